@@ -1,0 +1,30 @@
+// NAND geometry of a simulated device and the flash address forms the tool
+// passes: a sector number inside a chip, or one counted over the device.
+#pragma once
+
+#include <cstdint>
+
+namespace Tessor::taval {
+
+constexpr int SECTOR_BYTES = 512;
+constexpr int SPARE_BYTES = 16;
+constexpr int RECORD_BYTES = SECTOR_BYTES + SPARE_BYTES;
+
+struct Geometry {
+    int chips = 1;
+    int blocksPerChip = 256;
+    int pagesPerBlock = 64;
+    int sectorsPerPage = 4;
+
+    int64_t sectorsPerBlock() const { return int64_t(pagesPerBlock) * sectorsPerPage; }
+    int64_t sectorsPerChip() const { return sectorsPerBlock() * blocksPerChip; }
+    int64_t totalSectors() const { return sectorsPerChip() * chips; }
+    int64_t totalBlocks() const { return int64_t(blocksPerChip) * chips; }
+};
+
+// Device-wide sector for (chip, sector). A sector beyond the chip is taken
+// as device-wide already; `disagrees` tells whether it then lies on another
+// chip than the one passed. -1 when chip or sector is out of range.
+int64_t normaliseSector(const Geometry& g, int chip, int64_t sector, bool* disagrees);
+
+}  // namespace Tessor::taval
