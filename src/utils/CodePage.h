@@ -1,0 +1,20 @@
+// The code page of every narrow text of the system (file names, device
+// strings, e-book titles): GBK, code page 936. Conversions go through the
+// C library's iconv.
+#pragma once
+
+#include <string>
+
+namespace Tessor::utils {
+
+class CodePage {
+public:
+    // True when `byte` starts a double-byte character.
+    static bool isLeadByte(unsigned char byte);
+    // GBK text to UTF-8 and back; a byte sequence that does not convert is
+    // kept as it stands.
+    static std::string toUtf8(const std::string& narrow);
+    static std::string fromUtf8(const std::string& utf8);
+};
+
+}  // namespace Tessor::utils
