@@ -1,0 +1,88 @@
+// The UI side of one production port: its UI state, the engine's device of
+// the port, the channel that shows it and the settings of its next start.
+// Operator actions run on the GUI thread, the engine's reports on the UI
+// manager's thread; everything they show on the page is handed to the GUI
+// thread in order.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "schema/base/Sptr.h"
+#include "schema/device/ConfigInfo.h"
+#include "schema/device/UsbDevice.h"
+#include "schema/event/UiEvent.h"
+
+namespace Tessor::page {
+class MavikChan;
+}
+
+namespace Tessor::shell {
+
+class MavikDevice {
+public:
+    explicit MavikDevice(const Sptr<schema::ConfigInfo>& settings);
+    virtual ~MavikDevice() = default;
+    MavikDevice(const MavikDevice&) = delete;
+    MavikDevice& operator=(const MavikDevice&) = delete;
+
+    // Binds the record to the event's device on first use, then shows the state.
+    void setState(int state, const Sptr<schema::UiEvent>& event);
+    void showState();
+    void onUserAction(int action);
+    // Posts `request` to the port's device; a start fits the partitions to
+    // the device first and may be refused with a message.
+    void sendToDevice(int request, const Sptr<schema::UiEvent>& event);
+    // Eject confirmation of a right click on the port's button.
+    void btnRightClick();
+
+    void onNewDevice(const Sptr<schema::UiEvent>& event);
+    void onReady(const Sptr<schema::UiEvent>& event);
+    void onProgress(const Sptr<schema::UiEvent>& event);
+    void onStatus(const Sptr<schema::UiEvent>& event);
+    void onBuildOk(const Sptr<schema::UiEvent>& event);
+    void onPlugOff(const Sptr<schema::UiEvent>& event);
+    void onCancelOk(const Sptr<schema::UiEvent>& event);
+
+    int getState() const { return m_state.load(); }
+    bool isBusy() const { return m_busy.load() != 0; }
+    schema::UsbDevice* getDevice() const { return m_device.load(); }
+    Sptr<schema::ConfigInfo> getRunSettings() const;
+    void setRunSettings(const Sptr<schema::ConfigInfo>& settings);
+    std::string getStatusText() const;
+    QString getPartNumber() const;
+    int getCapacityMb() const { return m_capacityMb.load(); }
+    int getReadyCount() const { return m_readyCount.load(); }
+    uint32_t getStartTick() const { return m_startTick.load(); }
+    // Lets tests and the station's clock set when the run began.
+    void setStartTick(uint32_t tick) { m_startTick.store(tick); }
+
+    // Set when the page wires its channels, before any report is handled.
+    page::MavikChan* channel = nullptr;
+
+private:
+    std::string deviceName() const;
+    int deviceIndex() const;
+    // The status line: kept, and shown in the channel's progress control.
+    void writeStatusLine(const std::string& text);
+    void setStatusText(const std::string& text);
+    void showIdentity(schema::UsbDevice& device);
+
+    std::atomic<uint32_t> m_startTick{0};
+    std::atomic<uint32_t> m_endTick{0};
+    std::atomic<uint32_t> m_elapsed{0};
+    std::atomic<int> m_busy{0};
+    std::atomic<int> m_state{0};
+    std::atomic<schema::UsbDevice*> m_device{nullptr};
+    std::atomic<int> m_capacityMb{0};
+    std::atomic<int> m_readyCount{0};
+    mutable std::mutex m_mutex;
+    Sptr<schema::ConfigInfo> m_runSettings;
+    std::string m_statusText;
+    QString m_partNumber;
+};
+
+}  // namespace Tessor::shell
