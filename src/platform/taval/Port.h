@@ -1,12 +1,13 @@
-// One production port of the hub: the device record the engine holds for
-// it (kept from start to shutdown and reused by every device plugged here)
-// and the device plugged in, guarded by the port's own lock.
+// One production port of the hub: the device plugged in and its record,
+// and the records of devices pulled out that the engine has not closed yet.
 #pragma once
 
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "platform/taval/DeviceRecord.h"
 #include "platform/taval/Taval.h"
 #include "platform/taval/VirtualDevice.h"
 
@@ -20,29 +21,38 @@ public:
     Port(const Port&) = delete;
     Port& operator=(const Port&) = delete;
 
-    // The port a record belongs to; null for a record that is not ours.
+    // The port a record belongs to; null for a null record.
     static Port* of(const _USB_DEVICE_T* record);
 
     Hub& hub() { return m_hub; }
     int index() const { return m_index; }
-    _USB_DEVICE_T* record() { return m_record.get(); }
-
+    // Record of the device plugged in; null when the port is empty.
+    _USB_DEVICE_T* record() const;
+    std::shared_ptr<DeviceRecord> current() const;
     std::shared_ptr<VirtualDevice> device() const;
     std::string folder() const;
-    // Binds a device and makes the record ready for the engine.
-    void attach(std::shared_ptr<VirtualDevice> device, const std::string& folder);
-    // Unbinds and detaches the device; null when the port was empty.
-    std::shared_ptr<VirtualDevice> release();
-    // The engine is done with the record: unbind it from its slot.
-    void close();
+
+    // Plugs a device in and makes its record.
+    std::shared_ptr<DeviceRecord> attach(std::shared_ptr<VirtualDevice> device, const std::string& folder);
+    // Pulls the device out; its record stays until the engine closes it.
+    // Null when the port was empty. Never waits for an operation.
+    std::shared_ptr<DeviceRecord> release();
+    // The engine is done with a record of this port: its device (only its
+    // own) loses its controller RAM, and the port keeps the record no
+    // longer than the device stays plugged in.
+    void close(const std::shared_ptr<DeviceRecord>& record);
+    // The record this port keeps for an engine pointer; null when it keeps
+    // none (closed and pulled out, or never made here).
+    std::shared_ptr<DeviceRecord> find(const _USB_DEVICE_T* record) const;
 
 private:
+
     Hub& m_hub;
     const int m_index;
-    std::unique_ptr<_USB_DEVICE_T> m_record;
-    VOLUME_DEVICE_T m_volume{};
     mutable std::mutex m_mutex;
-    std::shared_ptr<VirtualDevice> m_device;
+    std::shared_ptr<DeviceRecord> m_current;
+    bool m_currentClosed = false;
+    std::vector<std::shared_ptr<DeviceRecord>> m_pulled;  // pulled, not closed yet
     std::string m_folder;
 };
 
