@@ -24,12 +24,12 @@
 #include "schema/base/Log.h"
 #include "utils/AnsiText.h"
 #include "utils/BmpFile.h"
-#include "platform/orrin/CodePage.h"
+#include "core/CodePage.h"
 #include "utils/DpfDefaultFolders.h"
 #include "utils/EbookReflow.h"
 #include "utils/FolderContents.h"
 #include "utils/MavikLang.h"
-#include "platform/orrin/HostPath.h"
+#include "core/HostPath.h"
 
 namespace Tessor::page {
 

@@ -21,12 +21,12 @@
 #include "platform/mfc/UpDownEdit.h"
 #include "platform/pelt/BmpBin.h"
 #include "utils/AnsiText.h"
-#include "platform/orrin/CodePage.h"
+#include "core/CodePage.h"
 #include "utils/DpfDefaultFolders.h"
 #include "platform/pelt/DeviceImage.h"
 #include "utils/DpfImage.h"
 #include "utils/FolderContents.h"
-#include "platform/orrin/HostPath.h"
+#include "core/HostPath.h"
 #include "utils/MenuWordTables.h"
 
 namespace Tessor::page {

@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "page/DpfMenuScreen.h"
-#include "platform/orrin/CodePage.h"
+#include "core/CodePage.h"
 #include "utils/DpfDefaultFolders.h"
 #include "platform/pelt/DeviceImage.h"
 #include "utils/DpfImage.h"

@@ -21,7 +21,7 @@
 #include "usb/profile/FlashInfo.h"
 #include "usb/profile/uniSerialNO.h"
 #include "utils/AnsiText.h"
-#include "platform/orrin/CodePage.h"
+#include "core/CodePage.h"
 #include "utils/MavikLang.h"
 #include "utils/UserSettingFile.h"
 

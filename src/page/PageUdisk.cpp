@@ -40,8 +40,8 @@
 #include "usb/profile/ProfileMp3.h"
 #include "usb/profile/uniSerialNO.h"
 #include "utils/AnsiText.h"
-#include "platform/orrin/CodePage.h"
-#include "platform/orrin/HostPath.h"
+#include "core/CodePage.h"
+#include "core/HostPath.h"
 #include "utils/MavikLang.h"
 #include "utils/WholeFile.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/orrin/ByteOrder.h"
-#include "platform/orrin/HostPath.h"
+#include "core/ByteOrder.h"
+#include "core/HostPath.h"
 #include "utils/WholeFile.h"
 
 namespace Tessor::utils {

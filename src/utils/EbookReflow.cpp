@@ -1,6 +1,6 @@
 #include "utils/EbookReflow.h"
 
-#include "platform/orrin/CodePage.h"
+#include "core/CodePage.h"
 
 namespace Tessor::utils {
 

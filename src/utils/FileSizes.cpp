@@ -5,8 +5,8 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/orrin/CeilDivide.h"
-#include "platform/orrin/HostPath.h"
+#include "core/CeilDivide.h"
+#include "core/HostPath.h"
 
 namespace Tessor::utils {
 

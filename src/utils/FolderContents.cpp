@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "platform/orrin/PlatformLog.h"
-#include "platform/orrin/HostPath.h"
+#include "core/HostPath.h"
 
 namespace Tessor::utils {
 

@@ -10,8 +10,8 @@
 #include "platform/ini/IniText.h"
 #include "platform/orrin/PlatformLog.h"
 #include "utils/AnsiText.h"
-#include "platform/orrin/CodePage.h"
-#include "platform/orrin/HostPath.h"
+#include "core/CodePage.h"
+#include "core/HostPath.h"
 
 namespace Tessor::utils {
 

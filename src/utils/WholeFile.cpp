@@ -1,7 +1,7 @@
 #include "utils/WholeFile.h"
 
 #include "platform/ini/RegularFile.h"
-#include "platform/orrin/HostPath.h"
+#include "core/HostPath.h"
 #include "platform/orrin/PlatformLog.h"
 
 namespace Tessor::utils {

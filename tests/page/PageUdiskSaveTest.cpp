@@ -16,7 +16,7 @@
 #include "support/QtApp.h"
 #include "support/TempFolder.h"
 #include "usb/dpf/DpfRoad.h"
-#include "platform/orrin/HostPath.h"
+#include "core/HostPath.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "usb/profile/ProfileMp3.h"
 #include "usb/profile/ProfileUser.h"
 #include "usb/profile/uniSerialNO.h"
-#include "platform/orrin/HostPath.h"
+#include "core/HostPath.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Log.h"
 #include "schema/base/UsbConfiguration.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "platform/taval/BootLoader.h"
 #include "platform/taval/ConfigTableSector.h"
 #include "platform/taval/DeviceDescription.h"

@@ -14,7 +14,7 @@
 
 #include "platform/ini/IniText.h"
 #include "platform/ini/RegularFile.h"
-#include "platform/orrin/HostPath.h"
+#include "core/HostPath.h"
 
 namespace Tessor::IO {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/orrin/PlatformLog.h"
 #include "platform/pelt/DeviceImage.h"
-#include "platform/orrin/HostPath.h"
+#include "core/HostPath.h"
 #include "platform/ini/RegularFile.h"
 
 namespace Tessor::pelt {

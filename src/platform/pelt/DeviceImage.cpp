@@ -1,6 +1,6 @@
 #include "platform/pelt/DeviceImage.h"
 
-#include "platform/orrin/ByteOrder.h"
+#include "core/ByteOrder.h"
 #include "platform/pelt/Rgb565.h"
 
 namespace Tessor::pelt {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/orrin/ByteOrder.h"
+#include "core/ByteOrder.h"
 #include "platform/taval/ConfigTableSector.h"
 #include "platform/taval/Geometry.h"
 #include "platform/taval/SpareZone.h"

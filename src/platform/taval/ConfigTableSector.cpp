@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/orrin/ByteOrder.h"
-#include "platform/orrin/Sector.h"
+#include "core/ByteOrder.h"
+#include "core/Sector.h"
 
 namespace Tessor::taval {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/orrin/ByteOrder.h"
+#include "core/ByteOrder.h"
 #include "platform/taval/Taval.h"
 
 namespace Tessor::taval {

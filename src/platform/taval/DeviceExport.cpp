@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/orrin/CeilDivide.h"
+#include "core/CeilDivide.h"
 #include "platform/taval/SpareZone.h"
 #include "platform/taval/VirtualDevice.h"
 

@@ -1,6 +1,6 @@
 // Media faults of a simulated device: hard and weak sectors, page and block
 // rules, and the disturb effects that depend on what else was programmed.
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "platform/taval/FaultRuleText.h"
 #include "platform/taval/FaultRules.h"
 

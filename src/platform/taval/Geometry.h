@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 
 namespace Tessor::taval {
 

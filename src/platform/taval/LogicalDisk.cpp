@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/orrin/CeilDivide.h"
+#include "core/CeilDivide.h"
 #include "platform/orrin/PlatformLog.h"
 #include "platform/taval/Geometry.h"
 #include "platform/taval/SizedFile.h"

@@ -1,6 +1,6 @@
 #include "platform/taval/RamLunTable.h"
 
-#include "platform/orrin/ByteOrder.h"
+#include "core/ByteOrder.h"
 #include "platform/orrin/PlatformLog.h"
 
 namespace Tessor::taval {

@@ -1,6 +1,6 @@
 #include "platform/taval/ScanUnits.h"
 
-#include "platform/orrin/ByteOrder.h"
+#include "core/ByteOrder.h"
 
 namespace Tessor::taval {
 

@@ -17,8 +17,8 @@
 #include "platform/taval/CopiedTree.h"
 #include "platform/taval/VirtualDevice.h"
 
-#include "platform/orrin/ByteOrder.h"
-#include "platform/orrin/CeilDivide.h"
+#include "core/ByteOrder.h"
+#include "core/CeilDivide.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/orrin/CeilDivide.h"
+#include "core/CeilDivide.h"
 #include "platform/orrin/PlatformLog.h"
 #include "platform/taval/SpareZone.h"
 #include "platform/taval/VirtualDevice.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/orrin/CeilDivide.h"
+#include "core/CeilDivide.h"
 #include "platform/orrin/PlatformLog.h"
 #include "platform/taval/VirtualDevice.h"
 

@@ -14,7 +14,7 @@
 #include <new>
 
 #include "platform/ini/RegularFile.h"
-#include "platform/orrin/HostPath.h"
+#include "core/HostPath.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"

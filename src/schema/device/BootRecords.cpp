@@ -1,6 +1,6 @@
 #include "schema/device/BootRecords.h"
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/orrin/ByteOrder.h"
-#include "platform/orrin/Sector.h"
+#include "core/ByteOrder.h"
+#include "core/Sector.h"
 
 namespace Tessor::schema {
 

@@ -1,7 +1,7 @@
 #include "schema/device/FatParameters.h"
 
-#include "platform/orrin/CeilDivide.h"
-#include "platform/orrin/Sector.h"
+#include "core/CeilDivide.h"
+#include "core/Sector.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/device/VolumeLabel.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "schema/base/Sptr.h"
 #include "schema/device/BootRecords.h"
 #include "schema/device/FatParameters.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "schema/base/Sptr.h"
 #include "schema/device/BootRecords.h"
 #include "schema/device/FileSystemDbr.h"

@@ -1,6 +1,6 @@
 #include "schema/device/Mp3Config.h"
 
-#include "platform/orrin/ByteOrder.h"
+#include "core/ByteOrder.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/orrin/CodePage.h"
+#include "core/CodePage.h"
 
 namespace Tessor::schema {
 

@@ -6,8 +6,8 @@
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
-#include "platform/orrin/CodePage.h"
-#include "platform/orrin/HostPath.h"
+#include "core/CodePage.h"
+#include "core/HostPath.h"
 
 namespace Tessor::schema {
 

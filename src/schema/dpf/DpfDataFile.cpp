@@ -1,10 +1,10 @@
 #include "schema/dpf/DpfDataFile.h"
 
-#include "platform/orrin/CeilDivide.h"
-#include "platform/orrin/Sector.h"
+#include "core/CeilDivide.h"
+#include "core/Sector.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Log.h"
-#include "platform/orrin/HostPath.h"
+#include "core/HostPath.h"
 
 namespace Tessor::schema {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "schema/data/BaseData.h"
 
 namespace Tessor::schema {

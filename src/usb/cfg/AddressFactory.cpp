@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/orrin/CeilDivide.h"
+#include "core/CeilDivide.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/orrin/ByteOrder.h"
+#include "core/ByteOrder.h"
 
 namespace Tessor::usb {
 

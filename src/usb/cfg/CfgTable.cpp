@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/orrin/ByteOrder.h"
-#include "platform/orrin/Sector.h"
+#include "core/ByteOrder.h"
+#include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "schema/data/BaseCmdData.h"
 
 namespace Tessor::usb {

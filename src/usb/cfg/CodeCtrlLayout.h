@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/orrin/ByteOrder.h"
+#include "core/ByteOrder.h"
 #include "usb/cfg/CfgVariant.h"
 #include "usb/cfg/CodeCtrl.h"
 

@@ -3,7 +3,7 @@
 #include "platform/taval/Taval.h"
 #include "schema/base/Log.h"
 #include "schema/base/UsbConfiguration.h"
-#include "platform/orrin/HostPath.h"
+#include "core/HostPath.h"
 
 namespace Tessor::usb {
 

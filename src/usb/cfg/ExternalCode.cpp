@@ -4,7 +4,7 @@
 #include "schema/base/Log.h"
 #include "schema/base/UsbConfiguration.h"
 #include "usb/cfg/CodeData.h"
-#include "platform/orrin/HostPath.h"
+#include "core/HostPath.h"
 
 namespace Tessor::usb {
 

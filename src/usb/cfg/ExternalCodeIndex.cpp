@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/orrin/ByteOrder.h"
+#include "core/ByteOrder.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"

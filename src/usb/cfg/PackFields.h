@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/orrin/ByteOrder.h"
+#include "core/ByteOrder.h"
 
 namespace Tessor::usb {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
 #include "schema/device/BaseAddress.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/orrin/ByteOrder.h"
-#include "platform/orrin/CeilDivide.h"
+#include "core/ByteOrder.h"
+#include "core/CeilDivide.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"

@@ -5,8 +5,8 @@
 #include <set>
 #include <utility>
 
-#include "platform/orrin/CeilDivide.h"
-#include "platform/orrin/Sector.h"
+#include "core/CeilDivide.h"
+#include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/orrin/CeilDivide.h"
-#include "platform/orrin/Sector.h"
+#include "core/CeilDivide.h"
+#include "core/Sector.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"

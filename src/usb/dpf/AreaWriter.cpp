@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "schema/base/Log.h"
 #include "schema/device/BaseAddress.h"
 #include "schema/device/DiskInfo.h"

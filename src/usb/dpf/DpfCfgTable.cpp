@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/orrin/CeilDivide.h"
-#include "platform/orrin/Sector.h"
+#include "core/CeilDivide.h"
+#include "core/Sector.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
@@ -16,7 +16,7 @@
 #include "schema/dpf/DpfDevice.h"
 #include "usb/dpf/DpfCmdEbookDirectory.h"
 #include "usb/dpf/DpfLimits.h"
-#include "platform/orrin/HostPath.h"
+#include "core/HostPath.h"
 #include "platform/pelt/Rgb565.h"
 
 namespace Tessor::usb {

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/orrin/ByteOrder.h"
-#include "platform/orrin/CeilDivide.h"
-#include "platform/orrin/Sector.h"
+#include "core/ByteOrder.h"
+#include "core/CeilDivide.h"
+#include "core/Sector.h"
 #include "schema/base/Log.h"
 #include "schema/device/BaseAddress.h"
 #include "schema/device/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/dpf/DpfDevice.h"
 #include "usb/dpf/DpfLimits.h"
-#include "platform/orrin/CodePage.h"
+#include "core/CodePage.h"
 
 namespace Tessor::usb {
 

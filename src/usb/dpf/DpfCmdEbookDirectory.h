@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "usb/dpf/DpfCmd.h"
 #include "usb/dpf/EbookEntryRecord.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/orrin/CeilDivide.h"
-#include "platform/orrin/Sector.h"
+#include "core/CeilDivide.h"
+#include "core/Sector.h"
 #include "schema/base/Log.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/dpf/DpfConfig.h"

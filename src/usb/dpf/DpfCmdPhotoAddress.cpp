@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/orrin/ByteOrder.h"
-#include "platform/orrin/CeilDivide.h"
-#include "platform/orrin/Sector.h"
+#include "core/ByteOrder.h"
+#include "core/CeilDivide.h"
+#include "core/Sector.h"
 #include "schema/base/Log.h"
 #include "schema/device/BaseAddress.h"
 #include "schema/device/DiskInfo.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/dpf/DpfConfig.h"

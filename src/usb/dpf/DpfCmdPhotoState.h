@@ -2,7 +2,7 @@
 // one bit per photo slot, 0 for a slot that holds a photo.
 #pragma once
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "usb/dpf/DpfCmd.h"
 
 namespace Tessor::usb {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/orrin/ByteOrder.h"
+#include "core/ByteOrder.h"
 
 namespace Tessor::usb {
 

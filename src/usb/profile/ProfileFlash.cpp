@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/ini/Ini.h"
-#include "platform/orrin/ByteOrder.h"
+#include "core/ByteOrder.h"
 #include "platform/orrin/Orrin.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Log.h"

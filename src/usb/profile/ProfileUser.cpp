@@ -10,7 +10,7 @@
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/UsbConfiguration.h"
-#include "platform/orrin/CodePage.h"
+#include "core/CodePage.h"
 #include "schema/device/VolumeLabel.h"
 #include "usb/profile/uniSerialNO.h"
 

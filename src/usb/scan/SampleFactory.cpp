@@ -7,7 +7,7 @@
 
 #include "platform/ini/RegularFile.h"
 #include "platform/orrin/Ecc.h"
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"

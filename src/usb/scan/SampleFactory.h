@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "schema/base/Sptr.h"
 #include "usb/scan/ScanSample.h"
 

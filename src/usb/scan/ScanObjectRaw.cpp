@@ -1,6 +1,6 @@
 #include "usb/scan/ScanObjectRaw.h"
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "schema/base/Log.h"
 
 namespace Tessor::usb {

@@ -17,7 +17,7 @@
 #include "schema/device/FileSystemDbr.h"
 #include "schema/device/FileSystemFactory.h"
 #include "schema/device/VolumeLabel.h"
-#include "platform/orrin/CodePage.h"
+#include "core/CodePage.h"
 
 using Tessor::schema::DeviceCode;
 using Tessor::schema::FatParameters;

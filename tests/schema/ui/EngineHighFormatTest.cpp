@@ -21,7 +21,7 @@
 #include "usb/profile/ProfileUser.h"
 #include "platform/ini/Ini.h"
 #include "usb/task/hFormat/TaskHfFormatAllPartitions.h"
-#include "platform/orrin/CodePage.h"
+#include "core/CodePage.h"
 
 namespace {
 

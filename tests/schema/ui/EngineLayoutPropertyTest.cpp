@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "HighFormatRoad.h"
-#include "platform/orrin/CodePage.h"
+#include "core/CodePage.h"
 #include "usb/cmd/SetList.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "support/FuzzDevice.h"
 #include "usb/cfg/BuildInfo.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/orrin/HostPath.h"
-#include "platform/orrin/Sector.h"
+#include "core/HostPath.h"
+#include "core/Sector.h"
 #include "schema/dpf/DpfConfig.h"
 #include "schema/dpf/DpfDataFactory.h"
 #include "schema/dpf/DpfDevice.h"

@@ -22,7 +22,7 @@
 #include "usb/dpf/DpfCmdPhotoState.h"
 #include "usb/cmd/SectorBitmap.h"
 #include "support/DpfTree.h"
-#include "platform/orrin/HostPath.h"
+#include "core/HostPath.h"
 
 namespace dpf_test {
 namespace {

@@ -15,7 +15,7 @@
 #include "usb/cfg/CfgPartition.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/LunInfo.h"
-#include "platform/orrin/HostPath.h"
+#include "core/HostPath.h"
 
 namespace Tessor::schema {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/orrin/Sector.h"
+#include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"

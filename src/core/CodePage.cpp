@@ -1,4 +1,4 @@
-#include "platform/orrin/CodePage.h"
+#include "core/CodePage.h"
 
 #include <iconv.h>
 

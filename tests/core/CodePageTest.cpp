@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/orrin/CodePage.h"
-#include "platform/orrin/HostPath.h"
+#include "core/CodePage.h"
+#include "core/HostPath.h"
 
 namespace {
 

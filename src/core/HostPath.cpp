@@ -1,11 +1,11 @@
-#include "platform/orrin/HostPath.h"
+#include "core/HostPath.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <strings.h>
 #include <system_error>
 
-#include "platform/orrin/CodePage.h"
+#include "core/CodePage.h"
 
 namespace Tessor {
 
