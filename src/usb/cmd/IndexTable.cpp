@@ -11,10 +11,10 @@
 #include "schema/device/BaseAddress.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/UsbDevice.h"
-#include "usb/cfg/TlcPages.h"
 #include "usb/cmd/BlockSet.h"
 #include "usb/cmd/PageBitmap.h"
 #include "usb/cmd/PlaneLayout.h"
+#include "usb/cmd/TlcPartnerPages.h"
 #include "usb/profile/FlashInfo.h"
 
 namespace Tessor::usb {
@@ -239,11 +239,11 @@ int IndexTable::writeItem(schema::UsbDevice* device, int n, const Sptr<IndexItem
     }
     CPLOG(7, "Index table %d are write to %s", n, address->logData());
     if (isTlc(device)) {
-        std::vector<TlcPages::Address> ownPages;
+        std::vector<TlcPartnerPages::Address> ownPages;
         for (const Sptr<IndexItem>& other : m_items) {
             ownPages.push_back(other->getAddress());
         }
-        TlcPages::Address partner = TlcPages::_allocatAdd(device, ownPages, address);
+        TlcPartnerPages::Address partner = TlcPartnerPages::_allocatAdd(device, ownPages, address);
         if (partner) {
             // The partner copy is not checked; the item's own write is.
             (void)device->writeFlashSectors(partner, 1, table);
