@@ -7,8 +7,8 @@
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/AddressFactory.h"
+#include "usb/cfg/LowLevelFormatStep.h"
 #include "usb/cmd/FlagPageBitmap.h"
-#include "usb/cmd/LowLevelFormatStep.h"
 #include "usb/cmd/SectorBitmap.h"
 #include "usb/cmd/SetList.h"
 

@@ -1,4 +1,4 @@
-#include "usb/cmd/LowLevelFormatStep.h"
+#include "usb/cfg/LowLevelFormatStep.h"
 
 #include <algorithm>
 #include <array>
