@@ -9,7 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/ConsoleUiMgr.h"
 #include "schema/base/Log.h"
-#include "schema/base/RunAgent.h"
+#include "schema/ui/RunAgent.h"
 #include "usb/ops/UsbProduction.h"
 
 using namespace Tessor::schema;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "schema/base/RunAgent.h"
+#include "schema/ui/RunAgent.h"
 
 namespace Tessor::shell {
 

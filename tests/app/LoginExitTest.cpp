@@ -10,11 +10,11 @@
 #include <fstream>
 #include <string>
 
-#include "schema/base/BaseManager.h"
-#include "schema/base/DeviceMgr.h"
-#include "schema/base/RunAgent.h"
 #include "schema/device/BaseDevice.h"
+#include "schema/device/DeviceMgr.h"
+#include "schema/event/BaseManager.h"
 #include "schema/event/UiEvent.h"
+#include "schema/ui/RunAgent.h"
 #include "schema/ui/UiInterfaceMgr.h"
 #include "support/CodeTree.h"
 #include "support/TempFolder.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "schema/base/RunAgent.h"
+#include "schema/ui/RunAgent.h"
 #include "shell/CommandLine.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <future>
 
-#include "schema/base/BaseManager.h"
 #include "schema/event/BaseEvent.h"
+#include "schema/event/BaseManager.h"
 
 namespace test_support {
 

@@ -2,7 +2,7 @@
 
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
-#include "schema/base/RunAgent.h"
+#include "schema/event/ManagerDirectory.h"
 #include "schema/event/ProgressInfo.h"
 #include "schema/event/UiEvent.h"
 #include "schema/ops/BaseOperator.h"
@@ -87,7 +87,7 @@ void BaseDevice::updateProgressInfo(int n)
     report->setDevice(this);
     completeReport(*report, *progress);
     report->setProgressInfo(progress);
-    RunAgent::reportToUi(Sptr<BaseEvent>(report));
+    ManagerDirectory::reportToUi(Sptr<BaseEvent>(report));
 }
 
 void BaseDevice::lock()

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <string>
 
-#include "schema/base/BaseManager.h"
 #include "schema/base/Mutex.h"
 #include "schema/base/Sptr.h"
+#include "schema/event/BaseManager.h"
 
 namespace Tessor::schema {
 

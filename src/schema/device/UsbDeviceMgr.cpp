@@ -7,10 +7,10 @@
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
-#include "schema/base/RunAgent.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/event/DeviceEvent.h"
+#include "schema/event/ManagerDirectory.h"
 #include "schema/event/UiEvent.h"
 #include "schema/state/StateOperators.h"
 
@@ -119,7 +119,7 @@ void UsbDeviceMgr::receiveEvent(const DEVICE_EVENT_T& record)
         if (record.kind == HW_EVT_LAYER_READY) {
             Sptr<UiEvent> ready(new UiEvent(UI_SIG_LAYER_READY));
             CPLOG(7, "_callerReceiveEvent send Event.....");
-            RunAgent::reportToUi(Sptr<BaseEvent>(ready));
+            ManagerDirectory::reportToUi(Sptr<BaseEvent>(ready));
         }
         return;
     }

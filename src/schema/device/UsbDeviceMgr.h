@@ -8,8 +8,8 @@
 
 #include "platform/taval/Taval.h"
 #include "schema/base/Condition.h"
-#include "schema/base/DeviceMgr.h"
 #include "schema/base/Mutex.h"
+#include "schema/device/DeviceMgr.h"
 
 namespace Tessor::schema {
 

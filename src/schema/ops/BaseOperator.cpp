@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "schema/base/Assert.h"
-#include "schema/base/DeviceMgr.h"
 #include "schema/base/Log.h"
-#include "schema/base/RunAgent.h"
 #include "schema/device/ConfigInfo.h"
+#include "schema/device/DeviceMgr.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/event/HwEvent.h"
+#include "schema/event/ManagerDirectory.h"
 #include "schema/event/UiEvent.h"
 #include "schema/task/BaseTask.h"
 
@@ -41,7 +41,7 @@ void BaseOperator::sendUiEvent(Sptr<BaseEvent> event, UiSignalType signal)
         report->setConfigInfo(device->getConfigInfo());
         report->setDriveText(device->getDiskDriver());
     }
-    RunAgent::reportToUi(Sptr<BaseEvent>(report));
+    ManagerDirectory::reportToUi(Sptr<BaseEvent>(report));
 }
 
 void BaseOperator::updateProgressInfo(Sptr<BaseEvent> event, int percent)
@@ -114,10 +114,11 @@ UsbDevice* BaseOperator::hasUsbDevice(const Sptr<BaseEvent>& event)
 void BaseOperator::sendMgrEvent(Sptr<BaseEvent> event)
 {
     // The root's first child is the UI manager; the device manager follows.
-    RunAgent* agent = RunAgent::instance();
+    BaseManager* root = ManagerDirectory::getRoot();
+    TESSOR_ASSERT(root != nullptr);
     DeviceMgr* devices = nullptr;
-    for (int i = 0; devices == nullptr && i < agent->getManager()->getManagerCount(); ++i) {
-        devices = agent->findDeviceMgr(i);
+    for (int i = 0; devices == nullptr && i < root->getManagerCount(); ++i) {
+        devices = dynamic_cast<DeviceMgr*>(root->getManager(i));
     }
     TESSOR_ASSERT(devices != nullptr);
     devices->reportEvent(event);

@@ -1,8 +1,8 @@
 #include "schema/ops/DeviceOperator.h"
 
 #include "schema/base/Assert.h"
-#include "schema/base/DeviceMgr.h"
 #include "schema/device/BaseDevice.h"
+#include "schema/device/DeviceMgr.h"
 
 namespace Tessor::schema {
 

@@ -5,11 +5,11 @@
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
-#include "schema/base/RunAgent.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/BaseDevice.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/PartInfo.h"
+#include "schema/ui/RunAgent.h"
 #include "schema/ui/SettingsStore.h"
 
 namespace Tessor::schema {

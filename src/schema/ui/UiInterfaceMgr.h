@@ -3,7 +3,7 @@
 // default handling runs the devices unattended; the window replaces it.
 #pragma once
 
-#include "schema/base/BaseManager.h"
+#include "schema/event/BaseManager.h"
 #include "schema/event/UiEvent.h"
 
 namespace Tessor::schema {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "SimulatedDevice.h"
-#include "schema/base/RunAgent.h"
 #include "schema/device/BaseAddress.h"
+#include "schema/event/ManagerDirectory.h"
 #include "schema/event/UiEvent.h"
 #include "schema/ops/BaseOperator.h"
 
@@ -47,11 +47,11 @@ using SimulatedDeviceTest = SimulatedDevice;
 TEST_F(SimulatedDeviceTest, ReportsKeepTheDriveTextOfADeviceTheLibraryHasClosed)
 {
     ReportSink sink;
-    RunAgent::attachUi(&sink);
+    ManagerDirectory::attachUi(&sink);
     Sptr<UiEvent> cause(new UiEvent());
     cause->setDevice(device);
     Reporter().sendUiEvent(Sptr<BaseEvent>(cause), UI_SIG_FOUND);
-    RunAgent::detachUi();
+    ManagerDirectory::detachUi();
     ASSERT_EQ(hub->command(plugged().load(), HW_CMD_CLOSE_DEVICE), 1);
     ASSERT_EQ(sink.reports.size(), 1u);
     EXPECT_EQ(sink.reports[0]->getDriveText(), "SIMD");

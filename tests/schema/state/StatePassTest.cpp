@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "schema/base/BaseManager.h"
-#include "schema/base/RunAgent.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/device/UsbDeviceMgr.h"
+#include "schema/event/BaseManager.h"
 #include "schema/event/DeviceEvent.h"
+#include "schema/event/ManagerDirectory.h"
 #include "schema/event/UiEvent.h"
 #include "schema/ops/DeviceOperator.h"
 #include "schema/state/BaseState.h"
@@ -139,7 +139,7 @@ protected:
 
     void SetUp() override
     {
-        RunAgent::attachUi(&sink);
+        ManagerDirectory::attachUi(&sink);
         root = new BaseManager(nullptr, "AgentMgr");
         Tessor::usb::installUsbProduction();
         device = new UsbDevice(root, 0, "UDISK-0");
@@ -156,7 +156,7 @@ protected:
     {
         root->removeAllManagers();
         delete root;
-        RunAgent::detachUi();
+        ManagerDirectory::detachUi();
     }
 
     void post(DeviceSignalType signal)

@@ -20,8 +20,8 @@
 
 #include "platform/orrin/Orrin.h"
 #include "platform/taval/Hub.h"
-#include "schema/base/BaseManager.h"
-#include "schema/base/RunAgent.h"
+#include "schema/event/BaseManager.h"
+#include "schema/event/ManagerDirectory.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/DiskInfo.h"
@@ -386,7 +386,7 @@ public:
         m_root = new BaseManager(nullptr, "AgentMgr");
         Tessor::usb::installUsbProduction();
         UiInterfaceMgr* ui = makeUi(m_root);
-        RunAgent::attachUi(ui);
+        ManagerDirectory::attachUi(ui);
         m_root->addManager(ui);
         m_usb = new UsbDeviceMgr(m_root, "UsbMgr");
         m_initResult = m_usb->init();
@@ -398,7 +398,7 @@ public:
 
     ~ManagerTree()
     {
-        RunAgent::detachUi();
+        ManagerDirectory::detachUi();
         m_root->removeAllManagers();
         delete m_root;
     }

@@ -26,7 +26,7 @@ TEST(EngineLifeTest, ReportsAfterTheShutdownBeganAreDropped)
     std::string error;
     ASSERT_EQ(engine.hub().plug(0, environment.makeDevice("late"), &error), 0) << error;
     ASSERT_TRUE(engine.ui().waitReports(0, {{UI_SIG_FOUND, 0, 0}, {UI_SIG_READY, 0, 0}}));
-    RunAgent::detachUi();
+    ManagerDirectory::detachUi();
     ASSERT_EQ(engine.hub().injectError(0, 5), 0);
     EXPECT_TRUE(engine.waitState(0, "StateError"));
     ASSERT_TRUE(engine.waitSlotIdle(0));

@@ -40,8 +40,8 @@
 #include "usb/task/lFormat/TaskLfValidateFlashData.h"
 #include "usb/task/lFormat/SystemAreaPass.h"
 #include "usb/task/init/CfgTableAccess.h"
-#include "schema/base/BaseManager.h"
-#include "schema/base/RunAgent.h"
+#include "schema/event/BaseManager.h"
+#include "schema/event/ManagerDirectory.h"
 #include "schema/event/ProgressInfo.h"
 #include "schema/event/UiEvent.h"
 #include "schema/ops/BaseOperator.h"
@@ -244,7 +244,7 @@ public:
 TEST_F(SystemArea, LowFormatPassEndsItsBarAtTheTotal)
 {
     ProgressSink sink;
-    RunAgent::attachUi(&sink);
+    ManagerDirectory::attachUi(&sink);
     UsbConfiguration::instance()->setCurrentFunction(FUNCTION_LOGIN);
     placeInSystemBlock();
     device->setSectorBitmap(Sptr<usb::SectorBitmap>(new usb::SectorBitmap(device, "SectorBitmap")));
@@ -296,7 +296,7 @@ TEST_F(SystemArea, LowFormatPassEndsItsBarAtTheTotal)
         }
         EXPECT_EQ(sink.reports.back().first, weights);
     }
-    RunAgent::detachUi();
+    ManagerDirectory::detachUi();
 }
 
 // A factory run on a 1024-block device: the copies placed by the allocation,

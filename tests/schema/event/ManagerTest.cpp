@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "schema/base/BaseManager.h"
+#include "schema/event/BaseManager.h"
 #include "support/LogCapture.h"
 #include "support/Waits.h"
 

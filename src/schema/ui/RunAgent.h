@@ -3,7 +3,6 @@
 #pragma once
 
 #include "platform/taval/Taval.h"
-#include "schema/base/Mutex.h"
 #include "schema/base/Sptr.h"
 #include "schema/event/BaseEvent.h"
 
@@ -24,16 +23,8 @@ public:
     [[nodiscard]] static bool setCfgParm(const char* fileName);
     // Created on the first call from the configuration file set before.
     static RunAgent* instance();
-    // The agent when it exists, without creating it.
-    static RunAgent* existing();
     // Registered to run at process exit; later calls only print.
     static void shutdown();
-    // Hands a report to the UI manager; dropped once shutdown has begun or
-    // before there is one.
-    static void reportToUi(const Sptr<BaseEvent>& event);
-    // Where reports go: set by init, cleared when shutdown begins.
-    static void attachUi(BaseManager* ui);
-    static void detachUi();
     // Called on a manager's own thread: the exit-time shutdown does not wait
     // for the manager of the thread that ends the process.
     static void markManagerThread(BaseManager* manager);
@@ -42,6 +33,7 @@ public:
     RunAgent(const RunAgent&) = delete;
     RunAgent& operator=(const RunAgent&) = delete;
 
+    // Makes `ui` the manager the devices report to (ManagerDirectory).
     [[nodiscard]] int init(UiInterfaceMgr* ui);
     // 0 once the device side runs. A configuration that gives the station
     // nothing to run is refused before anything starts: its cause goes to
@@ -66,10 +58,6 @@ private:
     void stop();
 
     static RunAgent* agent;
-
-    static Threads::Mutex uiLock;
-    // Read under uiLock, so no report reaches a UI manager that is going.
-    static BaseManager* uiMgr;
 
     bool m_shutdownDone = false;
     BaseManager* m_root = nullptr;

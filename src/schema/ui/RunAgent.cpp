@@ -1,4 +1,4 @@
-#include "schema/base/RunAgent.h"
+#include "schema/ui/RunAgent.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,18 +9,17 @@
 #include "platform/ini/RegularFile.h"
 #include "platform/orrin/Orrin.h"
 #include "schema/base/Assert.h"
-#include "schema/base/BaseManager.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/UsbDeviceMgr.h"
+#include "schema/event/BaseManager.h"
+#include "schema/event/ManagerDirectory.h"
 #include "schema/ui/UiInterfaceMgr.h"
 
 namespace Tessor::schema {
 
 RunAgent* RunAgent::agent = nullptr;
-Threads::Mutex RunAgent::uiLock;
-BaseManager* RunAgent::uiMgr = nullptr;
 char RunAgent::cfgParm[RunAgent::PARAM_SIZE] = {};
 
 namespace {
@@ -56,8 +55,6 @@ RunAgent* RunAgent::instance()
     return agent;
 }
 
-RunAgent* RunAgent::existing() { return agent; }
-
 RunAgent::RunAgent(const char* fileName)
 {
     setDefaultLogLabel("AGENT");
@@ -88,6 +85,7 @@ RunAgent::RunAgent(const char* fileName)
     SystemInfo::uniqueId = (high << 16) | low;
     SystemInfo::snId = 0;
     m_root = new BaseManager(nullptr, "AgentMgr");
+    ManagerDirectory::setRoot(m_root);
     std::snprintf(m_versionInfo, sizeof(m_versionInfo), VERSION_FORMAT, "frameWork", "01", "2", "00", "00",
                   "Dec 22 2010", "13:37:50", "debug");
     char utility[PARAM_SIZE] = {};
@@ -108,7 +106,7 @@ int RunAgent::init(UiInterfaceMgr* ui)
 {
     CPLOG(7, "Create UiInterfaceMgr");
     TESSOR_ASSERT(ui != nullptr);
-    attachUi(ui);
+    ManagerDirectory::attachUi(ui);
     m_portLimit = ui->getPortLimit();
     std::fprintf(stdout, "Ready\n");
     return 0;
@@ -122,7 +120,7 @@ int RunAgent::run()
     if (!UsbConfiguration::instance()->checkStation(m_portLimit, cause)) {
         std::fprintf(stderr, "%s\n", cause.c_str());
         cpLogForced(LOG_ERR, __FILE__, __LINE__, "%s", cause.c_str());
-        detachUi();
+        ManagerDirectory::detachUi();
         return -1;
     }
     m_root->addManager(getUiMgr());
@@ -132,7 +130,7 @@ int RunAgent::run()
         if (result != 0) {
             // The UI manager never ran: it leaves the tree and is handed back.
             m_root->removeManager(getUiMgr());
-            detachUi();
+            ManagerDirectory::detachUi();
             return result;
         }
     }
@@ -186,7 +184,7 @@ void RunAgent::stop()
             devices->cancelDevices();
         }
     }
-    detachUi();
+    ManagerDirectory::detachUi();
     CPLOG(7, "shutdown device layer and all devices in logical layer.....");
     // The manager whose thread ends the process cannot end before it: it
     // goes with the process.
@@ -198,24 +196,6 @@ void RunAgent::stop()
     m_root->removeAllManagers();
 }
 
-void RunAgent::reportToUi(const Sptr<BaseEvent>& event)
-{
-    Threads::Lock guard(uiLock);
-    if (uiMgr == nullptr) {
-        CPLOG(7, "'%s' report without a UI manager: dropped", event->name());
-        return;
-    }
-    uiMgr->reportEvent(event);
-}
-
-void RunAgent::attachUi(BaseManager* manager)
-{
-    Threads::Lock guard(uiLock);
-    uiMgr = manager;
-}
-
-void RunAgent::detachUi() { attachUi(nullptr); }
-
 void RunAgent::markManagerThread(BaseManager* manager) { t_ownManager = manager; }
 
 VERSION_T RunAgent::getVersion()
@@ -226,11 +206,7 @@ VERSION_T RunAgent::getVersion()
     return version;
 }
 
-BaseManager* RunAgent::getUiMgr()
-{
-    Threads::Lock guard(uiLock);
-    return uiMgr;
-}
+BaseManager* RunAgent::getUiMgr() { return ManagerDirectory::getUiMgr(); }
 
 Sptr<EventQueue> RunAgent::getUiQueue()
 {

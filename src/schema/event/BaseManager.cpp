@@ -1,12 +1,12 @@
-#include "schema/base/BaseManager.h"
+#include "schema/event/BaseManager.h"
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/orrin/Orrin.h"
 #include "schema/base/Assert.h"
-#include "schema/base/BaseManagerThread.h"
 #include "schema/base/Log.h"
+#include "schema/event/BaseManagerThread.h"
 
 namespace Tessor::schema {
 

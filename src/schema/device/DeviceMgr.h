@@ -1,7 +1,7 @@
 // Base of the managers that own devices.
 #pragma once
 
-#include "schema/base/BaseManager.h"
+#include "schema/event/BaseManager.h"
 #include "schema/event/HwEvent.h"
 
 namespace Tessor::schema {

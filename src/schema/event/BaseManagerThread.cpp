@@ -1,7 +1,7 @@
-#include "schema/base/BaseManagerThread.h"
+#include "schema/event/BaseManagerThread.h"
 
-#include "schema/base/BaseManager.h"
 #include "schema/base/Log.h"
+#include "schema/event/BaseManager.h"
 
 namespace Tessor::schema {
 
