@@ -1,6 +1,8 @@
 #include "schema/device/BaseAddress.h"
 
+#include <cinttypes>
 #include <cstdio>
+#include <limits>
 
 #include "schema/base/Assert.h"
 #include "schema/device/DiskInfo.h"
@@ -76,8 +78,8 @@ int BaseAddress::init()
 
 void BaseAddress::myLog()
 {
-    std::snprintf(m_logText, sizeof(m_logText), "%s(%d:%d:%d:%d(%d))", getName(), m_chip, m_block, m_page,
-                  m_sector, getPhyAddress());
+    std::snprintf(m_logText, sizeof(m_logText), "%s(%d:%d:%d:%d(%" PRId64 "))", getName(), m_chip, m_block,
+                  m_page, m_sector, linearSector());
 }
 
 void BaseAddress::setBlockNo(int b)
@@ -93,11 +95,20 @@ void BaseAddress::setBlockNo(int b)
 
 int BaseAddress::getPhyAddress() const
 {
+    // Past what an int counts lies no device's sector: a command given -1 is
+    // refused where a wrapped number would reach some other sector.
+    const int64_t n = linearSector();
+    return n >= 0 && n <= std::numeric_limits<int>::max() ? static_cast<int>(n) : -1;
+}
+
+int64_t BaseAddress::linearSector() const
+{
     Sptr<DiskInfo> g = geometry();
     if (!g) {
         return m_sector;
     }
-    return ((m_chip * g->getBlocksPerChip() + m_block) * g->getPagesPerBlock() + m_page) * g->getSectorsPerPage() +
+    return ((int64_t{m_chip} * g->getBlocksPerChip() + m_block) * g->getPagesPerBlock() + m_page) *
+               g->getSectorsPerPage() +
            m_sector;
 }
 

@@ -2,6 +2,8 @@
 // sector within the page. Every way of building one ends in that form.
 #pragma once
 
+#include <cstdint>
+
 #include "schema/data/BaseData.h"
 
 namespace Tessor::schema {
@@ -28,11 +30,12 @@ public:
     void setSectorNo(int sector) { m_sector = sector; }
     // b counts over the whole disk.
     void setBlockNo(int b);
-    // Device-wide linear sector number.
+    // Device-wide linear sector number; -1 when it does not fit an int.
     int getPhyAddress() const;
 
 private:
     Sptr<DiskInfo> geometry() const;
+    int64_t linearSector() const;
     void splitDiskBlock(int diskBlock);
 
     int m_chip = 0;

@@ -69,3 +69,18 @@ TEST(BaseAddress, SetBlockNoSplitsADiskBlock)
     EXPECT_EQ(copy.getPhyAddress(), 384014);
     EXPECT_EQ(copy.getChipNo(), 1);
 }
+
+// A block number taken from a damaged table can name a sector past what an
+// int counts: no command may reach a wrapped-around sector instead.
+TEST(BaseAddress, SectorPastAnIntIsNoSector)
+{
+    Sptr<DiskInfo> g(new DiskInfo(2, 1024, 256, 8));
+    BaseAddress a(g, 0);
+    a.setBlockNo(0x3FFFFFFF);
+    EXPECT_EQ(a.getPhyAddress(), -1);
+    EXPECT_STREQ(a.logData(), "BaseAddress(1048575:1023:0:0(2199023253504))");
+    a.setBlockNo(1048576);
+    EXPECT_EQ(a.getPhyAddress(), -1);
+    a.setBlockNo(1048575);
+    EXPECT_EQ(a.getPhyAddress(), 1048575 * 256 * 8);
+}
