@@ -83,9 +83,9 @@ void head(const Io& io, Flash& f, FlashCtrlHeadRecord& h, CfgVariant v)
         flags6716Family(io, f, h, v);
     }
     io.field(h.wPagesPerBlock, f.wPagesPerBlock);
-    if (Io::packs || v == CfgVariant::V6605 || v == CfgVariant::V6716) {
-        io.field(h.wPhyPagesPerBlock, f.wPhyPagesPerBlock);
-    }
+    // Read back by every variant: a table rewritten in place from what was
+    // read must not turn the firmware's sectors per block into 0.
+    io.field(h.wPhyPagesPerBlock, f.wPhyPagesPerBlock);
     if (v != CfgVariant::V6605) {
         // The 6716 family reads this word into the sectors per block as well.
         io.readsAs(f.wSectorsPerBlock, h.wPhyPagesPerBlock.get());

@@ -21,6 +21,8 @@
 #include "support/CodeTree.h"
 #include "support/SystemAreaReader.h"
 #include "support/Waits.h"
+#include "usb/cfg/CfgTableLayout.h"
+#include "usb/cfg/FlashCtrlLayout.h"
 #include "usb/cfg/CodeFactory.h"
 
 namespace {
@@ -474,6 +476,7 @@ TEST_P(EngineInPlace, UserAndLoginRunsRewriteTheSystemBlockOfAProducedDevice)
     const std::string folder = makeDevice("InPlace", chipSet, GetParam().flash);
     LowFormatStation station(chipSet, 1);
     std::string error;
+    system_area::Copy produced;
     {
         Engine factory(1, FUNCTION_FACTORY);
         ASSERT_TRUE(factory.ui().waitLayerReady());
@@ -482,7 +485,7 @@ TEST_P(EngineInPlace, UserAndLoginRunsRewriteTheSystemBlockOfAProducedDevice)
         factory.start(0, encryptedSettings(factory, priority));
         ASSERT_EQ(factory.waitRunEnded(0), "StateBuildOk");
         ASSERT_EQ(factory.hub().unplug(0), 0);
-        const system_area::Copy produced = expectWholeAndBooting(folder, v6605);
+        produced = expectWholeAndBooting(folder, v6605);
         EXPECT_TRUE(std::string(chipSet) != "6716" || tablePassword(produced) == "first");
     }
     {
@@ -496,7 +499,16 @@ TEST_P(EngineInPlace, UserAndLoginRunsRewriteTheSystemBlockOfAProducedDevice)
         user.start(0, settings);
         EXPECT_EQ(user.waitRunEnded(0), "StateBuildOk") << ::testing::PrintToString(user.ui().reports(0));
         ASSERT_EQ(user.hub().unplug(0), 0);
-        expectWholeAndBooting(folder, v6605);
+        // The flash record is the device's own: the firmware reads its
+        // geometry words from it.
+        const system_area::Copy used = expectWholeAndBooting(folder, v6605);
+        const auto variant = Tessor::usb::CfgTableLayout::variantOf(UsbConfiguration::instance()->getChipSet());
+        ASSERT_TRUE(variant);
+        const auto flash = [at = Tessor::usb::CfgTableLayout::of(*variant).flashInfo](const dpf_test::Bytes& table) {
+            return dpf_test::Bytes(table.begin() + at, table.begin() + at + sizeof(Tessor::usb::FlashCtrlHeadRecord));
+        };
+        ASSERT_EQ(used.table.size(), produced.table.size());
+        EXPECT_EQ(flash(used.table), flash(produced.table));
     }
     if (std::string(chipSet) != "6716") {
         return;

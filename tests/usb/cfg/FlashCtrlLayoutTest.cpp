@@ -163,10 +163,6 @@ TEST(FlashCtrlLayout, ReaderRecoversEveryWrittenByte)
         if (variant == CfgVariant::V6605) {
             src.DualDie = 0;
         }
-        if (variant == CfgVariant::V6716V31 || variant == CfgVariant::V6716V32 ||
-            variant == CfgVariant::V6726) {
-            src.wPhyPagesPerBlock = FlashCtrl().wPhyPagesPerBlock;
-        }
         expectRewrittenAlike<FlashCtrlLayout>(variant, src);
     }
 }
@@ -185,7 +181,7 @@ TEST(FlashCtrlLayout, ReadBackExceptions)
     EXPECT_EQ(0x11, tV31.bWr_CYCLE);
     EXPECT_EQ(0, tV31.agandFlag);
     EXPECT_EQ(0x4849, tV31.wSectorsPerBlock);
-    EXPECT_EQ(0, tV31.wPhyPagesPerBlock);
+    EXPECT_EQ(0x4849, tV31.wPhyPagesPerBlock);
 
     EXPECT_EQ(0x4B, readBack(CfgVariant::V6726, source).bEccDelay);
 
