@@ -624,7 +624,7 @@ TEST_F(MainWindowTest, BindingAndTheLastSerialNumberAreSavedForTheNextRun)
     QuietStation station(1);
     QTest::mouseClick(station.page().GetDlgItem(PageProgress::IDC_BINDING), Qt::LeftButton);
     EXPECT_EQ(userSetting("IsBind"), "1");
-    // Numbers used up: the operator is told, and the next run starts at the last.
+    // Numbers used up: the operator is told, and the next run finds them used up.
     shell::MavikApp::instance()->uiMgr->getConfigInfo()->setSnMode(schema::SN_MODE_INCREMENT);
     schema::uniSerialNO::instance(99999999);
     uint32_t number = 0;
@@ -632,7 +632,7 @@ TEST_F(MainWindowTest, BindingAndTheLastSerialNumberAreSavedForTheNextRun)
     QTest::mouseClick(station.page().GetDlgItem(PageProgress::IDC_EXIT), Qt::LeftButton);
     EXPECT_EQ(m_boxes->texts(),
               QStringList({"All serial numbers up to 99999999 are used, set a new start number!"}));
-    EXPECT_EQ(keptSerialNumber(), std::to_string(0x99999999u));
+    EXPECT_EQ(keptSerialNumber(), std::to_string(schema::packSerialNumber(100000000)));
 }
 
 TEST_F(MainWindowTest, ASerialNumberThatCannotBeSavedIsLogged)

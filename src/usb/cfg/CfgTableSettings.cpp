@@ -167,8 +167,10 @@ bool CfgTable::takeSerialNumber(const ConfigInfo& settings)
             switch (schema::uniSerialNO::instance()->takeSerialNO(&taken)) {
             case schema::uniSerialNO::Taken::NEW: break;
             case schema::uniSerialNO::Taken::USED_UP:
-                CPLOG(3, "Serial numbers are used up: %u is handed out again", taken);
-                break;
+                // Two devices with one serial number would conflict on a host.
+                CPLOG(3, "Serial numbers are used up after %u: set a new start number", taken);
+                std::memset(field, 0, size);
+                return false;
             case schema::uniSerialNO::Taken::NOT_KEPT:
                 // A number the next run could hand out again never reaches
                 // the device; the next fill asks again.

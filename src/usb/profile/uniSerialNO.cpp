@@ -1,5 +1,7 @@
 #include "usb/profile/uniSerialNO.h"
 
+#include <algorithm>
+
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
 #include "platform/ini/Ini.h"
@@ -60,8 +62,8 @@ bool uniSerialNO::keep(uint32_t next)
     if (m_file.empty()) {
         return true;
     }
-    // Past the last number the last is what the next run starts with.
-    const std::string packed = std::to_string(packSerialNumber(next < USED_UP ? next : LAST_SERIAL));
+    // Used up stays used up: the next run must not hand out the last again.
+    const std::string packed = std::to_string(packSerialNumber(next < USED_UP ? next : USED_UP));
     // Made durable as well: a power cut must not bring the number back.
     if (WritePrivateProfileStringA(m_section.c_str(), "SerialNumber", packed.c_str(), m_file.c_str()) == 0 ||
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, m_file.c_str()) == 0) {
@@ -90,14 +92,14 @@ bool uniSerialNO::takeLastSerialNO(uint32_t* number)
     std::lock_guard<std::mutex> guard(m_mutex);
     const bool fresh = serialNO < USED_UP;
     *number = fresh ? serialNO++ : LAST_SERIAL;
-    (void)keep(*number);  // logged; the run ends either way
+    (void)keep(fresh ? *number : USED_UP);  // logged; the run ends either way
     return fresh;
 }
 
 bool uniSerialNO::keepWith(const std::function<bool(uint32_t next)>& write)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    return write(serialNO < USED_UP ? serialNO : LAST_SERIAL);
+    return write(serialNO < USED_UP ? serialNO : USED_UP);
 }
 
 uint32_t uniSerialNO::peekSerialNO()
@@ -109,10 +111,13 @@ uint32_t uniSerialNO::peekSerialNO()
 uint32_t packSerialNumber(uint32_t number)
 {
     uint32_t bcd = 0;
-    for (int digit = 0; digit < 8; ++digit) {
+    for (int digit = 0; digit < 7; ++digit) {
         bcd |= (number % 10) << (4 * digit);
         number /= 10;
     }
+    // The top nibble takes what is left, so the number past the last
+    // (100000000) is kept as a 10 that no eight-digit number has.
+    bcd |= std::min<uint32_t>(number, 15) << 28;
     return __builtin_bswap32(bcd);
 }
 

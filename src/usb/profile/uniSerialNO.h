@@ -15,7 +15,7 @@ public:
 
     enum class Taken {
         NEW,       // a number no device had
-        USED_UP,   // LAST_SERIAL, handed out before and handed out again
+        USED_UP,   // nothing: LAST_SERIAL was the last, set a new start
         NOT_KEPT,  // nothing taken: the next number could not be kept
     };
 

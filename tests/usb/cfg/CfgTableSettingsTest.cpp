@@ -6,6 +6,7 @@
 #include <string>
 
 #include "HexBytes.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/DeviceFixture.h"
@@ -209,6 +210,22 @@ TEST_F(Settings, PasswordOfAnEncryptedPartitionByFirmware)
     Sptr<CfgTable> table310 = finished("6716V31");
     EXPECT_EQ(std::string(18, '\0'), std::string(table310->getCfgTblInfo()->password, 18));
     EXPECT_EQ("ABCDEFGHIJKLMNOPQR", std::string(table310->getBuildInfo()->getPassword(), 18));
+}
+
+// Past the last number no device gets one handed out before.
+TEST_F(Settings, UsedUpSerialNumbersFailTheTable)
+{
+    Tessor::schema::uniSerialNO::instance(99999999);
+    uint32_t last = 0;
+    ASSERT_EQ(Tessor::schema::uniSerialNO::Taken::NEW, Tessor::schema::uniSerialNO::instance()->takeSerialNO(&last));
+    run->setSnMode(2);
+    run->setSerialNoLabel("AB");
+    UsbConfiguration::instance()->setChipSet("6716");
+    EXPECT_EQ(device->setConfigInfo(run), 0);
+    CfgTable table(device, "ConfigTable", CFG_TABLE_DEVICE);
+    EXPECT_EQ(-Tessor::schema::DeviceCode::NO_USER_SETTING_FILE, table.finish(device));
+    EXPECT_EQ("", text(table.getCfgTblInfo()->serialNumber, 18));
+    Tessor::schema::uniSerialNO::instance(7);
 }
 
 TEST_F(Settings, RunSettingsThatNeedMoreThanFourLunsFailTheFinishWithTheDeviceCode)

@@ -60,6 +60,21 @@ TEST_F(SerialNumber, StopsAtTheLastEightDigitNumber)
     EXPECT_EQ(7u, take());
 }
 
+// Used up survives a restart: the next run hands out nothing rather than
+// the last number again.
+TEST_F(SerialNumber, UsedUpIsKeptForTheNextRun)
+{
+    uniSerialNO::instance(99999999)->keepIn(m_file, "Section");
+    EXPECT_EQ(99999999u, take());
+    EXPECT_EQ(100000000u, kept());
+    uint32_t number = 0;
+    EXPECT_FALSE(uniSerialNO::instance()->takeLastSerialNO(&number));
+    EXPECT_EQ(100000000u, kept());
+    EXPECT_TRUE(uniSerialNO::instance()->keepWith([](uint32_t next) { return next == 100000000u; }));
+    uniSerialNO::instance(kept());
+    EXPECT_EQ(Taken::USED_UP, uniSerialNO::instance()->takeSerialNO(&number));
+}
+
 // However the run ends after a take, the settings file already names a
 // number after it.
 TEST_F(SerialNumber, EachNumberIsKeptBeforeItIsHandedOut)
@@ -105,7 +120,8 @@ TEST_F(SerialNumber, PackedForm)
         uint32_t number;
         uint32_t packed;
     } cases[] = {{12345678, 0x78563412u}, {1, 0x01000000u}, {123, 0x23010000u},
-                 {0, 0}, {99999999, 0x99999999u}, {80000000, 0x00000080u}};
+                 {0, 0}, {99999999, 0x99999999u}, {80000000, 0x00000080u},
+                 {100000000, 0x000000A0u}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.packed, Tessor::schema::packSerialNumber(c.number)) << c.number;
         EXPECT_EQ(c.number, Tessor::schema::unpackSerialNumber(c.packed)) << c.number;
