@@ -353,6 +353,7 @@ Sptr<PartInfo> CfgPartition::getPartInfo(int i)
 std::vector<Sptr<PartInfo>> CfgPartition::getPartitions()
 {
     std::vector<Sptr<PartInfo>> parts;
+    const bool encrypted = holdsLoginUnit();
     bool folded = false;
     for (int i = 0; i < LunTableLayout::kSlots; ++i) {
         Sptr<PartInfo> part = getPartInfo(i);
@@ -360,18 +361,40 @@ std::vector<Sptr<PartInfo>> CfgPartition::getPartitions()
         if (!part || part->getCapacity() == 0) {
             break;
         }
+        const LunFields& f = getLunInfo(i)->fields();
         // An encrypted first partition is its login unit and the hidden unit
         // behind the others: read back, the two are that partition again.
-        if (!parts.empty() && parts.front()->getIsEncrypted() && getLunInfo(i)->fields().Hide != 0) {
+        if (encrypted && i > 0 && f.Hide != 0) {
             if (!folded) {
                 parts.front()->setCapacity(part->getCapacity() + kLoginSectors);
                 folded = true;
             }
             continue;
         }
+        // Any other write-protected unit is a partition the settings protect.
+        if (!(encrypted && i == 0)) {
+            part->setIsEncrypted(false);
+            part->setWriteProtected(f.WriteProtect != 0);
+            part->setHide(f.Hide != 0);
+        }
         parts.push_back(part);
     }
     return parts;
+}
+
+bool CfgPartition::holdsLoginUnit()
+{
+    Sptr<LunInfo> first = getLunInfo(0);
+    if (!first || first->fields().WriteProtect != 1 || first->fields().Capacity != kLoginSectors) {
+        return false;
+    }
+    for (int i = 1; i < LunTableLayout::kSlots; ++i) {
+        Sptr<LunInfo> lun = getLunInfo(i);
+        if (lun && lun->fields().DiskForLun != 0xFF && lun->fields().Capacity != 0 && lun->fields().Hide != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void CfgPartition::debug()

@@ -62,6 +62,9 @@ protected:
     [[nodiscard]] int addDummyLun(int index, Sptr<schema::PartInfo> part, uint32_t capacity, bool hidden);
 
 private:
+    // Whether the first unit is the login unit of an encrypted first
+    // partition: write-protected at the login's size, a hidden unit behind.
+    bool holdsLoginUnit();
     struct Placement {
         uint32_t capacity;
         bool hidden;

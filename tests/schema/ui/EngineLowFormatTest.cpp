@@ -581,10 +581,22 @@ TEST(EngineToolDisk, UserRunBuildsADiskTheDeviceToolMade)
 // A user run that keeps the device's own layout, as the console station's
 // does, reads an encrypted first partition back as one partition: the login
 // unit and the hidden unit behind the others are that partition again, not
-// a partition of the login's size and another of the hidden one's.
-TEST(EngineReadBack, UserRunKeepsTheEncryptedLayoutItReadsBack)
+// a partition of the login's size and another of the hidden one's. A first
+// partition only write-protected, before a hidden one, stays what it is.
+struct ReadBack {
+    const char* name;
+    bool encrypted;
+    bool hiddenSecond;
+};
+
+void PrintTo(const ReadBack& r, std::ostream* out) { *out << r.name; }
+
+class EngineReadBack : public ::testing::TestWithParam<ReadBack> {};
+
+TEST_P(EngineReadBack, UserRunKeepsTheLayoutItReadsBack)
 {
-    const std::string folder = makeDevice("ReadBack", "6716", Part{}.flash);
+    const ReadBack& c = GetParam();
+    const std::string folder = makeDevice(std::string("ReadBack") + c.name, "6716", Part{}.flash);
     LowFormatStation station("6716", 1);
     std::string error;
     {
@@ -593,9 +605,12 @@ TEST(EngineReadBack, UserRunKeepsTheEncryptedLayoutItReadsBack)
         ASSERT_EQ(factory.hub().plug(0, folder, &error), 0) << error;
         ASSERT_TRUE(factory.waitState(0, "StateWait")) << factory.stateOf(0);
         Sptr<ConfigInfo> settings = encryptedSettings(factory, 1);
+        settings->getPartInfo(0)->setIsEncrypted(c.encrypted);
+        settings->getPartInfo(0)->setWriteProtected(!c.encrypted);
         settings->getPartInfo(0)->setCapacity(40000);
         Sptr<PartInfo> second(new PartInfo(30000));
         second->setDiskType(DISK_REMOVABLE);
+        second->setHide(c.hiddenSecond);
         settings->addPartInfo(second);
         factory.start(0, settings);
         ASSERT_EQ(factory.waitRunEnded(0), "StateBuildOk") << ::testing::PrintToString(factory.ui().reports(0));
@@ -607,14 +622,22 @@ TEST(EngineReadBack, UserRunKeepsTheEncryptedLayoutItReadsBack)
     ASSERT_TRUE(user.waitState(0, "StateWait")) << user.stateOf(0);
     Sptr<ConfigInfo> own = user.slot(0)->getConfigInfo();
     ASSERT_EQ(own->getPartCount(), 2);
-    EXPECT_TRUE(own->getPartInfo(0)->getIsEncrypted());
+    EXPECT_EQ(own->getPartInfo(0)->getIsEncrypted(), c.encrypted);
+    EXPECT_EQ(own->getPartInfo(0)->getWriteProtected(), !c.encrypted);
     EXPECT_EQ(own->getPartInfo(0)->getCapacity(), 40000ul);
     EXPECT_FALSE(own->getPartInfo(1)->getIsEncrypted());
+    EXPECT_EQ(own->getPartInfo(1)->getHide(), c.hiddenSecond);
     EXPECT_EQ(own->getPartInfo(1)->getCapacity(), 30000ul);
     user.start(0, Sptr<ConfigInfo>(new ConfigInfo(own)));
     EXPECT_EQ(user.waitRunEnded(0), "StateBuildOk") << ::testing::PrintToString(user.ui().reports(0));
     ASSERT_EQ(user.hub().unplug(0), 0);
     expectWholeAndBooting(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstPartitions, EngineReadBack,
+                         ::testing::Values(ReadBack{"Encrypted", true, false},
+                                           ReadBack{"WriteProtected", false, false},
+                                           ReadBack{"WriteProtectedBeforeAHiddenOne", false, true}),
+                         [](const ::testing::TestParamInfo<ReadBack>& test) { return test.param.name; });
 
 }  // namespace
