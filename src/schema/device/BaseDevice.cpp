@@ -5,9 +5,9 @@
 #include "schema/event/ManagerDirectory.h"
 #include "schema/event/ProgressInfo.h"
 #include "schema/event/UiEvent.h"
-#include "schema/ops/BaseOperator.h"
 #include "schema/state/BaseStateMachine.h"
 #include "schema/state/DeviceStates.h"
+#include "schema/state/StateStep.h"
 
 namespace Tessor::schema {
 

@@ -11,9 +11,9 @@
 
 namespace Tessor::schema {
 
-class BaseOperator;
 class BaseState;
 class ProgressInfo;
+class StateStep;
 class UiEvent;
 
 class BaseDevice : public BaseManager {
@@ -34,8 +34,8 @@ public:
     Sptr<BaseState> findState(int type);
     void setState(Sptr<BaseState> state);
     Sptr<BaseState> getState() const { return m_state; }
-    void setOperator(Sptr<BaseOperator> op) { m_operator = op; }
-    Sptr<BaseOperator> getOperator() const { return m_operator; }
+    void setOperator(Sptr<StateStep> op) { m_operator = op; }
+    Sptr<StateStep> getOperator() const { return m_operator; }
     void updateProgressNumber(int progress);
     int getProgressNumber() const { return m_progressNumber; }
     void updateProgressInfo(int n);
@@ -57,7 +57,7 @@ protected:
     std::atomic<int> m_cancel{0};
     int m_progressNumber = 0;
     Threads::Mutex m_stateLock;
-    Sptr<BaseOperator> m_operator;
+    Sptr<StateStep> m_operator;
 };
 
 }  // namespace Tessor::schema

@@ -9,6 +9,7 @@
 #include "schema/event/BaseEvent.h"
 #include "schema/event/UiSignalType.h"
 #include "schema/state/BaseState.h"
+#include "schema/state/StateStep.h"
 
 namespace Tessor::schema {
 
@@ -16,26 +17,23 @@ class BaseData;
 class BaseTask;
 class UsbDevice;
 
-class BaseOperator {
+class BaseOperator : public StateStep {
 public:
     BaseOperator(const std::string& name, int weight);
-    virtual ~BaseOperator();
+    ~BaseOperator() override;
     BaseOperator(const BaseOperator&) = delete;
     BaseOperator& operator=(const BaseOperator&) = delete;
 
-    virtual const char* getName() const { return m_name.c_str(); }
-    // The next state, or noState when the event is not taken or is handed on
-    // to the next operator of the state.
-    virtual Sptr<BaseState> process(Sptr<BaseEvent> event) = 0;
+    const char* getName() const override { return m_name.c_str(); }
     // Trace line and a report of 10 percent.
     virtual void doCpLog(Sptr<BaseEvent> event);
     // Reports to the UI manager; `event` is not changed.
     virtual void sendUiEvent(Sptr<BaseEvent> event, UiSignalType signal);
 
-    int getProgressNumber() const { return m_weight; }
+    int getProgressNumber() const override { return m_weight; }
     int getCurrentPrecent() const { return m_percent; }
-    void setCurrentPrecent(int n) { m_percent += n; }
-    void resetCurrentPrecent() { m_percent = 0; }
+    void setCurrentPrecent(int n) override { m_percent += n; }
+    void resetCurrentPrecent() override { m_percent = 0; }
 
     void updateProgressInfo(Sptr<BaseEvent> event, int percent);
     // Reports what is left up to 100 percent.

@@ -3,8 +3,8 @@
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
 #include "schema/device/BaseDevice.h"
-#include "schema/ops/BaseOperator.h"
 #include "schema/state/StateOperators.h"
+#include "schema/state/StateStep.h"
 
 namespace Tessor::schema {
 
@@ -30,7 +30,7 @@ Sptr<BaseState> BaseState::process(Sptr<BaseEvent> event)
         return noState;
     }
     Sptr<BaseState> next = noState;
-    for (const Sptr<BaseOperator>& op : m_operators) {
+    for (const Sptr<StateStep>& op : m_operators) {
         CPLOG(7, "Processing operator (%s)", op->getName());
         device->setOperator(op);
         Sptr<BaseState> result = op->process(event);
@@ -59,10 +59,10 @@ Sptr<BaseState> BaseState::process(Sptr<BaseEvent> event)
 
 void BaseState::initState()
 {
-    for (const Sptr<BaseOperator>& op : StateOperators::make(m_type, StateOperators::ENTRY)) {
+    for (const Sptr<StateStep>& op : StateOperators::make(m_type, StateOperators::ENTRY)) {
         addEntryOperator(op);
     }
-    for (const Sptr<BaseOperator>& op : StateOperators::make(m_type, StateOperators::PASS)) {
+    for (const Sptr<StateStep>& op : StateOperators::make(m_type, StateOperators::PASS)) {
         addOperator(op);
     }
 }
@@ -74,7 +74,7 @@ void BaseState::processExit(Sptr<BaseEvent> event) { runAll(m_exitOperators, eve
 void BaseState::runAll(OperatorList& list, const Sptr<BaseEvent>& event)
 {
     BaseDevice* device = event->getDevice();
-    for (const Sptr<BaseOperator>& op : list) {
+    for (const Sptr<StateStep>& op : list) {
         if (device->getOperator() != op) {
             device->setOperator(op);
         }
@@ -85,19 +85,19 @@ void BaseState::runAll(OperatorList& list, const Sptr<BaseEvent>& event)
 void BaseState::restartPercents()
 {
     for (OperatorList* list : {&m_entryOperators, &m_operators, &m_exitOperators}) {
-        for (const Sptr<BaseOperator>& op : *list) {
+        for (const Sptr<StateStep>& op : *list) {
             op->resetCurrentPrecent();
         }
     }
 }
 
-void BaseState::addOperator(const Sptr<BaseOperator>& op) { helperAdd(m_operators, op); }
+void BaseState::addOperator(const Sptr<StateStep>& op) { helperAdd(m_operators, op); }
 
-void BaseState::addEntryOperator(const Sptr<BaseOperator>& op) { helperAdd(m_entryOperators, op); }
+void BaseState::addEntryOperator(const Sptr<StateStep>& op) { helperAdd(m_entryOperators, op); }
 
-void BaseState::addExitOperator(const Sptr<BaseOperator>& op) { helperAdd(m_exitOperators, op); }
+void BaseState::addExitOperator(const Sptr<StateStep>& op) { helperAdd(m_exitOperators, op); }
 
-void BaseState::helperAdd(OperatorList& list, const Sptr<BaseOperator>& op)
+void BaseState::helperAdd(OperatorList& list, const Sptr<StateStep>& op)
 {
     TESSOR_ASSERT(op);
     list.push_back(op);

@@ -10,7 +10,7 @@
 
 namespace Tessor::schema {
 
-class BaseOperator;
+class StateStep;
 
 class BaseState {
 public:
@@ -33,15 +33,15 @@ public:
     int getProgressNumber() const { return m_progressNumber; }
 
 protected:
-    void addOperator(const Sptr<BaseOperator>& op);
-    void addEntryOperator(const Sptr<BaseOperator>& op);
-    void addExitOperator(const Sptr<BaseOperator>& op);
+    void addOperator(const Sptr<StateStep>& op);
+    void addEntryOperator(const Sptr<StateStep>& op);
+    void addExitOperator(const Sptr<StateStep>& op);
     void clearAll();
 
 private:
-    typedef std::list<Sptr<BaseOperator>> OperatorList;
+    typedef std::list<Sptr<StateStep>> OperatorList;
 
-    void helperAdd(OperatorList& list, const Sptr<BaseOperator>& op);
+    void helperAdd(OperatorList& list, const Sptr<StateStep>& op);
     // Each run in a state reports its operators' progress from zero.
     void restartPercents();
     // Entry and exit operators: results are not used.

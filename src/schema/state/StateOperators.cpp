@@ -30,7 +30,7 @@ void StateOperators::set(int stateType, Stage stage, const std::vector<Maker>& m
     t.rows[{stateType, stage}] = makers;
 }
 
-std::vector<Sptr<BaseOperator>> StateOperators::make(int stateType, Stage stage)
+std::vector<Sptr<StateStep>> StateOperators::make(int stateType, Stage stage)
 {
     std::vector<Maker> makers;
     {
@@ -41,7 +41,7 @@ std::vector<Sptr<BaseOperator>> StateOperators::make(int stateType, Stage stage)
             makers = row->second;
         }
     }
-    std::vector<Sptr<BaseOperator>> made;
+    std::vector<Sptr<StateStep>> made;
     for (const Maker maker : makers) {
         made.push_back(maker());
     }

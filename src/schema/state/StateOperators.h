@@ -9,18 +9,18 @@
 
 namespace Tessor::schema {
 
-class BaseOperator;
+class StateStep;
 
 class StateOperators {
 public:
     // When a state offers an event to the operator: on entering, or in its passes.
     enum Stage { ENTRY, PASS };
-    using Maker = Sptr<BaseOperator> (*)();
+    using Maker = Sptr<StateStep> (*)();
 
     // The operators of one stage of a state, in the order they see events.
     static void set(int stateType, Stage stage, const std::vector<Maker>& makers);
     // New operators for that stage; none where the table names none.
-    static std::vector<Sptr<BaseOperator>> make(int stateType, Stage stage);
+    static std::vector<Sptr<StateStep>> make(int stateType, Stage stage);
     // False until the production side has set a row.
     static bool isFilled();
 };

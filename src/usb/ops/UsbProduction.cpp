@@ -43,9 +43,9 @@ namespace {
 using schema::StateOperators;
 
 template <typename Op>
-Sptr<schema::BaseOperator> make()
+Sptr<schema::StateStep> make()
 {
-    return Sptr<schema::BaseOperator>(new Op());
+    return Sptr<schema::StateStep>(new Op());
 }
 
 void installStateOperators()
