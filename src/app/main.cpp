@@ -52,8 +52,5 @@ int main(int argc, char** argv)
         }
         return RunAgent::START_FAILED_STATUS;
     }
-    int received = 0;
-    sigwait(&stopSignals, &received);
-    agent->join();
-    return EXIT_SUCCESS;
+    return agent->waitForEnd(stopSignals);
 }

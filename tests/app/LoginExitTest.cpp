@@ -1,9 +1,11 @@
-// The login tool ends once its work is done: the UI manager ends the process
-// with status 1 from its own thread, and the exit-time shutdown must not
-// wait for that thread.
+// The login tool ends once its work is done: the UI manager ends the wait of
+// the main thread, and the process ends there with status 1.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +36,11 @@ void runLoginStation(const std::string& folder)
     if (!RunAgent::setCfgParm("login.cfg")) {
         std::exit(2);
     }
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     Tessor::usb::installUsbProduction();
     RunAgent* agent = RunAgent::instance();
     UiInterfaceMgr* ui = new UiInterfaceMgr(agent->getManager());
@@ -45,9 +52,7 @@ void runLoginStation(const std::string& folder)
     Sptr<UiEvent> done(new UiEvent(UI_SIG_BUILD_OK));
     done->setDevice(dynamic_cast<BaseDevice*>(agent->findDeviceMgr(1)->getManager(0)));
     ui->reportEvent(Sptr<BaseEvent>(done));
-    for (;;) {
-        pause();
-    }
+    std::exit(agent->waitForEnd(stops));
 }
 
 TEST(LoginExitTest, TheLoginToolEndsWithStatusOneWithoutWaitingForItself)

@@ -1,5 +1,6 @@
 #include "schema/ui/RunAgent.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +160,21 @@ void RunAgent::join()
     CPLOG(7, "Threads join");
     CPLOG(7, "UiMgr Thread join");
     CPLOG(7, "All Threads in Agent have been exit");
+}
+
+void RunAgent::requestEnd(int status)
+{
+    m_endStatus = status;
+    // Pending until the main thread's wait takes it: every thread blocks it.
+    ::kill(::getpid(), SIGTERM);
+}
+
+int RunAgent::waitForEnd(const sigset_t& stops)
+{
+    int received = 0;
+    sigwait(&stops, &received);
+    join();
+    return m_endStatus;
 }
 
 void RunAgent::shutdown()

@@ -2,6 +2,10 @@
 // process exit; the directory of the running managers.
 #pragma once
 
+#include <csignal>
+
+#include <atomic>
+
 #include "platform/taval/Taval.h"
 #include "schema/base/Sptr.h"
 #include "schema/event/BaseEvent.h"
@@ -40,6 +44,12 @@ public:
     // standard error and the UI manager is detached, left to its creator.
     [[nodiscard]] int run();
     void join();
+    // Ends the front end's waitForEnd with `status`, from any thread: the
+    // process ends on its main thread, after the managers' threads.
+    void requestEnd(int status);
+    // Waits for one of `stops` (blocked in every thread since before the
+    // managers started) or for requestEnd, then joins; the exit status.
+    int waitForEnd(const sigset_t& stops);
     VERSION_T getVersion();
     char* getVersionInfo() { return m_versionInfo; }
     BaseManager* getManager() { return m_root; }
@@ -60,6 +70,7 @@ private:
     static RunAgent* agent;
 
     bool m_shutdownDone = false;
+    std::atomic<int> m_endStatus{0};
     BaseManager* m_root = nullptr;
     DEVICE_MGR_T* m_deviceMgr = nullptr;
     int m_portLimit = 0;

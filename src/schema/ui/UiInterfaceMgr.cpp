@@ -1,7 +1,5 @@
 #include "schema/ui/UiInterfaceMgr.h"
 
-#include <cstdlib>
-
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
@@ -141,7 +139,7 @@ Sptr<ConfigInfo> UiInterfaceMgr::runSettings(const Sptr<UiEvent>& ready)
 void UiInterfaceMgr::endLogin()
 {
     CPLOG(7, "Kelvo has executed OK, so begin to exit!");
-    std::exit(LOGIN_DONE_STATUS);
+    RunAgent::instance()->requestEnd(LOGIN_DONE_STATUS);
 }
 
 }  // namespace Tessor::schema
