@@ -5,5 +5,6 @@
 namespace Tessor {
 
 constexpr int SECTOR_BYTES = 512;
+constexpr int SECTORS_PER_MB = 1024 * 1024 / SECTOR_BYTES;
 
 }  // namespace Tessor

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <cstdint>
 
+#include "core/Sector.h"
 #include "page/LocaleTexts.h"
 #include "platform/mfc/MessageBox.h"
 #include "schema/device/ConfigInfo.h"
@@ -22,8 +23,6 @@ using mfc::ControlTemplate;
 using utils::MavikLang;
 
 namespace {
-
-constexpr int SECTORS_PER_MB = 2048;
 
 // Template 162, its flash column widened for whole part numbers: the flash
 // group on the left, the last build on the right.

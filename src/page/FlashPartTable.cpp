@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/Sector.h"
 #include "platform/ini/Ini.h"
 #include "utils/AnsiText.h"
 
@@ -13,7 +14,6 @@ namespace {
 constexpr unsigned FIRST_BUFFER = 4096;
 constexpr unsigned PART_NUMBER_SIZE = 260;
 constexpr int PART_NUMBER_LIMIT = 60;
-constexpr uint32_t SECTORS_PER_MB = 2048;
 
 // All section names, however many: the buffer grows until they fit.
 std::vector<std::string> sectionNames(const char* file)
@@ -48,7 +48,7 @@ std::vector<FlashPart> readFlashParts(const std::string& fileName)
         const uint32_t pages = GetPrivateProfileIntA(section.c_str(), "PagePerBlock", 0, file);
         const uint32_t sectors = GetPrivateProfileIntA(section.c_str(), "SectorPerPage", 0, file);
         // 32-bit signed arithmetic, truncating toward zero.
-        const int capacity = static_cast<int32_t>(sectors * pages * blocks) / static_cast<int32_t>(SECTORS_PER_MB);
+        const int capacity = static_cast<int32_t>(sectors * pages * blocks) / SECTORS_PER_MB;
         if (partNumber[0] != '\0' && std::strcmp(partNumber, "NONE") != 0) {
             parts.push_back({utils::fromAnsi(partNumber).left(PART_NUMBER_LIMIT), capacity});
         }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/Sector.h"
 #include "page/PageConfig.h"
 
 class QComboBox;
@@ -44,7 +45,6 @@ struct PartitionIds {
 class PageSetting : public PageConfig {
 public:
     static constexpr int PARTITIONS = 3;
-    static constexpr int SECTORS_PER_MB = 2048;
     // Sectors a login partition needs beyond its content.
     static constexpr int LOGIN_RESERVE = 0x1100;
     // Edits of the production-settings page that other pages lack.

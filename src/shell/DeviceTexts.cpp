@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "core/Sector.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/device/PartInfo.h"
 
@@ -106,7 +107,6 @@ const ErrorRow ERROR_TABLE[] = {
 };
 static_assert(std::size(ERROR_TABLE) == 81);
 
-constexpr int SECTORS_PER_MB = 2048;
 // A configured capacity this small means none was configured.
 constexpr int NO_CONFIGURED_CAPACITY = 16;
 
@@ -231,7 +231,7 @@ std::string partitionText(schema::ConfigInfo& settings, int totalMb, const TextL
         if (type >= 0 && type < 3) {
             text += look(TYPE_NAMES[type]);
         }
-        const int size = static_cast<int>(part->getCapacity() >> 11);
+        const int size = static_cast<int>(part->getCapacity() / SECTORS_PER_MB);
         int shown = size;
         if (remaining < size) {
             shown = remaining;

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <functional>
 
+#include "core/Sector.h"
 #include "page/MavikChan.h"
 #include "page/PageConfig.h"
 #include "page/PageSetting.h"
@@ -32,7 +33,6 @@ using utils::MavikLang;
 
 namespace {
 
-constexpr int SECTORS_PER_MB = 2048;
 // A build configured for this few sectors or less configured no capacity.
 constexpr int MIN_CONFIGURED_SECTORS = 16;
 // Controls of the production page that show the ready device's identity.

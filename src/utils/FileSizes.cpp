@@ -7,6 +7,7 @@
 
 #include "core/CeilDivide.h"
 #include "core/HostPath.h"
+#include "core/Sector.h"
 
 namespace Tessor::utils {
 
@@ -30,7 +31,6 @@ uint64_t getFolderSize(const std::string& folder)
 int64_t getFileSectorCount(const std::string& path, uint32_t limitMb)
 {
     constexpr uint64_t kMb = 1024 * 1024;
-    constexpr int64_t kSectorsPerMb = 2048;
     const std::string host = HostPath::toHost(path);
     std::error_code ec;
     if (!fs::is_regular_file(host, ec) || !std::ifstream(host, std::ios::binary).is_open()) {
@@ -45,7 +45,7 @@ int64_t getFileSectorCount(const std::string& path, uint32_t limitMb)
         return -1;
     }
     const uint64_t margin = mb < 100 ? 6 : mb < 200 ? 15 : 30;
-    const uint64_t sectors = (mb + margin) * kSectorsPerMb;
+    const uint64_t sectors = (mb + margin) * SECTORS_PER_MB;
     if (sectors > std::numeric_limits<uint32_t>::max()) {
         return -1;
     }

@@ -1,5 +1,6 @@
 #include "schema/device/PartInfo.h"
 
+#include "core/Sector.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/device/FatParameters.h"
@@ -8,7 +9,7 @@ namespace Tessor::schema {
 
 PartInfo::PartInfo(int capacity) : BaseData("PartInfo"), m_capacity(static_cast<uint32_t>(capacity))
 {
-    CPLOG(7, "Part Capacity : %d Mb", static_cast<int>(m_capacity >> 11));
+    CPLOG(7, "Part Capacity : %d Mb", static_cast<int>(m_capacity / SECTORS_PER_MB));
 }
 
 PartInfo::PartInfo(const Sptr<PartInfo>& other) : BaseData("PartInfo")

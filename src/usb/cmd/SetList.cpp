@@ -1,5 +1,6 @@
 #include "usb/cmd/SetList.h"
 
+#include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
@@ -90,7 +91,7 @@ void SetList::debug()
         set->debug();
     }
     const int sectors = getValidateSectorsNumber();
-    schema::SystemInfo::debug("\tValidate Sectors. %d (%d Mb)\n", sectors, sectors / 2048);
+    schema::SystemInfo::debug("\tValidate Sectors. %d (%d Mb)\n", sectors, sectors / SECTORS_PER_MB);
     schema::SystemInfo::debugOut("Block Set Info :\n");
 }
 
