@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/ByteOrder.h"
+#include "core/CeilDivide.h"
 #include "core/HostPath.h"
 #include "utils/WholeFile.h"
 
@@ -37,7 +38,7 @@ constexpr int kBitCount = 24;
 QByteArray encodeBitmap24(const QImage& image)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    const int rowBytes = (kBitCount * rgb.width() + 31) / 32 * 4;
+    const int rowBytes = ceilDivide(kBitCount * rgb.width(), 32) * 4;
     const qsizetype pixelBytes = qsizetype(rowBytes) * rgb.height();
 
     BitmapHeader header{};

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/Sector.h"
 #include "platform/ini/RegularFile.h"
 #include "platform/taval/FileTransfer.h"
 #include "platform/taval/Hub.h"
@@ -84,7 +85,7 @@ int createRootDir(unsigned char* sector512, const char* label) {
     if (sector512 == nullptr) {
         return 0;
     }
-    std::memset(sector512, 0, 512);
+    std::memset(sector512, 0, Tessor::SECTOR_BYTES);
     if (label == nullptr || *label == '\0') {
         return 1;
     }

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/Sector.h"
 #include "schema/base/Log.h"
 #include "schema/base/Mutex.h"
 
@@ -329,7 +330,7 @@ void SystemInfo::debugBuffer(const void* buffer, int length, const char* title)
             used += std::snprintf(row + used, sizeof row - static_cast<std::size_t>(used), " %02x", bytes[i]);
         }
         appendLocked(text, "%s\n", row);
-        if (offset != 0 && offset % 512 == 0) {
+        if (offset != 0 && offset % SECTOR_BYTES == 0) {
             appendLocked(text, "\n");
         }
     }

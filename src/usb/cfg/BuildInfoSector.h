@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "core/ByteOrder.h"
+#include "core/Sector.h"
 
 namespace Tessor::usb {
 
@@ -24,7 +25,7 @@ struct BuildInfoSector {
     uint8_t password[18];
     uint8_t zero[457];
 };
-static_assert(sizeof(BuildInfoSector) == 512);
+static_assert(sizeof(BuildInfoSector) == SECTOR_BYTES);
 static_assert(offsetof(BuildInfoSector, buildTime) == 6);
 static_assert(offsetof(BuildInfoSector, autoScanMode) == 19);
 static_assert(offsetof(BuildInfoSector, realCapacity) == 21);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/CeilDivide.h"
+#include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
@@ -22,7 +24,6 @@ namespace {
 constexpr uint8_t kLedOff = 0x20;
 constexpr uint8_t kLedFrequencies[] = {0xEC, 0x76, 0x51, 0x3B, 0x30, 0x24};
 constexpr uint16_t kNoPage = 0xFFFF;
-constexpr int kFlagSectorBytes = 512;
 
 uint8_t lowByte(int32_t v) { return static_cast<uint8_t>(v); }
 
@@ -97,14 +98,14 @@ void CfgCode::setFlagGeometry(int pagesPerBlock)
     const int n = std::max(pagesPerBlock / 8, 1);
     m_code.bFlagLenPerBlk = static_cast<uint8_t>(n);
     m_code.bFlagBitmapLen = static_cast<uint8_t>(16 * n);
-    m_code.bBlksPerFlagSector = static_cast<uint8_t>(kFlagSectorBytes / n);
+    m_code.bBlksPerFlagSector = static_cast<uint8_t>(SECTOR_BYTES / n);
 }
 
 // The later controllers count the flag sector in blocks per page bits.
 void CfgCode::setFlagTableSteps(int pagesPerBlock)
 {
     m_code.bFlagLenPerBlk = static_cast<uint8_t>(pagesPerBlock / 8);
-    m_code.bBlksPerFlagSector = static_cast<uint8_t>(kFlagSectorBytes / std::max(pagesPerBlock, 1) * 8);
+    m_code.bBlksPerFlagSector = static_cast<uint8_t>(SECTOR_BYTES / std::max(pagesPerBlock, 1) * 8);
 }
 
 // The switches of the later controllers: from the flash profile, the rest fixed.
@@ -312,10 +313,10 @@ int CfgCode::finish(const CfgDeviceView& device, const CodeAllocation& allocatio
     CPLOG(7, "address4PageBitmap = %d", bitmapPages);
     storePageBitmapBlocks(allocation.pageBitmapAddress, bitmapPages);
 
-    const int flagBytes = (allocation.pageBitmapPagesPerBlock + 7) / 8;
+    const int flagBytes = ceilDivide(allocation.pageBitmapPagesPerBlock, 8);
     TESSOR_ASSERT(flagBytes > 0);
     c.bFlagLenPerBlk = c.bFlagBitmapLen = static_cast<uint8_t>(flagBytes);
-    c.bBlksPerFlagSector = static_cast<uint8_t>(kFlagSectorBytes / flagBytes);
+    c.bBlksPerFlagSector = static_cast<uint8_t>(SECTOR_BYTES / flagBytes);
     c.wLenOf16BlkPagFlg = static_cast<uint16_t>(flagBytes * allocation.pageBitmapBlocks);
     CPLOG(7, "wLenOf16BlkPagFlg %d", c.wLenOf16BlkPagFlg);
     TESSOR_ASSERT(c.wLenOf16BlkPagFlg != 0);

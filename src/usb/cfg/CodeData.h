@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Sector.h"
 #include "schema/data/BaseData.h"
 #include "usb/cfg/CodeTypes.h"
 
@@ -24,7 +25,7 @@ public:
     int getOffset() const { return m_offset; }
     int getLength() const { return m_length; }
     CODE_TYPE_T getCodeType() const { return m_type; }
-    int getCodeLengthInBytes() const { return m_length * 512; }
+    int getCodeLengthInBytes() const { return m_length * SECTOR_BYTES; }
     const unsigned char* getCodeBuffer() const { return m_buffer.data(); }
     const std::string& getFileName() const { return m_file; }
     int getBytesRead() const { return m_read; }

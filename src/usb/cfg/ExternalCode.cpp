@@ -1,10 +1,12 @@
 #include "usb/cfg/ExternalCode.h"
 
+#include "core/CeilDivide.h"
+#include "core/HostPath.h"
+#include "core/Sector.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Log.h"
 #include "schema/base/UsbConfiguration.h"
 #include "usb/cfg/CodeData.h"
-#include "core/HostPath.h"
 
 namespace Tessor::usb {
 
@@ -70,7 +72,7 @@ int ExternalCode::initOneFile(const std::string& file)
                       CodeData::MAX_BYTES);
                 return -1;
             }
-            m_sectorsPerPiece = (size + 511) / 512;
+            m_sectorsPerPiece = ceilDivide(size, SECTOR_BYTES);
         }
     } else {
         pieces = pieceCount(file, size);

@@ -1,5 +1,6 @@
 #include "usb/cmd/BitmapGeometry.h"
 
+#include "core/Sector.h"
 #include "schema/device/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/profile/FlashInfo.h"
@@ -51,7 +52,7 @@ std::string BitmapGeometry::unsupportedReason() const
         return "block span not a whole number of 16-bit words";
     }
     // Image limit: 123 L2 sectors of 128 bitmap sectors of 4096 sectors each.
-    if (totalSectors() > int64_t(123) * 128 * 512 * 8) {
+    if (totalSectors() > int64_t(123) * 128 * SECTOR_BYTES * 8) {
         return "more sectors than the bitmap image can hold";
     }
     if (tlc && (realBlocksPerChip <= 0 || realBlocksPerChip > blocksPerChip || realPagesPerBlock <= 0 ||

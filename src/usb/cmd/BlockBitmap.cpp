@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
@@ -37,7 +38,7 @@ BlockBitmap::BlockBitmap(SectorBitmap* sectorBitmap)
 int BlockBitmap::myInit()
 {
     m_totalBlocks = m_geometry.totalBlocks();
-    m_length = (m_totalBlocks + 7) / 8;
+    m_length = ceilDivide(m_totalBlocks, 8);
     CPLOG(7, "BlockBitmap with length of %d", m_length);
     if (int64_t(m_length) > int64_t(m_geometry.sectorsPerBlock()) * SECTOR_BYTES) {
         CPLOG(4, "Length of Block Bitmap is bigger than one block space");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Sector.h"
 #include "schema/data/BaseData.h"
 
 namespace Tessor::usb {
@@ -36,8 +37,8 @@ public:
     void setSectorCount(int count) { m_sectorCount = static_cast<uint8_t>(count); }
     int getPagesCountEveryBlock() const { return m_validatePagePerBlock; }
     void setPagesCountEveryBlock(int pages) { m_validatePagePerBlock = pages; }
-    int getPageSize() const { return m_sectorCount * 512; }
-    int getBlockSize() const { return m_sectorCount * m_validatePagePerBlock * 512; }
+    int getPageSize() const { return m_sectorCount * SECTOR_BYTES; }
+    int getBlockSize() const { return m_sectorCount * m_validatePagePerBlock * SECTOR_BYTES; }
 
 private:
     int32_t m_validateBlockCount = 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/CeilDivide.h"
 #include "schema/base/Sptr.h"
 #include "schema/data/BaseCmdData.h"
 #include "usb/cmd/BitmapGeometry.h"
@@ -34,7 +35,7 @@ public:
     void releaseBlock(int block);
 
     unsigned char* getPageBitmapOfBlock(int block);
-    int getPageBitmapLengthOfBlock() const { return (m_geometry.pagesPerBlock + 7) / 8; }
+    int getPageBitmapLengthOfBlock() const { return ceilDivide(m_geometry.pagesPerBlock, 8); }
     int findFreePageInBlock(int block) const;
     // The n-th usable page (from 0) of the block, -1 when it has fewer.
     int findFreePage(int block, int n) const;

@@ -56,7 +56,7 @@ int SectorBitmap::myInit()
         throw BitmapException("The sector bitmap cannot map this device: " + reason, __FILE__, __LINE__,
             schema::DeviceCode::SCAN_BITMAP_FAILED);
     }
-    const int length = static_cast<int>((m_geometry.totalSectors() + 7) / 8);
+    const int length = static_cast<int>(ceilDivide(m_geometry.totalSectors(), 8));
     const int bitmapSectors = ceilDivide(length, SECTOR_BYTES);
     m_l2SectorCount = ceilDivide(bitmapSectors, kL2Entries);
     m_imageSectorCount = 1 + m_l2SectorCount + bitmapSectors;

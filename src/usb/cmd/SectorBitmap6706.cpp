@@ -26,7 +26,7 @@ int SectorBitmap::Write6706SectBitmapInfoToFlash(schema::UsbDevice* device, int 
     TESSOR_ASSERT(device != nullptr);
     const BitmapGeometry& g = m_geometry;
     const int bitmapSectors = ceilDivide(m_length, SECTOR_BYTES);
-    const int l2Sectors = (bitmapSectors + SectorBitmapImageL2::ENTRIES - 1) / SectorBitmapImageL2::ENTRIES;
+    const int l2Sectors = ceilDivide(bitmapSectors, SectorBitmapImageL2::ENTRIES);
     const size_t total = static_cast<size_t>(bitmapSectors + l2Sectors + 1);
     if (startBlock < 0 || l2Sectors > SectorBitmapImageHeader::L2_ENTRIES) {
         return -2;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/ByteOrder.h"
+#include "core/Sector.h"
 
 namespace Tessor::usb {
 
@@ -21,12 +22,12 @@ struct SectorBitmapImageHeader {
     Le32 imageSectors;  // N = 1 + Q + bitmap sectors
     Le32 l2Address[L2_ENTRIES];
 };
-static_assert(sizeof(SectorBitmapImageHeader) == 512);
+static_assert(sizeof(SectorBitmapImageHeader) == SECTOR_BYTES);
 
 struct SectorBitmapImageL2 {
     static constexpr int ENTRIES = 128;
     Le32 bitmapAddress[ENTRIES];
 };
-static_assert(sizeof(SectorBitmapImageL2) == 512);
+static_assert(sizeof(SectorBitmapImageL2) == SECTOR_BYTES);
 
 }  // namespace Tessor::usb

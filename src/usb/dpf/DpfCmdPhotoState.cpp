@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/SystemInfo.h"
@@ -15,7 +16,7 @@ namespace Tessor::usb {
 
 using schema::SystemInfo;
 
-static_assert(DpfCmdPhotoState::BITMAP_OFFSET + (kMaxPhotos + 7) / 8 <= SECTOR_BYTES);
+static_assert(DpfCmdPhotoState::BITMAP_OFFSET + ceilDivide(kMaxPhotos, 8) <= SECTOR_BYTES);
 
 int DpfCmdPhotoState::finish(schema::UsbDevice* /*device*/)
 {

@@ -1,5 +1,7 @@
 #include "usb/scan/ScanAction.h"
 
+#include "core/CeilDivide.h"
+#include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
@@ -21,9 +23,9 @@ int ScanAction::init()
 {
     TESSOR_ASSERT(getDevice() != nullptr);
     myInit();
-    m_workSectors = (m_workLength + 511) / 512;
+    m_workSectors = ceilDivide(m_workLength, SECTOR_BYTES);
     if (m_workSectors > 0) {
-        m_work.assign(static_cast<size_t>(m_workSectors) * 512, 0);
+        m_work.assign(static_cast<size_t>(m_workSectors) * SECTOR_BYTES, 0);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
@@ -23,7 +24,7 @@ ScanActionPreScan::ScanActionPreScan(ScanObject* engine, const std::string& name
 
 int ScanActionPreScan::myInit()
 {
-    m_workLength = 512;
+    m_workLength = SECTOR_BYTES;
     const schema::DiskInfo& disk = *getDevice()->getDiskInfo();
     m_preScanBitmap.assign(static_cast<size_t>(m_engine->getScanBlocksCount()) * disk.getSectorsPerBlock() / 8, 0xFF);
     return 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/CeilDivide.h"
+#include "core/Sector.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
@@ -27,7 +29,7 @@ ScanActionScan::ScanActionScan(ScanObject* engine, const std::string& name, _SCA
 
 int ScanActionScan::myInit()
 {
-    m_workLength = 512;
+    m_workLength = SECTOR_BYTES;
     return 0;
 }
 
@@ -52,7 +54,7 @@ int ScanActionScan::myScan(int reading)
 
     std::vector<unsigned char> result(2048, 0xFF);
     // Every sector failed until a read reports it good.
-    std::vector<unsigned char> bitmap(static_cast<size_t>((total + 7) / 8), 0xFF);
+    std::vector<unsigned char> bitmap(static_cast<size_t>(ceilDivide(total, 8)), 0xFF);
     int64_t jump = 0;
     if (isSmallPageFirmware(device)) {
         jump = perPage * units;

@@ -1,5 +1,6 @@
 #include "usb/scan/ScanBitmap.h"
 
+#include "core/CeilDivide.h"
 #include "schema/base/Assert.h"
 
 namespace Tessor::usb {
@@ -19,7 +20,7 @@ bool ScanBitmap::isScan(int page) const
 
 int ScanBitmap::init()
 {
-    m_flags.assign((m_pagesPerBlock + 7) / 8, 0xFF);
+    m_flags.assign(ceilDivide(m_pagesPerBlock, 8), 0xFF);
     switch (m_mode) {
     case SCAN_PAGE_2K_ODD:
         setAsEvenOrOdd(false);

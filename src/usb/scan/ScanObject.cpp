@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
@@ -28,7 +29,7 @@ ScanObject::~ScanObject() = default;
 int ScanObject::myInit()
 {
     TESSOR_ASSERT(getDevice() != nullptr);
-    m_length = static_cast<int>((static_cast<int64_t>(getDevice()->getDiskInfo()->getTotalSectors()) + 7) / 8);
+    m_length = static_cast<int>(ceilDivide(static_cast<int64_t>(getDevice()->getDiskInfo()->getTotalSectors()), 8));
     CPLOG(7, "length of %s is %d", getName(), m_length);
     return 0;
 }

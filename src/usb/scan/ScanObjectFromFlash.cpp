@@ -32,7 +32,7 @@ ScanObjectFromFlash::ScanObjectFromFlash(schema::UsbDevice* device, const std::s
 
 int ScanObjectFromFlash::init()
 {
-    m_image.assign(static_cast<size_t>((int64_t(getDevice()->getDiskInfo()->getTotalSectors()) + 7) / 8), 0);
+    m_image.assign(static_cast<size_t>(ceilDivide(int64_t(getDevice()->getDiskInfo()->getTotalSectors()), 8)), 0);
     return 0;
 }
 
@@ -99,8 +99,8 @@ int ScanObjectFromFlash::findHeader(Header* header)
                     header->l2Count = static_cast<int>(h->l2Count.get());
                     header->imageSectors = static_cast<int>(h->imageSectors.get());
                 } else {
-                    const int bitmapSectors = static_cast<int>((m_image.size() + 511) / 512);
-                    header->l2Count = (bitmapSectors + 127) / 128;
+                    const int bitmapSectors = static_cast<int>(ceilDivide(m_image.size(), SECTOR_BYTES));
+                    header->l2Count = ceilDivide(bitmapSectors, SectorBitmapImageL2::ENTRIES);
                     header->imageSectors = bitmapSectors + header->l2Count + 1;
                 }
                 const int listed = std::clamp(header->l2Count, 0, SectorBitmapImageHeader::L2_ENTRIES);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/CeilDivide.h"
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
@@ -162,7 +163,7 @@ int ScanObjectScan::writeFlash(int /*pass*/)
 int ScanObjectScan::updateBitmap(const unsigned char* data, int start)
 {
     if (start >= 0) {
-        const int length = static_cast<int>((static_cast<int64_t>(getDevice()->getDiskInfo()->getTotalSectors()) + 7) / 8);
+        const int length = static_cast<int>(ceilDivide(static_cast<int64_t>(getDevice()->getDiskInfo()->getTotalSectors()), 8));
         return m_sectorBitmap->updateBitmap(data, length - start / 8, start);
     }
     const float share = m_scanSectors.empty() ? 0.0f : 40.0f / static_cast<float>(m_scanSectors.size());

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
@@ -73,7 +74,7 @@ int ScanObjectScanPre::myInit()
 {
     schema::UsbDevice* device = getDevice();
     m_action = Sptr<ScanAction>(new ScanActionPreScan(this, "ScanObjectScanPre", SCAN_ACTION_PRESCAN));
-    m_bytesPerBlock = (device->getDiskInfo()->getSectorsPerBlock() + 7) / 8;
+    m_bytesPerBlock = ceilDivide(device->getDiskInfo()->getSectorsPerBlock(), 8);
     for (int key = PRESCAN_ALL_BLOCK_ALL_PAGE; key <= PRESCAN_AFTER_HALF_OF_ALL_BLOCK; ++key) {
         addFactoryScanMode(static_cast<_FACTORY_PRESCAN_MODE>(key));
     }
@@ -88,7 +89,7 @@ int ScanObjectScanPre::tlcInit()
 {
     schema::UsbDevice* device = getDevice();
     m_action = Sptr<ScanAction>(new ScanActionPreScan(this, "ScanObjectScanPre", SCAN_ACTION_PRESCAN));
-    m_bytesPerBlock = (device->getDiskInfo()->getSectorsPerBlock() + 7) / 8;
+    m_bytesPerBlock = ceilDivide(device->getDiskInfo()->getSectorsPerBlock(), 8);
     addFactoryScanMode(PRESCAN_TLC_ALL_PAGE);
     addFactoryScanMode(PRESCAN_TLC_BC_PAGE);
     addFactoryScanMode(PRESCAN_TLC_B_PAGE);
