@@ -18,6 +18,18 @@ struct Be16 {
     uint16_t get() const { return static_cast<uint16_t>((b[0] << 8) | b[1]); }
 };
 
+// The three-byte page number of the configuration table's index record.
+struct Be24 {
+    uint8_t b[3];
+    void set(uint32_t v)
+    {
+        for (int i = 0; i < 3; ++i) {
+            b[i] = static_cast<uint8_t>(v >> (16 - 8 * i));
+        }
+    }
+    uint32_t get() const { return (uint32_t(b[0]) << 16) | (uint32_t(b[1]) << 8) | b[2]; }
+};
+
 struct Be32 {
     uint8_t b[4];
     void set(uint32_t v)
@@ -75,9 +87,11 @@ struct Le64 {
     }
 };
 
-// The field of type `Field` at `p` in a raw record.
-template <class Field>
-auto fieldAt(const uint8_t* p)
+// The field of type `Field` at `p` in a raw record, whichever byte type the
+// record's buffer has.
+template <class Field, class Byte>
+    requires(sizeof(Byte) == 1)
+auto fieldAt(const Byte* p)
 {
     Field field;
     std::memcpy(field.b, p, sizeof field.b);
@@ -85,8 +99,9 @@ auto fieldAt(const uint8_t* p)
 }
 
 // Stores `value` as a field of type `Field` at `p` in a raw record.
-template <class Field, class Value>
-void putFieldAt(uint8_t* p, Value value)
+template <class Field, class Byte, class Value>
+    requires(sizeof(Byte) == 1)
+void putFieldAt(Byte* p, Value value)
 {
     Field field;
     field.set(value);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/ByteOrder.h"
 #include "platform/orrin/Orrin.h"
 #include "platform/taval/DeviceDescription.h"
 #include "platform/taval/Hub.h"
@@ -49,8 +50,7 @@ Sptr<usb::FlashInfo> flashOf(const taval::DeviceDescription& d)
     Sptr<usb::FlashInfo> flash(new usb::FlashInfo());
     flash->setChipsPerDisk(g.chips);
     usb::_FLASH_CHIP_INFO& chip = *flash->getChipInfo();
-    chip.ID = static_cast<int32_t>(uint32_t(d.idBytes[0]) << 24 | uint32_t(d.idBytes[1]) << 16 |
-                                   uint32_t(d.idBytes[2]) << 8 | d.idBytes[3]);
+    chip.ID = static_cast<int32_t>(fieldAt<Be32>(d.idBytes.data()));
     chip.BusWidth = 8;
     chip.BlockPerChip = g.blocksPerChip;
     chip.PagePerBlock = g.pagesPerBlock;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/ByteOrder.h"
 #include "core/Sector.h"
 
 namespace {
@@ -143,9 +144,7 @@ inline void step(const Tables& t, Lanes& reg, const Symbol* sym)
 // Four 10-bit symbols from five bytes of the little-endian bit stream.
 inline void stepGroup(const Tables& t, Lanes& reg, const uint8_t* p)
 {
-    uint32_t low;
-    std::memcpy(&low, p, sizeof low);
-    const uint64_t bits = (uint64_t(p[4]) << 32) | low;
+    const uint64_t bits = (uint64_t(p[4]) << 32) | Tessor::fieldAt<Tessor::Le32>(p);
     const Symbol sym[4] = {Symbol(bits & 0x3FF), Symbol((bits >> 10) & 0x3FF), Symbol((bits >> 20) & 0x3FF),
                            Symbol((bits >> 30) & 0x3FF)};
     static_assert(4 % kSlice == 0);
@@ -187,8 +186,7 @@ void writeParity(const Parity& p, uint8_t* zone)
     for (int i = 0; i < kParity; ++i) {
         uint8_t* word = zone + 3 + 10 * i / 8;
         const unsigned v = unsigned(p[i]) << (10 * i % 8);
-        word[0] |= static_cast<uint8_t>(v);
-        word[1] |= static_cast<uint8_t>(v >> 8);
+        Tessor::putFieldAt<Tessor::Le16>(word, static_cast<uint16_t>(Tessor::fieldAt<Tessor::Le16>(word) | v));
     }
 }
 
@@ -323,7 +321,7 @@ namespace Tessor::Ecc {
 uint16_t zoneCode(const uint8_t* zone16, int i)
 {
     const uint8_t* word = zone16 + 3 + 10 * i / 8;
-    const unsigned w = word[0] | (unsigned(word[1]) << 8);
+    const unsigned w = fieldAt<Le16>(word);
     return static_cast<uint16_t>((w >> (10 * i % 8)) & 0x3FF);
 }
 

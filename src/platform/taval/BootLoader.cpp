@@ -72,7 +72,7 @@ BootResult findPlaced(FlashStore& flash, const DeviceDescription& d) {
         if (page / g.pagesPerBlock < 2 || !isIndexRecord(record.data())) {
             continue;
         }
-        const int64_t table = (int64_t(record[5]) << 16 | record[6] << 8 | record[7]) * g.sectorsPerPage;
+        const int64_t table = int64_t(fieldAt<Be24>(record.data() + 5)) * g.sectorsPerPage;
         if (readSector(flash, table, &record) && isValidTable(record.data())) {
             return bootFrom(table, record, d.variant->tableLength);
         }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "platform/taval/Taval.h"
 #include "platform/taval/Variant.h"
 
@@ -51,8 +52,10 @@ const char* getWindowsErrorMsg() {
 
 void hexInt2String(char* out, unsigned int value) {
     static const char kDigits[] = "0123456789ABCDEF";
+    Tessor::Le32 bytes;
+    bytes.set(value);
     for (int i = 0; i < 4; ++i) {
-        const unsigned byte = (value >> (8 * i)) & 0xFF;
+        const unsigned byte = bytes.b[i];
         out[2 * i] = kDigits[byte >> 4];
         out[2 * i + 1] = kDigits[byte & 0xF];
     }

@@ -1,8 +1,9 @@
 #include "schema/device/BootRecords.h"
 
-#include "core/Sector.h"
-
 #include <cstring>
+
+#include "core/ByteOrder.h"
+#include "core/Sector.h"
 
 namespace Tessor::schema {
 
@@ -27,8 +28,7 @@ void makeBootProgram(uint8_t* sector, int entry, const char* message, bool jumpF
     uint8_t* code = sector + entry;
     std::memcpy(code, kCode, sizeof kCode);
     const uint16_t text = static_cast<uint16_t>(kLoadAddress + entry + sizeof kCode);
-    code[5] = static_cast<uint8_t>(text);
-    code[6] = static_cast<uint8_t>(text >> 8);
+    putFieldAt<Le16>(code + 5, text);
     std::strcpy(reinterpret_cast<char*>(code + sizeof kCode), message);
     sector[SECTOR_BYTES - 2] = 0x55;
     sector[SECTOR_BYTES - 1] = 0xAA;

@@ -1,8 +1,8 @@
 #include "schema/device/Mp3Config.h"
 
-#include "core/ByteOrder.h"
-
 #include <cstring>
+
+#include "core/ByteOrder.h"
 
 namespace Tessor::schema {
 
@@ -27,10 +27,12 @@ template <size_t N>
 void pack(const Mp3Block& block, const Placement (&places)[N], unsigned char* out)
 {
     for (size_t i = 0; i < N; ++i) {
-        uint32_t value = static_cast<uint32_t>(block.getField(static_cast<int>(i)));
-        out[places[i].offset] = static_cast<unsigned char>(value & 0xFF);
+        const uint32_t value = static_cast<uint32_t>(block.getField(static_cast<int>(i)));
+        unsigned char* field = out + places[i].offset;
         if (places[i].width == 2) {
-            out[places[i].offset + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+            putFieldAt<Le16>(field, static_cast<uint16_t>(value));
+        } else {
+            *field = static_cast<unsigned char>(value);
         }
     }
 }

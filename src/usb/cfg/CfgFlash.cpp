@@ -25,6 +25,13 @@ uint8_t exponentOf(unsigned n) { return static_cast<uint8_t>(getNumberInExp(n));
 
 uint8_t lowByte(int32_t v) { return static_cast<uint8_t>(v); }
 
+// A flash speed holds the read cycle in its low byte and the write cycle in the next.
+void setCycles(FlashCtrl& f, int32_t speed)
+{
+    f.bRd_CYCLE = lowByte(speed);
+    f.bWr_CYCLE = lowByte(speed >> 8);
+}
+
 }  // namespace
 
 CfgFlash::CfgFlash(CfgTable* table, const std::string& name, CfgVariant variant)
@@ -155,8 +162,7 @@ void CfgFlash::update4Scan6706(const CfgDeviceView& device, bool planeLayout)
     f.bbEraseTimes = lowByte(chip.EraseTimes);
     f.bColCyl = lowByte(chip.ColumnCycle);
     f.bRowCyl = lowByte(chip.RowCycle);
-    f.bRd_CYCLE = lowByte(chip.Speed);
-    f.bWr_CYCLE = lowByte(chip.Speed >> 8);
+    setCycles(f, chip.Speed);
     f.bANA_CTLB = lowByte(chip.bANA_CTLB);
     f.bANA_CTLC = lowByte(chip.bANA_CTLC);
     f.bCacheStatus = lowByte(chip.CacheStatus);
@@ -296,8 +302,7 @@ void CfgFlash::update4Scan6716(const CfgDeviceView& device, bool planeLayout)
     f.bFlashType = lowByte(chip.FlashType);
     // Only 6716 runs at the probed scan speed; the later ones take the profile's.
     const int speed = m_variant == CfgVariant::V6716 ? device.scan->getScanSpeed() : chip.Speed;
-    f.bRd_CYCLE = lowByte(speed);
-    f.bWr_CYCLE = lowByte(speed >> 8);
+    setCycles(f, speed);
     f.bANA_CTL = lowByte(chip.bANA_CTL);
     f.bANA_CTLB = lowByte(chip.bANA_CTLB);
     f.bANA_CTLC = lowByte(chip.bANA_CTLC);
@@ -329,8 +334,7 @@ void CfgFlash::update4Scan6605(const CfgDeviceView& device, bool planeLayout)
     setSinglePlaneGeometry(chip);
     setKeyedFields(chip);
     f.eraseMode = lowByte(chip.eraseMode);
-    f.bRd_CYCLE = lowByte(device.scan->getScanSpeed());
-    f.bWr_CYCLE = lowByte(device.scan->getScanSpeed() >> 8);
+    setCycles(f, device.scan->getScanSpeed());
     f.bCacheProgramCmd = lowByte(chip.CacheProgramCommand);
     f.bBankProgramCmd = lowByte(chip.BankProgramCommand);
     f.bExtCfg0 = 0;
@@ -354,8 +358,7 @@ int CfgFlash::finish(const CfgDeviceView& device)
     FlashCtrl& f = m_flash;
     f.bEccBits = 7;
     if (chip.Speed != 0) {
-        f.bRd_CYCLE = lowByte(chip.Speed);
-        f.bWr_CYCLE = lowByte(chip.Speed >> 8);
+        setCycles(f, chip.Speed);
     }
     if (disk.getSectorsPerPage() == 1) {
         f.Page4K = f.Bit16Bus == 0;

@@ -57,9 +57,7 @@ int CfgTableIndex::update(schema::UsbDevice* device)
     std::memcpy(r, kMagic, sizeof kMagic);
     r[3] = flagByte(device);
     const uint32_t page = static_cast<uint32_t>(address->getPhyAddress() / device->getDiskInfo()->getSectorsPerPage());
-    r[5] = static_cast<uint8_t>(page >> 16);
-    r[6] = static_cast<uint8_t>(page >> 8);
-    r[7] = static_cast<uint8_t>(page);
+    putFieldAt<Be24>(r + 5, page);
     CPLOG(7, "cfgIndex Testing: the cfgIndex point to the cfgtable address is %u(%s)", page & 0xFFFFFF,
           address->logData());
     r[8] = table->getCodeCtrl()->record().bSysStart0;
@@ -71,8 +69,7 @@ int CfgTableIndex::update(schema::UsbDevice* device)
         sum = static_cast<uint16_t>(sum + fieldAt<Be16>(r + i));
     }
     const uint16_t complement = static_cast<uint16_t>(0 - sum);
-    r[10] = static_cast<uint8_t>(complement >> 8);
-    r[11] = static_cast<uint8_t>(complement);
+    putFieldAt<Be16>(r + 10, complement);
     std::memset(m_buffer.data(), kFill, kImageSize);
     for (int copy = 0; copy < kImageSize; copy += kCopyStride) {
         std::memcpy(m_buffer.data() + copy, r, kRecordSize);

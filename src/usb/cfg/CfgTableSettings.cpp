@@ -64,10 +64,8 @@ int decode(const Form* form, char* text)
 
 void setIds(DeviceDescriptor& d, int vendor, int product)
 {
-    d.idVendor[0] = static_cast<uint8_t>(vendor);
-    d.idVendor[1] = static_cast<uint8_t>(vendor >> 8);
-    d.idProduct[0] = static_cast<uint8_t>(product);
-    d.idProduct[1] = static_cast<uint8_t>(product >> 8);
+    putFieldAt<Le16>(d.idVendor, static_cast<uint16_t>(vendor));
+    putFieldAt<Le16>(d.idProduct, static_cast<uint16_t>(product));
 }
 
 int vendorOf(const DeviceDescriptor& d) { return fieldAt<Le16>(d.idVendor); }

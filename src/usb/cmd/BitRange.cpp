@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "core/ByteOrder.h"
+
 namespace Tessor::usb::BitRange {
 
 namespace {
@@ -97,10 +99,7 @@ unsigned readWord(const unsigned char* bits, int64_t first, int count)
 {
     if ((first & 7) == 0) {
         const unsigned char* byte = bits + (first >> 3);
-        unsigned word = byte[0];
-        if (count > 8) {
-            word |= static_cast<unsigned>(byte[1]) << 8;
-        }
+        const unsigned word = count > 8 ? fieldAt<Le16>(byte) : byte[0];
         return word & ((1u << count) - 1u);
     }
     unsigned word = 0;

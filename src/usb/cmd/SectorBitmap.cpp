@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "platform/taval/Taval.h"
@@ -123,7 +124,7 @@ int SectorBitmap::updateBitmap(const unsigned char* pageBits, int length, Sptr<s
                         getDevice()->getVersion()->getVersionNumber() == kSmallPageFirmware;
     Sptr<schema::BaseData> child;
     for (int word = 0; word < length / 2; ++word) {
-        unsigned bits = pageBits[2 * word] | (static_cast<unsigned>(pageBits[2 * word + 1]) << 8);
+        unsigned bits = fieldAt<Le16>(pageBits + 2 * word);
         for (int page = 0; page < pagesPerWord; ++page, bits >>= sectorsPerPage) {
             child = pages->getNextData(child);
             Sptr<schema::BaseAddress> address = child;
@@ -331,7 +332,7 @@ int SectorBitmap::parseOneBlock(
     const int pagesPerWord = 16 / sectorsPerPage;
     const unsigned pageMask = (1u << sectorsPerPage) - 1u;
     for (int i = 0; i < blockBytes; i += 2) {
-        unsigned word = blockBits[i] | (static_cast<unsigned>(blockBits[i + 1]) << 8);
+        unsigned word = fieldAt<Le16>(blockBits + i);
         for (int page = 0; page < pagesPerWord; ++page) {
             parseSectBitmapOfPage(static_cast<unsigned short>(word & pageMask), matrix, sectorsPerPage);
             word >>= sectorsPerPage;

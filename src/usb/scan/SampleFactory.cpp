@@ -5,9 +5,10 @@
 #include <ctime>
 #include <vector>
 
+#include "core/ByteOrder.h"
+#include "core/Sector.h"
 #include "platform/ini/RegularFile.h"
 #include "platform/orrin/Ecc.h"
-#include "core/Sector.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
@@ -17,7 +18,6 @@ namespace Tessor::usb {
 
 namespace {
 
-constexpr int SECTOR = SECTOR_BYTES;
 constexpr int ZONE = ScanSample::ZONE_SIZE;
 constexpr unsigned char DATA_ZONE_PRESET[4] = {0x5A, 0xA9, 0x40, 0x00};
 constexpr unsigned char REVERSE_ZONE_PRESET[4] = {0xA5, 0x56, 0x81, 0x00};
@@ -25,34 +25,12 @@ constexpr unsigned char REVERSE_ZONE_PRESET[4] = {0xA5, 0x56, 0x81, 0x00};
 // whatever RAND_MAX the C library has.
 constexpr int RANDOM_MASK = 0x7FFF;
 
-void putLe16(unsigned char* out, unsigned int value)
-{
-    out[0] = static_cast<unsigned char>(value);
-    out[1] = static_cast<unsigned char>(value >> 8);
-}
-
-void putLe32(unsigned char* out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) {
-        out[i] = static_cast<unsigned char>(value >> (8 * i));
-    }
-}
-
-int32_t getLe32(const char* in)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-        value |= static_cast<uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
-    }
-    return static_cast<int32_t>(value);
-}
-
 void fillZones(const unsigned char* sectors, unsigned char* zones, int count, const unsigned char* preset)
 {
     for (int s = 0; s < count; ++s) {
         unsigned char* zone = zones + s * ZONE;
         std::memcpy(zone, preset, 4);
-        generateEccCode(sectors + s * SECTOR, zone);
+        generateEccCode(sectors + s * SECTOR_BYTES, zone);
     }
 }
 
@@ -148,20 +126,20 @@ int SampleFactory::createFile(std::string& reason)
     const int size = HEADER_SIZE + count * BYTES_PER_SECTOR;
     std::vector<unsigned char> file(size, 0);
     unsigned char* data = file.data() + HEADER_SIZE;
-    unsigned char* dataZones = data + count * SECTOR;
+    unsigned char* dataZones = data + count * SECTOR_BYTES;
     unsigned char* reverse = dataZones + count * ZONE;
-    unsigned char* reverseZones = reverse + count * SECTOR;
+    unsigned char* reverseZones = reverse + count * SECTOR_BYTES;
 
     std::srand(m_seed);
-    for (int k = 0; k < count * SECTOR / 2; ++k) {
+    for (int k = 0; k < count * SECTOR_BYTES / 2; ++k) {
         const unsigned int word = static_cast<unsigned int>(std::rand()) & RANDOM_MASK;
-        putLe16(data + 2 * k, word);
-        putLe16(reverse + 2 * k, ~word & 0xFFFF);
+        putFieldAt<Le16>(data + 2 * k, static_cast<uint16_t>(word));
+        putFieldAt<Le16>(reverse + 2 * k, static_cast<uint16_t>(~word));
     }
     fillZones(data, dataZones, count, DATA_ZONE_PRESET);
     fillZones(reverse, reverseZones, count, REVERSE_ZONE_PRESET);
-    putLe32(file.data(), count);
-    putLe32(file.data() + 8, count * BYTES_PER_SECTOR);
+    putFieldAt<Le32>(file.data(), static_cast<uint32_t>(count));
+    putFieldAt<Le32>(file.data() + 8, static_cast<uint32_t>(count * BYTES_PER_SECTOR));
 
     if (!IO::replaceFile(m_fileName, file.data(), file.size(), nullptr, reason)) {
         return -1;
@@ -185,8 +163,8 @@ int SampleFactory::readFile()
         return -1;
     }
     const int expectedLength = size - HEADER_SIZE;
-    const int storedCount = size >= HEADER_SIZE ? getLe32(file.data()) : -1;
-    const int storedLength = size >= HEADER_SIZE ? getLe32(file.data() + 8) : -1;
+    const int storedCount = size >= HEADER_SIZE ? static_cast<int32_t>(fieldAt<Le32>(file.data())) : -1;
+    const int storedLength = size >= HEADER_SIZE ? static_cast<int32_t>(fieldAt<Le32>(file.data() + 8)) : -1;
     // The body must also hold every sector the header promises, or the
     // samples would be cut from past the end of the file.
     if (storedCount != m_sectorCount || storedLength != expectedLength ||
@@ -207,9 +185,9 @@ void SampleFactory::addSampleList(const char* body)
         int offset;
     } cuts[] = {
         {_SAMPLE_TYPE::ScanSample, 0},
-        {_SAMPLE_TYPE::ScanSampleEcc, count * SECTOR},
-        {_SAMPLE_TYPE::ScanSampleReverse, count * (SECTOR + ZONE)},
-        {_SAMPLE_TYPE::ScanSampleEccReverse, count * (2 * SECTOR + ZONE)},
+        {_SAMPLE_TYPE::ScanSampleEcc, count * SECTOR_BYTES},
+        {_SAMPLE_TYPE::ScanSampleReverse, count * (SECTOR_BYTES + ZONE)},
+        {_SAMPLE_TYPE::ScanSampleEccReverse, count * (2 * SECTOR_BYTES + ZONE)},
     };
     for (const auto& cut : cuts) {
         m_samples[cut.type] = Sptr<ScanSample>(new ScanSample(sampleName(cut.type), body + cut.offset, count, cut.type));

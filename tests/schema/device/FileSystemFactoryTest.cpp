@@ -108,6 +108,13 @@ TEST_P(Volume, ParametersMapEveryClusterAndFsckAcceptsTheVolume)
     const uint16_t reserved = uint16_t(uint8_t(boot[14]) | uint8_t(boot[15]) << 8);
     volume.seekg(std::streamoff(reserved) * 512);
     EXPECT_EQ(volume.get(), uint8_t(boot[21]));
+    // The boot code behind the jump prints the message its operand points at,
+    // low byte first, in the sector loaded at 0x7C00.
+    const int entry = uint8_t(boot[1]) + 2;
+    const int message = (uint8_t(boot[entry + 5]) | uint8_t(boot[entry + 6]) << 8) - 0x7C00;
+    ASSERT_GT(message, entry);
+    ASSERT_LT(message, 510);
+    EXPECT_NE(std::string(&boot[size_t(message)]).find("Press"), std::string::npos);
     const auto fsck = runTool("fsck.fat -n -v " + image);
     EXPECT_EQ(fsck.status, 0) << fsck.output;
     if (hidden != 0) {
