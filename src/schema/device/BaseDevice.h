@@ -8,6 +8,7 @@
 #include "schema/base/Mutex.h"
 #include "schema/base/Sptr.h"
 #include "schema/event/BaseManager.h"
+#include "schema/state/StatefulDevice.h"
 
 namespace Tessor::schema {
 
@@ -16,7 +17,7 @@ class ProgressInfo;
 class StateStep;
 class UiEvent;
 
-class BaseDevice : public BaseManager {
+class BaseDevice : public BaseManager, public StatefulDevice {
 public:
     BaseDevice(BaseManager* parent, int slot, const std::string& name);
     ~BaseDevice() override;
@@ -31,11 +32,14 @@ public:
     // reported of it after that. Device thread only.
     virtual bool removalReported() const { return false; }
 
+    // The manager's name and stop flag are the device's.
+    const char* getName() const override { return BaseManager::getName(); }
+    bool isShutdown() override { return BaseManager::isShutdown(); }
     Sptr<BaseState> findState(int type);
-    void setState(Sptr<BaseState> state);
-    Sptr<BaseState> getState() const { return m_state; }
-    void setOperator(Sptr<StateStep> op) { m_operator = op; }
-    Sptr<StateStep> getOperator() const { return m_operator; }
+    void setState(Sptr<BaseState> state) override;
+    Sptr<BaseState> getState() const override { return m_state; }
+    void setOperator(Sptr<StateStep> op) override { m_operator = op; }
+    Sptr<StateStep> getOperator() const override { return m_operator; }
     void updateProgressNumber(int progress);
     int getProgressNumber() const { return m_progressNumber; }
     void updateProgressInfo(int n);

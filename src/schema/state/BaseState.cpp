@@ -2,9 +2,9 @@
 
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
-#include "schema/device/BaseDevice.h"
 #include "schema/state/StateOperators.h"
 #include "schema/state/StateStep.h"
+#include "schema/state/StatefulDevice.h"
 
 namespace Tessor::schema {
 
@@ -20,8 +20,8 @@ BaseState::~BaseState() { clearAll(); }
 
 Sptr<BaseState> BaseState::process(Sptr<BaseEvent> event)
 {
-    TESSOR_ASSERT(event);
-    BaseDevice* device = event->getDevice();
+    TESSOR_ASSERT(event && event->getDevice() != nullptr);
+    StatefulDevice* device = m_device;
     TESSOR_ASSERT(device != nullptr);
     Sptr<BaseState> current = device->getState();
     TESSOR_ASSERT(current);
@@ -73,10 +73,9 @@ void BaseState::processExit(Sptr<BaseEvent> event) { runAll(m_exitOperators, eve
 
 void BaseState::runAll(OperatorList& list, const Sptr<BaseEvent>& event)
 {
-    BaseDevice* device = event->getDevice();
     for (const Sptr<StateStep>& op : list) {
-        if (device->getOperator() != op) {
-            device->setOperator(op);
+        if (m_device->getOperator() != op) {
+            m_device->setOperator(op);
         }
         op->process(event);
     }

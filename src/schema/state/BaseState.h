@@ -10,6 +10,7 @@
 
 namespace Tessor::schema {
 
+class StatefulDevice;
 class StateStep;
 
 class BaseState {
@@ -29,6 +30,8 @@ public:
     // Takes this state's operators from the production side's table.
     virtual void initState();
 
+    // The device whose state this is; set by the machine that takes it.
+    void setDevice(StatefulDevice* device) { m_device = device; }
     bool isProgress() const { return m_progress; }
     int getProgressNumber() const { return m_progressNumber; }
 
@@ -54,6 +57,7 @@ private:
     int m_type;
     bool m_progress;
     int m_progressNumber = 0;
+    StatefulDevice* m_device = nullptr;
 };
 
 // Operator and pass results: noState (empty) hands the event on or stays,

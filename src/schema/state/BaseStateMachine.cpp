@@ -2,7 +2,7 @@
 
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
-#include "schema/device/BaseDevice.h"
+#include "schema/state/StatefulDevice.h"
 
 namespace Tessor::schema {
 
@@ -14,9 +14,8 @@ BaseStateMachine::~BaseStateMachine()
 
 void BaseStateMachine::process(Sptr<BaseEvent> event)
 {
-    TESSOR_ASSERT(event);
-    BaseDevice* device = event->getDevice();
-    TESSOR_ASSERT(device != nullptr);
+    TESSOR_ASSERT(event && event->getDevice() != nullptr);
+    StatefulDevice* device = m_parent;
     Sptr<BaseState> current = device->getState();
     TESSOR_ASSERT(current);
     CPLOG(7, "%s Current BaseState is %s\n", device->getName(), current->getName());
@@ -33,6 +32,7 @@ void BaseStateMachine::process(Sptr<BaseEvent> event)
 void BaseStateMachine::addState(const Sptr<BaseState>& state)
 {
     TESSOR_ASSERT(state);
+    state->setDevice(m_parent);
     m_states.push_back(state);
 }
 

@@ -10,25 +10,27 @@
 
 namespace Tessor::schema {
 
-class BaseManager;
+class StatefulDevice;
 
 class BaseStateMachine {
 public:
-    explicit BaseStateMachine(BaseManager* parent) : m_parent(parent) {}
+    // `parent`: the device that owns the machine and holds its current state.
+    explicit BaseStateMachine(StatefulDevice* parent) : m_parent(parent) {}
     BaseStateMachine(const BaseStateMachine&) = default;
     BaseStateMachine& operator=(const BaseStateMachine&) = default;
     virtual ~BaseStateMachine();
 
     virtual void process(Sptr<BaseEvent> event);
 
+    // The state becomes one of the parent's.
     void addState(const Sptr<BaseState>& state);
     // The first state added with that type, or noState.
     Sptr<BaseState> findState(int type) const;
-    BaseManager* getParent() const { return m_parent; }
+    StatefulDevice* getParent() const { return m_parent; }
 
 private:
     std::list<Sptr<BaseState>> m_states;
-    BaseManager* m_parent;
+    StatefulDevice* m_parent;
 };
 
 }  // namespace Tessor::schema
