@@ -10,6 +10,7 @@
 #include "schema/event/UiSignalType.h"
 #include "schema/state/BaseState.h"
 #include "schema/state/StateStep.h"
+#include "schema/task/TaskRunner.h"
 
 namespace Tessor::schema {
 
@@ -17,7 +18,7 @@ class BaseData;
 class BaseTask;
 class UsbDevice;
 
-class BaseOperator : public StateStep {
+class BaseOperator : public StateStep, public TaskRunner {
 public:
     BaseOperator(const std::string& name, int weight);
     ~BaseOperator() override;
@@ -35,7 +36,7 @@ public:
     void setCurrentPrecent(int n) override { m_percent += n; }
     void resetCurrentPrecent() override { m_percent = 0; }
 
-    void updateProgressInfo(Sptr<BaseEvent> event, int percent);
+    void updateProgressInfo(Sptr<BaseEvent> event, int percent) override;
     // Reports what is left up to 100 percent.
     void updateToTotalProcess(Sptr<BaseEvent> event);
     // As updateToTotalProcess, for the operator that ends its state: the bar

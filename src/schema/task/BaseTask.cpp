@@ -3,7 +3,7 @@
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
 #include "schema/data/BaseCmdData.h"
-#include "schema/ops/BaseOperator.h"
+#include "schema/task/TaskRunner.h"
 
 namespace Tessor::schema {
 

@@ -14,7 +14,7 @@ namespace Tessor::schema {
 
 class BaseCmdData;
 class BaseData;
-class BaseOperator;
+class TaskRunner;
 class UsbDevice;
 
 enum TASK_TYPE_T {
@@ -49,7 +49,7 @@ public:
     // The class's check of its kind.
     virtual int init() = 0;
 
-    void setOperator(BaseOperator* op) { m_operator = op; }
+    void setOperator(TaskRunner* op) { m_operator = op; }
     TASK_TYPE_T getType() const { return m_type; }
     // Reports `amount` percent through the operator that runs this task.
     void updateProgressInfo(Sptr<BaseEvent> event, int amount);
@@ -59,7 +59,7 @@ protected:
 
 private:
     TASK_TYPE_T m_type;
-    BaseOperator* m_operator = nullptr;
+    TaskRunner* m_operator = nullptr;
 };
 
 }  // namespace Tessor::schema
