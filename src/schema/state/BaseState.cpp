@@ -22,7 +22,11 @@ Sptr<BaseState> BaseState::process(Sptr<BaseEvent> event)
 {
     TESSOR_ASSERT(event && event->getDevice() != nullptr);
     StatefulDevice* device = m_device;
-    TESSOR_ASSERT(device != nullptr);
+    // A state no machine holds (the down state) runs nothing: the device
+    // stays where it is.
+    if (device == nullptr) {
+        return noState;
+    }
     Sptr<BaseState> current = device->getState();
     TESSOR_ASSERT(current);
     if (current.get() != this) {

@@ -211,6 +211,14 @@ TEST_F(StatePassTest, EveryEntryIntoAStateReportsItsOperatorsProgressFromZero)
     EXPECT_EQ(sink.waitReports(4), (std::vector<std::string>{"300/1000", "1000/1000", "300/1000", "1000/1000"}));
 }
 
+// A device taken down keeps its state whatever event still reaches it.
+TEST_F(StatePassTest, TheDownStateRunsNothing)
+{
+    Sptr<DeviceEvent> event(new DeviceEvent(DEV_SIG_SCAN));
+    event->setDevice(device);
+    EXPECT_FALSE(downState->process(Sptr<BaseEvent>(event)));
+}
+
 // A station whose production side never named the states' operators would
 // take devices it could never move on: its device manager does not start.
 TEST(StateOperatorsTest, ADeviceManagerDoesNotStartBeforeTheStatesHaveOperators)
