@@ -12,7 +12,7 @@
 #include "platform/taval/Hub.h"
 #include "platform/taval/PrintableText.h"
 #include "schema/base/UsbConfiguration.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/PartInfo.h"
 #include "schema/device/ScanConfig.h"

@@ -13,11 +13,6 @@ namespace Tessor::schema {
 
 BaseCmdData::BaseCmdData(const std::string& name) : BaseData(name), m_fileName(name) {}
 
-BaseCmdData::BaseCmdData(UsbDevice* device, const std::string& name)
-    : BaseData(device, name), m_fileName(name)
-{
-}
-
 BaseCmdData& BaseCmdData::operator=(const BaseCmdData& other)
 {
     if (this != &other) {

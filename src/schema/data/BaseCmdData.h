@@ -13,7 +13,10 @@ namespace Tessor::schema {
 class BaseCmdData : public BaseData {
 public:
     explicit BaseCmdData(const std::string& name);
-    BaseCmdData(UsbDevice* device, const std::string& name);
+    template <DataDevice Device>
+    BaseCmdData(Device* device, const std::string& name) : BaseData(device, name), m_fileName(name)
+    {
+    }
     // Copies own their buffer: no two objects ever share one.
     BaseCmdData(const BaseCmdData& other) = default;
     BaseCmdData& operator=(const BaseCmdData& other);

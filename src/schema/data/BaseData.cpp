@@ -4,19 +4,18 @@
 #include <cstring>
 
 #include "schema/base/Log.h"
-#include "schema/device/BaseAddress.h"
-#include "schema/device/DiskInfo.h"
-#include "schema/device/UsbDevice.h"
+#include "schema/data/BaseAddress.h"
+#include "schema/data/DiskInfo.h"
 
 namespace Tessor::schema {
 
 BaseData::BaseData(const std::string& name) : ManagedObject(name) {}
 
-BaseData::BaseData(UsbDevice* device, const std::string& name)
-    : ManagedObject(device, name), m_device(device)
+BaseData::BaseData(UsbDevice* device, BaseManager* parent, const DiskInfoSource* disk, const std::string& name)
+    : ManagedObject(parent, name), m_device(device)
 {
-    if (device != nullptr) {
-        m_diskInfo = device->getDiskInfo();
+    if (disk != nullptr) {
+        m_diskInfo = disk->getDiskInfo();
     }
 }
 
@@ -80,8 +79,8 @@ int BaseData::runAll(BaseDevice* device)
 {
     int position = 0;
     for (const Sptr<BaseData>& child : m_children) {
-        CPLOG(7, "run Configuration Data %d on device %s", position,
-              device != nullptr ? device->getName() : "");
+        // The device's class is a layer up: the walk names its own object.
+        CPLOG(7, "run Configuration Data %d of %s", position, getName());
         int r = processEveryOne(device, child);
         if (r < 0) {
             return r;

@@ -2,10 +2,12 @@
 // the hooks for packing, updating and finishing.
 #pragma once
 
+#include <concepts>
 #include <string>
 #include <vector>
 
 #include "schema/base/Sptr.h"
+#include "schema/data/DiskInfoSource.h"
 #include "schema/data/ManagedObject.h"
 
 namespace Tessor::schema {
@@ -15,12 +17,21 @@ class BaseDevice;
 class DiskInfo;
 class UsbDevice;
 
+// The device class lives a layer up: code that makes data with a device
+// sees the whole class, so the device is taken apart there, as the manager
+// it hangs under and the source of its disk geometry.
+template <typename Device>
+concept DataDevice = std::derived_from<Device, UsbDevice>;
+
 class BaseData : public ManagedObject {
 public:
     static constexpr int LOG_TEXT_SIZE = 1024;
 
     explicit BaseData(const std::string& name);
-    BaseData(UsbDevice* device, const std::string& name);
+    template <DataDevice Device>
+    BaseData(Device* device, const std::string& name) : BaseData(device, device, device, name)
+    {
+    }
     BaseData(const BaseData& other);
     // Makes this object what the copy constructor would make of `other`;
     // derived classes assign their own fields.
@@ -50,6 +61,10 @@ public:
     const char* logData();
 
 protected:
+    // The device is the parent manager; the geometry is taken from `disk`
+    // as it is now.
+    BaseData(UsbDevice* device, BaseManager* parent, const DiskInfoSource* disk, const std::string& name);
+
     // A child's index is its position here.
     std::vector<Sptr<BaseData>> m_children;
     UsbDevice* m_device = nullptr;

@@ -1,6 +1,7 @@
 #include "schema/device/ScanConfig.h"
 
 #include "schema/base/SystemInfo.h"
+#include "schema/device/UsbDevice.h"
 
 namespace Tessor::schema {
 

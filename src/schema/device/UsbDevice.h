@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "platform/taval/Taval.h"
+#include "schema/data/DiskInfo.h"
+#include "schema/data/DiskInfoSource.h"
 #include "schema/device/BaseDevice.h"
-#include "schema/device/DiskInfo.h"
 #include "schema/device/PlaneInfo.h"
 #include "schema/device/VersionInfo.h"
 #include "schema/event/HwEvent.h"
@@ -41,7 +42,7 @@ class DpfDevice;
 class Mp3Config;
 class ScanConfig;
 
-class UsbDevice : public BaseDevice {
+class UsbDevice : public BaseDevice, public DiskInfoSource {
 public:
     static constexpr int ERASE_GROUP = 32;
     static constexpr int VENDOR_READ_LENGTH = 1024;
@@ -82,7 +83,7 @@ public:
     // now, safe while this slot's thread replaces it.
     Sptr<VersionInfo> getVersion() const { return shown(m_version); }
     Sptr<usb::FlashInfo> getFlashInfo() const { return shown(m_flashInfo); }
-    Sptr<DiskInfo> getDiskInfo() const { return shown(m_diskInfo); }
+    Sptr<DiskInfo> getDiskInfo() const override { return shown(m_diskInfo); }
     Sptr<PlaneInfo> getCurrentPlaneInfo() const { return m_currentPlane; }
     Sptr<PlaneInfo> getFlashPlaneInfo() const { return m_currentPlane; }
     Sptr<usb::FlagPageBitmap> getFlagBitmap() const { return m_flagBitmap; }

@@ -6,7 +6,7 @@
 
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/DeviceRecords.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/device/VendorCommandBlock.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "schema/base/Sptr.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/data/BaseData.h"
-#include "schema/device/BaseAddress.h"
 #include "usb/cfg/AddrInfo.h"
 
 namespace Tessor::usb {

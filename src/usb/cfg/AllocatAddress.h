@@ -5,8 +5,8 @@
 #pragma once
 
 #include "schema/base/Sptr.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/data/BaseData.h"
-#include "schema/device/BaseAddress.h"
 #include "usb/cfg/ExternalCodeIndex.h"
 
 namespace Tessor::usb {

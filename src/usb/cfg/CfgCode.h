@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "usb/cfg/CfgDataItem.h"
 #include "usb/cfg/CfgDeviceView.h"
 #include "usb/cfg/CfgVariant.h"

@@ -4,8 +4,8 @@
 
 #include "schema/base/Sptr.h"
 #include "schema/data/BaseData.h"
+#include "schema/data/DiskInfo.h"
 #include "schema/device/ConfigInfo.h"
-#include "schema/device/DiskInfo.h"
 #include "schema/device/PlaneInfo.h"
 #include "schema/device/ScanConfig.h"
 #include "usb/profile/FlashInfo.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "schema/data/DiskInfo.h"
 #include "schema/device/ConfigInfo.h"
-#include "schema/device/DiskInfo.h"
 #include "schema/device/PartInfo.h"
 #include "usb/cfg/CfgDataItem.h"
 #include "usb/cfg/CfgVariant.h"

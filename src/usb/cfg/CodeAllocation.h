@@ -3,7 +3,7 @@
 #pragma once
 
 #include "schema/base/Sptr.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "usb/cfg/AllocatAddress.h"
 
 namespace Tessor::usb {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "schema/base/Sptr.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 
 namespace Tessor::schema {
 class UsbDevice;

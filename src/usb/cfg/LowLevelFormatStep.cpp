@@ -5,9 +5,9 @@
 
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
+#include "schema/data/DiskInfo.h"
 #include "schema/device/ConfigInfo.h"
-#include "schema/device/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/AddressFactory.h"
 #include "usb/cfg/AllocatAddress.h"

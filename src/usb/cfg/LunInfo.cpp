@@ -2,6 +2,7 @@
 
 #include "core/Sector.h"
 #include "schema/base/SystemInfo.h"
+#include "schema/device/UsbDevice.h"
 
 namespace Tessor::usb {
 

@@ -1,7 +1,7 @@
 #include "usb/cmd/BitmapGeometry.h"
 
 #include "core/Sector.h"
-#include "schema/device/DiskInfo.h"
+#include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/profile/FlashInfo.h"
 

@@ -8,7 +8,7 @@
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/PlaneInfo.h"
 #include "schema/device/ScanConfig.h"
 #include "schema/device/UsbDevice.h"

@@ -4,7 +4,8 @@
 
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
-#include "schema/device/DiskInfo.h"
+#include "schema/data/DiskInfo.h"
+#include "schema/device/UsbDevice.h"
 
 namespace Tessor::usb {
 

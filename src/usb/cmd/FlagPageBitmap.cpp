@@ -9,7 +9,7 @@
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/base/VException.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cmd/PageBitmap.h"
 #include "usb/cmd/SectorBitmap.h"

@@ -8,7 +8,7 @@
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cmd/BlockSet.h"

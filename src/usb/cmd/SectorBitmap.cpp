@@ -12,7 +12,7 @@
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/VException.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/PlaneInfo.h"
 #include "schema/device/ScanConfig.h"

@@ -10,7 +10,7 @@
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/base/VException.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/ScanConfig.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cmd/BitRange.h"

@@ -4,8 +4,8 @@
 
 #include "core/Sector.h"
 #include "schema/base/Log.h"
-#include "schema/device/BaseAddress.h"
-#include "schema/device/DiskInfo.h"
+#include "schema/data/BaseAddress.h"
+#include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/dpf/DpfCmd.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "schema/device/DiskInfo.h"
+#include "schema/data/DiskInfo.h"
 
 namespace Tessor::usb {
 

@@ -3,6 +3,7 @@
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
+#include "schema/device/UsbDevice.h"
 #include "usb/scan/ScanBitmap4KIgnoreH.h"
 #include "usb/scan/ScanBitmap4KIgnoreL.h"
 #include "usb/scan/ScanBitmap4KQIgnoreH.h"

@@ -1,6 +1,6 @@
 #include "usb/scan/ScanGeometry.h"
 
-#include "schema/device/DiskInfo.h"
+#include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/profile/FlashInfo.h"
 

@@ -7,7 +7,7 @@
 #include "core/Sector.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cmd/SectorBitmap.h"
 #include "usb/cmd/SectorBitmapImage.h"

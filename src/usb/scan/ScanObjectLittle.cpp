@@ -2,7 +2,7 @@
 
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cmd/SectorBitmap.h"
 #include "usb/scan/ScanActionRaw.h"

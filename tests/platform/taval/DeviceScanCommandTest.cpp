@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ScanTestSupport.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/SimulatedDevice.h"
 
 using namespace Tessor::schema;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "schema/device/BaseAddress.h"
-#include "schema/device/DiskInfo.h"
+#include "schema/data/BaseAddress.h"
+#include "schema/data/DiskInfo.h"
 #include "schema/device/PlaneInfo.h"
 
 using Tessor::schema::BaseAddress;

@@ -4,7 +4,7 @@
 
 #include "DeviceFixture.h"
 #include "FakeOperations.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/VendorCommandBlock.h"
 
 using namespace Tessor::schema;

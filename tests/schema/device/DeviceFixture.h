@@ -5,7 +5,7 @@
 
 #include "schema/base/UsbConfiguration.h"
 #include "support/TempFolder.h"
-#include "schema/device/DiskInfo.h"
+#include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/ops/UsbProduction.h"
 #include "usb/profile/FlashInfo.h"

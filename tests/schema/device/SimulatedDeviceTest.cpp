@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "SimulatedDevice.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/event/ManagerDirectory.h"
 #include "schema/event/UiEvent.h"
 #include "schema/ops/BaseOperator.h"

@@ -24,7 +24,7 @@
 #include "schema/event/ManagerDirectory.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/ConfigInfo.h"
-#include "schema/device/DiskInfo.h"
+#include "schema/data/DiskInfo.h"
 #include "schema/device/PartInfo.h"
 #include "schema/device/ScanConfig.h"
 #include "schema/device/UsbDevice.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/DeviceFixture.h"
 #include "schema/device/FakeOperations.h"
 #include "support/StationFolder.h"

@@ -12,7 +12,7 @@
 #include "platform/taval/ConfigTableSector.h"
 #include "support/LogCapture.h"
 #include "schema/base/UsbConfiguration.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/SimulatedDevice.h"
 #include "schema/device/VersionInfo.h"

@@ -9,8 +9,8 @@
 
 #include "HexBytes.h"
 #include "schema/base/UsbConfiguration.h"
-#include "schema/device/BaseAddress.h"
-#include "schema/device/DiskInfo.h"
+#include "schema/data/BaseAddress.h"
+#include "schema/data/DiskInfo.h"
 #include "schema/device/Mp3Config.h"
 #include "usb/cfg/CfgTable.h"
 

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <optional>
 
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/SimulatedDevice.h"
 #include "schema/state/DeviceStateType.h"
 #include "support/StationFolder.h"

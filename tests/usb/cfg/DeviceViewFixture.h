@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "usb/cfg/CfgDeviceView.h"
 #include "usb/cmd/BlockSet.h"
 

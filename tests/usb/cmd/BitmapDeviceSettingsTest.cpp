@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BitmapFixture.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/DeviceFixture.h"
 #include "schema/device/PlaneInfo.h"

@@ -7,7 +7,7 @@
 
 #include "support/LogCapture.h"
 #include "schema/base/UsbConfiguration.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/SimulatedDevice.h"
 #include "platform/taval/Taval.h"
 #include "usb/cmd/BitRange.h"

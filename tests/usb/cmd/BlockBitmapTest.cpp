@@ -4,7 +4,7 @@
 #include "support/LogCapture.h"
 #include "usb/cmd/BlockBitmap.h"
 #include "usb/cmd/BlockSet.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 
 namespace Tessor::usb::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/LogCapture.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/SimulatedDevice.h"
 #include "usb/cmd/BitRange.h"

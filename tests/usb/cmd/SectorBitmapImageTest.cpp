@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "schema/base/VException.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/ScanConfig.h"
 #include "schema/device/SimulatedDevice.h"

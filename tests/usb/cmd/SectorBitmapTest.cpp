@@ -8,8 +8,8 @@
 #include "BitmapFixture.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/VException.h"
-#include "schema/device/BaseAddress.h"
-#include "schema/device/DiskInfo.h"
+#include "schema/data/BaseAddress.h"
+#include "schema/data/DiskInfo.h"
 #include "usb/cmd/BlockBitmap.h"
 
 namespace Tessor::usb::test {

@@ -1,7 +1,7 @@
 // A device slot with triple-level-cell flash of 192 real pages per block.
 #pragma once
 
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/DeviceFixture.h"
 
 class TlcOnDevice : public DeviceFixture {

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <map>
 
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/SimulatedDevice.h"
 #include "schema/dpf/DpfDataFactory.h"
 #include "schema/dpf/DpfDevice.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/taval/OpLog.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/ScanConfig.h"
 #include "schema/ops/BaseOperator.h"
 #include "schema/ui/EngineHarness.h"

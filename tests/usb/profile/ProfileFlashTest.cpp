@@ -8,7 +8,7 @@
 #include "platform/orrin/Orrin.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/ConfigInfo.h"
-#include "schema/device/DiskInfo.h"
+#include "schema/data/DiskInfo.h"
 #include "usb/profile/ProfileFlash.h"
 
 using Tessor::schema::ConfigInfo;

@@ -7,7 +7,7 @@
 
 #include "ScanEngineFixture.h"
 #include "schema/base/DeviceCode.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "usb/cmd/BitRange.h"
 #include "usb/scan/ScanActionRaw.h"
 #include "usb/cmd/SectorBitmap.h"

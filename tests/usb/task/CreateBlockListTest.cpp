@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/PlaneInfo.h"
 #include "schema/event/DeviceEvent.h"
 #include "usb/cfg/AddressFactory.h"

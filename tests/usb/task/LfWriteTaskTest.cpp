@@ -15,7 +15,7 @@
 
 #include "support/LogCapture.h"
 #include "schema/base/UsbConfiguration.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/ScanConfig.h"
 #include "schema/device/SimulatedDevice.h"
 #include "schema/event/DeviceEvent.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/PlaneInfo.h"
 #include "schema/event/DeviceEvent.h"

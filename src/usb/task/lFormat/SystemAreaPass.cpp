@@ -4,7 +4,7 @@
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/AllocatAddress.h"
 #include "usb/cfg/BuildInfo.h"

@@ -8,7 +8,7 @@
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/dpf/DpfDevice.h"
 #include "usb/cfg/AllocatAddress.h"

@@ -11,7 +11,11 @@ namespace Tessor::schema {
 class BaseAddress : public BaseData {
 public:
     // block counts over the whole disk; it is split into chip and block.
-    BaseAddress(UsbDevice* device, int block, int page, int sector);
+    template <DataDevice Device>
+    BaseAddress(Device* device, int block, int page, int sector)
+        : BaseAddress(device, device, device, block, page, sector)
+    {
+    }
     explicit BaseAddress(Sptr<BaseAddress> other);
     // Device-less address of linear sector n; it keeps the geometry given.
     BaseAddress(Sptr<DiskInfo> geometry, int n);
@@ -34,6 +38,7 @@ public:
     int getPhyAddress() const;
 
 private:
+    BaseAddress(UsbDevice* device, BaseManager* parent, const DiskInfoSource* disk, int block, int page, int sector);
     Sptr<DiskInfo> geometry() const;
     int64_t linearSector() const;
     void splitDiskBlock(int diskBlock);
@@ -42,6 +47,9 @@ private:
     int m_block = 0;
     int m_page = 0;
     int m_sector = 0;
+    // The device's geometry as it is when the address is read; null without
+    // a device.
+    const DiskInfoSource* m_diskInfoSource = nullptr;
 };
 
 }  // namespace Tessor::schema

@@ -1,17 +1,17 @@
-#include "schema/device/BaseAddress.h"
+#include "schema/data/BaseAddress.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
 
 #include "schema/base/Assert.h"
-#include "schema/device/DiskInfo.h"
-#include "schema/device/UsbDevice.h"
+#include "schema/data/DiskInfo.h"
 
 namespace Tessor::schema {
 
-BaseAddress::BaseAddress(UsbDevice* device, int block, int page, int sector)
-    : BaseData(device, "BaseAddress"), m_page(page), m_sector(sector)
+BaseAddress::BaseAddress(UsbDevice* device, BaseManager* parent, const DiskInfoSource* disk, int block, int page,
+                         int sector)
+    : BaseData(device, parent, disk, "BaseAddress"), m_page(page), m_sector(sector), m_diskInfoSource(disk)
 {
     Sptr<DiskInfo> g = geometry();
     if (g && g->getBlocksPerChip() != 0) {
@@ -47,7 +47,8 @@ BaseAddress::BaseAddress(const BaseAddress& other)
       m_chip(other.m_chip),
       m_block(other.m_block),
       m_page(other.m_page),
-      m_sector(other.m_sector)
+      m_sector(other.m_sector),
+      m_diskInfoSource(other.m_diskInfoSource)
 {
     init();
 }
@@ -58,6 +59,7 @@ BaseAddress& BaseAddress::operator=(const BaseAddress& other)
         BaseData::operator=(other);
         // The fields only mean something against the geometry they were split by.
         m_device = other.m_device;
+        m_diskInfoSource = other.m_diskInfoSource;
         m_diskInfo = other.m_diskInfo;
         m_chip = other.m_chip;
         m_block = other.m_block;
@@ -114,8 +116,8 @@ int64_t BaseAddress::linearSector() const
 
 Sptr<DiskInfo> BaseAddress::geometry() const
 {
-    if (m_device != nullptr) {
-        Sptr<DiskInfo> current = m_device->getDiskInfo();
+    if (m_diskInfoSource != nullptr) {
+        Sptr<DiskInfo> current = m_diskInfoSource->getDiskInfo();
         if (current) {
             return current;
         }
