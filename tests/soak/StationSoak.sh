@@ -466,7 +466,7 @@ odd_files() {
 }
 
 # Ports 0..2: a device whose page-state, flash or logical-disk file is cut
-# amid its scan; port 3: a device on a file system filled before its scan
+# once the station has found it, before its scan writes; port 3: a device on a file system filled before its scan
 # (a small tmpfs, where this machine lets us mount one; else a sound device
 # on the disk); port 4: a device
 # refused for its description, mended and plugged again; port 5: a sound
@@ -475,7 +475,13 @@ broken_storage() {
   make_station broken 6716
   sed -i 's/^Device_Count .*/Device_Count     int     6/' "$station/tessor.cfg"
   local port name cut=(pages.bin flash.bin logical.bin)
-  for name in C0 C1 C2 R S; do
+  # Their writes last long enough for the cut to come first, however late a
+  # loaded machine lets this script act on what the station said.
+  for name in C0 C1 C2; do
+    make_device "$name" --id ECD351C1 --blocks 512 --pages 64 --sectors 4 --timing realistic
+  done
+  add_section C0
+  for name in R S; do
     make_device "$name" "${soak_device[@]}" --timing realistic
   done
   add_section S
@@ -504,10 +510,10 @@ broken_storage() {
   ln -s "$station/devices/R" "$station/ports/port4"
   plug 5 S
   for port in 0 1 2; do
-    if await "^UDISK-$port (PROGRESS: StateScan|STATUS|BUILD_OK)"; then
+    if await "^UDISK-$port (FOUND|STATUS|BUILD_OK)"; then
       truncate -s 0 "$station/devices/C$port/${cut[port]}"
     else
-      fail "port $port: device C$port never reached its scan"
+      fail "port $port: device C$port was never found"
     fi
   done
 
