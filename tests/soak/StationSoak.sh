@@ -510,7 +510,8 @@ broken_storage() {
   ln -s "$station/devices/R" "$station/ports/port4"
   plug 5 S
   for port in 0 1 2; do
-    if await "^UDISK-$port (FOUND|STATUS|BUILD_OK)"; then
+    # A FOUND read while awaiting another port's counts too.
+    if [ -n "${heard["$port FOUND"]:-}" ] || await "^UDISK-$port (FOUND|STATUS|BUILD_OK)"; then
       truncate -s 0 "$station/devices/C$port/${cut[port]}"
     else
       fail "port $port: device C$port was never found"
