@@ -10,7 +10,7 @@
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/DeviceRecords.h"
 #include "schema/device/Mp3Config.h"
-#include "schema/dpf/DpfDevice.h"
+#include "usb/dpf/DpfDevice.h"
 #include "schema/event/DeviceEvent.h"
 #include "schema/event/HwEvent.h"
 #include "schema/event/ProgressInfo.h"

@@ -14,7 +14,7 @@
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/Mp3Config.h"
 #include "schema/device/UsbDevice.h"
-#include "schema/dpf/DpfDevice.h"
+#include "usb/dpf/DpfDevice.h"
 #include "usb/cfg/AddressFactory.h"
 #include "usb/cfg/CfgCode6605.h"
 #include "usb/cfg/CfgCode6706.h"

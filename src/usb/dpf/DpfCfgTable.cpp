@@ -13,7 +13,7 @@
 #include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/dpf/DpfConfig.h"
-#include "schema/dpf/DpfDevice.h"
+#include "usb/dpf/DpfDevice.h"
 #include "usb/dpf/DpfCmdEbookDirectory.h"
 #include "usb/dpf/DpfLimits.h"
 #include "core/HostPath.h"

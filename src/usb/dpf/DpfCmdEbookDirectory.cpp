@@ -10,7 +10,7 @@
 #include "schema/data/BaseAddress.h"
 #include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
-#include "schema/dpf/DpfDevice.h"
+#include "usb/dpf/DpfDevice.h"
 #include "usb/dpf/DpfLimits.h"
 #include "core/CodePage.h"
 

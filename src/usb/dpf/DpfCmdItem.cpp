@@ -9,7 +9,7 @@
 #include "schema/base/Log.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/dpf/DpfConfig.h"
-#include "schema/dpf/DpfDevice.h"
+#include "usb/dpf/DpfDevice.h"
 #include "usb/dpf/AreaWriter.h"
 #include "usb/dpf/DpfLimits.h"
 

@@ -8,7 +8,7 @@
 #include "schema/base/Assert.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/dpf/DpfConfig.h"
-#include "schema/dpf/DpfDevice.h"
+#include "usb/dpf/DpfDevice.h"
 #include "usb/dpf/DpfCfgTable.h"
 #include "usb/dpf/DpfLimits.h"
 

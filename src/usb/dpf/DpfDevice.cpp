@@ -1,4 +1,4 @@
-#include "schema/dpf/DpfDevice.h"
+#include "usb/dpf/DpfDevice.h"
 
 #include "core/CeilDivide.h"
 #include "core/Sector.h"

@@ -15,7 +15,7 @@
 #include "core/Sector.h"
 #include "schema/dpf/DpfConfig.h"
 #include "schema/dpf/DpfDataFactory.h"
-#include "schema/dpf/DpfDevice.h"
+#include "usb/dpf/DpfDevice.h"
 #include "schema/state/DeviceStateType.h"
 #include "support/DpfTree.h"
 #include "support/FuzzDevice.h"

@@ -10,7 +10,7 @@
 #include "schema/data/BaseAddress.h"
 #include "schema/device/SimulatedDevice.h"
 #include "schema/dpf/DpfDataFactory.h"
-#include "schema/dpf/DpfDevice.h"
+#include "usb/dpf/DpfDevice.h"
 #include "schema/state/DeviceStateType.h"
 #include "schema/dpf/DpfConfig.h"
 #include "usb/dpf/AreaWriter.h"

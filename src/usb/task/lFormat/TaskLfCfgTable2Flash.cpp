@@ -10,7 +10,7 @@
 #include "schema/base/UsbConfiguration.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/device/UsbDevice.h"
-#include "schema/dpf/DpfDevice.h"
+#include "usb/dpf/DpfDevice.h"
 #include "usb/cfg/AllocatAddress.h"
 #include "usb/cfg/BuildInfo.h"
 #include "usb/cfg/CfgTable.h"
