@@ -18,6 +18,7 @@
 #include "support/QtApp.h"
 #include "support/TempFolder.h"
 #include "page/MavikConfig.h"
+#include "usb/ops/UsbProduction.h"
 
 namespace dpf_page_test {
 
@@ -57,6 +58,7 @@ protected:
     static void SetUpTestSuite() { test_support::qtApp(); }
     void SetUp() override
     {
+        Tessor::usb::installUsbProduction();
         m_previous = fs::current_path();
         fs::current_path(m_dir.path());
         for (const char* folder :

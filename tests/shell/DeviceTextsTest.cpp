@@ -3,6 +3,7 @@
 
 #include "shell/DeviceTexts.h"
 #include "shell/UiStateTable.h"
+#include "support/ProductionSide.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "schema/ui/EngineHarness.h"
 #include "shell/PartitionFit.h"
+#include "support/ProductionSide.h"
 #include "usb/profile/FlashInfo.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
+#include "schema/device/DeviceRecords.h"
 #include "schema/device/Mp3Config.h"
-#include "schema/dpf/DpfConfig.h"
 
 namespace Tessor::schema {
 
@@ -131,7 +131,7 @@ int ConfigInfo::init()
     m_newPassword.clear();
     m_password.clear();
     m_voltage = 2;
-    m_dpfConfig = Sptr<DpfConfig>(new DpfConfig("DefaultDpfConfig"));
+    m_dpfConfig = DeviceRecords::installed().newDpfConfig();
     m_mp3Config = Sptr<Mp3Config>(new Mp3Config("DefaultMp3Config"));
     return 0;
 }

@@ -1,8 +1,9 @@
 // What a device object asks of the production side about the production
 // records it holds (firmware images, configuration table, address
 // allocation, identified flash): their making for each new device, their
-// binding to the system area and what they tell of the flash. The
-// production side installs its answers at start.
+// binding to the system area and what they tell of the flash; and its
+// photo-frame content with the settings it starts from, whose classes lie
+// above the device's. The production side installs its answers at start.
 #pragma once
 
 #include "schema/base/Sptr.h"
@@ -18,6 +19,8 @@ namespace Tessor::schema {
 
 class ConfigInfo;
 class DiskInfo;
+class DpfConfig;
+class DpfDevice;
 class Mp3Config;
 class UsbDevice;
 
@@ -51,6 +54,12 @@ public:
     virtual void bindAddresses(UsbDevice& device, usb::AddressFactory& factory) const = 0;
     // Logs a sector that may hold a configuration table, its password blanked.
     virtual void logSector(const void* sector, int length, const char* title) const = 0;
+    // The photo-frame settings every new set of run settings starts with.
+    virtual Sptr<DpfConfig> newDpfConfig() const = 0;
+    // Gives the device its photo-frame content; the content's writers, made
+    // last, find it on the device.
+    virtual void makeDpfDevice(UsbDevice& device) const = 0;
+    virtual void takeDpfConfig(DpfDevice& content, const Sptr<DpfConfig>& config) const = 0;
 };
 
 }  // namespace Tessor::schema

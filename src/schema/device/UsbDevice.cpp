@@ -10,7 +10,6 @@
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/DeviceRecords.h"
 #include "schema/device/Mp3Config.h"
-#include "usb/dpf/DpfDevice.h"
 #include "schema/event/DeviceEvent.h"
 #include "schema/event/HwEvent.h"
 #include "schema/event/ProgressInfo.h"
@@ -44,7 +43,7 @@ UsbDevice::UsbDevice(BaseManager* parent, int slot, const std::string& name) : B
     TESSOR_ASSERT(r == 0);
 }
 
-UsbDevice::~UsbDevice() { delete m_dpfDevice; }
+UsbDevice::~UsbDevice() = default;
 
 void UsbDevice::myProcessEvent(const Sptr<BaseEvent>& event)
 {
@@ -152,9 +151,8 @@ int UsbDevice::reset()
     replaceShown(m_version, Sptr<VersionInfo>());
     m_proScanMode = 0;
     replaceShown(m_configInfo, Sptr<ConfigInfo>());
-    if (config->isDpfSupport() && m_dpfDevice == nullptr) {
-        m_dpfDevice = new DpfDevice(this, "DpfDevice");
-        m_dpfDevice->init();
+    if (config->isDpfSupport() && !m_dpfDevice) {
+        DeviceRecords::installed().makeDpfDevice(*this);
     }
     resetAllocatAddress();
     m_preAllocatedCfgIndex = Sptr<BaseAddress>();
@@ -278,8 +276,8 @@ int UsbDevice::setConfigInfo(Sptr<ConfigInfo> configInfo)
     if (highFormat || config->getCurrentFunction() != FUNCTION_FACTORY) {
         result = DeviceRecords::installed().takeSettings(*this, *configInfo);
     }
-    if (config->isDpfSupport() && m_dpfDevice != nullptr) {
-        m_dpfDevice->setDpfConfig(configInfo->getDpfConfig());
+    if (config->isDpfSupport() && m_dpfDevice) {
+        DeviceRecords::installed().takeDpfConfig(*m_dpfDevice, configInfo->getDpfConfig());
     }
     if (config->getChipSet() == CHIPSET_6605) {
         setMp3Config(configInfo->getMp3Config());

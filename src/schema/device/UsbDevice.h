@@ -98,7 +98,7 @@ public:
     Sptr<ConfigInfo> getConfigInfo() const { return shown(m_configInfo); }
     Sptr<usb::AllocatAddress> getAllocatAddress() const { return m_allocatAddress; }
     Sptr<BaseAddress> getPerAllocateCfgIndexPtr() const { return m_preAllocatedCfgIndex; }
-    DpfDevice* getDpfDevice() const { return m_dpfDevice; }
+    DpfDevice* getDpfDevice() const { return m_dpfDevice.get(); }
 
     // These require their object.
     Sptr<usb::SectorBitmap> getSectorBitmap() const;
@@ -109,6 +109,7 @@ public:
     Sptr<ScanConfig> getScanConfig() const;
 
     void setFlagBitmap(Sptr<usb::FlagPageBitmap> bitmap);
+    void setDpfDevice(Sptr<DpfDevice> content) { m_dpfDevice = content; }
     void setDpfCode(Sptr<usb::CmdExternalCode> code) { m_dpfCode = code; }
     void setSetList(Sptr<usb::SetList> list);
     void setIndexTableSet(Sptr<usb::IndexTableSet> set) { m_indexTableSet = set; }
@@ -231,7 +232,7 @@ private:
     Sptr<PlaneInfo> m_currentPlane;
     Sptr<PlaneInfo> m_flashPlane;
     Sptr<usb::SectorBitmap> m_sectorBitmap;
-    DpfDevice* m_dpfDevice = nullptr;
+    Sptr<DpfDevice> m_dpfDevice;
     Sptr<usb::CmdExternalCode> m_dpfCode;
     Sptr<usb::SetList> m_setList;
     Sptr<usb::PageBitmap> m_pageBitmap;

@@ -10,6 +10,7 @@
 #include "schema/data/DiskInfo.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/UsbDevice.h"
+#include "schema/dpf/DpfConfig.h"
 #include "usb/cfg/AddressFactory.h"
 #include "usb/cfg/AllocatAddress.h"
 #include "usb/cfg/CfgPartition.h"
@@ -18,6 +19,7 @@
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cmd/FlagPageBitmap.h"
 #include "usb/cmd/PageBitmap.h"
+#include "usb/dpf/DpfDevice.h"
 #include "usb/profile/FlashInfo.h"
 
 namespace Tessor::usb {
@@ -104,6 +106,23 @@ void UsbDeviceRecords::bindAddresses(schema::UsbDevice& device, AddressFactory& 
 void UsbDeviceRecords::logSector(const void* sector, int length, const char* title) const
 {
     CfgTable::dumpSector(sector, length, title);
+}
+
+Sptr<schema::DpfConfig> UsbDeviceRecords::newDpfConfig() const
+{
+    return Sptr<schema::DpfConfig>(new schema::DpfConfig("DefaultDpfConfig"));
+}
+
+void UsbDeviceRecords::makeDpfDevice(schema::UsbDevice& device) const
+{
+    Sptr<schema::DpfDevice> content(new schema::DpfDevice(&device, "DpfDevice"));
+    device.setDpfDevice(content);
+    content->init();
+}
+
+void UsbDeviceRecords::takeDpfConfig(schema::DpfDevice& content, const Sptr<schema::DpfConfig>& config) const
+{
+    content.setDpfConfig(config);
 }
 
 }  // namespace Tessor::usb

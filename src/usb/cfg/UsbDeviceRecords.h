@@ -16,6 +16,9 @@ public:
     void takeMp3(CfgTable& table, const Sptr<schema::Mp3Config>& config) const override;
     void bindAddresses(schema::UsbDevice& device, AddressFactory& factory) const override;
     void logSector(const void* sector, int length, const char* title) const override;
+    Sptr<schema::DpfConfig> newDpfConfig() const override;
+    void makeDpfDevice(schema::UsbDevice& device) const override;
+    void takeDpfConfig(schema::DpfDevice& content, const Sptr<schema::DpfConfig>& config) const override;
 };
 
 }  // namespace Tessor::usb

@@ -8,6 +8,7 @@
 #include "schema/data/BaseAddress.h"
 #include "usb/cfg/CfgDeviceView.h"
 #include "usb/cmd/BlockSet.h"
+#include "usb/ops/UsbProduction.h"
 
 struct DeviceViewFixture {
     static constexpr uint32_t kPlainId = 0x98DE9493;
@@ -59,6 +60,7 @@ struct DeviceViewFixture {
         view.scan = Sptr<Tessor::schema::ScanConfig>(new Tessor::schema::ScanConfig(nullptr, "ScanConfig"));
         view.scan->setScanSpeed(0x1311);
         view.scan->setScanLevel(1);
+        Tessor::usb::installUsbProduction();
         view.settings = Sptr<Tessor::schema::ConfigInfo>(new Tessor::schema::ConfigInfo());
         view.settings->setScanConfig(view.scan);
         view.settings->setVoltage(0x103);

@@ -7,6 +7,7 @@
 #include "schema/base/Sptr.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/PartInfo.h"
+#include "usb/ops/UsbProduction.h"
 
 struct PartSetting {
     uint32_t capacity;
@@ -17,6 +18,7 @@ struct PartSetting {
 inline Sptr<Tessor::schema::ConfigInfo> makeSettings(int realCapacity, int configCapacity,
                                                      const std::vector<PartSetting>& parts)
 {
+    Tessor::usb::installUsbProduction();
     Sptr<Tessor::schema::ConfigInfo> settings(new Tessor::schema::ConfigInfo());
     settings->setRealCapacity(realCapacity);
     settings->setConfigCapacity(configCapacity);

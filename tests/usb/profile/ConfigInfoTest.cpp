@@ -8,6 +8,7 @@
 #include "schema/device/Mp3Config.h"
 #include "schema/dpf/DpfConfig.h"
 #include "support/LogCapture.h"
+#include "support/ProductionSide.h"
 
 using Tessor::schema::ConfigInfo;
 using Tessor::schema::PartInfo;
