@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
@@ -217,7 +218,7 @@ Sptr<ConfigInfo> ConfigInfo::update(int realCapacity)
         CPLOG(3, "Real capacity of the settings is %d, partitions keep their sizes", m_realCapacity);
     }
     int available = m_configCapacity != 0 ? m_configCapacity : n;
-    CPLOG(7, "update ConfigInfo with real capacity of %d(%dMB) : ration = %f", n, n / 2048, ratio);
+    CPLOG(7, "update ConfigInfo with real capacity of %d(%dMB) : ration = %f", n, n / SECTORS_PER_MB, ratio);
 
     Sptr<ConfigInfo> result(new ConfigInfo(this));
     result->clearData();
@@ -254,15 +255,15 @@ Sptr<ConfigInfo> ConfigInfo::update(int realCapacity)
             double product = 0.0;
             uint32_t newCapacity = scaled(capacity, ratio, product);
             part->setCapacity(newCapacity);
-            CPLOG(7, "Propotional Capacity %dMB of Partition %d(%f)", static_cast<int>(newCapacity / 2048), i,
-                  product);
+            CPLOG(7, "Propotional Capacity %dMB of Partition %d(%f)", static_cast<int>(newCapacity / SECTORS_PER_MB),
+                  i, product);
             if (keepSizes || newCapacity > MIN_PARTITION) {
                 result->addPartInfo(part);
             }
             continue;
         }
         const long long left = available - used;
-        CPLOG(7, "Left Capacity %lldMB of Partition %d", left / 2048, i);
+        CPLOG(7, "Left Capacity %lldMB of Partition %d", left / SECTORS_PER_MB, i);
         if (left > static_cast<long long>(static_cast<int>(capacity))) {
             if (i == count - 1) {
                 if (firstEncrypted && count >= 2) {
@@ -276,12 +277,13 @@ Sptr<ConfigInfo> ConfigInfo::update(int realCapacity)
             used += part->getCapacity();
             continue;
         }
-        CPLOG(7, "Left Capacity %lldMB of Partition %d", left / 2048, i);
+        CPLOG(7, "Left Capacity %lldMB of Partition %d", left / SECTORS_PER_MB, i);
         if (left > static_cast<long long>(MIN_PARTITION)) {
             part->setCapacity(static_cast<uint32_t>(left));
             result->addPartInfo(part);
         } else {
-            CPLOG(4, "Left Capacity %lldMB of Partition %d is too small, so ignore this partition", left / 2048, i);
+            CPLOG(4, "Left Capacity %lldMB of Partition %d is too small, so ignore this partition",
+                  left / SECTORS_PER_MB, i);
         }
         break;
     }
