@@ -29,7 +29,7 @@ BaseDevice::~BaseDevice()
 void BaseDevice::reportEvent(const Sptr<BaseEvent>& event)
 {
     CPLOG(7, "Add event %s to %s", event ? event->name() : "", getName());
-    std::lock_guard<BaseDevice> guard(*this);
+    Threads::Lock guard(*this);
     Sptr<UiEvent> request(event);
     // A request left over from a device already gone cancels nothing of the
     // one that followed it; the device thread drops it.
@@ -50,7 +50,7 @@ void BaseDevice::reportEvent(const Sptr<BaseEvent>& event)
 
 void BaseDevice::cancel(int code)
 {
-    std::lock_guard<BaseDevice> guard(*this);
+    Threads::Lock guard(*this);
     m_cancel.store(code, std::memory_order_relaxed);
 }
 

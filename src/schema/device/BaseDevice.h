@@ -17,7 +17,7 @@ class ProgressInfo;
 class StateStep;
 class UiEvent;
 
-class BaseDevice : public BaseManager, public StatefulDevice {
+class BaseDevice : public BaseManager, public StatefulDevice, public Threads::Lockable {
 public:
     BaseDevice(BaseManager* parent, int slot, const std::string& name);
     ~BaseDevice() override;
@@ -43,8 +43,9 @@ public:
     void updateProgressNumber(int progress);
     int getProgressNumber() const { return m_progressNumber; }
     void updateProgressInfo(int n);
-    void lock();
-    void unlock();
+    // The state lock.
+    void lock() override;
+    void unlock() override;
     // 0, or the code that stops the run: CANCELLED for a cancel request, the
     // eject's code EJECT_FAILED for an eject request.
     int checkCancel() const { return m_cancel.load(std::memory_order_relaxed); }

@@ -1,11 +1,11 @@
 #include "schema/device/ConfigInfo.h"
 
 #include <cmath>
-#include <mutex>
 
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
+#include "schema/base/Mutex.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/DeviceRecords.h"
@@ -21,16 +21,17 @@ const uint32_t MIN_PARTITION = 12288;
 // The forced flash model is applied on the window's thread and read by the
 // device threads during identification.
 struct FlashModelStatics {
-    std::mutex lock;
+    Threads::Mutex lock;
     std::string model;
     int chipsPerDisk = 1;
     bool dualChannel = false;
 };
 
+// Never destroyed: a device thread may still read it while the process exits.
 FlashModelStatics& statics()
 {
-    static FlashModelStatics s;
-    return s;
+    static FlashModelStatics* const s = new FlashModelStatics();
+    return *s;
 }
 
 // capacity x ratio as a sector count, whatever the ratio holds.
@@ -326,37 +327,37 @@ void ConfigInfo::debug()
 
 void ConfigInfo::setFlashModel(const std::string& model)
 {
-    std::lock_guard<std::mutex> guard(statics().lock);
+    Threads::Lock guard(statics().lock);
     statics().model = model;
 }
 
 std::string ConfigInfo::getFlashModel()
 {
-    std::lock_guard<std::mutex> guard(statics().lock);
+    Threads::Lock guard(statics().lock);
     return statics().model;
 }
 
 void ConfigInfo::setChipsPerDisk(int chips)
 {
-    std::lock_guard<std::mutex> guard(statics().lock);
+    Threads::Lock guard(statics().lock);
     statics().chipsPerDisk = chips;
 }
 
 int ConfigInfo::getChipsPerDisk()
 {
-    std::lock_guard<std::mutex> guard(statics().lock);
+    Threads::Lock guard(statics().lock);
     return statics().chipsPerDisk;
 }
 
 void ConfigInfo::setDualChannel(bool dual)
 {
-    std::lock_guard<std::mutex> guard(statics().lock);
+    Threads::Lock guard(statics().lock);
     statics().dualChannel = dual;
 }
 
 bool ConfigInfo::checkDualChannel()
 {
-    std::lock_guard<std::mutex> guard(statics().lock);
+    Threads::Lock guard(statics().lock);
     return statics().dualChannel;
 }
 

@@ -225,16 +225,17 @@ const DpfDataFactory::Row* DpfDataFactory::table() { return rows; }
 DpfDataFactory* DpfDataFactory::instance()
 {
     // Paths are held in the system's code page, the working folder included.
-    static DpfDataFactory factory(CodePage::fromUtf8(SystemInfo::getCurrentWorkingDirectory()) +
-                                  "\\releases\\dpf\\");
-    return &factory;
+    // Never destroyed: a device thread may still load while the process exits.
+    static DpfDataFactory* const factory =
+        new DpfDataFactory(CodePage::fromUtf8(SystemInfo::getCurrentWorkingDirectory()) + "\\releases\\dpf\\");
+    return factory;
 }
 
 DpfDataFactory::DpfDataFactory(const std::string& dataFolder) : BaseData("DpfDataFactory"), m_dataFolder(dataFolder) {}
 
 int DpfDataFactory::init()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Threads::Lock lock(m_lock);
     reload(true);
     CPLOG(7, "Need %d sectors to stored data in %s", m_totalSectors, getName());
     return 0;
@@ -242,14 +243,14 @@ int DpfDataFactory::init()
 
 DpfDataFactory::Snapshot DpfDataFactory::current()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Threads::Lock lock(m_lock);
     reload(!m_groups);
     return m_groups;
 }
 
 int DpfDataFactory::getTotalSectors() const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Threads::Lock lock(m_lock);
     return m_totalSectors;
 }
 

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "schema/base/Mutex.h"
 #include "schema/base/Sptr.h"
 #include "schema/data/BaseData.h"
 #include "schema/dpf/DpfDataGroup.h"
@@ -70,7 +70,7 @@ private:
     void reload(bool all);
 
     std::string m_dataFolder;
-    mutable std::mutex m_lock;
+    mutable Threads::Mutex m_lock;
     Snapshot m_groups;
     std::vector<std::vector<Stamp>> m_stamps;  // per row of the table, per file
     int m_totalSectors = 0;

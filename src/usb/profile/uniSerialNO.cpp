@@ -19,17 +19,18 @@ const uint32_t USED_UP = uniSerialNO::LAST_SERIAL + 1;
 
 }  // namespace
 
-std::mutex& uniSerialNO::creationLock()
+Threads::Mutex& uniSerialNO::creationLock()
 {
-    static std::mutex lock;
-    return lock;
+    // Never destroyed, like the counter it guards.
+    static Threads::Mutex* const lock = new Threads::Mutex();
+    return *lock;
 }
 
 uniSerialNO* uniSerialNO::instance(uint32_t start)
 {
     uniSerialNO* counter;
     {
-        std::lock_guard<std::mutex> guard(creationLock());
+        Threads::Lock guard(creationLock());
         if (!uniInstance) {
             uniInstance = new uniSerialNO();
         }
@@ -38,21 +39,21 @@ uniSerialNO* uniSerialNO::instance(uint32_t start)
     if (start >= USED_UP) {
         CPLOG(3, "Serial number %u has more than eight digits: no serial number is left", start);
     }
-    std::lock_guard<std::mutex> guard(counter->m_mutex);
+    Threads::Lock guard(counter->m_mutex);
     serialNO = start < USED_UP ? start : USED_UP;
     return counter;
 }
 
 uniSerialNO* uniSerialNO::instance()
 {
-    std::lock_guard<std::mutex> guard(creationLock());
+    Threads::Lock guard(creationLock());
     TESSOR_ASSERT(uniInstance != nullptr);
     return uniInstance;
 }
 
 void uniSerialNO::keepIn(const std::string& file, const std::string& section)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    Threads::Lock guard(m_mutex);
     m_file = file;
     m_section = section;
 }
@@ -75,7 +76,7 @@ bool uniSerialNO::keep(uint32_t next)
 
 uniSerialNO::Taken uniSerialNO::takeSerialNO(uint32_t* number)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    Threads::Lock guard(m_mutex);
     if (serialNO >= USED_UP) {
         *number = LAST_SERIAL;
         return Taken::USED_UP;
@@ -89,7 +90,7 @@ uniSerialNO::Taken uniSerialNO::takeSerialNO(uint32_t* number)
 
 bool uniSerialNO::takeLastSerialNO(uint32_t* number)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    Threads::Lock guard(m_mutex);
     const bool fresh = serialNO < USED_UP;
     *number = fresh ? serialNO++ : LAST_SERIAL;
     (void)keep(fresh ? *number : USED_UP);  // logged; the run ends either way
@@ -98,13 +99,13 @@ bool uniSerialNO::takeLastSerialNO(uint32_t* number)
 
 bool uniSerialNO::keepWith(const std::function<bool(uint32_t next)>& write)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    Threads::Lock guard(m_mutex);
     return write(serialNO < USED_UP ? serialNO : USED_UP);
 }
 
 uint32_t uniSerialNO::peekSerialNO()
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    Threads::Lock guard(m_mutex);
     return serialNO >= USED_UP ? LAST_SERIAL : serialNO;
 }
 

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
+
+#include "schema/base/Mutex.h"
 
 namespace Tessor::schema {
 
@@ -52,10 +53,10 @@ private:
     // Writes `next` where the counter is kept; true when nothing is to be kept.
     bool keep(uint32_t next);
 
-    static std::mutex& creationLock();
+    static Threads::Mutex& creationLock();
     static uniSerialNO* uniInstance;
     static uint32_t serialNO;
-    std::mutex m_mutex;
+    Threads::Mutex m_mutex;
     std::string m_file;
     std::string m_section;
 };
