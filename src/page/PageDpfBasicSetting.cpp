@@ -553,6 +553,7 @@ void PageDpfBasicSetting::importTextFile(const QString& path)
     }
     // The book joins the frame's list at once, not at the next start.
     // A folder that cannot be listed leaves the list empty.
+    const auto edit = schema::DpfConfig::lockEdits();
     (void)m_dpfConfig->_addFileList(schema::FILE_TYPE_EBOOK);
 }
 
@@ -569,8 +570,11 @@ void PageDpfBasicSetting::OnBnClickedReset()
     m_ebookOpen = !m_ebookOpen;
     if (m_ebookOpen) {
         utils::deleteFolderContents(systemPath(utils::EbookFolder));
-        // A folder that cannot be listed leaves the list empty.
-        (void)m_dpfConfig->_addFileList(schema::FILE_TYPE_EBOOK);
+        {
+            const auto edit = schema::DpfConfig::lockEdits();
+            // A folder that cannot be listed leaves the list empty.
+            (void)m_dpfConfig->_addFileList(schema::FILE_TYPE_EBOOK);
+        }
         SetDlgItemText(IDC_EBOOK_RESET, utf8("保存"));
         for (int slot = 0; slot < EBOOK_SLOTS; ++slot) {
             SetDlgItemText(IDC_EBOOK_PATH[size_t(slot)], QString());

@@ -309,24 +309,29 @@ void PageDpfControlSetting::OnComboChanged(int id)
 {
     Sptr<DpfStateControl> state = m_dpfConfig->getStateControl();
     const int index = static_cast<QComboBox*>(GetDlgItem(id))->currentIndex();
-    const auto edit = schema::DpfConfig::lockEdits();
-    switch (id) {
-    case IDC_DATE_MODE:
-        state->DclkMode = index;
+    {
+        const auto edit = schema::DpfConfig::lockEdits();
+        switch (id) {
+        case IDC_DATE_MODE:
+            state->DclkMode = index;
+            break;
+        case IDC_LANGUAGE:
+            state->LguageSel = index;
+            break;
+        case IDC_STOPWATCH:
+            state->WatchMode = index != 0;
+            break;
+        case IDC_KEY_PIN:
+            state->KeyPinType = index;
+            break;
+        default:
+            state->LogoSel = utils::startupCodeOfIndex(index, state->LogoSel);
+            break;
+        }
+    }
+    // The preview stores the positions it bounds: an edit of its own.
+    if (id == IDC_DATE_MODE) {
         refreshPreview();
-        break;
-    case IDC_LANGUAGE:
-        state->LguageSel = index;
-        break;
-    case IDC_STOPWATCH:
-        state->WatchMode = index != 0;
-        break;
-    case IDC_KEY_PIN:
-        state->KeyPinType = index;
-        break;
-    default:
-        state->LogoSel = utils::startupCodeOfIndex(index, state->LogoSel);
-        break;
     }
 }
 
@@ -485,6 +490,7 @@ void PageDpfControlSetting::fillFolder(const QString& folder, const char* target
         ++converted;  // a picture that fails to convert still counts
     }
     // The frame's list is the converted pictures, not the pictures chosen.
+    const auto edit = schema::DpfConfig::lockEdits();
     (void)m_dpfConfig->_addFileList(kind);  // a folder that cannot be listed leaves the list empty
 }
 

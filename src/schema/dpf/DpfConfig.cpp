@@ -134,10 +134,11 @@ Sptr<DpfDataItem> DpfConfig::getOnePhoto(int index) const { return oneFile(m_pho
 
 Sptr<DpfDataItem> DpfConfig::getOneMovie(int index) const { return oneFile(m_moviesCfg, index); }
 
-std::unique_lock<std::recursive_mutex> DpfConfig::lockEdits()
+Threads::Lock DpfConfig::lockEdits()
 {
-    static std::recursive_mutex edits;
-    return std::unique_lock<std::recursive_mutex>(edits);
+    // Never destroyed: a device thread may still copy while the process exits.
+    static Threads::Mutex* const edits = new Threads::Mutex();
+    return Threads::Lock(*edits);
 }
 
 namespace {
@@ -197,46 +198,39 @@ Sptr<DpfConfig> DpfConfig::snapshot() const
 
 void DpfConfig::clearAllBooks()
 {
-    const auto lock = lockEdits();
     m_eBookCfg->clearData();
 }
 
 void DpfConfig::clearAllPhotos()
 {
-    const auto lock = lockEdits();
     m_photoCfg->clearData();
 }
 
 void DpfConfig::clearAllMovie()
 {
-    const auto lock = lockEdits();
     m_moviesCfg->clearData();
 }
 
 void DpfConfig::setHome4EBook(const std::string& folder)
 {
-    const auto lock = lockEdits();
     m_home4EBook = folder;
     (void)_addFileList(FILE_TYPE_EBOOK);  // a folder that cannot be listed leaves the list empty
 }
 
 void DpfConfig::setHome4Photo(const std::string& folder)
 {
-    const auto lock = lockEdits();
     m_home4Photo = folder;
     (void)_addFileList(FILE_TYPE_PHOTO);  // a folder that cannot be listed leaves the list empty
 }
 
 void DpfConfig::setHome4Movie(const std::string& folder)
 {
-    const auto lock = lockEdits();
     m_home4Movie = folder;
     (void)_addFileList(FILE_TYPE_MOVIE);  // a folder that cannot be listed leaves the list empty
 }
 
 void DpfConfig::upDateFile()
 {
-    const auto lock = lockEdits();
     clearAllBooks();
     clearAllPhotos();
     clearAllMovie();
@@ -247,7 +241,6 @@ void DpfConfig::upDateFile()
 
 int DpfConfig::_addFileList(FILE_TYPE_T type)
 {
-    const auto lock = lockEdits();
     const std::string& folder =
         type == FILE_TYPE_EBOOK ? m_home4EBook : (type == FILE_TYPE_PHOTO ? m_home4Photo : m_home4Movie);
     const std::string extension = type == FILE_TYPE_EBOOK ? ".txt" : ".img";

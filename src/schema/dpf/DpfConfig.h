@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 
+#include "schema/base/Mutex.h"
 #include "schema/base/Sptr.h"
 #include "schema/data/BaseData.h"
 #include "schema/dpf/DpfDataItem.h"
@@ -34,9 +34,11 @@ public:
 
     void debug() override;
 
-    // Held by whoever changes settings that a device may be copying: the
-    // pages while they edit, the list rescans, and snapshot.
-    static std::unique_lock<std::recursive_mutex> lockEdits();
+    // Held by whoever changes settings that a device may be copying, around
+    // the whole change (a folder and a setting changed together are copied
+    // together). The operations below take no lock of their own but
+    // snapshot, so a change is one hold of it and never nested.
+    [[nodiscard]] static Threads::Lock lockEdits();
     // A copy sharing nothing with this one, taken under the edit lock: what
     // a device produces from.
     Sptr<DpfConfig> snapshot() const;
