@@ -200,7 +200,7 @@ private:
     };
 
     // Guards the record and the plugged devices against the library's
-    // thread. Taken before the state lock, never after it.
+    // thread. Lock order: schema/base/Mutex.h.
     mutable Threads::Mutex m_recordLock;
     _USB_DEVICE_T* m_record = nullptr;
     std::deque<PluggedDevice> m_plugged;
@@ -224,7 +224,7 @@ private:
     }
 
     // Guards the records other threads read (version, flash, disk, table,
-    // settings); no other lock is taken under it.
+    // settings). Lock order: schema/base/Mutex.h.
     mutable Threads::Mutex m_shownLock;
     Sptr<VersionInfo> m_version;
     Sptr<usb::FlashInfo> m_flashInfo;

@@ -51,8 +51,8 @@ private:
     DEVICE_MGR_T m_deviceMgr{};
     DEVICE_INIT_T m_deviceInit{};
     // Guards the flags below, so nothing reaches a slot or the library once
-    // the tear-down has begun. Never held while the library runs a command:
-    // the library calls back under locks of its own.
+    // the tear-down has begun. Never held while the library runs a command
+    // (lock order: schema/base/Mutex.h).
     Threads::Mutex m_libraryLock;
     Threads::Condition m_commandsDone;
     bool m_libraryRunning = false;
