@@ -7,8 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/taval/ConfigTableSector.h"
 #include "platform/taval/PrintableText.h"
+#include "platform/taval/SizedFile.h"
 #include "platform/orrin/PlatformLog.h"
 
 namespace Tessor::taval {
@@ -40,7 +43,23 @@ std::shared_ptr<VirtualDevice> VirtualDevice::open(const std::string& folder, st
 }
 
 std::shared_ptr<VirtualDevice> VirtualDevice::openForExport(const std::string& folder, std::string* error) {
-    return openFiles(folder, false, error);
+    std::shared_ptr<VirtualDevice> device = openFiles(folder, false, error);
+    if (!device) {
+        return nullptr;
+    }
+    // The page states are made at plug-in when missing; one of another size would be refused only then, out of
+    // sight of whoever checked the device before plugging it.
+    const std::string pages = folder + "/" + PAGES_FILE;
+    std::error_code ec;
+    if (std::filesystem::exists(pages, ec)) {
+        const Geometry& g = device->m_description.geometry;
+        const int fd = openSizedFile(pages, g.totalSectors() / g.sectorsPerPage, false, error);
+        if (fd < 0) {
+            return nullptr;
+        }
+        ::close(fd);
+    }
+    return device;
 }
 
 std::shared_ptr<VirtualDevice> VirtualDevice::openFiles(const std::string& folder, bool writable, std::string* error) {

@@ -33,8 +33,9 @@ public:
     // both sizes when a file does not match the description. A missing file
     // is made; an existing one never changes size.
     [[nodiscard]] static std::shared_ptr<VirtualDevice> open(const std::string& folder, std::string* error);
-    // Opens the flash and logical disk only, to read them for an export:
-    // nothing in the folder is made or written.
+    // Opens the flash and logical disk only, to read them for an export, and
+    // checks the size of the page states where they exist: nothing in the
+    // folder is made or written.
     [[nodiscard]] static std::shared_ptr<VirtualDevice> openForExport(const std::string& folder, std::string* error);
 
     const DeviceDescription& description() const { return m_description; }

@@ -217,6 +217,10 @@ TEST(UsbsimTool, RefusalsAreToldAndEndNonZero) {
     const std::string crlf = dir.path() + "/crlf";
     std::filesystem::create_directories(crlf);
     std::ofstream(crlf + "/device.ini") << "\xEF\xBB\xBF[Device]\r\nVariant=6716\r\nBlocksPerChip=32\r\n";
+    // Page states cut short, as a crash of the machine may leave them.
+    const std::string cutPages = dir.path() + "/cut";
+    ASSERT_EQ(usbsim("create " + cutPages + " --drive CUT").status, 0);
+    std::ofstream(cutPages + "/pages.bin", std::ios::binary | std::ios::trunc) << "\x01";
     const std::string junk = dir.path() + "/junk";
     std::filesystem::create_directories(junk);
     std::ofstream(junk + "/device.ini") << "[Device]\nVariant=67\x1B[31m16\n";
@@ -231,6 +235,7 @@ TEST(UsbsimTool, RefusalsAreToldAndEndNonZero) {
         {"plug " + ports + " 1 " + a, true, "is plugged into port 0 already"},
         {"plug " + ports + " 1 " + b, true, "plugged into another running tool"},
         {"plug " + ports + " 1 " + c, true, "port 0 has the drive text 'SIM' already"},
+        {"plug " + ports + " 1 " + cutPages, true, "pages.bin: holds 1 bytes, but the description gives"},
         {"export " + b + " " + dir.path() + "/out", true, "pull it out first"},
         {"export " + b + " " + dir.path() + "/out --force", false, "logical.img"},
         {"ini-section " + crlf, false, "BlockPerChip=32\n"},
