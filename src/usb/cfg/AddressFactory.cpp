@@ -209,6 +209,7 @@ bool AddressFactory::allocateUDiskAddresses(Sptr<BlockSet> blockSet)
     TESSOR_ASSERT(code);
     TESSOR_ASSERT(m_device->getPageBitmap());
     m_cfgTableIndex = Address(new BaseAddress(m_device, 0, 0, 0));
+    m_refusal.clear();
 
     const int cfgTableCount = UsbConfiguration::instance()->getCfgTableCount();
     const bool indexPointer = isIndexPointerFirmware();
@@ -225,6 +226,11 @@ bool AddressFactory::allocateUDiskAddresses(Sptr<BlockSet> blockSet)
         if (allocateConfigBlock(blockSet) == 0) {
             if (i == 0) {
                 CPLOG(indexPointer ? 3 : 4, "Space allocation of Config table on blockset failed");
+                // The code alone names a bad-block count; the operator is told what found no room.
+                if (m_refusal.empty()) {
+                    m_refusal = "block set " + std::to_string(blockSet->getIndex()) +
+                                " has no page where the configuration table may stand with the firmware code behind it";
+                }
                 return false;
             }
             // Repeating the previous run would program its pages twice.

@@ -54,6 +54,8 @@ TEST_P(EngineFirmware, ImagesRunInModeZeroAndTheHighFormatsInModeOne)
         EXPECT_EQ(ended, "StateError");
         EXPECT_TRUE(engine.ui().waitReports(0, {{UI_SIG_FOUND, 0, 0}, {UI_SIG_READY, 0, 0}, {UI_SIG_STATUS, 0, 0x8021}}))
             << ::testing::PrintToString(engine.ui().reports(0));
+        EXPECT_NE(engine.ui().lastCause(0).find("no page where the configuration table may stand"), std::string::npos)
+            << engine.ui().lastCause(0);
         EXPECT_EQ(device->firmwareModes(), std::vector<int>{0});
         return;
     }
