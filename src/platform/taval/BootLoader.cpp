@@ -54,7 +54,7 @@ BootResult findPlaced(FlashStore& flash, const DeviceDescription& d) {
     if (!indexPointer && chipSet != 3 && chipSet != 7) {
         return {};
     }
-    const int64_t pages = g.totalSectors() / g.sectorsPerPage;
+    const int64_t pages = g.totalPages();
     std::vector<uint8_t> record;
     for (int64_t page : stepPages()) {
         if (page >= pages) {

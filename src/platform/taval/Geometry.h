@@ -30,6 +30,7 @@ struct Geometry {
     int64_t sectorsPerBlock() const { return int64_t(pagesPerBlock) * sectorsPerPage; }
     int64_t sectorsPerChip() const { return sectorsPerBlock() * blocksPerChip; }
     int64_t totalSectors() const { return sectorsPerChip() * chips; }
+    int64_t totalPages() const { return int64_t(pagesPerBlock) * blocksPerChip * chips; }
     int64_t totalBlocks() const { return int64_t(blocksPerChip) * chips; }
 };
 

@@ -31,8 +31,8 @@ std::shared_ptr<VirtualDevice> VirtualDevice::open(const std::string& folder, st
     if (ec) {
         PLATFORM_LOG(4, "cannot clear %s/%s: %s", printableText(folder).c_str(), READ_BACK_FOLDER, ec.message().c_str());
     }
-    if (!device->m_pages.open(folder + "/" + PAGES_FILE, s.geometry.totalSectors() / s.geometry.sectorsPerPage,
-                              s.geometry.sectorsPerPage, device->m_flash, error)) {
+    if (!device->m_pages.open(folder + "/" + PAGES_FILE, s.geometry.totalPages(), s.geometry.sectorsPerPage,
+                              device->m_flash, error)) {
         return nullptr;
     }
     device->m_boot = findConfigTable(device->m_flash, s);
@@ -52,8 +52,7 @@ std::shared_ptr<VirtualDevice> VirtualDevice::openForExport(const std::string& f
     const std::string pages = folder + "/" + PAGES_FILE;
     std::error_code ec;
     if (std::filesystem::exists(pages, ec)) {
-        const Geometry& g = device->m_description.geometry;
-        const int fd = openSizedFile(pages, g.totalSectors() / g.sectorsPerPage, false, error);
+        const int fd = openSizedFile(pages, device->m_description.geometry.totalPages(), false, error);
         if (fd < 0) {
             return nullptr;
         }
