@@ -3,8 +3,9 @@
 # console tool and the window each run a station laid out from the samples,
 # with automatic start, and build a device of the same make from the sample
 # profile, then from one whose CD-ROM partition comes before a local and a
-# removable disk. Both devices must hold the same units, every one of them
-# read back by fsck.fat, mtools, sfdisk or xorriso.
+# removable disk, then from one whose last partition fits exactly. Both
+# devices must hold the same units, every one of them read back by fsck.fat,
+# mtools, sfdisk or xorriso.
 # Usage: FrontEndsAgree.sh TESSOR MAVIK USBSIM CODETREE SAMPLES
 set -eu
 tessor=$1 mavik=$2 usbsim=$3 codetree=$4 samples=$5
@@ -50,6 +51,14 @@ profile_cdrom_first() {
     -e 's/^PtnCapacity2=.*/PtnCapacity2=20000/' -e "s#^CopyPath2=.*#CopyPath2=$work/copy#" "$1"
 }
 units_cdrom_first="cdrom local:copy removable:copy"
+# "Last takes the rest" where the last partition asks for exactly the
+# sectors the first leaves of the device's 232,448 usable ones, fewer than
+# a cut partition must keep.
+profile_exact_fit() {
+  sed -i -e 's/^capacityPolicy=.*/capacityPolicy=1/' -e 's/^PtnCapacity0=.*/PtnCapacity0=222448/' \
+    -e 's/^PtnCapacity1=.*/PtnCapacity1=10000/' -e 's/^PtnType1=.*/PtnType1=1/' "$1"
+}
+units_exact_fit="removable local"
 
 # Waits until FILE holds a line matching REGEX, while the station runs.
 await() {
@@ -144,7 +153,7 @@ check_units() {
   [ ! -e "$folder/lun$slot.img" ] || fail "$what: more units than $expected"
 }
 
-for profile in sample cdrom_first; do
+for profile in sample cdrom_first exact_fit; do
   units=units_$profile
   for tool in tessor mavik; do
     produce "$tool" "$profile"

@@ -57,6 +57,63 @@ TEST(PartitionFit, SharesTheCapacityAroundCdromPartitions)
     }
 }
 
+// "Last takes the rest" at its boundaries, as a start fits the profile to
+// the device's sectors and the low format fits that again to the sectors its
+// block sets give: a partition asking for exactly what is left is kept.
+TEST(PartitionFit, BeginIsFirstKeepsAnExactFit)
+{
+    engine_test::EngineEnvironment::instance();
+    constexpr int kFlash = 262144;
+    constexpr int kUsable = 232448;
+    constexpr int kFirst = 222448;  // leaves 10,000, below the size a cut partition must keep
+    struct Asked {
+        unsigned sectors;
+        int type;
+        bool encrypted;
+    };
+    const struct {
+        const char* name;
+        std::vector<Asked> parts;
+        std::vector<unsigned> sizes;
+    } cases[] = {
+        {"last, exact", {{kFirst, 0, false}, {10000, 0, false}}, {kFirst, 10000}},
+        {"last, one less", {{kFirst, 0, false}, {9999, 0, false}}, {kFirst, 10000}},
+        {"last, one more", {{kFirst, 0, false}, {10001, 0, false}}, {kFirst}},
+        {"last, large exact", {{100000, 0, false}, {132448, 0, false}}, {100000, 132448}},
+        {"last, large one more", {{100000, 0, false}, {132449, 0, false}}, {100000, 132448}},
+        {"middle, exact", {{kFirst, 0, false}, {10000, 0, false}, {5000, 0, false}}, {kFirst, 10000}},
+        {"middle, one less", {{kFirst, 0, false}, {9999, 0, false}, {5000, 0, false}}, {kFirst, 9999}},
+        {"middle, one more", {{kFirst, 0, false}, {10001, 0, false}, {5000, 0, false}}, {kFirst}},
+        {"encrypted first, exact", {{kFirst, 0, true}, {10000, 0, false}}, {kFirst, 10000}},
+        {"encrypted first, one less", {{kFirst, 0, true}, {9999, 0, false}}, {kFirst + 1, 9999}},
+        {"encrypted first, one more", {{kFirst, 0, true}, {10001, 0, false}}, {kFirst}},
+        {"local disk, exact", {{kFirst, 0, false}, {10000, 1, false}}, {kFirst, 10000}},
+        {"local disk, one less", {{kFirst, 0, false}, {9999, 1, false}}, {kFirst, 10000}},
+        {"local disk, one more", {{kFirst, 0, false}, {10001, 1, false}}, {kFirst}},
+        {"nothing left", {{kUsable, 0, false}, {5000, 0, false}}, {kUsable}},
+    };
+    for (const auto& c : cases) {
+        ConfigInfo settings;
+        settings.setCapacityPolicy(schema::CAPACITY_BEGIN_IS_FIRST);
+        for (const Asked& a : c.parts) {
+            Sptr<PartInfo> part(new PartInfo(static_cast<int>(a.sectors)));
+            part->setDiskType(a.type);
+            part->setIsEncrypted(a.encrypted);
+            settings.addPartInfo(part);
+        }
+        const Sptr<ConfigInfo> started = shell::fittedRunSettings(settings, kFlash);
+        ASSERT_TRUE(started) << c.name;
+        const Sptr<ConfigInfo> laid = started->update(kUsable);
+        ASSERT_TRUE(laid) << c.name;
+        std::vector<unsigned> sizes;
+        for (int i = 0; i < laid->getPartCount(); ++i) {
+            sizes.push_back(static_cast<unsigned>(laid->getPartInfo(i)->getCapacity()));
+            EXPECT_EQ(laid->getPartInfo(i)->getDiskType(), c.parts[static_cast<size_t>(i)].type) << c.name;
+        }
+        EXPECT_EQ(sizes, c.sizes) << c.name;
+    }
+}
+
 TEST(PartitionFit, TripleLevelCellPartsCountTheirRealGeometry)
 {
     engine_test::EngineEnvironment::instance();

@@ -265,7 +265,8 @@ Sptr<ConfigInfo> ConfigInfo::update(int realCapacity)
         }
         const long long left = available - used;
         CPLOG(7, "Left Capacity %lldMB of Partition %d", left / SECTORS_PER_MB, i);
-        if (left > static_cast<long long>(static_cast<int>(capacity))) {
+        // An exact fit is a fit; where nothing is left, nothing fits.
+        if (left > 0 && left >= static_cast<long long>(static_cast<int>(capacity))) {
             if (i == count - 1) {
                 if (firstEncrypted && count >= 2) {
                     Sptr<PartInfo> first = result->getPartInfo(0);
