@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/taval/PrintableText.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
@@ -97,8 +98,11 @@ void ConsoleUiMgr::myProcessEvent(const Sptr<BaseEvent>& event)
     if (report) {
         const BaseDevice* device = report->getDevice();
         const std::string text = channelText(report);
-        std::printf("%s %s%s%s\n", device ? device->getName() : "-", signalName(report->getType()),
-                    text.empty() ? "" : ": ", text.c_str());
+        const std::string line = formatText("%s %s%s%s", device ? device->getName() : "-",
+                                            signalName(report->getType()), text.empty() ? "" : ": ", text.c_str());
+        // One line whatever a cause holds, so a reader taking one line per
+        // report gets the whole of each.
+        std::printf("%s\n", Tessor::taval::printableLine(line).c_str());
         std::fflush(stdout);
     }
     UiInterfaceMgr::myProcessEvent(event);

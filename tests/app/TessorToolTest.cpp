@@ -468,6 +468,52 @@ TEST(TessorToolTest, DiagnosticCopiesSurviveAFullDisk)
     }
 }
 
+// The lines of `output` that begin with `prefix`.
+std::vector<std::string> linesOf(const std::string& output, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) == 0) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+// A copy refusal is one report line whatever its cause holds: here the copy
+// tool's own error text about a file it may not read, whose name holds a
+// line break.
+TEST(TessorToolTest, ACopyRefusalIsReportedOnOneLine)
+{
+    const std::string locked = "/proc/sys/vm/drop_caches";  // written only, by root too
+    if (std::ifstream(locked).get() != EOF) {
+        GTEST_SKIP() << locked << " can be read here";
+    }
+    TempFolder folder;
+    TempFolder devices;
+    writeStation(folder.path());
+    const std::string content = folder.path() + "/content";
+    fs::create_directories(content);
+    std::ofstream(content + "/readme.txt") << "readme\n";
+    fs::create_symlink(locked, content + "/locked\nfile.txt");
+    setProfile(folder.path(), {{"autoStart", "1"}, {"CopyPath0", content}});
+    const std::string device = devices.path() + "/device";
+    writeWholeDevice(device);
+    Tool tool(folder.path(), {"-f", "station.cfg"});
+    ASSERT_TRUE(tool.waitFor("- LAYER_READY")) << tool.output();
+    fs::create_directory_symlink(device, folder.path() + "/ports/port0");
+    EXPECT_TRUE(tool.waitFor("remount it later!\n", std::chrono::seconds(120))) << tool.output();
+    tool.signal(SIGTERM);
+    EXPECT_EQ(tool.wait(), 0) << tool.errors();
+    const std::vector<std::string> status = linesOf(tool.output(), "UDISK-0 STATUS: ");
+    ASSERT_EQ(status.size(), 1u) << tool.output();
+    for (const std::string& part : std::vector<std::string>{"File Copy Failed!(0x8015) Copy directory of '" + content,
+                                    "locked\\x0Afile.txt: Permission denied,Please eject this device and remount it later!"}) {
+        EXPECT_NE(status[0].find(part), std::string::npos) << part << "\n" << status[0];
+    }
+}
+
 // A busy station stopped by the operator: every port mid-identification when
 // the signal comes, and the tool gone within seconds.
 TEST(TessorToolTest, TwentyDevicesMidIdentificationExitWithinFiveSecondsOfSigterm)

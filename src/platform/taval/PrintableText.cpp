@@ -4,20 +4,34 @@
 
 namespace Tessor::taval {
 
-std::string printableText(const std::string& text) {
+namespace {
+
+std::string escaped(const std::string& text, bool (*shown)(unsigned char))
+{
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b >= 0x7F || b == '\\') {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
-            out += escaped;
-        } else {
+        if (shown(b)) {
             out += c;
+        } else {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02X", b);
+            out += code;
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string printableText(const std::string& text) {
+    // A backslash is escaped too, so no file name passes for an escape.
+    return escaped(text, [](unsigned char b) { return b >= 0x20 && b < 0x7F && b != '\\'; });
+}
+
+std::string printableLine(const std::string& text) {
+    return escaped(text, [](unsigned char b) { return b >= 0x20 && b != 0x7F; });
 }
 
 }  // namespace Tessor::taval

@@ -9,4 +9,9 @@ namespace Tessor::taval {
 
 std::string printableText(const std::string& text);
 
+// The same for a line of a report, which keeps its text beyond ASCII: only
+// control characters become \xNN, so whatever a report carries (a tool's
+// error text, a file name) it stays one line.
+std::string printableLine(const std::string& text);
+
 }  // namespace Tessor::taval
