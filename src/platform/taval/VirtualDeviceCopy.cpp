@@ -2,7 +2,6 @@
 // reads and writes the device's logical disk file at the volume's offset; a
 // copy succeeds only when the volume then holds what was given.
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,10 +14,11 @@
 #include <system_error>
 
 #include "platform/taval/CopiedTree.h"
+#include "platform/taval/FatName.h"
+#include "platform/taval/FatRoom.h"
 #include "platform/taval/VirtualDevice.h"
 
 #include "core/ByteOrder.h"
-#include "core/CeilDivide.h"
 
 extern char** environ;
 
@@ -138,57 +138,20 @@ std::string notOnlyFilesUnder(const std::string& folder, uint64_t& bytes) {
     return ec ? "the folder " + folder + " cannot be read: " + ec.message() : std::string();
 }
 
-// The copy tool keeps a name of the 8.3 form whose characters all lie in its
-// code page (850) as a short name alone, in that code page: readers of the
-// system's code page (GBK) would show other characters. Such a name with a
-// character beyond ASCII is refused; one with a character 850 lacks gets a
-// long name and a plain short one.
-bool shortNameInCodePage850(const std::string& name) {
-    iconv_t cd = iconv_open("CP850", "UTF-8");
-    if (cd == iconv_t(-1)) {
-        return false;
-    }
-    std::string in = name;
-    std::string out(name.size(), '\0');
-    char* inPtr = in.data();
-    char* outPtr = out.data();
-    size_t inLeft = in.size();
-    size_t outLeft = out.size();
-    const bool converts = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) && inLeft == 0;
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    const size_t dot = out.rfind('.');
-    const size_t base = dot == std::string::npos ? out.size() : dot;
-    const size_t extension = dot == std::string::npos ? 0 : out.size() - dot - 1;
-    const bool shortForm = base >= 1 && base <= 8 && extension <= 3 && out.find('.') == dot &&
-                           out.find_first_of(" \"*+,/:;<=>?[\\]|") == std::string::npos;
-    return converts && shortForm && std::any_of(out.begin(), out.end(), [](char c) { return c & 0x80; });
-}
-
 // Why a name under `source` cannot be kept in the system's code page; empty
 // when every name can.
 std::string nameOutsideCodePage(const std::string& source) {
     const std::filesystem::path root(source);
     std::error_code ec;
     if (!std::filesystem::is_directory(root, ec)) {
-        return shortNameInCodePage850(root.filename().string()) ? root.filename().string() : std::string();
+        return FatName::shortNameBeyondAscii(root.filename().string()) ? root.filename().string() : std::string();
     }
     for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        if (shortNameInCodePage850(it->path().filename().string())) {
+        if (FatName::shortNameBeyondAscii(it->path().filename().string())) {
             return std::filesystem::relative(it->path(), root, ec).string();
         }
     }
     return {};
-}
-
-// Bytes the files of a FAT volume may take: its clusters, from its boot sector.
-uint64_t volumeDataBytes(const uint8_t* boot) {
-    const uint64_t clusterSectors = boot[13];
-    const uint64_t total = fieldAt<Le16>(boot + 19) != 0 ? fieldAt<Le16>(boot + 19) : fieldAt<Le32>(boot + 32);
-    const uint64_t fatSectors = fieldAt<Le16>(boot + 22) != 0 ? fieldAt<Le16>(boot + 22) : fieldAt<Le32>(boot + 36);
-    const uint64_t rootSectors = ceilDivide<uint64_t>(uint64_t(fieldAt<Le16>(boot + 17)) * 32, SECTOR_BYTES);
-    const uint64_t system = fieldAt<Le16>(boot + 14) + boot[16] * fatSectors + rootSectors;
-    return clusterSectors == 0 || total <= system ? 0 : (total - system) / clusterSectors * clusterSectors * SECTOR_BYTES;
 }
 
 // Why FAT keeps the entry at `relative` (UTF-8) otherwise than it was given.
@@ -261,6 +224,12 @@ bool VirtualDevice::copyIn(const std::string& source, std::string* refusal) {
                 return false;
             }
         }
+        // What the root held before the copy, for the entries it has left.
+        const FatRoom room(sector);
+        std::vector<uint8_t> root(size_t(room.rootSectors()) * SECTOR_BYTES);
+        if (!root.empty() && !m_logical.read(volume + room.rootStart(), room.rootSectors(), root.data())) {
+            return false;
+        }
         std::error_code ec;
         const std::string image = m_logical.path() + "@@" + std::to_string(volume * SECTOR_BYTES);
         std::vector<std::string> args = {"mcopy", "-s", "-o", "-Q", "-i", image};
@@ -280,7 +249,8 @@ bool VirtualDevice::copyIn(const std::string& source, std::string* refusal) {
         }
         if (const std::string name = refusal->empty() ? nameOutsideCodePage(source) : ""; !name.empty()) {
             *refusal = name + ": this volume would keep its name as a short name of code page 850, which reads "
-                              "otherwise in GBK; a name of plain letters, or a longer one, is kept as given";
+                              "otherwise in GBK; a name of plain letters, or one given a long name (longer, or of "
+                              "mixed case), is kept as given";
         }
         if (!refusal->empty()) {
             return false;
@@ -291,12 +261,12 @@ bool VirtualDevice::copyIn(const std::string& source, std::string* refusal) {
         args.emplace_back("::/");
         std::string errors;
         if (!run(args, errors)) {
-            const uint64_t room = volumeDataBytes(sector);
-            *refusal = errors.find("Disk full") != std::string::npos
-                           ? "its " + std::to_string(bytes) + " bytes of files do not fit on unit " +
-                                 std::to_string(m_activeUnit) + ", whose volume holds at most " +
-                                 std::to_string(room) + " bytes"
-                           : "the volume of unit " + std::to_string(m_activeUnit) + " refuses it: " + errors;
+            *refusal = room.overflow(source, root.data(), m_activeUnit);
+            if (refusal->empty()) {
+                // Its last line's end is the tool's, not part of the text.
+                errors.erase(errors.find_last_not_of(" \n") + 1);
+                *refusal = "the volume of unit " + std::to_string(m_activeUnit) + " refuses it: " + errors;
+            }
             return false;
         }
         *refusal = readsBackAs(source, image, m_description.folder + "/" + READ_BACK_FOLDER);

@@ -392,10 +392,11 @@ TEST(EngineHighFormatFit, ProfileSizesTheFitReplacesAreBuilt)
 }
 
 // A copy whose names the volume would hold otherwise than given (a short
-// name alone in a code page other than GBK among them), or whose files are
-// larger than the volume, fails its device at its first attempt with the
-// copy code and a message naming the file and why; the odd names it can hold
-// read back as they were given.
+// name alone in a code page other than GBK among them), or that passes a
+// limit of the volume (its bytes, its clusters, the entries of its root
+// directory), fails its device at its first attempt with the copy code and a
+// message naming the file or the limit; the odd names it can hold (those of
+// code page 850 among them that get a long name) read back as they were given.
 TEST(EngineHighFormatCopy, NamesTheVolumeWouldChangeFailTheCopy)
 {
     struct Copied {
@@ -408,9 +409,26 @@ TEST(EngineHighFormatCopy, NamesTheVolumeWouldChangeFailTheCopy)
     const std::string otherwise = ": this volume cannot store its name as given";
     const std::string big = contentWith("big", {"small.txt"});
     std::ofstream(Content::instance().path(big) + "/large.bin") << std::string(5 << 20, 'b');
+    // Each file one byte past ten clusters of 512: they take more clusters
+    // than the unit has, their bytes fewer than its clusters hold.
+    std::vector<std::string> slackNames;
+    for (int i = 0; i < 195; ++i) {
+        slackNames.push_back("s" + std::to_string(i));
+    }
+    const std::string slack = contentWith("slack", slackNames);
+    for (const std::string& name : slackNames) {
+        std::ofstream(Content::instance().path(slack) + "/" + name) << std::string(5121, 's');
+    }
+    // Each name three entries of the root directory.
+    std::vector<std::string> longNames;
+    for (int i = 0; i < 200; ++i) {
+        longNames.push_back("Long name " + std::to_string(1000 + i) + ".txt");
+    }
+    const std::string top = contentWith("top", longNames);
     const Copied devices[] = {
         {contentWith("odd", {"中文 名字.txt", "Mixed Case.Txt", ".hidden", "a.b.c.d", std::string(200, 'L') + ".txt",
-                             "sub dir/ünï ß.TXT", "sub dir/README.TXT", "x+y,z;w=v[1].txt", "数据.TXT"}),
+                             "sub dir/ünï ß.TXT", "sub dir/README.TXT", "x+y,z;w=v[1].txt", "数据.TXT", "Straße.txt",
+                             "STRAßE.DOC", "µ.txt"}),
          0, ""},
         {contentWith("beyond-bmp", {"plain.txt", "smile\U0001F600.txt"}), DeviceCode::FILE_COPY_FAILED, beyond},
         {contentWith("ideograph", {"\U00020000.txt"}), DeviceCode::FILE_COPY_FAILED, "beyond U+FFFF"},
@@ -420,6 +438,13 @@ TEST(EngineHighFormatCopy, NamesTheVolumeWouldChangeFailTheCopy)
          "sub/ÅÄÖ.TXT: this volume would keep its name as a short name of code page 850"},
         {contentWith("box-drawing", {"═.TXT"}), DeviceCode::FILE_COPY_FAILED, "═.TXT: this volume would keep"},
         {big, DeviceCode::FILE_COPY_FAILED, "bytes of files do not fit on unit 0, whose volume holds at most 4", 8401},
+        {slack, DeviceCode::FILE_COPY_FAILED,
+         "its 195 files (998595 bytes) and 0 folders take 2145 clusters of 512 bytes on unit 0, whose volume has "
+         "2044 clusters",
+         2100},
+        {top, DeviceCode::FILE_COPY_FAILED,
+         "its 200 names at the top take 600 root-directory entries on unit 0, whose root directory holds at most 512 "
+         "entries, 1 of them in use"},
     };
     const Station6716 station;
     const int ports = static_cast<int>(std::size(devices));

@@ -1,0 +1,124 @@
+#include "platform/taval/FatName.h"
+
+#include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
+
+#include <algorithm>
+#include <array>
+#include <cwchar>
+
+#include "core/CeilDivide.h"
+
+namespace Tessor::taval {
+
+namespace {
+
+constexpr uint64_t kLongNameUnits = 13;  // UTF-16 units of a name one long-name entry holds
+
+// The locale the copy tool runs in: its letter cases are the ones it uses.
+locale_t utf8Locale()
+{
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    return locale;
+}
+
+// The characters of code page 850 beyond ASCII, by byte; opened once, as
+// threads copying at once would race on opening converters.
+const std::array<wchar_t, 128>& codePage850()
+{
+    static const std::array<wchar_t, 128> table = [] {
+        std::array<wchar_t, 128> characters{};
+        iconv_t cd = iconv_open("WCHAR_T", "CP850");
+        for (size_t b = 0; cd != iconv_t(-1) && b < characters.size(); ++b) {
+            char in = char(0x80 + b);
+            wchar_t out = 0;
+            char* inPtr = &in;
+            char* outPtr = reinterpret_cast<char*>(&out);
+            size_t inLeft = 1;
+            size_t outLeft = sizeof out;
+            characters[b] = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) ? out : 0;
+        }
+        if (cd != iconv_t(-1)) {
+            iconv_close(cd);
+        }
+        return characters;
+    }();
+    return table;
+}
+
+bool inCodePage850(wchar_t c)
+{
+    const auto& high = codePage850();
+    return c < 0x80 || std::find(high.begin(), high.end(), c) != high.end();
+}
+
+// `name` decoded, or empty when it is no UTF-8.
+std::wstring decoded(const std::string& name)
+{
+    std::wstring out;
+    std::mbstate_t state{};
+    const locale_t previous = uselocale(utf8Locale());
+    for (size_t at = 0; at < name.size();) {
+        wchar_t c = 0;
+        const size_t used = std::mbrtowc(&c, name.data() + at, name.size() - at, &state);
+        if (used == 0 || used > name.size() - at) {
+            out.clear();
+            break;
+        }
+        out += c;
+        at += used;
+    }
+    uselocale(previous);
+    return out;
+}
+
+// One part of a short name (base or extension) kept as given: its letters
+// of one case, its capitals in code page 850.
+bool shortPart(const std::wstring& part)
+{
+    const locale_t locale = utf8Locale();
+    bool lower = false;
+    bool upper = false;
+    for (const wchar_t c : part) {
+        lower |= iswlower_l(wint_t(c), locale) != 0;
+        upper |= iswupper_l(wint_t(c), locale) != 0;
+        if (c < 0x20 || std::wcschr(L" \"*+,./:;<=>?[\\]|", c) != nullptr ||
+            !inCodePage850(wchar_t(towupper_l(wint_t(c), locale)))) {
+            return false;
+        }
+    }
+    return !(lower && upper);
+}
+
+bool shortNameAlone(const std::wstring& name)
+{
+    const size_t dot = name.rfind(L'.');
+    const std::wstring base = name.substr(0, dot);
+    const std::wstring extension = dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
+    return utf8Locale() != locale_t(nullptr) && !base.empty() && base.size() <= 8 && extension.size() <= 3 &&
+           shortPart(base) && shortPart(extension);
+}
+
+}  // namespace
+
+bool FatName::shortNameBeyondAscii(const std::string& name)
+{
+    const std::wstring wide = decoded(name);
+    return shortNameAlone(wide) && std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c >= 0x80; });
+}
+
+uint64_t FatName::directoryEntries(const std::string& name)
+{
+    const std::wstring wide = decoded(name);
+    if (shortNameAlone(wide)) {
+        return 1;
+    }
+    // Characters beyond U+FFFF take two units.
+    const uint64_t units = wide.empty() ? name.size()
+                                        : wide.size() + uint64_t(std::count_if(wide.begin(), wide.end(),
+                                                                               [](wchar_t c) { return c > 0xFFFF; }));
+    return 1 + ceilDivide<uint64_t>(units, kLongNameUnits);
+}
+
+}  // namespace Tessor::taval
