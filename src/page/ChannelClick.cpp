@@ -14,24 +14,37 @@ bool startsOnClick(int state)
     return state == UI_READY || state == UI_STOPPED || state == UI_FAILED || state == UI_BUILT;
 }
 
-bool clickChannel(MavikChan& channel, const QWidget& page, const QMouseEvent& event)
+bool coversScreenPoint(const QWidget* widget, const QPoint& global)
 {
+    return widget != nullptr && widget->isVisible() &&
+           QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()).contains(global);
+}
+
+bool clickChannel(MavikChan& channel, const QEvent& event)
+{
+    if (event.type() != QEvent::MouseButtonPress) {
+        return false;
+    }
+    const auto& press = static_cast<const QMouseEvent&>(event);
+    const QPoint at = press.globalPosition().toPoint();
     PortRecord* record = channel.device;
-    QWidget* button = channel.labelWindow;
-    if (record == nullptr || button == nullptr) {
+    if (coversScreenPoint(channel.labelWindow, at)) {
+        if (record == nullptr) {
+            return false;
+        }
+        if (press.button() == Qt::LeftButton && startsOnClick(record->getState())) {
+            record->setState(UI_PRODUCING, Sptr<schema::UiEvent>());
+            record->sendToDevice(schema::UI_SIG_START, Sptr<schema::UiEvent>());
+        } else if (press.button() == Qt::RightButton) {
+            record->btnRightClick();
+        }
         return false;
     }
-    const QPoint at = button->mapFrom(&page, event.position().toPoint());
-    if (!button->rect().contains(at)) {
-        return false;
+    if (press.button() == Qt::RightButton && coversScreenPoint(channel.progress, at)) {
+        channel.showBuildInfo();
+        return true;
     }
-    if (event.button() == Qt::LeftButton && startsOnClick(record->getState())) {
-        record->setState(UI_PRODUCING, Sptr<schema::UiEvent>());
-        record->sendToDevice(schema::UI_SIG_START, Sptr<schema::UiEvent>());
-    } else if (event.button() == Qt::RightButton) {
-        record->btnRightClick();
-    }
-    return true;
+    return false;
 }
 
 }  // namespace Tessor::page

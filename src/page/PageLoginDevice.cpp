@@ -1,7 +1,6 @@
 #include "page/PageLoginDevice.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -86,11 +85,6 @@ int PageLoginDevice::OnWizardNext()
     return -1;
 }
 
-void PageLoginDevice::mousePressEvent(QMouseEvent* event)
-{
-    if (!clickChannel(m_channel, *this, *event)) {
-        PageSetting::mousePressEvent(event);
-    }
-}
+bool PageLoginDevice::PreTranslateMessage(QEvent* event) { return clickChannel(m_channel, *event); }
 
 }  // namespace Tessor::page

@@ -5,8 +5,6 @@
 #include "page/MavikChan.h"
 #include "page/PageSetting.h"
 
-class QMouseEvent;
-
 namespace Tessor::page {
 
 class PageLoginDevice : public PageSetting {
@@ -16,6 +14,8 @@ public:
     explicit PageLoginDevice(QWidget* parent = nullptr);
 
     MavikChan* getChannel(int index) override;
+    // Clicks on the port button and the progress.
+    bool PreTranslateMessage(QEvent* event) override;
     void onDeviceStateShown() override;
     bool OnSetActive() override;
     int OnWizardNext() override;
@@ -25,7 +25,6 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     MavikChan m_channel;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "page/ChannelButton.h"
+#include "page/ChannelClick.h"
 #include "page/DlgLogQuery.h"
 #include "page/NarrowFont.h"
 #include "page/LocaleTexts.h"
@@ -104,11 +105,6 @@ const char* const SCAN_LEVEL_TEXTS[] = {
 const char* const DISK_TYPE_TEXTS[] = {"Removable Disk", "Local Disk", "CD-ROM"};
 
 constexpr int SECTOR_SHIFT_MB = 11;
-
-bool contains(QWidget* widget, const QPoint& global)
-{
-    return widget != nullptr && widget->isVisible() && QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()).contains(global);
-}
 
 }  // namespace
 
@@ -381,7 +377,7 @@ bool PageProgress::PreTranslateMessage(QEvent* event)
     for (int i = 0; i < liveChannels(); ++i) {
         MavikChan& channel = *m_channels[static_cast<size_t>(i)];
         PortRecord* record = channel.device;
-        if (contains(channel.labelWindow, at)) {
+        if (coversScreenPoint(channel.labelWindow, at)) {
             if (left) {
                 if (record != nullptr) {
                     record->onUserAction(ACTION_CLICK);
@@ -393,7 +389,7 @@ bool PageProgress::PreTranslateMessage(QEvent* event)
             }
             return false;
         }
-        if (contains(channel.progress, at)) {
+        if (coversScreenPoint(channel.progress, at)) {
             if (right) {
                 channel.showBuildInfo();
                 return true;

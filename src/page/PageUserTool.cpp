@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -147,11 +146,6 @@ void PageUserTool::OnClickedExit()
     }
 }
 
-void PageUserTool::mousePressEvent(QMouseEvent* event)
-{
-    if (!clickChannel(m_channel, *this, *event)) {
-        PageSetting::mousePressEvent(event);
-    }
-}
+bool PageUserTool::PreTranslateMessage(QEvent* event) { return clickChannel(m_channel, *event); }
 
 }  // namespace Tessor::page

@@ -6,8 +6,6 @@
 #include "page/MavikChan.h"
 #include "page/PageSetting.h"
 
-class QMouseEvent;
-
 namespace Tessor::page {
 
 class PageUserTool : public PageSetting {
@@ -25,6 +23,8 @@ public:
     explicit PageUserTool(QWidget* parent = nullptr);
 
     MavikChan* getChannel(int index) override;
+    // Clicks on the port button and the progress.
+    bool PreTranslateMessage(QEvent* event) override;
     void reloadScanConfig() override;
 
     void OnClickedApply();
@@ -33,7 +33,6 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     MavikChan m_channel;

@@ -225,8 +225,10 @@ void MavikDevice::btnRightClick()
     }
     const QString text = MavikLang::text("Eject this device");
     if (mfc::AfxMessageBox(text, mfc::MB_YESNO | mfc::MB_ICONEXCLAMATION, text) == mfc::IDYES) {
-        sendToDevice(UI_SIG_EJECT, Sptr<UiEvent>());
+        // The device may report it left before the request returns: that
+        // report comes after the eject request's state.
         setState(UI_EJECTING, Sptr<UiEvent>());
+        sendToDevice(UI_SIG_EJECT, Sptr<UiEvent>());
     }
 }
 

@@ -8,11 +8,15 @@
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QInputEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimerEvent>
+#include <algorithm>
+#include <vector>
 
 #include "platform/mfc/GuiThread.h"
 #include "platform/mfc/MessageBox.h"
@@ -22,66 +26,68 @@ namespace Tessor::mfc {
 namespace {
 
 // Hands key and mouse presses to the dialogs around their receiver before
-// delivery. A press that the receiver leaves passes its parents through the
-// filter again; it is handed over only once.
+// delivery, once per press. The window system's press reaches the top-level
+// window first, and Qt passes it on to the widget under the cursor or with
+// the focus: the dialogs see it there. A press that widget leaves goes on to
+// its parents (a mouse press as a copy with the same time and button); they
+// have had it already.
 class MessageFilter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (isGuiWaker(watched)) {
-            return false;
-        }
         const QEvent::Type type = event->type();
         if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress) {
             return false;
         }
-        if (handedOver(event)) {
+        auto* receiver = qobject_cast<QWidget*>(watched);
+        if (receiver == nullptr || passedOn(receiver, event)) {
             return false;
         }
-        remember(event);
+        const Press press = pressOf(receiver, event);
         bool taken = false;
-        for (auto* widget = qobject_cast<QWidget*>(watched); widget != nullptr && !taken;
-             widget = widget->parentWidget()) {
+        for (QWidget* widget = receiver; widget != nullptr && !taken; widget = widget->parentWidget()) {
             if (auto* dialog = dynamic_cast<CDialog*>(widget)) {
                 taken = dialog->PreTranslateMessage(event);
             }
         }
         // A dialog may have opened a box whose own presses passed here
-        // meanwhile: the press goes on to the parents as the one handed over.
-        remember(event);
+        // meanwhile.
+        m_last = press;
         return taken;
     }
 
 private:
-    // A key press passes the parents as the same event, a mouse press as a
-    // copy with the same time, place and button.
-    bool handedOver(QEvent* event) const
+    struct Press {
+        QEvent::Type type = QEvent::None;
+        quint64 timestamp = 0;
+        int keyOrButton = 0;
+        // The receiver's parents, which Qt may pass the press on to.
+        std::vector<QPointer<QWidget>> parents;
+    };
+
+    static int keyOrButton(QEvent* event)
     {
-        if (event->type() != m_lastType || static_cast<QInputEvent*>(event)->timestamp() != m_lastTimestamp) {
-            return false;
+        if (event->type() == QEvent::KeyPress) {
+            return static_cast<QKeyEvent*>(event)->key();
         }
-        if (event == m_last) {
-            return true;
-        }
-        auto* mouse = dynamic_cast<QMouseEvent*>(event);
-        return mouse != nullptr && mouse->globalPosition() == m_lastPlace && mouse->button() == m_lastButton;
+        return static_cast<int>(static_cast<QMouseEvent*>(event)->button());
     }
-    void remember(QEvent* event)
+    static Press pressOf(QWidget* receiver, QEvent* event)
     {
-        m_last = event;
-        m_lastTimestamp = static_cast<QInputEvent*>(event)->timestamp();
-        m_lastType = event->type();
-        if (auto* mouse = dynamic_cast<QMouseEvent*>(event)) {
-            m_lastPlace = mouse->globalPosition();
-            m_lastButton = mouse->button();
+        Press press{event->type(), static_cast<QInputEvent*>(event)->timestamp(), keyOrButton(event), {}};
+        for (QWidget* parent = receiver->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+            press.parents.emplace_back(parent);
         }
+        return press;
+    }
+    bool passedOn(QWidget* receiver, QEvent* event) const
+    {
+        return event->type() == m_last.type && static_cast<QInputEvent*>(event)->timestamp() == m_last.timestamp &&
+               keyOrButton(event) == m_last.keyOrButton &&
+               std::find(m_last.parents.begin(), m_last.parents.end(), receiver) != m_last.parents.end();
     }
 
-    const QEvent* m_last = nullptr;
-    quint64 m_lastTimestamp = 0;
-    QEvent::Type m_lastType = QEvent::None;
-    QPointF m_lastPlace;
-    Qt::MouseButton m_lastButton = Qt::NoButton;
+    Press m_last;
 };
 
 void installMessageFilter()

@@ -1,0 +1,233 @@
+// The operator's clicks as the window system delivers them: each press and
+// release is given to the top-level window (as a platform plug-in hands it
+// over), which passes it to the widget under the cursor. Boxes and dialogs
+// open for real and are answered by clicks of the same kind, on the main
+// window of every function with simulated devices in its ports.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+#include <optional>
+
+#include "Station.h"
+#include "page/ProducedDisk.h"
+#include "page/DlgBuildInfo.h"
+#include "page/PageLoginDevice.h"
+#include "page/PageProgress.h"
+#include "page/PageUserTool.h"
+#include "page/PortStates.h"
+#include "platform/mfc/MessageBox.h"
+#include "support/Screenshot.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using namespace Tessor;
+using bridge_test::SheetStation;
+using test_support::waitOnGui;
+
+// The release of the last press, while it waits in the window system's
+// queue.
+struct Release {
+    QPointer<QWindow> window;
+    Qt::MouseButton button;
+    QPoint at;
+};
+std::optional<Release> g_pendingRelease;
+
+void letGo()
+{
+    if (g_pendingRelease && g_pendingRelease->window) {
+        QTest::mouseRelease(g_pendingRelease->window, g_pendingRelease->button, {}, g_pendingRelease->at);
+    }
+    g_pendingRelease.reset();
+}
+
+// A click at the middle of `widget`, given to its top-level window. The
+// release comes after the press has been handled, or, when the press opens
+// a window, while that window is open: before the operator acts in it.
+void click(QWidget* widget, Qt::MouseButton button)
+{
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(widget->isVisible());
+    QWidget* top = widget->window();
+    const QPoint at = widget->mapTo(top, widget->rect().center());
+    g_pendingRelease = Release{top->windowHandle(), button, at};
+    QTest::mousePress(top->windowHandle(), button, {}, at);
+    letGo();
+}
+
+// Runs `answer` on the window that opens modally next, once it is shown.
+void whenAWindowOpens(std::function<void(QWidget&)> answer)
+{
+    QTimer::singleShot(10, [answer] {
+        QWidget* open = QApplication::activeModalWidget();
+        if (open == nullptr) {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* dialog = dynamic_cast<mfc::CDialog*>(top); dialog != nullptr && dialog->isModalRunning()) {
+                    open = dialog;
+                }
+            }
+        }
+        if (open == nullptr || !open->isVisible()) {
+            whenAWindowOpens(answer);
+            return;
+        }
+        letGo();
+        answer(*open);
+    });
+}
+
+// The boxes on the screen, each answered by the operator's click on a button.
+class OperatorAtTheBoxes : public mfc::ScreenMessageBoxes {
+public:
+    int show(const QString& text, const QString& caption, unsigned type) override
+    {
+        texts << text;
+        whenAWindowOpens([this](QWidget& window) {
+            auto* box = qobject_cast<QMessageBox*>(&window);
+            ASSERT_NE(box, nullptr);
+            QAbstractButton* button = box->button(answer);
+            click(button != nullptr ? button : box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        return ScreenMessageBoxes::show(text, caption, type);
+    }
+
+    QStringList texts;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+};
+
+class OperatorInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test_support::qtApp();
+        mfc::setMessageBoxService(m_boxes);
+        std::filesystem::create_directories(m_folder.path() + "/releases/usr/etc");
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(m_folder.path());
+    }
+    void TearDown() override
+    {
+        mfc::setMessageBoxService(std::make_shared<mfc::HeadlessMessageBoxes>());
+        schema::UsbConfiguration::instance()->setCurrentFunction(schema::FUNCTION_FACTORY);
+        std::filesystem::current_path(m_previous);
+    }
+
+    // The eject question asked by a right click on `port`, answered `answer`:
+    // it must come once.
+    void askToEject(QWidget* port, QMessageBox::StandardButton answer)
+    {
+        m_boxes->texts.clear();
+        m_boxes->answer = answer;
+        click(port, Qt::RightButton);
+        EXPECT_EQ(m_boxes->texts.join(" | ").toStdString(), "Eject this device");
+    }
+
+    // The build information a right click on `progress` opens, closed with
+    // its OK button; the part number it shows.
+    std::string buildInformation(QWidget* progress)
+    {
+        m_boxes->texts.clear();
+        QString part;
+        int opened = 0;
+        whenAWindowOpens([&](QWidget& window) {
+            auto* dialog = dynamic_cast<page::DlgBuildInfo*>(&window);
+            ASSERT_NE(dialog, nullptr);
+            ++opened;
+            part = dialog->GetDlgItemText(page::DlgBuildInfo::IDC_PART_NUMBER);
+            click(dialog->GetDlgItem(mfc::IDOK), Qt::LeftButton);
+        });
+        click(progress, Qt::RightButton);
+        EXPECT_EQ(opened, 1);
+        EXPECT_TRUE(m_boxes->texts.isEmpty()) << m_boxes->texts.join(" | ").toStdString();
+        return part.toStdString();
+    }
+
+    std::shared_ptr<OperatorAtTheBoxes> m_boxes = std::make_shared<OperatorAtTheBoxes>();
+    test_support::TempFolder m_folder;
+    std::filesystem::path m_previous;
+};
+
+// Waits until port `port`'s record is in `state`.
+bool reaches(SheetStation& station, int port, int state)
+{
+    return waitOnGui([&] { return station.record(port).getState() == state; });
+}
+
+// The window of `function`, shown, with a disk produced before in its port.
+std::unique_ptr<SheetStation> windowWithProducedDisk(schema::_FUNCTION_T function, const std::string& name)
+{
+    const std::string disk = produced_test::produce(name, produced_test::bigDevice());
+    EXPECT_FALSE(disk.empty());
+    auto station = std::make_unique<SheetStation>(1, function);
+    station->sheet().show();
+    std::string error;
+    EXPECT_EQ(station->hub().plug(0, disk, &error), 0) << error;
+    return station;
+}
+
+TEST_F(OperatorInputTest, EveryPortActionOfTheProductionPage)
+{
+    SheetStation station(3, schema::FUNCTION_FACTORY);
+    station.sheet().show();
+    auto& page = *dynamic_cast<page::PageProgress*>(station.sheet().GetPage(0));
+    station.plug(0, "a", produced_test::bigDevice());
+    station.plug(1, "b", produced_test::bigDevice());
+    ASSERT_TRUE(reaches(station, 0, page::UI_READY));
+    ASSERT_TRUE(reaches(station, 1, page::UI_READY));
+    ASSERT_TRUE(waitOnGui([&] { return page.getChannel(1)->labelWindow->isEnabled(); }));
+
+    // The eject question, once per click: No keeps the port, Yes ejects it.
+    askToEject(page.getChannel(1)->labelWindow, QMessageBox::No);
+    EXPECT_EQ(station.record(1).getState(), page::UI_READY);
+    askToEject(page.getChannel(1)->labelWindow, QMessageBox::Yes);
+    EXPECT_TRUE(reaches(station, 1, page::UI_UNPLUGGED)) << station.record(1).getState() << " " << station.engineState(1);
+
+    // A left click on a ready port starts it; its road ends built.
+    click(page.getChannel(0)->labelWindow, Qt::LeftButton);
+    EXPECT_NE(station.record(0).getState(), page::UI_READY);
+    EXPECT_TRUE(reaches(station, 0, page::UI_BUILT)) << station.engineState(0);
+
+    EXPECT_EQ(buildInformation(page.getChannel(0)->progress), station.record(0).getPartNumber().toStdString());
+    // A port without a device: a warning box, once.
+    m_boxes->texts.clear();
+    click(page.getChannel(2)->progress, Qt::RightButton);
+    EXPECT_EQ(m_boxes->texts.join(" | ").toStdString(), "Device is not ready now!");
+}
+
+TEST_F(OperatorInputTest, TheUserPagesPortButtonAndProgress)
+{
+    const std::unique_ptr<SheetStation> window = windowWithProducedDisk(schema::FUNCTION_USER, "user-clicks");
+    SheetStation& station = *window;
+    ASSERT_TRUE(produced_test::waitReady(station, 0));
+    auto& page = *dynamic_cast<page::PageUserTool*>(station.sheet().GetPage(0));
+    QWidget* port = page.GetDlgItem(page::PageUserTool::IDC_PORT_BUTTON);
+    ASSERT_TRUE(waitOnGui([&] { return port->isEnabled(); }));
+
+    askToEject(port, QMessageBox::No);
+    EXPECT_EQ(station.record(0).getState(), page::UI_READY);
+    click(port, Qt::LeftButton);
+    EXPECT_EQ(station.record(0).getState(), page::UI_PRODUCING);
+    EXPECT_TRUE(produced_test::waitBuilt(station, 0));
+    EXPECT_EQ(buildInformation(page.getChannel(0)->progress), station.record(0).getPartNumber().toStdString());
+}
+
+TEST_F(OperatorInputTest, TheLoginWizardsProgress)
+{
+    const std::unique_ptr<SheetStation> window = windowWithProducedDisk(schema::FUNCTION_LOGIN, "login-clicks");
+    SheetStation& station = *window;
+    auto& page = *dynamic_cast<page::PageLoginDevice*>(station.sheet().GetPage(0));
+    // A disk without a hidden unit: the wizard can only end.
+    ASSERT_TRUE(waitOnGui([&] { return station.record(0).getState() == page::UI_FAILED; }));
+    test_support::saveScreenshot(station.sheet(), "login-wizard-failed");
+    EXPECT_EQ(buildInformation(page.getChannel(0)->progress), station.record(0).getPartNumber().toStdString());
+}
+
+}  // namespace
