@@ -270,8 +270,15 @@ int DpfCfgTable::reversalSerializeEBooks(const PhotoInfoRecord& record)
         return -1;
     }
     setArea(schema::ADDRESS_BOOK_DIRECTORY, blocksCovering(at, 1));
-    const int sectors = std::min(DpfCmdEbookDirectory::INDEX_OFFSET / SECTOR_BYTES + DpfCmdEbookDirectory::MAX_INDEX_SECTORS,
+    constexpr int kEntrySectors = DpfCmdEbookDirectory::INDEX_OFFSET / SECTOR_BYTES;
+    const int sectors = std::min(kEntrySectors + DpfCmdEbookDirectory::MAX_INDEX_SECTORS,
                                  disk.getSectorsPerBlock() - static_cast<int>(at % disk.getSectorsPerBlock()));
+    // A directory lies in one block and holds its entries whole.
+    if (sectors < kEntrySectors) {
+        CPLOG(3, "EBook Directory at sector %u leaves %d sectors of its block for %d sectors of entries", at,
+              sectors, kEntrySectors);
+        return -1;
+    }
     const unsigned char* read = m_device->readFlashSectors(sectorAt(at), sectors);
     if (read == nullptr) {
         CPLOG(3, "read EBook Directory failed");

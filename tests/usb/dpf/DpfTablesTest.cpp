@@ -84,6 +84,31 @@ protected:
         return dpf;
     }
 
+    // The table sector of a frame built and written, read from the flash.
+    Bytes writtenTable(DpfDevice* dpf)
+    {
+        EXPECT_EQ(0, dpf->writeFlash(device));
+        const unsigned char* read =
+            device->readFlashSectors(dpf->getDpfAddress(Tessor::schema::ADDRESS_CFG_TABLE), 1);
+        return read == nullptr ? Bytes() : Bytes(read, read + 512);
+    }
+
+    // The device forgets its frame and reads the next one back into empty
+    // folders of its own.
+    fs::path readInto(DpfDevice* dpf)
+    {
+        dpf->init();
+        const fs::path out = fs::path(temp.path()) / "read-back";
+        fs::remove_all(out);
+        fs::create_directories(out / "books");
+        fs::create_directories(out / "photos");
+        Sptr<DpfConfig> reader(new DpfConfig("Reader"));
+        reader->setHome4EBook((out / "books").string());
+        reader->setHome4Photo((out / "photos").string());
+        dpf->setDpfConfig(reader);
+        return out;
+    }
+
     static Sptr<DpfConfig> withPhotos(int count)
     {
         Sptr<DpfConfig> config(new DpfConfig("Photos"));
@@ -178,10 +203,7 @@ TEST_F(DpfTables, ReadBackFromTheTableGivesTheContentAndAreasWritten)
 {
     using namespace Tessor::schema;
     DpfDevice* dpf = build(Sptr<DpfConfig>(new DpfConfig("Written")));
-    ASSERT_EQ(0, dpf->writeFlash(device));
-    const unsigned char* read = device->readFlashSectors(dpf->getDpfAddress(ADDRESS_CFG_TABLE), 1);
-    ASSERT_NE(nullptr, read);
-    const Bytes sector(read, read + 512);
+    const Bytes sector = writtenTable(dpf);
     const unsigned char* table = dpf->getCfgTable()->getCfgTableBuffer();
     ASSERT_TRUE(sector == Bytes(table, table + 512));
     const std::vector<PHOTO_ADDRESS_T> areas = {ADDRESS_PHOTOS, ADDRESS_PHOTO_STATE, ADDRESS_PHOTO_MAP, ADDRESS_BOOKS,
@@ -216,15 +238,7 @@ TEST_F(DpfTables, ReadBackFromTheTableGivesTheContentAndAreasWritten)
     };
     for (const auto& [form, readBack] : readers) {
         SCOPED_TRACE(form);
-        dpf->init();
-        const fs::path out = fs::path(temp.path()) / "read-back";
-        fs::remove_all(out);
-        fs::create_directories(out / "books");
-        fs::create_directories(out / "photos");
-        Sptr<DpfConfig> reader(new DpfConfig("Reader"));
-        reader->setHome4EBook((out / "books").string());
-        reader->setHome4Photo((out / "photos").string());
-        dpf->setDpfConfig(reader);
+        const fs::path out = readInto(dpf);
         for (const Bytes& bad : {Bytes(), Bytes(sector.begin(), sector.end() - 1), Bytes(512, 0)}) {
             EXPECT_EQ(-1, readBack(bad)) << bad.size();
         }
@@ -246,6 +260,36 @@ TEST_F(DpfTables, ReadBackFromTheTableGivesTheContentAndAreasWritten)
             EXPECT_TRUE(hostFile(config->getOnePhoto(static_cast<int>(j))->getFileName()) ==
                         padded(contentOf(name, size), 64))
                 << name;
+        }
+        fs::remove_all(out);
+    }
+}
+
+// A table whose e-book directory starts in the last sectors of a block: with
+// fewer than the four sectors of its entries left the table is refused and
+// nothing is made; with four, the entries there (erased) list no book.
+TEST_F(DpfTables, BookDirectoryWithoutRoomForItsEntriesIsRefused)
+{
+    using namespace Tessor::schema;
+    DpfDevice* dpf = build(Sptr<DpfConfig>(new DpfConfig("Written")));
+    const Bytes written = writtenTable(dpf);
+    ASSERT_EQ(512u, written.size());
+    const uint32_t directory = static_cast<uint32_t>(dpf->getDpfAddress(ADDRESS_BOOK_DIRECTORY)->getPhyAddress());
+    for (const int left : {1, 2, 3, 4}) {
+        SCOPED_TRACE(left);
+        Bytes table = written;
+        const uint32_t at = directory + static_cast<uint32_t>(perBlock() - left);
+        constexpr size_t kTextAddress = 0x60;  // high byte first
+        for (size_t b = 0; b < 4; ++b) {
+            table[kTextAddress + b] = static_cast<unsigned char>(at >> (8 * (3 - b)));
+        }
+        const fs::path out = readInto(dpf);
+        if (left < 4) {
+            EXPECT_EQ(-1, dpf->parsePhotoCfg(table));
+            EXPECT_TRUE(fs::is_empty(out / "books") && fs::is_empty(out / "photos"));
+        } else {
+            EXPECT_EQ(0, dpf->parsePhotoCfg(table));
+            EXPECT_EQ(0, dpf->getDpfConfig()->getEBookCfg()->getCount());
         }
         fs::remove_all(out);
     }
