@@ -96,14 +96,14 @@ int ScanObjectFromFlash::findHeader(Header* header)
                 header->chip = chipNo;
                 header->chipLocal = !own;
                 if (own) {
-                    header->l2Count = static_cast<int>(h->l2Count.get());
-                    header->imageSectors = static_cast<int>(h->imageSectors.get());
+                    header->l2Count = h->l2Count.get();
+                    header->imageSectors = h->imageSectors.get();
                 } else {
                     const int bitmapSectors = static_cast<int>(ceilDivide(m_image.size(), SECTOR_BYTES));
                     header->l2Count = ceilDivide(bitmapSectors, SectorBitmapImageL2::ENTRIES);
                     header->imageSectors = bitmapSectors + header->l2Count + 1;
                 }
-                const int listed = std::clamp(header->l2Count, 0, SectorBitmapImageHeader::L2_ENTRIES);
+                const int64_t listed = std::min<int64_t>(header->l2Count, SectorBitmapImageHeader::L2_ENTRIES);
                 for (int i = 0; i < listed; ++i) {
                     header->l2Addresses.push_back(h->l2Address[i].get());
                 }
@@ -125,9 +125,9 @@ int ScanObjectFromFlash::scan()
         }
         return result;
     }
-    const int bitmapSectors = header.imageSectors - header.l2Count - 1;
+    const int64_t bitmapSectors = header.imageSectors - header.l2Count - 1;
     // Counts that cannot describe this flash's bitmap are no image of it.
-    if (header.l2Count < 1 || bitmapSectors < 1 ||
+    if (header.l2Count < 1 || header.l2Count > SectorBitmapImageHeader::L2_ENTRIES || bitmapSectors < 1 ||
         static_cast<size_t>(bitmapSectors) > ceilDivide(m_image.size(), SECTOR_BYTES)) {
         CPLOG(3, "Read out Sectors is not equal to Sector for sectorBitmap ,so it maybe corrupt");
         return schema::DeviceCode::SCAN_FAILED;

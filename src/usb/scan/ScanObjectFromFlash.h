@@ -2,6 +2,7 @@
 // saved near the end of the flash and reads the bitmap back from it.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "usb/scan/ScanObject.h"
@@ -24,8 +25,9 @@ private:
         int64_t sector = -1;   // device-wide
         int chip = 0;          // chip of the header's block
         bool chipLocal = false;  // addresses counted inside `chip`
-        int l2Count = 0;
-        int imageSectors = 0;
+        // As the device's header gives them, any 32-bit number.
+        int64_t l2Count = 0;
+        int64_t imageSectors = 0;
         std::vector<int64_t> l2Addresses;
     };
 

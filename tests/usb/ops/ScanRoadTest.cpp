@@ -249,10 +249,11 @@ TEST(ScanRoadTest, G1IsScannedSavedThenReadBackAtLevelThree)
     expectScanProgressBounded(engine.ui().progress(0), progressBefore);
 }
 
-// An image whose header counts `bitmapSectors` and whose one L2 sector, the
-// header's next, lists `listed` of them (none: the L2 sector is left
-// unwritten); the bitmap sectors follow it and are not written.
-void writeImage(Tessor::taval::VirtualDevice& flash, int64_t headerSector, int bitmapSectors, int listed)
+// An image whose header gives `l2Count` and `imageSectors` and names one L2
+// sector, the header's next, which lists `listed` bitmap sectors (none: the
+// L2 sector is left unwritten); they follow it, every sector good.
+void writeImage(Tessor::taval::VirtualDevice& flash, int64_t headerSector, uint32_t l2Count, uint32_t imageSectors,
+                int listed)
 {
     const auto sectorOf = [](const std::vector<uint32_t>& words) {
         std::vector<uint8_t> sector(512, 0xFF);
@@ -264,7 +265,7 @@ void writeImage(Tessor::taval::VirtualDevice& flash, int64_t headerSector, int b
         return sector;
     };
     const uint32_t l2 = uint32_t(headerSector + 1);
-    const std::vector<uint8_t> header = sectorOf({0x7AA77AA7u, 0x7AA77AA7u, 1, uint32_t(2 + bitmapSectors), l2});
+    const std::vector<uint8_t> header = sectorOf({0x7AA77AA7u, 0x7AA77AA7u, l2Count, imageSectors, l2});
     ASSERT_TRUE(flash.writeFlash(0, headerSector, 1, header.data()));
     if (listed > 0) {
         std::vector<uint32_t> addresses;
@@ -272,6 +273,8 @@ void writeImage(Tessor::taval::VirtualDevice& flash, int64_t headerSector, int b
             addresses.push_back(l2 + 1 + uint32_t(k));
         }
         ASSERT_TRUE(flash.writeFlash(0, l2, 1, sectorOf(addresses).data()));
+        const std::vector<uint8_t> good(size_t(listed) * 512, 0);
+        ASSERT_TRUE(flash.writeFlash(0, l2 + 1, listed, good.data()));
     }
 }
 
@@ -294,11 +297,20 @@ TEST(ScanRoadTest, FaultsFailTheirDeviceWithTheirCodeWhileAnotherPortCarriesOn)
         {"erase failure before the scan", {{"Faults.EraseFailBlocks", "255"}}, 1, 0x802A},
         {"no room for the image", {{"Faults.BadBlockFraction", "0.97"}, {"Faults.Seed", "3"}}, 1, 0x8021},
         {"no saved image", {}, 3, 0x8008},
-        {"short L2 sector", {{"Image.BitmapSectors", "1"}, {"Image.Listed", "0"}}, 3, 0x8008},
+        {"short L2 sector", {{"Image.L2Count", "1"}, {"Image.Sectors", "3"}, {"Image.Listed", "0"}}, 3, 0x8008},
         // Its header is not trusted: the bitmap is read into room for 16.
         {"image one bitmap sector longer than the bitmap",
-         {{"Image.BitmapSectors", std::to_string(G1_BITMAP_SECTORS + 1)},
+         {{"Image.L2Count", "1"},
+          {"Image.Sectors", std::to_string(2 + G1_BITMAP_SECTORS + 1)},
           {"Image.Listed", std::to_string(G1_BITMAP_SECTORS + 1)}},
+         3,
+         0x8008},
+        // More L2 sectors than a header lists, and an image of 2^31 sectors:
+        // taken in 32 bits the two leave just the bitmap's 16 sectors.
+        {"image of more L2 sectors than its header lists",
+         {{"Image.L2Count", std::to_string(0x7FFFFFF0u)},
+          {"Image.Sectors", std::to_string(0x7FFFFFF0u + 1 + G1_BITMAP_SECTORS)},
+          {"Image.Listed", std::to_string(G1_BITMAP_SECTORS)}},
          3,
          0x8008},
         {"vendor read failure", {{"Faults.VendorFailAfter", "5"}}, 1, 0x8001},
@@ -312,11 +324,13 @@ TEST(ScanRoadTest, FaultsFailTheirDeviceWithTheirCodeWhileAnotherPortCarriesOn)
     for (const FaultRow& row : rows) {
         SCOPED_TRACE(row.name);
         Keys faults = row.faults;
-        const bool writtenImage = faults.count("Image.BitmapSectors") != 0;
-        const int bitmapSectors = writtenImage ? std::stoi(faults["Image.BitmapSectors"]) : 0;
+        const bool writtenImage = faults.count("Image.Sectors") != 0;
+        const uint32_t l2Count = writtenImage ? uint32_t(std::stoul(faults["Image.L2Count"])) : 0;
+        const uint32_t imageSectors = writtenImage ? uint32_t(std::stoul(faults["Image.Sectors"])) : 0;
         const int listed = writtenImage ? std::stoi(faults["Image.Listed"]) : 0;
-        faults.erase("Image.BitmapSectors");
-        faults.erase("Image.Listed");
+        for (const char* key : {"Image.L2Count", "Image.Sectors", "Image.Listed"}) {
+            faults.erase(key);
+        }
         const std::string failing = environment.makeDevice("fault" + std::to_string(run), g1(faults));
         const std::string sound = environment.makeDevice("sound" + std::to_string(run++), g1({}));
         Engine engine(2, FUNCTION_FACTORY);
@@ -324,8 +338,8 @@ TEST(ScanRoadTest, FaultsFailTheirDeviceWithTheirCodeWhileAnotherPortCarriesOn)
         plugReady(engine, 0, failing);
         plugReady(engine, 1, sound);
         if (writtenImage) {
-            writeImage(*engine.hub().device(0), int64_t(G1_BLOCKS - 1) * G1_SECTORS_PER_BLOCK, bitmapSectors,
-                       listed);
+            writeImage(*engine.hub().device(0), int64_t(G1_BLOCKS - 1) * G1_SECTORS_PER_BLOCK, l2Count,
+                       imageSectors, listed);
         }
         ASSERT_TRUE(engine.startFitted(0, row.scanLevel, 2));
         ASSERT_TRUE(engine.startFitted(1, 1, 2));
