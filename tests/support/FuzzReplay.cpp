@@ -16,8 +16,7 @@ int main(int argc, char** argv)
 {
     std::vector<std::filesystem::path> inputs;
     for (int i = 1; i < argc; ++i) {
-        // A target may change the working folder.
-        const std::filesystem::path named = std::filesystem::absolute(argv[i]);
+        const std::filesystem::path named = argv[i];
         if (std::filesystem::is_directory(named)) {
             for (const auto& entry : std::filesystem::directory_iterator(named)) {
                 if (entry.is_regular_file()) {

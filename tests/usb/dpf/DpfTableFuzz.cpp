@@ -27,17 +27,21 @@ namespace {
 namespace fs = std::filesystem;
 
 // The process's resource tree, which the photo-frame slot takes its menus
-// from, and the reader's folders beside it.
+// from, and the reader's folders beside it. The data factory takes the tree
+// from the working folder it is made in; the folder is given back after, as
+// libFuzzer keeps writing to the folders it was named, relative or not.
 const fs::path& readerRoot()
 {
     static const fs::path root = [] {
         static const test_support::TempFolder folder;
         const fs::path tree = fs::path(folder.path()) / "tree";
         dpf_test::makeTree(tree);
+        const fs::path back = fs::current_path();
         fs::current_path(tree);
         if (Tessor::schema::DpfDataFactory::instance()->init() != 0) {
             std::abort();
         }
+        fs::current_path(back);
         return fs::path(folder.path()) / "reader";
     }();
     return root;
