@@ -215,25 +215,31 @@ QTreeWidgetItem* CFlashConfigPage::insertRow(const QString& model, const QString
 
 void CFlashConfigPage::loadProfile(const QString& section)
 {
-    const std::string name = narrow(section);
+    m_shownSection = narrow(section);
     for (int i = 0; i < usb::FLASH_PROFILE_KEY_COUNT; ++i) {
-        const KeyControl& key = KEY_CONTROLS[i];
-        const unsigned value = GetPrivateProfileIntA(name.c_str(), keyName(i).c_str(), 0, m_fileName.c_str());
-        QWidget* control = GetDlgItem(key.id);
-        switch (key.kind) {
-        case TYPE: static_cast<QComboBox*>(control)->setCurrentIndex(static_cast<int>(value)); break;
-        case BUS: static_cast<QCheckBox*>(control)->setChecked(value == 16); break;
-        case CHECK: static_cast<QCheckBox*>(control)->setChecked(value != 0); break;
-        case INT: SetDlgItemText(key.id, QString::number(value)); break;
-        case HEX: SetDlgItemText(key.id, "0x" + QString::number(value, 16)); break;
-        case NONE: break;
-        }
+        loadKey(i, m_shownSection);
+    }
+}
+
+void CFlashConfigPage::loadKey(int index, const std::string& section)
+{
+    const KeyControl& key = KEY_CONTROLS[index];
+    const unsigned value = GetPrivateProfileIntA(section.c_str(), keyName(index).c_str(), 0, m_fileName.c_str());
+    QWidget* control = GetDlgItem(key.id);
+    switch (key.kind) {
+    case TYPE: static_cast<QComboBox*>(control)->setCurrentIndex(static_cast<int>(value)); break;
+    case BUS: static_cast<QCheckBox*>(control)->setChecked(value == 16); break;
+    case CHECK: static_cast<QCheckBox*>(control)->setChecked(value != 0); break;
+    case INT: SetDlgItemText(key.id, QString::number(value)); break;
+    case HEX: SetDlgItemText(key.id, "0x" + QString::number(value, 16)); break;
+    case NONE: break;
     }
 }
 
 void CFlashConfigPage::writeProfile(const QString& section)
 {
     const std::string name = narrow(section);
+    m_shownSection = name;
     for (int i = 0; i < usb::FLASH_PROFILE_KEY_COUNT; ++i) {
         const KeyControl& key = KEY_CONTROLS[i];
         QWidget* control = GetDlgItem(key.id);
@@ -256,12 +262,18 @@ bool CFlashConfigPage::checkNumbers()
 {
     // What the chip table's reader takes, as it takes it: 32 bits, no sign.
     constexpr int64_t maximum = UINT32_MAX;
-    for (const KeyControl& key : KEY_CONTROLS) {
-        // An edit left empty gives no value: a new chip's reads as 0.
-        if (!key.visible || (key.kind != INT && key.kind != HEX) || GetDlgItemText(key.id).trimmed().isEmpty()) {
+    for (int i = 0; i < usb::FLASH_PROFILE_KEY_COUNT; ++i) {
+        const KeyControl& key = KEY_CONTROLS[i];
+        if (!key.visible || (key.kind != INT && key.kind != HEX)) {
             continue;
         }
-        if (!takeNumber(*this, key.id, {0, maximum, key.kind == HEX}, QString::fromUtf8(key.label))) {
+        const NumberRange range{0, maximum, key.kind == HEX ? Digits::HEX_PREFIXED : Digits::DECIMAL};
+        if (!takeNumber(*this, key.id, range, QString::fromUtf8(key.label))) {
+            if (m_shownSection.empty()) {
+                SetDlgItemText(key.id, QString());
+            } else {
+                loadKey(i, m_shownSection);
+            }
             GetDlgItem(key.id)->setFocus();
             return false;
         }

@@ -58,11 +58,17 @@ private:
     // Refuses an id or model over its limit with the message; false then.
     [[nodiscard]] bool checkLengths(const QString& id, const QString& model);
     // Every number edit the operator sees holds a number the table's reader
-    // takes; the first that does not is named and refused.
+    // takes; the first that does not is named, refused and shows its kept
+    // value again.
     [[nodiscard]] bool checkNumbers();
+    // Key `index` of `section` into its control.
+    void loadKey(int index, const std::string& section);
 
     QTreeWidget* m_list;
     std::string m_fileName;
+    // The section the controls were last loaded from or written to; none
+    // before the first.
+    std::string m_shownSection;
 };
 
 }  // namespace Tessor::page

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "page/LocaleTexts.h"
+#include "page/NumberEdit.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/ShellOpen.h"
 #include "schema/base/Log.h"
@@ -107,12 +108,12 @@ void DlgLogQuery::OnClickedQuery()
 
 void DlgLogQuery::OnClickedModifySize()
 {
-    const int size = GetDlgItemInt(IDC_SIZE);
-    if (size <= 0 || size > INT_MAX / BYTES_PER_K) {
-        mfc::AfxMessageBox(QString("%1 %2K!").arg(MavikLang::text("The log file size cannot be")).arg(size));
+    const std::optional<int64_t> size =
+        takeNumber(*this, IDC_SIZE, {1, INT_MAX / BYTES_PER_K}, MavikLang::text("Log File Size:"));
+    if (!size) {
         return;
     }
-    const int bytes = size * BYTES_PER_K;
+    const int bytes = static_cast<int>(*size) * BYTES_PER_K;
     schema::UsbConfiguration::instance()->setLogSize(bytes);
     schema::setLogSizeLimit(bytes);
     mfc::AfxMessageBox(QString("%1 %2 %3!")

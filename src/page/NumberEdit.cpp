@@ -8,38 +8,59 @@
 
 namespace Tessor::page {
 
-std::optional<int64_t> parseNumber(const QString& text, bool hexPrefix)
+namespace {
+
+bool isDigit(QChar c, int base)
 {
-    const QString trimmed = text.trimmed();
-    bool number = false;
-    int64_t value = 0;
-    if (hexPrefix && trimmed.startsWith("0x", Qt::CaseInsensitive)) {
-        const QString digits = trimmed.mid(2);
-        // Qt would take a sign after the prefix; the INI reader would not.
-        if (!digits.isEmpty() && digits[0].isLetterOrNumber()) {
-            value = digits.toLongLong(&number, 16);
-        }
-    } else {
-        value = trimmed.toLongLong(&number, 10);
+    const char16_t unit = c.unicode();
+    return (unit >= '0' && unit <= '9') || (base == 16 && ((unit >= 'a' && unit <= 'f') || (unit >= 'A' && unit <= 'F')));
+}
+
+}  // namespace
+
+std::optional<int64_t> parseNumber(const QString& text, Digits digits)
+{
+    QString number = text.trimmed();
+    int base = digits == Digits::HEX ? 16 : 10;
+    if (digits == Digits::HEX_PREFIXED && number.startsWith("0x", Qt::CaseInsensitive)) {
+        number.remove(0, 2);
+        base = 16;
     }
-    return number ? std::optional<int64_t>(value) : std::nullopt;
+    // Qt alone would take a sign, or a "0x" before hexadecimal digits.
+    const bool signedDecimal = base == 10 && (number.startsWith('-') || number.startsWith('+'));
+    const QString written = signedDecimal ? number.mid(1) : number;
+    const bool allDigits =
+        !written.isEmpty() && std::all_of(written.begin(), written.end(), [base](QChar c) { return isDigit(c, base); });
+    bool read = false;
+    const int64_t value = allDigits ? number.toLongLong(&read, base) : 0;
+    return read ? std::optional<int64_t>(value) : std::nullopt;
 }
 
 QString rangeMessage(const NumberRange& range, const QString& label)
 {
     const auto bound = [&](int64_t value) {
-        return range.hexPrefix ? "0x" + QString::number(value, 16).toUpper() : QString::number(value);
+        switch (range.digits) {
+        case Digits::DECIMAL: break;
+        case Digits::HEX_PREFIXED: return "0x" + QString::number(value, 16).toUpper();
+        case Digits::HEX: return QString::number(value, 16).toUpper();
+        }
+        return QString::number(value);
     };
     // "-128 - 255" rather than "-128-255".
     const QString text = QString(range.minimum < 0 ? "%1 %2 - %3" : "%1 %2-%3")
                              .arg(utils::MavikLang::text("Value invalid! Please enter the number"), bound(range.minimum),
                                   bound(range.maximum));
-    return label.isEmpty() ? text : label + ": " + text;
+    if (label.isEmpty()) {
+        return text;
+    }
+    // A caption's own colon ends the label.
+    const bool colon = label.endsWith(':') || label.endsWith(QChar(0xFF1A));
+    return label + (colon ? " " : ": ") + text;
 }
 
 std::optional<int64_t> takeNumber(mfc::CDialog& dialog, int id, const NumberRange& range, const QString& label)
 {
-    const std::optional<int64_t> typed = parseNumber(dialog.GetDlgItemText(id), range.hexPrefix);
+    const std::optional<int64_t> typed = parseNumber(dialog.GetDlgItemText(id), range.digits);
     if (typed && *typed >= range.minimum && *typed <= range.maximum) {
         return typed;
     }
@@ -49,7 +70,7 @@ std::optional<int64_t> takeNumber(mfc::CDialog& dialog, int id, const NumberRang
 
 std::optional<int64_t> takeClampedNumber(mfc::CDialog& dialog, int id, const NumberRange& range, const QString& label)
 {
-    const std::optional<int64_t> typed = parseNumber(dialog.GetDlgItemText(id), range.hexPrefix);
+    const std::optional<int64_t> typed = parseNumber(dialog.GetDlgItemText(id), range.digits);
     if (!typed) {
         mfc::AfxMessageBox(rangeMessage(range, label));
         return std::nullopt;

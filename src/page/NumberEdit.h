@@ -13,16 +13,24 @@ class CDialog;
 
 namespace Tessor::page {
 
+// How an edit's number is written.
+enum class Digits {
+    DECIMAL,
+    // Decimal, or "0x" and hexadecimal digits, as the INI reader takes them.
+    HEX_PREFIXED,
+    // Hexadecimal digits alone, as the product codes are shown.
+    HEX,
+};
+
 struct NumberRange {
     int64_t minimum;
     int64_t maximum;
-    // "0x" and hexadecimal digits are a number too, as the INI reader takes them.
-    bool hexPrefix = false;
+    Digits digits = Digits::DECIMAL;
 };
 
-// `text`, blanks around it aside, as a signed decimal number (or "0x" hex
-// where allowed); none for anything else or beyond 64 bits.
-std::optional<int64_t> parseNumber(const QString& text, bool hexPrefix = false);
+// `text`, blanks around it aside, as a number written in `digits` (a decimal
+// one with its sign); none for anything else, an empty text, or beyond 64 bits.
+std::optional<int64_t> parseNumber(const QString& text, Digits digits = Digits::DECIMAL);
 
 // The message refusing a value outside `range`, after `label` when given.
 QString rangeMessage(const NumberRange& range, const QString& label = QString());

@@ -80,18 +80,16 @@ void setField(DpfHwControl& hw, const SliderRow& row, int value)
     }
 }
 
-// The short-press limits and the alarm time take what their edits' lengths
-// let the operator type, no sign.
+// The short-press limits and the alarm time: one, two and three digits, no sign.
 struct NumberRow {
     int id;
     const char* label;
-    int length;
     NumberRange range;
 };
 
-const NumberRow kNumbers[] = {{PageDpfBasicSetting::IDC_KEY_SHORT_MIN, "按键短按时间下限:", 1, {0, 9}},
-                              {PageDpfBasicSetting::IDC_KEY_SHORT_MAX, "按键短按时间上限:", 2, {0, 99}},
-                              {PageDpfBasicSetting::IDC_RESET_ALARM, "重新设置闹钟时间:", 3, {0, 999}}};
+const NumberRow kNumbers[] = {{PageDpfBasicSetting::IDC_KEY_SHORT_MIN, "按键短按时间下限:", {0, 9}},
+                              {PageDpfBasicSetting::IDC_KEY_SHORT_MAX, "按键短按时间上限:", {0, 99}},
+                              {PageDpfBasicSetting::IDC_RESET_ALARM, "重新设置闹钟时间:", {0, 999}}};
 
 const NumberRange kMaxPhotoRange{32, 2048};
 
@@ -225,12 +223,12 @@ void PageDpfBasicSetting::buildControls()
     line = 0;
     for (const NumberRow& number : kNumbers) {
         auto* edit = new QLineEdit(values);
-        edit->setMaxLength(number.length);
         addControl(number.id, edit);
         valueLayout->addWidget(new QLabel(utf8(number.label), values), line, 0);
         valueLayout->addWidget(edit, line++, 1);
         const int id = number.id;
-        connect(edit, &QLineEdit::textChanged, this, [this, id] { OnEnChangeNumber(id); });
+        // Taken whole when the operator leaves the edit, never a keystroke
+        // at a time.
         connect(edit, &QLineEdit::editingFinished, this, [this, id] { OnEnKillfocusNumber(id); });
     }
     for (int row = 0; row < SLIDERS; ++row) {
@@ -306,11 +304,14 @@ bool PageDpfBasicSetting::OnInitDialog()
         picker(row.picker)->SetColor(storedToColorRef((*state).*row.field));
     }
     Sptr<DpfHwControl> hw = m_dpfConfig->getHwControl();
-    SetDlgItemText(IDC_KEY_SHORT_MIN, QString::number(hw->KeyDetMin >= 10 ? 2 : hw->KeyDetMin));
-    SetDlgItemText(IDC_KEY_SHORT_MAX, QString::number(hw->KeyDetMax >= 100 ? 10 : hw->KeyDetMax));
-    SetDlgItemText(IDC_RESET_ALARM, QString::number(hw->RAlarmVal >= 1000 ? 600 : hw->RAlarmVal));
-    for (const NumberRow& row : kNumbers) {
-        m_keptNumbers[numberIndex(row.id)] = storedNumber(row.id);
+    // Shown once, stored once, as the sliders below: an out-of-range value
+    // becomes its fallback.
+    const int numbers[] = {hw->KeyDetMin >= 10 ? 2 : hw->KeyDetMin, hw->KeyDetMax >= 100 ? 10 : hw->KeyDetMax,
+                           hw->RAlarmVal >= 1000 ? 600 : hw->RAlarmVal};
+    static_assert(std::size(numbers) == std::size(kNumbers));
+    for (size_t i = 0; i < std::size(kNumbers); ++i) {
+        SetDlgItemText(kNumbers[i].id, QString::number(numbers[i]));
+        storeNumber(kNumbers[i].id, numbers[i]);
     }
     for (int row = 0; row < SLIDERS; ++row) {
         const SliderRow& table = kSliders[row];
@@ -376,11 +377,6 @@ const NumberRange& PageDpfBasicSetting::numberRange(int editId)
     return kMaxPhotoRange;
 }
 
-size_t PageDpfBasicSetting::numberIndex(int editId)
-{
-    return editId == IDC_KEY_SHORT_MIN ? 0 : editId == IDC_KEY_SHORT_MAX ? 1 : 2;
-}
-
 int PageDpfBasicSetting::storedNumber(int editId) const
 {
     const DpfHwControl& hw = *m_dpfConfig->getHwControl();
@@ -400,33 +396,17 @@ void PageDpfBasicSetting::storeNumber(int editId, int value)
     }
 }
 
-void PageDpfBasicSetting::OnEnChangeNumber(int editId)
-{
-    if (m_firstChangeGuard) {
-        m_firstChangeGuard = 0;
-        return;
-    }
-    // Text on its way to a number (emptied to be typed again) is not stored.
-    const NumberRange& range = numberRange(editId);
-    const std::optional<int64_t> value = parseNumber(GetDlgItemText(editId));
-    if (value && *value >= range.minimum && *value <= range.maximum) {
-        storeNumber(editId, static_cast<int>(*value));
-    }
-}
-
 void PageDpfBasicSetting::OnEnKillfocusNumber(int editId)
 {
     if (!m_dpfConfig) {
         return;
     }
-    int& kept = m_keptNumbers[numberIndex(editId)];
-    if (takeNumber(*this, editId, numberRange(editId))) {
-        kept = storedNumber(editId);
+    if (const std::optional<int64_t> value = takeNumber(*this, editId, numberRange(editId))) {
+        storeNumber(editId, static_cast<int>(*value));
         return;
     }
     // A refused edit leaves nothing of what was typed: "1a" keeps no 1.
-    storeNumber(editId, kept);
-    SetDlgItemText(editId, QString::number(kept));
+    SetDlgItemText(editId, QString::number(storedNumber(editId)));
 }
 
 void PageDpfBasicSetting::OnSliderMoved(int row)

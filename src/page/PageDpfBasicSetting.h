@@ -68,9 +68,8 @@ public:
     void OnCbnSelchangeLcdType();
     void OnBnClickedRotate(int quarterTurns);
     void OnEnChangeMenuColor(int editId);
-    void OnEnChangeNumber(int editId);
-    // Leaving a short-press or alarm edit whose text the field cannot take:
-    // refused, and the stored value shown again.
+    // Leaving a short-press or alarm edit: its number is stored, or text the
+    // field cannot take is refused and the stored value shown again.
     void OnEnKillfocusNumber(int editId);
     void OnSliderMoved(int row);
     void OnBnClickedBrowseText(int slot);
@@ -90,7 +89,6 @@ protected:
 private:
     void buildControls();
     static const NumberRange& numberRange(int editId);
-    static size_t numberIndex(int editId);
     int storedNumber(int editId) const;
     void storeNumber(int editId, int value);
     void loadLcdTypes();
@@ -107,8 +105,6 @@ private:
     QLabel* m_preview = nullptr;
     std::array<QSlider*, SLIDERS> m_sliders{};
     std::array<QLineEdit*, SLIDERS> m_sliderEdits{};
-    // What the short-press and alarm edits held when last left.
-    std::array<int, 3> m_keptNumbers{};
     int m_ebookOpen = 0;
     int m_firstChangeGuard = 1;
 };

@@ -19,6 +19,7 @@
 
 #include "page/CDlgGetPath.h"
 #include "page/MavikChan.h"
+#include "page/NumberEdit.h"
 #include "page/PageHost.h"
 #include "page/PortRecord.h"
 #include "platform/mfc/FileDialog.h"
@@ -84,7 +85,58 @@ void PageSetting::setChecked(int id, bool checked)
     }
 }
 
-int PageSetting::editNumber(int id) const { return GetDlgItemText(id).trimmed().toInt(); }
+namespace {
+
+// The sizes in MB a partition or a disk can have: their sectors fit a signed 32-bit count.
+const NumberRange MEGABYTES{0, std::numeric_limits<int>::max() / SECTORS_PER_MB};
+
+}  // namespace
+
+int PageSetting::editSectors(int id) const
+{
+    const std::optional<int64_t> megabytes = parseNumber(GetDlgItemText(id));
+    const bool size = megabytes && *megabytes >= MEGABYTES.minimum && *megabytes <= MEGABYTES.maximum;
+    return size ? static_cast<int>(*megabytes) * SECTORS_PER_MB : 0;
+}
+
+std::optional<int> PageSetting::takeSectors(int id, int keptSectors, const QString& label, std::optional<int> blank)
+{
+    if (blank && GetDlgItemText(id).trimmed().isEmpty()) {
+        return blank;
+    }
+    if (const std::optional<int64_t> megabytes = takeNumber(*this, id, MEGABYTES, label)) {
+        return static_cast<int>(*megabytes) * SECTORS_PER_MB;
+    }
+    setMb(id, keptSectors);
+    return std::nullopt;
+}
+
+bool PageSetting::takeCapacities(std::array<int, PARTITIONS>* partitions)
+{
+    const std::optional<int> total = takeSectors(m_ids.capacity, m_totalSectors, MavikLang::text("Capacity:"));
+    if (!total) {
+        return false;
+    }
+    std::array<int, PARTITIONS> taken{};
+    const int count = selectedCount();
+    for (int i = 0; i < count; ++i) {
+        const auto at = static_cast<size_t>(i);
+        // An empty size is the page's own for a partition it sizes: one not
+        // loaded, or a CD-ROM's, which its image sizes.
+        const std::optional<int> sectors =
+            takeSectors(m_ids.partCapacity[at], m_partSectors[at],
+                        MavikLang::text(QString("Partition%1").arg(i + 1)) + " " + MavikLang::text("Capacity:"), 0);
+        if (!sectors) {
+            return false;
+        }
+        taken[at] = *sectors;
+    }
+    m_totalSectors = *total;
+    if (partitions != nullptr) {
+        *partitions = taken;
+    }
+    return true;
+}
 
 void PageSetting::setMb(int id, int sectors) { SetDlgItemText(id, QString::number(sectors / SECTORS_PER_MB)); }
 
@@ -295,7 +347,7 @@ void PageSetting::OnClickedCdrom(int index)
         setChecked(m_ids.writeProtect[at], true);
         SetDlgItemText(m_ids.contentLabel[at], MavikLang::text("ISO File:"));
         SetDlgItemText(m_ids.content[at], m_isoPath);
-        m_partSectors[at] = editNumber(m_ids.partCapacity[at]) * SECTORS_PER_MB;
+        m_partSectors[at] = editSectors(m_ids.partCapacity[at]);
         EnableDlgItem(m_ids.browse[at], true);
         SetDlgItemText(m_ids.partCapacity[at], QString());
         return;
@@ -305,9 +357,9 @@ void PageSetting::OnClickedCdrom(int index)
     SetDlgItemText(m_ids.contentLabel[0], MavikLang::text("ISO File:"));
     if (!isChecked(m_ids.encrypt)) {
         SetDlgItemText(m_ids.content[0], m_isoPath);
-        m_partSectors[0] = editNumber(m_ids.partCapacity[0]) * SECTORS_PER_MB;
+        m_partSectors[0] = editSectors(m_ids.partCapacity[0]);
     } else {
-        if (editNumber(m_ids.partCapacity[0]) == 0) {
+        if (editSectors(m_ids.partCapacity[0]) == 0) {
             message("Message: Capacity Is Invalid ,Please Setting Over Again!");
         }
         (void)setupLoginPartition();  // missing login content was shown; Apply refuses it
@@ -337,7 +389,7 @@ void PageSetting::onClickedDisk(int index, int kind)
         return;
     }
     if (isChecked(m_ids.encrypt)) {
-        if (editNumber(m_ids.partCapacity[0]) == 0) {
+        if (editSectors(m_ids.partCapacity[0]) == 0) {
             message("Message: Capacity Is Invalid ,Please Setting Over Again!");
         }
         (void)setupLoginPartition();  // missing login content was shown; Apply refuses it
@@ -529,7 +581,11 @@ void PageSetting::OnClickedBrowse(int index)
         message("Dangerous!This action will change the work directory!");
         return;
     }
-    int limit = editNumber(m_ids.capacity);
+    const std::optional<int> capacity = takeSectors(m_ids.capacity, m_totalSectors, MavikLang::text("Capacity:"));
+    if (!capacity) {
+        return;
+    }
+    int limit = *capacity / SECTORS_PER_MB;
     QString path;
     if (m_kinds[at] == DISK_CDROM) {
         path = mfc::fileDialogService()->openFile(MavikLang::text("CDROM Image File(*.iso)|*.iso||"), ".iso");
@@ -574,15 +630,16 @@ void PageSetting::resetEmptyContentSizes()
 
 int PageSetting::neededSectors() const { return m_encrypt != 0 ? m_loginCapacity : m_folderSectors[0]; }
 
-void PageSetting::OnClickedConfirmPartition()
+bool PageSetting::confirmPartitions()
 {
-    m_totalSectors = editNumber(m_ids.capacity) * SECTORS_PER_MB;
+    std::array<int, PARTITIONS> typed{};
+    if (!takeCapacities(&typed)) {
+        return false;
+    }
     const int total = m_totalSectors;
     int count = selectedCount();
     auto& part = m_partSectors;
-    for (size_t i = 0; i < PARTITIONS; ++i) {
-        part[i] = editNumber(m_ids.partCapacity[i]) * SECTORS_PER_MB;
-    }
+    part = typed;
     m_encrypt = isChecked(m_ids.encrypt) ? 1 : 0;
     const bool firstCdrom = m_kinds[0] == DISK_CDROM;
 
@@ -607,7 +664,7 @@ void PageSetting::OnClickedConfirmPartition()
             part[0] = total;
             if (total < neededSectors()) {
                 message("Partition Capacity Is Too Small!");
-                return;
+                return true;
             }
         }
         part[1] = part[2] = 0;
@@ -642,7 +699,7 @@ void PageSetting::OnClickedConfirmPartition()
         }
         if (part[0] < neededSectors()) {
             message("Partition Capacity Is Too Small!");
-            return;
+            return true;
         }
         enablePartition(2, count == 3);
         if (part[0] <= 0 || part[1] <= 0 || (count == 3 && part[2] <= 0)) {
@@ -654,14 +711,16 @@ void PageSetting::OnClickedConfirmPartition()
         setMb(m_ids.partCapacity[i], part[i]);
     }
     applyPasswordRule();
+    return true;
 }
 
 void PageSetting::commitPartInfo()
 {
     Threads::Lock guard(*holder);
     m_runSettings->setCapacityPolicy(m_capacityPolicy);
-    m_runSettings->setRealCapacity(editNumber(m_ids.capacity) * SECTORS_PER_MB);
-    m_runSettings->setConfigCapacity(editNumber(FIXED_CAPACITY_EDIT) * SECTORS_PER_MB);
+    m_runSettings->setRealCapacity(m_totalSectors);
+    // Taken by the page that has it; none on the others.
+    m_runSettings->setConfigCapacity(editSectors(FIXED_CAPACITY_EDIT));
     m_runSettings->clearData();
     const int count = selectedCount();
     for (int i = 0; i < count; ++i) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "core/Sector.h"
 #include "page/PageConfig.h"
@@ -63,7 +64,11 @@ public:
     void OnSelChangePartitionCount();
     void OnSelChangeCapacityPolicy();
     void OnSelChangeBootDisk();
-    void OnClickedConfirmPartition();
+    void OnClickedConfirmPartition() { (void)confirmPartitions(); }  // a refused size was shown
+    // Splits the disk among the partitions as typed; false when a typed size
+    // was refused (nothing changed then). What the checks of the split find
+    // sets the error.
+    [[nodiscard]] bool confirmPartitions();
     void OnClickedEncrypt();
     void OnClickedWriteProtect() { applyPasswordRule(); }
     // Partition `index` (0..2) becomes a CD-ROM, removable or local disk.
@@ -100,6 +105,17 @@ protected:
     void setCapacityPolicy(int policy) { m_capacityPolicy = policy; }
     // Partitions without content need no room for it.
     void resetEmptyContentSizes();
+    // The size in MB the operator typed into edit `id`, in sectors; none
+    // once text that is no size a disk can have was refused with the range
+    // (the kept size `keptSectors` shown again). `blank` is what an empty
+    // edit stands for; none: refused too.
+    [[nodiscard]] std::optional<int> takeSectors(int id, int keptSectors, const QString& label,
+                                                 std::optional<int> blank = std::nullopt);
+
+    // The disk's size and the active partitions' sizes typed, in sectors
+    // (into `partitions` when given); false once one was refused with its
+    // range. The disk's size is then the one committed.
+    [[nodiscard]] bool takeCapacities(std::array<int, PARTITIONS>* partitions = nullptr);
 
     PartitionIds m_ids{};
 
@@ -109,7 +125,8 @@ private:
     QAbstractButton* button(int id) const;
     bool isChecked(int id) const;
     void setChecked(int id, bool checked);
-    int editNumber(int id) const;
+    // The size in edit `id`, MB typed, in sectors; 0 for text that is no size.
+    int editSectors(int id) const;
     void setMb(int id, int sectors);
     int selectedCount() const;
     void selectCount(int count);

@@ -18,7 +18,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <climits>
 
 #include "page/CFlashConfigPage.h"
 #include "page/DpfCaptionImages.h"
@@ -58,14 +57,13 @@ constexpr char MP3_CODE_KEY[] = "Mp3Code";
 constexpr char MP3_CODE_IMAGE[] = "releases\\code\\VOR_MP3_Code.img";
 constexpr unsigned PATH_SIZE = 261;
 constexpr int TEXT_LIMIT = 8;
-constexpr int CODE_LIMIT = 4;
+// The vendor and product codes are 16 bits, shown as four hexadecimal digits.
+const NumberRange CODE_RANGE{0, 0xFFFF, Digits::HEX};
 constexpr int SHEET_WIDTH = 770;
 constexpr int SHEET_HEIGHT = 560;
 // English captions take more room below the pages.
 constexpr int SHEET_HEIGHT_ENGLISH = 605;
 
-bool hexDigit(QChar c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool decimalDigit(QChar c) { return c >= '0' && c <= '9'; }
 bool narrowUnit(QChar c) { return c.unicode() <= 0x100; }
 
 QStringList texts(std::initializer_list<const char*> keys)
@@ -272,8 +270,6 @@ void PageUdisk::buildControls()
     selected(IDC_VOLTAGE, [this](int index) { m_runSettings->setVoltage(index); });
     selected(IDC_LED_STATUS, [this](int index) { m_runSettings->setLedStatus(index); });
     selected(IDC_LED_FREQUENCY, [this](int index) { m_runSettings->setLedFreq(index); });
-    changed(IDC_VENDOR_CODE, [this] { storeCode(IDC_VENDOR_CODE); });
-    changed(IDC_PRODUCT_CODE, [this] { storeCode(IDC_PRODUCT_CODE); });
     changed(IDC_VENDOR_TEXT, [this] {
         filterEdit(IDC_VENDOR_TEXT, TEXT_LIMIT, narrowUnit);
         holder->toMultiByteStringVendor(GetDlgItemText(IDC_VENDOR_TEXT));
@@ -286,10 +282,10 @@ void PageUdisk::buildControls()
         filterEdit(IDC_SN_LABEL, TEXT_LIMIT, narrowUnit);
         holder->toMultiByteStringSerialLabel(GetDlgItemText(IDC_SN_LABEL));
     });
-    // Only the operator's own typing reseeds the serial counter: the page
-    // showing a stored or counted number must not hand it out again.
+    // Only the operator's own typing reseeds the serial counter, at Apply:
+    // the page showing a stored or counted number must not hand it out again.
     connect(static_cast<QLineEdit*>(GetDlgItem(IDC_SN_START)), &QLineEdit::textEdited, this,
-            [this] { storeSerialStart(); });
+            [this] { m_startTyped = true; });
     changed(IDC_PASSWORD, [this] {
         filterEdit(IDC_PASSWORD, TEXT_LIMIT, narrowUnit);
         m_runSettings->setPassword(utils::toAnsi(GetDlgItemText(IDC_PASSWORD)));
@@ -317,26 +313,36 @@ bool PageUdisk::filterEdit(int id, int limit, bool (*allowed)(QChar))
     return true;
 }
 
-void PageUdisk::storeCode(int id)
+std::optional<int> PageUdisk::takeCode(int id, int kept, const char* label)
 {
-    filterEdit(id, CODE_LIMIT, hexDigit);
-    bool number = false;
-    const int value = GetDlgItemText(id).toInt(&number, 16);
-    const int code = number && value >= 0 && value <= 0xFFFF ? value : 0;
-    if (id == IDC_VENDOR_CODE) {
-        m_runSettings->setVendorCode(code);
-    } else {
-        m_runSettings->setProductCode(code);
+    if (const std::optional<int64_t> code = takeNumber(*this, id, CODE_RANGE, MavikLang::text(label))) {
+        return static_cast<int>(*code);
     }
+    SetDlgItemText(id, QString::asprintf("%04X", kept));
+    return std::nullopt;
 }
 
-void PageUdisk::storeSerialStart()
+bool PageUdisk::takeSerialStart(std::optional<uint32_t>* start)
 {
-    // What the edit shows, cut or not, is the start.
-    filterEdit(IDC_SN_START, TEXT_LIMIT, decimalDigit);
-    const uint32_t start = GetDlgItemText(IDC_SN_START).toUInt();
-    schema::uniSerialNO::instance(start);
-    m_runSettings->setSerialNoStart(schema::packSerialNumber(start));
+    if (!m_startTyped) {
+        return true;
+    }
+    const std::optional<int64_t> typed =
+        takeNumber(*this, IDC_SN_START, {0, schema::uniSerialNO::LAST_SERIAL}, MavikLang::text("Start Number"));
+    if (!typed) {
+        showSerialStart(m_runSettings->getSnMode() == schema::SN_MODE_INCREMENT
+                            ? schema::uniSerialNO::instance()->peekSerialNO()
+                            : schema::unpackSerialNumber(m_runSettings->getSerialNoStart()));
+        return false;
+    }
+    *start = static_cast<uint32_t>(*typed);
+    return true;
+}
+
+void PageUdisk::showSerialStart(uint32_t number)
+{
+    SetDlgItemText(IDC_SN_START, QString::asprintf("%08u", number));
+    m_startTyped = false;
 }
 
 void PageUdisk::setSerialMode(int mode) { m_runSettings->setSnMode(mode); }
@@ -354,7 +360,7 @@ bool PageUdisk::OnInitDialog()
     static_cast<QAbstractButton*>(GetDlgItem(mode == 1 ? IDC_SN_FIX : mode == 2 ? IDC_SN_INC : IDC_SN_AUTO))
         ->setChecked(true);
     SetDlgItemText(IDC_SN_LABEL, utils::fromAnsi(settings.getSerialNoLabel()));
-    SetDlgItemText(IDC_SN_START, QString::asprintf("%08u", schema::unpackSerialNumber(settings.getSerialNoStart())));
+    showSerialStart(schema::unpackSerialNumber(settings.getSerialNoStart()));
 
     static_cast<QComboBox*>(GetDlgItem(IDC_SCAN_LEVEL))->setCurrentIndex(m_scanSettings->getScanLevel());
     static_cast<QComboBox*>(GetDlgItem(IDC_ECC))->setCurrentIndex(m_scanSettings->getEccBytes());
@@ -439,8 +445,8 @@ bool PageUdisk::OnSetActive()
 {
     showPluggedDevices(!holder->manualSelection);
     OnClickedConfirmPartition();
-    if (m_runSettings->getSnMode() == schema::SN_MODE_INCREMENT) {
-        SetDlgItemText(IDC_SN_START, QString::asprintf("%08u", schema::uniSerialNO::instance()->peekSerialNO()));
+    if (m_runSettings->getSnMode() == schema::SN_MODE_INCREMENT && !m_startTyped) {
+        showSerialStart(schema::uniSerialNO::instance()->peekSerialNO());
     }
     return true;
 }
@@ -495,10 +501,17 @@ void PageUdisk::OnSelChangeChips()
 bool PageUdisk::OnClickedApply()
 {
     resetEmptyContentSizes();
-    OnClickedConfirmPartition();
-    // Refused before anything is committed.
-    if (!takeNumber(*this, FIXED_CAPACITY_EDIT, {0, INT_MAX / SECTORS_PER_MB}, MavikLang::text("Fix Capacity"))) {
-        SetDlgItemText(FIXED_CAPACITY_EDIT, QString::number(m_runSettings->getConfigCapacity() / SECTORS_PER_MB));
+    // Numbers are refused before anything is committed, one at a time.
+    if (!confirmPartitions() || hasError() ||
+        !takeSectors(FIXED_CAPACITY_EDIT, m_runSettings->getConfigCapacity(), MavikLang::text("Fix Capacity"))) {
+        clearError();
+        return false;
+    }
+    const std::optional<int> vendorCode = takeCode(IDC_VENDOR_CODE, m_runSettings->getVendorCode(), "Vendor Code:");
+    const std::optional<int> productCode =
+        vendorCode ? takeCode(IDC_PRODUCT_CODE, m_runSettings->getProductCode(), "Product Code:") : std::nullopt;
+    std::optional<uint32_t> serialStart;
+    if (!productCode || !takeSerialStart(&serialStart)) {
         return false;
     }
     if (!acceptVolumeLabels() || !acceptContents()) {
@@ -522,6 +535,13 @@ bool PageUdisk::OnClickedApply()
         if (hasError()) {
             clearError();
             return false;
+        }
+        m_runSettings->setVendorCode(*vendorCode);
+        m_runSettings->setProductCode(*productCode);
+        if (serialStart) {
+            schema::uniSerialNO::instance(*serialStart);
+            m_runSettings->setSerialNoStart(schema::packSerialNumber(*serialStart));
+            showSerialStart(*serialStart);
         }
         m_production->showSettings();
         if (!holder->manualSelection) {
@@ -551,7 +571,7 @@ void PageUdisk::OnClickedSave()
             // there from then on: the page shows that one.
             const uint32_t next = schema::uniSerialNO::instance()->peekSerialNO();
             m_runSettings->setSerialNoStart(schema::packSerialNumber(next));
-            SetDlgItemText(IDC_SN_START, QString::asprintf("%08u", next));
+            showSerialStart(next);
         }
         // The profile logs a key it could not write.
         (void)usb::ProfileDpf("DpfConfig").setDpfConfig(m_runSettings->getDpfConfig());

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "page/PageSetting.h"
@@ -101,8 +103,12 @@ private:
     // Cuts the edit's text at its limit and at the first character not
     // allowed, writing it back with the caret at the cut; true when cut.
     bool filterEdit(int id, int limit, bool (*allowed)(QChar));
-    void storeCode(int id);
-    void storeSerialStart();
+    // The code in edit `id`; none once refused with its range, `kept` shown again.
+    [[nodiscard]] std::optional<int> takeCode(int id, int kept, const char* label);
+    // The start number the operator typed since the page last showed one,
+    // into `start`; false once refused with its range, the kept start shown again.
+    [[nodiscard]] bool takeSerialStart(std::optional<uint32_t>* start);
+    void showSerialStart(uint32_t number);
     void setSerialMode(int mode);
 
     PageProgress* m_production;
@@ -110,6 +116,8 @@ private:
     std::vector<int> m_capacities;
     std::unique_ptr<CFlashConfigPage> m_flashPage;
     std::unique_ptr<PageMp3Setting> m_mp3Page;
+    // The start number edit holds the operator's typing, not a number shown.
+    bool m_startTyped = false;
 };
 
 }  // namespace Tessor::page

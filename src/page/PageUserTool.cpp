@@ -107,7 +107,7 @@ void PageUserTool::reloadScanConfig()
 
 void PageUserTool::OnClickedApply()
 {
-    if (!acceptVolumeLabels() || !acceptContents()) {
+    if (!takeCapacities() || !acceptVolumeLabels() || !acceptContents()) {
         clearError();
         return;
     }

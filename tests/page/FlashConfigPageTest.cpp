@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -36,13 +38,14 @@ std::string sectionText(const std::string& file, const std::string& name)
     return text.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
 }
 
-// A fresh chip with its visible geometry typed, nothing else touched.
+// A fresh chip with its visible geometry typed, its other shown numbers 0,
+// nothing else touched.
 const char FRESH_CHIP[] =
     "[ECDA1095]\n"
     "PartNumber=TEST-CHIP\n"
     "FlashType=-1\nBusWidth=8\nDualDie=0\nBlockPerChip=64\nPagePerBlock=16\nSectorPerPage=4\n"
-    "ColumnCycle=2\nRowCycle=3\nAndCycle=0\nSpeed=0xAB\nCacheProgramCommand=\nReadBanks=0\nWriteBanks=0\n"
-    "EraseBanks=0\nEraseTimes=0\nBankProgramCommand=\nEraseIncPage=0\nCacheStatus=0\nProgramStatus=0\n"
+    "ColumnCycle=2\nRowCycle=3\nAndCycle=0\nSpeed=0xAB\nCacheProgramCommand=0x0\nReadBanks=0\nWriteBanks=0\n"
+    "EraseBanks=0\nEraseTimes=0\nBankProgramCommand=0x0\nEraseIncPage=0\nCacheStatus=0\nProgramStatus=0\n"
     "EraseStatus=0\nPhysicalCopyBack=0\nAmdNor=0\nWriteDelay=0\nBlockPerScan=0\nScanInitValue=0\n"
     "ForeDataPosition=0\nJumpPage=0\nScanData=\nMarkBadPage=0\nMarkBytePosition=0\nPullUp_sel=0\nRref_sel=0\n"
     "led_sel=0\nbANA_CTLB=0\nbANA_CTLC=0\nAgand=0\nIsMic=0\nr5_low=0\n2CycleE2Type=0\nbWRE_CARE=0\n"
@@ -50,7 +53,12 @@ const char FRESH_CHIP[] =
     "ResetEnable=0\nBootLoadEn=0\nLogRdRstEn=0\nLogWrRstEn=0\nSpeedChgEn=0\nRand_enable=0\nFCWT=0\n"
     "GoodBlkValue=\nSofCheckTime=0\nSofErrNum=0\nmaxPlaneNum=1\nmaxIntlvNum=1\nbRowlnc2Plane=0\n"
     "bRowlnc2lntlv=0\nbRowlnc2NxtPlane=0\ndwExtJmpMap=0\nIntlvRdcmd0=0\nIntlvRdcmd1=0\nMultiPlaneEn=0\n"
-    "bANA_CTLD=0\nbNextSentCmd=\nbEraseCnt=0\nwEraseIncRowNum=0\nbANA_CTL=0\neraseMode=0\ntoshibaMp=0\n";
+    "bANA_CTLD=0\nbNextSentCmd=0x0\nbEraseCnt=0\nwEraseIncRowNum=0\nbANA_CTL=0\neraseMode=0\ntoshibaMp=0\n";
+
+// The number edits the page shows.
+const int SHOWN_DECIMAL[] = {1222, 1223, 1224, 1225, 1226, 1246, 1247, 1249, 1248, 1241, 1253,
+                             1255, 1256, 1257, 1321, 1322, 2011, 1250, 1251, 1252};
+const int SHOWN_HEX[] = {1227, 1228, 1235, 1236};
 
 class FlashConfigPage : public ::testing::Test {
 protected:
@@ -88,10 +96,24 @@ protected:
             }
         }
     }
+    // Replaces the edit's text by typing, as the operator does.
+    void typeInto(int id, const QString& text)
+    {
+        auto* edit = static_cast<QLineEdit*>(m_page->GetDlgItem(id));
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
     void typeFreshChip()
     {
         m_page->SetDlgItemText(CFlashConfigPage::IDC_FLASH_ID, "ECDA1095");
         m_page->SetDlgItemText(CFlashConfigPage::IDC_MODEL, "TEST-CHIP");
+        for (int id : SHOWN_DECIMAL) {
+            m_page->SetDlgItemText(id, "0");
+        }
+        for (int id : SHOWN_HEX) {
+            m_page->SetDlgItemText(id, "0x0");
+        }
         const std::pair<int, const char*> typed[] = {{1222, "64"}, {1223, "16"}, {1224, "4"}, {1225, "2"},
                                                      {1226, "3"},  {1227, "0xAB"}, {1241, "1"}, {1253, "1"}};
         for (const auto& [id, text] : typed) {
@@ -178,19 +200,25 @@ TEST_F(FlashConfigPage, ANumberEditWhoseTextTheReaderCannotTakeRefusesAddAndModi
         int id;
         const char* typed;
         const char* refusal;  // none: written as typed
+        const char* kept;     // shown after a refused Modify: the section's value
     } cases[] = {
-        {1222, "abc", "每片块数: Value invalid! Please enter the number 0-4294967295"},
-        {1223, "12abc", "每块页数: Value invalid! Please enter the number 0-4294967295"},
-        {1224, "99999999999", "每页扇区数: Value invalid! Please enter the number 0-4294967295"},
-        {1225, "-1", "列周期: Value invalid! Please enter the number 0-4294967295"},
-        {1227, "0xZZ", "速度: Value invalid! Please enter the number 0x0-0xFFFFFFFF"},
-        {1228, "fast", "CacheCmd: Value invalid! Please enter the number 0x0-0xFFFFFFFF"},
-        {1236, "0x100000000", "NxtSentCmd: Value invalid! Please enter the number 0x0-0xFFFFFFFF"},
-        {1226, "4294967295", nullptr},
-        {1227, "0xAbC", nullptr},
-        {1228, "171", nullptr},
+        {1222, "abc", "每片块数: Value invalid! Please enter the number 0-4294967295", "64"},
+        {1223, "12abc", "每块页数: Value invalid! Please enter the number 0-4294967295", "16"},
+        {1224, "99999999999", "每页扇区数: Value invalid! Please enter the number 0-4294967295", "4"},
+        {1224, "", "每页扇区数: Value invalid! Please enter the number 0-4294967295", "4"},
+        {1225, "-1", "列周期: Value invalid! Please enter the number 0-4294967295", "2"},
+        {1225, "1e3", "列周期: Value invalid! Please enter the number 0-4294967295", "2"},
+        {1227, "0xZZ", "速度: Value invalid! Please enter the number 0x0-0xFFFFFFFF", "0xab"},
+        {1227, "0x0x5", "速度: Value invalid! Please enter the number 0x0-0xFFFFFFFF", "0xab"},
+        {1227, "", "速度: Value invalid! Please enter the number 0x0-0xFFFFFFFF", "0xab"},
+        {1228, "fast", "CacheCmd: Value invalid! Please enter the number 0x0-0xFFFFFFFF", "0x0"},
+        {1236, "0x100000000", "NxtSentCmd: Value invalid! Please enter the number 0x0-0xFFFFFFFF", "0x0"},
+        {1226, "4294967295", nullptr, nullptr},
+        {1227, "0xAbC", nullptr, nullptr},
+        {1228, "171", nullptr, nullptr},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
         // Added with it.
         (void)std::filesystem::remove(m_file);
         m_boxes->clear();
@@ -200,25 +228,24 @@ TEST_F(FlashConfigPage, ANumberEditWhoseTextTheReaderCannotTakeRefusesAddAndModi
         const std::string added = sectionText(m_file, "ECDA1095");
         // A fresh chip's section, then modified with it.
         (void)std::filesystem::remove(m_file);
-        m_page->SetDlgItemText(c.id, "");
         typeFreshChip();
         m_page->OnClickedAdd();
         selectRow("ECDA1095");
         m_boxes->clear();
-        m_page->SetDlgItemText(c.id, c.typed);
-        m_page->OnClickedModify();
+        typeInto(c.id, c.typed);
+        QTest::mouseClick(m_page->GetDlgItem(CFlashConfigPage::IDC_MODIFY), Qt::LeftButton);
         const std::string modified = sectionText(m_file, "ECDA1095");
         const std::string line = "=" + std::string(c.typed) + "\n";
         if (c.refusal) {
-            EXPECT_EQ("", added) << c.typed;
-            EXPECT_EQ(FRESH_CHIP, modified) << c.typed;
-            EXPECT_EQ(QStringList{QString::fromUtf8(c.refusal)}, m_boxes->texts()) << c.typed;
+            EXPECT_EQ("", added);
+            EXPECT_EQ(FRESH_CHIP, modified);
+            EXPECT_EQ(QStringList{QString::fromUtf8(c.refusal)}, m_boxes->texts());
+            EXPECT_EQ(c.kept, m_page->GetDlgItemText(c.id));
         } else {
-            EXPECT_NE(std::string::npos, added.find(line)) << c.typed;
-            EXPECT_NE(std::string::npos, modified.find(line)) << c.typed;
-            EXPECT_EQ("Message:FLASH Information Update Success!", m_boxes->texts().last()) << c.typed;
+            EXPECT_NE(std::string::npos, added.find(line));
+            EXPECT_NE(std::string::npos, modified.find(line));
+            EXPECT_EQ("Message:FLASH Information Update Success!", m_boxes->texts().last());
         }
-        m_page->SetDlgItemText(c.id, "");
     }
 }
 

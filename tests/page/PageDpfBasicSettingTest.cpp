@@ -170,11 +170,15 @@ TEST_F(BasicPage, NumberEditsRefuseOrClampAndShowWhatIsStored)
         {Page::IDC_KEY_SHORT_MIN, "x", 3, "0-9"},
         {Page::IDC_KEY_SHORT_MIN, "", 3, "0-9"},
         {Page::IDC_KEY_SHORT_MIN, "7", 7, nullptr},
+        {Page::IDC_KEY_SHORT_MIN, "-5", 7, "0-9"},
+        {Page::IDC_KEY_SHORT_MIN, "15", 7, "0-9"},
         {Page::IDC_KEY_SHORT_MAX, "-5", 12, "0-99"},
+        {Page::IDC_KEY_SHORT_MAX, "100", 12, "0-99"},
         {Page::IDC_KEY_SHORT_MAX, "45", 45, nullptr},
         {Page::IDC_RESET_ALARM, "abc", 300, "0-999"},
         {Page::IDC_RESET_ALARM, "1a", 300, "0-999"},
         {Page::IDC_RESET_ALARM, "999", 999, nullptr},
+        {Page::IDC_RESET_ALARM, "1000", 999, "0-999"},
         {Page::IDC_MAX_PHOTO, "20", 32, "32-2048"},
         {Page::IDC_MAX_PHOTO, "5000", 2048, "32-2048"},
         {Page::IDC_MAX_PHOTO, "x", 2048, "32-2048"},
@@ -186,9 +190,13 @@ TEST_F(BasicPage, NumberEditsRefuseOrClampAndShowWhatIsStored)
     for (const auto& c : cases) {
         m_boxes->clear();
         auto* edit = static_cast<QLineEdit*>(m_page->GetDlgItem(c.id));
+        const int before = stored(c.id);
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, c.typed);
+        // Whole as typed, and taken only when the operator leaves the edit.
+        EXPECT_EQ(c.typed, text(c.id)) << c.id;
+        EXPECT_EQ(before, stored(c.id)) << c.id << " " << c.typed;
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_EQ(c.stored, stored(c.id)) << c.id << " " << c.typed;
         EXPECT_EQ(QString::number(c.stored), text(c.id).trimmed()) << c.id << " " << c.typed;

@@ -89,6 +89,7 @@ protected:
     void typeInto(int id, const QString& text)
     {
         edit(id).selectAll();
+        QTest::keyClick(&edit(id), Qt::Key_Delete);
         QTest::keyClicks(&edit(id), text);
     }
     void pressControl(Qt::Key key)
@@ -112,7 +113,7 @@ TEST_F(UdiskPage, TheDefaultPasswordIsHiddenWithItsLabel)
     EXPECT_FALSE(m_page->GetDlgItem(page::PageSetting::PASSWORD_LABEL)->isVisible());
 }
 
-TEST_F(UdiskPage, EditsAreCutAtTheirLimitAndFirstForbiddenCharacter)
+TEST_F(UdiskPage, TextEditsAreCutAtTheirLimitAndFirstForbiddenCharacter)
 {
     struct Case {
         int id;
@@ -120,9 +121,6 @@ TEST_F(UdiskPage, EditsAreCutAtTheirLimitAndFirstForbiddenCharacter)
         QString kept;
     };
     const Case cases[] = {
-        {PageUdisk::IDC_VENDOR_CODE, "12G4", "12"},
-        {PageUdisk::IDC_VENDOR_CODE, "", ""},
-        {PageUdisk::IDC_PRODUCT_CODE, "aBcD9", "aBcD"},
         {PageUdisk::IDC_VENDOR_TEXT, "VENDOR-NAME", "VENDOR-N"},
         {PageUdisk::IDC_PRODUCT_TEXT, "AB" + QString::fromUtf8("中") + "C", "AB"},
         {PageUdisk::IDC_SN_LABEL, QString::fromUtf8("é") + "1234567", QString::fromUtf8("é") + "1234567"},
@@ -134,50 +132,126 @@ TEST_F(UdiskPage, EditsAreCutAtTheirLimitAndFirstForbiddenCharacter)
         EXPECT_EQ(c.kept, edit(c.id).text());
         EXPECT_EQ(c.kept.size(), edit(c.id).cursorPosition());
     }
-    EXPECT_EQ(0, settings()->getVendorCode());  // the empty code
-    EXPECT_EQ(0xABCD, settings()->getProductCode());
     EXPECT_EQ("VENDOR-N", settings()->getVendorString());
     EXPECT_EQ("AB", settings()->getProductString());
     EXPECT_EQ("\xA8\xA6" "1234567", settings()->getSerialNoLabel());  // é in the code page
     EXPECT_EQ("secret-w", settings()->getPassword());
-    edit(PageUdisk::IDC_VENDOR_CODE).setText("12G4");
-    EXPECT_EQ(0x12, settings()->getVendorCode());
 }
 
-TEST_F(UdiskPage, TheSerialStartShownSeedsTheCounter)
+// Every number edit of the page is taken when Apply or Save uses it: text
+// that is no number it can take is refused with its range, the edit shows
+// the kept value again, and nothing is handed out, stored or reseeded.
+TEST_F(UdiskPage, NumberEditsRefuseWhatTheyCannotTakeWithTheirRange)
+{
+    const QString refusal = "Value invalid! Please enter the number ";
+    const QString start = "Start Number: " + refusal + "0-99999999";
+    const QString vendor = "Vendor Code: " + refusal + "0-FFFF";
+    const QString capacity = "Capacity: " + refusal + "0-1048575";
+    const QString partition = "Partition1 Capacity: " + refusal + "0-1048575";
+    const QString fixed = "Fix Capacity: " + refusal + "0-1048575";
+    const struct {
+        int id;
+        const char* typed;
+        QString box;
+    } cases[] = {
+        {PageUdisk::IDC_SN_START, "", start},
+        {PageUdisk::IDC_SN_START, "abc", start},
+        {PageUdisk::IDC_SN_START, "1e3", start},
+        {PageUdisk::IDC_SN_START, "-1", start},
+        {PageUdisk::IDC_SN_START, "123456789", start},
+        {PageUdisk::IDC_SN_START, "12 34", start},
+        {PageUdisk::IDC_VENDOR_CODE, "", vendor},
+        {PageUdisk::IDC_VENDOR_CODE, "12G4", vendor},
+        {PageUdisk::IDC_VENDOR_CODE, "10000", vendor},
+        {PageUdisk::IDC_VENDOR_CODE, "0x12", vendor},
+        {PageUdisk::IDC_VENDOR_CODE, "-1", vendor},
+        {PageUdisk::IDC_PRODUCT_CODE, "", "Product Code: " + refusal + "0-FFFF"},
+        {1173, "3000000", capacity},
+        {1173, "abc", capacity},
+        {1173, "-20", capacity},
+        {1173, "", capacity},
+        {1173, "1e3", capacity},
+        {1176, "3000000", partition},
+        {1176, "abc", partition},
+        {1176, "-20", partition},
+        {1176, "1e3", partition},
+        {page::PageSetting::FIXED_CAPACITY_EDIT, "", fixed},
+        {page::PageSetting::FIXED_CAPACITY_EDIT, "1e3", fixed},
+    };
+    const std::string profile = engine_test::EngineEnvironment::instance().folder() + "/UserSetting.ini";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " [" + c.typed + "]");
+        sheet().SetActivePage(1);
+        m_boxes->clear();
+        const std::string stored = test_support::readFile(profile);
+        const uint32_t next = schema::uniSerialNO::instance()->peekSerialNO();
+        const Sptr<schema::ConfigInfo> handedOut = m_station->record(0).getRunSettings();
+        const QString shown = edit(c.id).text();
+        typeInto(c.id, c.typed);
+        // Nothing is taken while the operator types.
+        EXPECT_EQ(next, schema::uniSerialNO::instance()->peekSerialNO());
+        QTest::mouseClick(&button(PageUdisk::IDC_SAVE), Qt::LeftButton);
+        EXPECT_EQ(QStringList{c.box}, m_boxes->texts());
+        EXPECT_EQ(shown, edit(c.id).text());
+        EXPECT_EQ(stored, test_support::readFile(profile));
+        EXPECT_EQ(next, schema::uniSerialNO::instance()->peekSerialNO());
+        EXPECT_EQ(handedOut.get(), m_station->record(0).getRunSettings().get());
+    }
+
+    // What they can take, blanks around it aside, is handed out and saved.
+    const struct {
+        int id;
+        const char* typed;
+    } taken[] = {{PageUdisk::IDC_SN_START, " 00000077"}, {PageUdisk::IDC_VENDOR_CODE, "1e3"},
+                 {PageUdisk::IDC_PRODUCT_CODE, "ffff"}, {1173, "1000"}, {1176, ""},
+                 {page::PageSetting::FIXED_CAPACITY_EDIT, " 300 "}};
+    sheet().SetActivePage(1);
+    m_boxes->clear();
+    for (const auto& t : taken) {
+        typeInto(t.id, t.typed);
+    }
+    QTest::mouseClick(&button(PageUdisk::IDC_SAVE), Qt::LeftButton);
+    EXPECT_EQ(QStringList(), m_boxes->texts());
+    EXPECT_EQ(77u, schema::uniSerialNO::instance()->peekSerialNO());
+    const Sptr<schema::ConfigInfo> port = m_station->record(0).getRunSettings();
+    Sptr<schema::ConfigInfo> saved = usb::ProfileUser("SettingInformation").getConfigInfo();
+    for (const Sptr<schema::ConfigInfo>& read : {port, saved}) {
+        EXPECT_EQ(0x1E3, read->getVendorCode());
+        EXPECT_EQ(0xFFFF, read->getProductCode());
+        EXPECT_EQ(77u, schema::unpackSerialNumber(read->getSerialNoStart()));
+        EXPECT_EQ(1000 * 2048, read->getRealCapacity());
+        EXPECT_EQ(300 * 2048, read->getConfigCapacity());
+    }
+    EXPECT_EQ("00000077", edit(PageUdisk::IDC_SN_START).text());
+}
+
+TEST_F(UdiskPage, ATypedSerialStartSeedsTheCounterAtApply)
 {
     typeInto(PageUdisk::IDC_SN_START, "00000123");
+    ASSERT_TRUE(m_page->OnClickedApply());
     const uint32_t packed = settings()->getSerialNoStart();
     const auto* bytes = reinterpret_cast<const unsigned char*>(&packed);
     EXPECT_EQ(std::vector<int>({0x00, 0x00, 0x01, 0x23}), std::vector<int>(bytes, bytes + 4));
     EXPECT_EQ(123u, schema::uniSerialNO::instance()->peekSerialNO());
 
-    // Text cut to eight digits, pasted or typed in front, is the start it shows.
-    struct Cut {
-        const char* typed;
-        int at;  // where it goes in the text shown; -1: over all of it
-        const char* shown;
-    } cuts[] = {{"123456789", -1, "12345678"}, {"9", 0, "91234567"}, {"4x5", 8, "91234567"}, {"7x5", -1, "7"}};
-    for (const Cut& cut : cuts) {
-        QLineEdit& start = edit(PageUdisk::IDC_SN_START);
-        if (cut.at < 0) {
-            start.selectAll();
-        } else {
-            start.setCursorPosition(cut.at);
-        }
-        start.insert(cut.typed);
-        EXPECT_EQ(cut.shown, start.text()) << cut.typed;
-        const uint32_t shown = start.text().toUInt();
-        EXPECT_EQ(schema::packSerialNumber(shown), settings()->getSerialNoStart()) << cut.typed;
-        EXPECT_EQ(shown, schema::uniSerialNO::instance()->peekSerialNO()) << cut.typed;
-    }
+    // A start only shown is no typing: Apply leaves the counter where the
+    // devices took it.
+    uint32_t number = 0;
+    ASSERT_EQ(schema::uniSerialNO::Taken::NEW, schema::uniSerialNO::instance()->takeSerialNO(&number));
+    sheet().SetActivePage(1);
+    ASSERT_TRUE(m_page->OnClickedApply());
+    EXPECT_EQ(124u, schema::uniSerialNO::instance()->peekSerialNO());
 
     // In the incrementing mode the page shows the counter's next number when
-    // it comes up, and the counter stays used up at its last number.
+    // it comes up, unless the operator typed one, and the counter stays used
+    // up at its last number.
     button(PageUdisk::IDC_SN_INC).click();
     typeInto(PageUdisk::IDC_SN_START, "99999999");
-    uint32_t number = 0;
-    EXPECT_EQ(schema::uniSerialNO::Taken::NEW, schema::uniSerialNO::instance()->takeSerialNO(&number));
+    sheet().SetActivePage(0);
+    sheet().SetActivePage(1);
+    EXPECT_EQ("99999999", edit(PageUdisk::IDC_SN_START).text());
+    ASSERT_TRUE(m_page->OnClickedApply());
+    ASSERT_EQ(schema::uniSerialNO::Taken::NEW, schema::uniSerialNO::instance()->takeSerialNO(&number));
     EXPECT_EQ(99999999u, number);
     sheet().SetActivePage(0);
     sheet().SetActivePage(1);
@@ -372,6 +446,8 @@ TEST_F(UdiskPage, SaveStoresTheSerialStartThePageShows)
         SCOPED_TRACE(c.saved);
         button(c.mode).click();
         typeInto(PageUdisk::IDC_SN_START, "00000040");
+        ASSERT_TRUE(m_page->OnClickedApply());
+        sheet().SetActivePage(1);
         if (*c.typed != '\0') {
             typeInto(PageUdisk::IDC_SN_START, c.typed);
         } else {

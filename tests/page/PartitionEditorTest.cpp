@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 
@@ -144,6 +145,47 @@ TEST_F(PartitionEditor, ConfirmSplitsTheDiskByCount)
         EXPECT_FALSE(m_page.hasError());
     }
     EXPECT_TRUE(m_boxes->texts().isEmpty());
+}
+
+// The disk's and the partitions' sizes are taken when Confirm or Apply uses
+// them: text that is no size a disk can have is refused with the range, the
+// edit shows the kept size again and the run settings keep theirs.
+TEST_F(PartitionEditor, ASizeThatIsNoSizeIsRefusedWithItsRange)
+{
+    chooseCount(2);
+    ASSERT_EQ(std::vector<int>({500 * MB, 500 * MB, 0}), sectors());
+    m_boxes->clear();
+    const QString range = " Value invalid! Please enter the number 0-1048575";
+    const struct {
+        int id;
+        const char* typed;
+        QString box;
+    } cases[] = {
+        {Ids::capacity, "3000000", "Capacity:" + range}, {Ids::capacity, "abc", "Capacity:" + range},
+        {Ids::capacity, "-20", "Capacity:" + range},     {Ids::capacity, "", "Capacity:" + range},
+        {Ids::capacity, "1e3", "Capacity:" + range},     {Ids::partCapacity[1], "3000000", "Partition2 Capacity:" + range},
+        {Ids::partCapacity[1], "abc", "Partition2 Capacity:" + range},
+        {Ids::partCapacity[1], "-20", "Partition2 Capacity:" + range},
+        {Ids::partCapacity[1], "1e3", "Partition2 Capacity:" + range},
+    };
+    const Sptr<schema::ConfigInfo> run = m_holder->getConfigInfo();
+    for (const auto& c : cases) {
+        for (int button : {Ids::confirm[0], static_cast<int>(page::PageUserTool::IDC_APPLY)}) {
+            SCOPED_TRACE(std::to_string(c.id) + " [" + c.typed + "] " + std::to_string(button));
+            m_boxes->clear();
+            const QString shown = text(c.id);
+            auto* edit = static_cast<QLineEdit*>(m_page.GetDlgItem(c.id));
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, c.typed);
+            QTest::mouseClick(m_page.GetDlgItem(button), Qt::LeftButton);
+            EXPECT_EQ(QStringList{c.box}, m_boxes->texts());
+            EXPECT_EQ(shown, text(c.id));
+            EXPECT_EQ(std::vector<int>({500 * MB, 500 * MB, 0}), sectors());
+            EXPECT_EQ(1000 * MB, run->getRealCapacity());
+            EXPECT_FALSE(m_page.hasError());
+        }
+    }
 }
 
 TEST_F(PartitionEditor, AZeroSizedDiskReportsItsEmptyPartitions)

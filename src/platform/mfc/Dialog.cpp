@@ -212,13 +212,6 @@ QString CDialog::GetDlgItemText(int id) const
     return QString();
 }
 
-int CDialog::GetDlgItemInt(int id) const
-{
-    bool number = false;
-    const int value = GetDlgItemText(id).trimmed().toInt(&number);
-    return number ? value : 0;
-}
-
 void CDialog::SetDlgItemInt(int id, int value) { SetDlgItemText(id, QString::number(value)); }
 
 void CDialog::onClicked(int id, std::function<void()> handler)

@@ -39,8 +39,6 @@ public:
     // Text of a button, label, edit or combo box; nothing for an unknown id.
     void SetDlgItemText(int id, const QString& text);
     QString GetDlgItemText(int id) const;
-    // A signed number in an edit; 0 when the text is not one.
-    int GetDlgItemInt(int id) const;
     void SetDlgItemInt(int id, int value);
     // Runs `handler` when the button of `id` is clicked.
     void onClicked(int id, std::function<void()> handler);
