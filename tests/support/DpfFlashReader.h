@@ -24,8 +24,12 @@ inline uint16_t be16(const Bytes& b, size_t at) { return static_cast<uint16_t>((
 
 class FlashReader {
 public:
-    FlashReader(Tessor::taval::VirtualDevice& device, int blocks, int sectorsPerBlock)
-        : m_device(device), m_blocks(blocks), m_perBlock(sectorsPerBlock)
+    // Blocks of `sectorsPerBlock` sectors, of which an area uses the first
+    // `areaSectorsPerBlock` (all when 0): on triple-level-cell flash the
+    // pages that exist.
+    FlashReader(Tessor::taval::VirtualDevice& device, int blocks, int sectorsPerBlock, int areaSectorsPerBlock = 0)
+        : m_device(device), m_blocks(blocks), m_perBlock(sectorsPerBlock),
+          m_areaPerBlock(areaSectorsPerBlock != 0 ? areaSectorsPerBlock : sectorsPerBlock)
     {
     }
 
@@ -40,6 +44,26 @@ public:
             int length = 0;
             const int chip = static_cast<int>((sector + done) / sectorsPerChip());
             EXPECT_TRUE(m_device.readFlash(chip, sector + done, n, out.data() + done * 512, n * 512, &length));
+            done += n;
+        }
+        return out;
+    }
+
+    // `count` sectors of the area that starts at `sector`, over the blocks
+    // that follow its first.
+    Bytes readArea(int64_t sector, int64_t count) const
+    {
+        Bytes out;
+        int64_t block = sector / m_perBlock;
+        int64_t offset = sector % m_perBlock;
+        for (int64_t done = 0; done < count; ++block, offset = 0) {
+            const int64_t n = std::min(count - done, m_areaPerBlock - offset);
+            EXPECT_GT(n, 0) << "sector " << sector + done << " lies past the area's part of its block";
+            if (n <= 0) {
+                break;
+            }
+            const Bytes part = read(block * m_perBlock + offset, n);
+            out.insert(out.end(), part.begin(), part.end());
             done += n;
         }
         return out;
@@ -70,7 +94,7 @@ public:
     {
         const uint32_t logical = be32(directory, 32 * entry + 11);
         const uint32_t size = be32(directory, 32 * entry + 15);
-        const uint32_t perBlock = static_cast<uint32_t>(m_perBlock);
+        const uint32_t perBlock = static_cast<uint32_t>(m_areaPerBlock);
         const int64_t chipStart = be32(table, 0x60) / sectorsPerChip() * sectorsPerChip();
         Bytes book;
         for (uint32_t s = logical; book.size() < size; ++s) {
@@ -105,6 +129,7 @@ private:
     Tessor::taval::VirtualDevice& m_device;
     int m_blocks;
     int m_perBlock;
+    int m_areaPerBlock;
 };
 
 }  // namespace dpf_test

@@ -5,14 +5,13 @@
 #include "core/Sector.h"
 #include "schema/base/Log.h"
 #include "schema/data/BaseAddress.h"
-#include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/dpf/DpfCmd.h"
 
 namespace Tessor::usb {
 
 AreaWriter::AreaWriter(schema::UsbDevice* device, DpfCmd* area)
-    : m_device(device), m_area(area), m_sectorsPerBlock(device->getDiskInfo()->getSectorsPerBlock())
+    : m_device(device), m_area(area), m_sectorsPerBlock(DpfCmd::sectorsPerAreaBlock(device))
 {
 }
 

@@ -271,8 +271,9 @@ int DpfCfgTable::reversalSerializeEBooks(const PhotoInfoRecord& record)
     }
     setArea(schema::ADDRESS_BOOK_DIRECTORY, blocksCovering(at, 1));
     constexpr int kEntrySectors = DpfCmdEbookDirectory::INDEX_OFFSET / SECTOR_BYTES;
+    // The directory's block holds no more sectors than its pages that exist.
     const int sectors = std::min(kEntrySectors + DpfCmdEbookDirectory::MAX_INDEX_SECTORS,
-                                 disk.getSectorsPerBlock() - static_cast<int>(at % disk.getSectorsPerBlock()));
+                                 sectorsPerAreaBlock(m_device) - static_cast<int>(at % disk.getSectorsPerBlock()));
     // A directory lies in one block and holds its entries whole.
     if (sectors < kEntrySectors) {
         CPLOG(3, "EBook Directory at sector %u leaves %d sectors of its block for %d sectors of entries", at,
@@ -433,7 +434,7 @@ void DpfCfgTable::setArea(PHOTO_ADDRESS_T type, const std::vector<int>& blocks)
 bool DpfCfgTable::readArea(PHOTO_ADDRESS_T type, int sector, int count, std::vector<unsigned char>& out)
 {
     Sptr<DpfCmd> area = m_dpfDevice->getDpfCmd(type);
-    const int perBlock = m_device->getDiskInfo()->getSectorsPerBlock();
+    const int perBlock = sectorsPerAreaBlock(m_device);
     if (sector < 0 || count < 0 || int64_t(sector) + count > int64_t(area->getAreaBlocks()) * perBlock) {
         return false;
     }

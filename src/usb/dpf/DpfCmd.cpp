@@ -4,6 +4,7 @@
 #include "schema/base/Log.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/device/UsbDevice.h"
+#include "usb/cmd/BitmapGeometry.h"
 #include "usb/dpf/AreaWriter.h"
 
 namespace Tessor::usb {
@@ -25,6 +26,12 @@ int DpfCmd::myInit()
 {
     m_dpfDevice = m_device != nullptr ? m_device->getDpfDevice() : nullptr;
     return 0;
+}
+
+int DpfCmd::sectorsPerAreaBlock(schema::UsbDevice* device)
+{
+    const BitmapGeometry geometry = BitmapGeometry::ofDevice(device);
+    return geometry.usablePages() * geometry.sectorsPerPage;
 }
 
 Sptr<BaseAddress> DpfCmd::getAreaBlock(int n)

@@ -32,6 +32,9 @@ public:
     virtual const unsigned char* getCmdBuffer() { return nullptr; }
 
     schema::PHOTO_ADDRESS_T getType() const { return m_type; }
+    // The sectors an area holds in each of its blocks: on triple-level-cell
+    // flash only the pages that exist, the rest of the nominal block is none.
+    static int sectorsPerAreaBlock(schema::UsbDevice* device);
     // Block n of the area, empty past its last block.
     Sptr<schema::BaseAddress> getAreaBlock(int n);
     int getAreaBlocks();

@@ -8,7 +8,6 @@
 #include "core/Sector.h"
 #include "schema/base/Log.h"
 #include "schema/data/BaseAddress.h"
-#include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/dpf/DpfDevice.h"
 #include "usb/dpf/DpfLimits.h"
@@ -65,7 +64,7 @@ int DpfCmdEbookDirectory::setEbookAddress(int sectorsPerBlock)
 
 int DpfCmdEbookDirectory::finish(schema::UsbDevice* device)
 {
-    const int perBlock = device->getDiskInfo()->getSectorsPerBlock();
+    const int perBlock = sectorsPerAreaBlock(device);
     m_table.assign(INDEX_OFFSET, 0xFF);
     m_refused = true;
     if (setEbookAddress(perBlock) != 0) {

@@ -7,7 +7,6 @@
 #include "core/Sector.h"
 #include "schema/base/Log.h"
 #include "schema/data/BaseAddress.h"
-#include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/dpf/DpfConfig.h"
 #include "usb/dpf/DpfDevice.h"
@@ -17,7 +16,7 @@ namespace Tessor::usb {
 
 int DpfCmdPhotoAddress::finish(schema::UsbDevice* device)
 {
-    const int perBlock = device->getDiskInfo()->getSectorsPerBlock();
+    const int perBlock = sectorsPerAreaBlock(device);
     const int maxPhotos = static_cast<int>(m_dpfDevice->getDpfConfig()->getMaxImagesCount());
     Sptr<DpfCmd> photos = m_dpfDevice->getDpfCmd(schema::ADDRESS_PHOTOS);
     // Every slot the photo area has room for, but never past its blocks.

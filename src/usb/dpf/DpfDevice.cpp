@@ -6,7 +6,6 @@
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/data/BaseAddress.h"
-#include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/dpf/DpfConfig.h"
 #include "schema/dpf/DpfDataFactory.h"
@@ -147,8 +146,7 @@ Sptr<DpfDataGroup> DpfDevice::getDataGroup(PHOTO_ADDRESS_T type) const { return 
 
 int DpfDevice::blocksFor(int sectors) const
 {
-    const int perBlock = m_device->getDiskInfo()->getSectorsPerBlock();
-    return ceilDivide(sectors, perBlock);
+    return ceilDivide(sectors, DpfCmd::sectorsPerAreaBlock(m_device));
 }
 
 int DpfDevice::allocate(PHOTO_ADDRESS_T type, int blocks, usb::BlockBitmap& bitmap)

@@ -47,14 +47,15 @@ using Keys = test_support::DeviceKeys;
 
 constexpr auto WAIT_LIMIT = std::chrono::seconds(20);
 
-// Flash parts of the test devices' geometries (4 sectors a page), added to
-// the sample flash-chip table.
+// Flash parts of the test devices' geometries, added to the sample
+// flash-chip table.
 struct TestPart {
     const char* id;
     const char* number;
     int megabits;
     int blocks;
     int pages;
+    int sectors = 4;
 };
 
 // The engine tests' small device, the scan road's G1 device, the road
@@ -68,10 +69,14 @@ constexpr TestPart LARGE_PART = {LARGE_FLASH_ID, "VF32G-ENGINE-TEST", 32768, 163
 constexpr TestPart HUGE_PART = {"EC7C1095QD", "VF64G-ENGINE-TEST", 65536, 32768, 128};
 // A triple-level-cell part of 94 real pages a block, rounded up to 128.
 constexpr const char* TLC_94_FLASH_ID = "98D79432";
+// A triple-level-cell part of 2-sector pages: 192 real pages of 256 in 1000
+// real blocks of 1024.
+constexpr const char* TLC_SMALL_PAGE_FLASH_ID = "98DE9402";
 constexpr TestPart TEST_PARTS[] = {{SMALL_FLASH_ID, "VF16M-ENGINE-TEST", 16, 64, 16},
                                    {G1_FLASH_ID, "VF256M-ENGINE-TEST", 256, 256, 64},
                                    LARGE_PART, HUGE_PART,
-                                   {TLC_94_FLASH_ID, "(TLC)VF-TLC94-ENGINE-TEST", 1504, 1024, 94}};
+                                   {TLC_94_FLASH_ID, "(TLC)VF-TLC94-ENGINE-TEST", 1504, 1024, 94},
+                                   {TLC_SMALL_PAGE_FLASH_ID, "(TLC)VF-TLC192-2-ENGINE-TEST", 1500, 1000, 192, 2}};
 
 struct Report {
     UiSignalType signal;
@@ -317,7 +322,8 @@ private:
                 const std::map<std::string, std::string> own = {{"PartNumber", part.number},
                                                                  {"Density", std::to_string(part.megabits)},
                                                                  {"BlockPerChip", std::to_string(part.blocks)},
-                                                                 {"PagePerBlock", std::to_string(part.pages)}};
+                                                                 {"PagePerBlock", std::to_string(part.pages)},
+                                                                 {"SectorPerPage", std::to_string(part.sectors)}};
                 const auto it = own.find(key);
                 out << (it == own.end() ? line : key + "=" + it->second) << "\n";
             }

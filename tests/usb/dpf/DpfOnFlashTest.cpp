@@ -12,6 +12,32 @@ using Tessor::schema::DpfConfig;
 
 Bytes slice(const Bytes& b, size_t at, size_t n) { return Bytes(b.begin() + long(at), b.begin() + long(at + n)); }
 
+// The menus and fonts, photos, books and movie of the run's tree, each
+// found through the table.
+void expectContentFound(const FlashReader& flash, const Bytes& table)
+{
+    // Areas 1 to 29 from their first block on, those of several blocks
+    // included (the fonts' area and the larger font file's own).
+    for (int type = 1; type <= 29; ++type) {
+        const uint32_t at = FlashReader::areaAddress(table, type);
+        EXPECT_NE(0u, at) << type;
+        EXPECT_EQ(0, at % flash.perBlock()) << type;
+        const Bytes expected = areaContent(type);
+        EXPECT_TRUE(flash.readArea(at, int64_t(expected.size() / 512)) == expected) << "area " << type;
+    }
+    // Photos through the photo address table, each padded to its slot.
+    for (size_t j = 0; j < photos().size(); ++j) {
+        const Bytes expected = padded(contentOf(photos()[j].first, photos()[j].second), 64);
+        EXPECT_TRUE(flash.readPhoto(table, j) == expected) << "photo " << j;
+    }
+    const Bytes directory = flash.readEbookDirectory(table);
+    for (size_t k = 0; k < books().size(); ++k) {
+        EXPECT_TRUE(flash.readBook(table, directory, k) == contentOf(books()[k].title, books()[k].size)) << "book " << k;
+    }
+    const Bytes movie = padded(contentOf("movie", kMovieSize));
+    EXPECT_TRUE(flash.readArea(be32(table, 0x54), int64_t(movie.size() / 512)) == movie);
+}
+
 class DpfOnFlash : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(DpfOnFlash, EveryAreaIsFoundFromTheTable)
@@ -46,22 +72,8 @@ TEST_P(DpfOnFlash, EveryAreaIsFoundFromTheTable)
     EXPECT_EQ((Bytes{0, 6, 0, 1, 2, 3, 4, 6, 7, 0, 0, 0}), slice(table, 0x168, 12));
     EXPECT_EQ((Bytes{0, 0, 0}), slice(table, 0x15C, 3));
 
-    // Areas 1 to 29 from their first block on, those of several blocks
-    // included (the fonts' area and the larger font file's own).
-    for (int type = 1; type <= 29; ++type) {
-        const uint32_t at = FlashReader::areaAddress(table, type);
-        EXPECT_NE(0u, at) << type;
-        EXPECT_EQ(0u, at % kSectorsPerBlock) << type;
-        const Bytes expected = areaContent(type);
-        EXPECT_TRUE(flash.read(at, int64_t(expected.size() / 512)) == expected) << "area " << type;
-    }
+    expectContentFound(flash, table);
     EXPECT_GT(areaContent(26).size(), 2u * kSectorsPerBlock * 512);
-
-    // Photos through the photo address table, each padded to its slot.
-    for (size_t j = 0; j < photos().size(); ++j) {
-        const Bytes expected = padded(contentOf(photos()[j].first, photos()[j].second), 64);
-        EXPECT_TRUE(flash.readPhoto(table, j) == expected) << "photo " << j;
-    }
     const Bytes addresses = flash.read(be32(table, 0x5C), 1);
     EXPECT_EQ(be32(addresses, 0) + 64u, be32(addresses, 4));
     EXPECT_EQ(0u, be32(addresses, 0) % kSectorsPerBlock);
@@ -72,8 +84,8 @@ TEST_P(DpfOnFlash, EveryAreaIsFoundFromTheTable)
     EXPECT_EQ(Bytes(48, 0xFF), slice(state, 132, 48));
     EXPECT_EQ((Bytes{0x1F, 0xFF}), slice(state, 180, 2));
 
-    // Books through the e-book directory and its block index; the second
-    // title is cut before a double-byte character it cannot hold whole.
+    // The e-book directory; the second title is cut before a double-byte
+    // character it cannot hold whole.
     const Bytes directory = flash.readEbookDirectory(table);
     for (size_t k = 0; k < books().size(); ++k) {
         const size_t entry = 32 * k;
@@ -83,12 +95,34 @@ TEST_P(DpfOnFlash, EveryAreaIsFoundFromTheTable)
         title.resize(10, 0xFF);
         EXPECT_EQ(title, slice(directory, entry + 1, 10)) << k;
         EXPECT_EQ(book.size, be32(directory, entry + 15));
-        EXPECT_TRUE(flash.readBook(table, directory, k) == contentOf(book.title, book.size)) << "book " << k;
     }
     EXPECT_EQ(books().size() + 1, directory[32 * books().size()]);
+}
 
-    const Bytes movie = padded(contentOf("movie", kMovieSize));
-    EXPECT_TRUE(flash.read(be32(table, 0x54), int64_t(movie.size() / 512)) == movie);
+// A frame of triple-level-cell flash with 2-sector pages: of each block of
+// 256 pages only 192 exist, 384 sectors, fewer than the fonts' area holds.
+// Every area keeps to the pages that exist and the device is built.
+TEST(DpfOnFlashTlc, AreasLieOnThePagesThatExist)
+{
+    constexpr int kBlocksPerChip = 1024;
+    constexpr int kNominalSectors = 256 * 2;
+    constexpr int kRealSectors = 192 * 2;
+    DpfRoad road(Variant{"6716V31", 1}, 1);
+    Sptr<DpfConfig> config(new DpfConfig("RunDpfConfig"));
+    config->setMaxImagesCount(200);
+    road.start(0, config,
+               {{"Device.FlashId", engine_test::TLC_SMALL_PAGE_FLASH_ID},
+                {"Device.BlocksPerChip", std::to_string(kBlocksPerChip)},
+                {"Device.RealBlocksPerChip", "1000"},
+                {"Device.PagesPerBlock", "256"},
+                {"Device.RealPagesPerBlock", "192"},
+                {"Device.SectorsPerPage", "2"}});
+    ASSERT_EQ(builtReports(0), road.finish(0)) << road.engine().ui().lastCause(0);
+    const FlashReader flash(*road.engine().hub().device(0), kBlocksPerChip, kNominalSectors, kRealSectors);
+    const Bytes table = flash.findDpfTable();
+    ASSERT_FALSE(table.empty());
+    EXPECT_GT(areaContent(26).size(), size_t(kRealSectors) * 512);
+    expectContentFound(flash, table);
 }
 
 // A frame of three chips whose first chip is bad from block 60 on: the

@@ -86,12 +86,15 @@ public:
     engine_test::Engine& engine() { return *m_engine; }
 
     // Plugs a device into `port` and starts it, once it waits, with `config`
-    // as the run's photo-frame settings; `more` adds to the device's keys.
+    // as the run's photo-frame settings; `more` adds to the device's keys or
+    // changes them.
     void start(int port, const Sptr<Tessor::schema::DpfConfig>& config, const engine_test::Keys& more = {})
     {
         engine_test::Keys keys = {{"Device.Variant", m_variant.chipSet}, {"Device.FlashId", "ECD35195"},
                                   {"Device.BlocksPerChip", std::to_string(kBlocks)}, {"Device.PagesPerBlock", "64"}};
-        keys.insert(more.begin(), more.end());
+        for (const auto& [key, value] : more) {
+            keys[key] = value;
+        }
         const std::string folder = engine_test::EngineEnvironment::instance().makeDevice(
             std::string("Dpf") + m_variant.chipSet + "-" + std::to_string(port), keys);
         std::string error;
