@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -91,7 +92,14 @@ const NumberRow kNumbers[] = {{PageDpfBasicSetting::IDC_KEY_SHORT_MIN, "按键�
                               {PageDpfBasicSetting::IDC_KEY_SHORT_MAX, "按键短按时间上限:", {0, 99}},
                               {PageDpfBasicSetting::IDC_RESET_ALARM, "重新设置闹钟时间:", {0, 999}}};
 
+// The short-press or alarm row of edit `id`.
+const NumberRow& numberRow(int id)
+{
+    return *std::find_if(std::begin(kNumbers), std::end(kNumbers), [id](const NumberRow& row) { return row.id == id; });
+}
+
 const NumberRange kMaxPhotoRange{32, 2048};
+const char kMaxPhotoLabel[] = "最大图片数设置:";
 
 struct ColorRow {
     int picker;
@@ -248,7 +256,7 @@ void PageDpfBasicSetting::buildControls()
     }
     auto* maxPhoto = new QLineEdit(values);
     addControl(IDC_MAX_PHOTO, maxPhoto);
-    valueLayout->addWidget(new QLabel(utf8("最大图片数设置:"), values), line, 0);
+    valueLayout->addWidget(new QLabel(utf8(kMaxPhotoLabel), values), line, 0);
     valueLayout->addWidget(maxPhoto, line, 1);
     connect(maxPhoto, &QLineEdit::editingFinished, this, [this] { OnEnKillfocusMaxPhotoCount(); });
     layout->addWidget(values, 0, 1, 3, 1);
@@ -367,16 +375,6 @@ void PageDpfBasicSetting::OnEnChangeMenuColor(int editId)
     }
 }
 
-const NumberRange& PageDpfBasicSetting::numberRange(int editId)
-{
-    for (const NumberRow& row : kNumbers) {
-        if (row.id == editId) {
-            return row.range;
-        }
-    }
-    return kMaxPhotoRange;
-}
-
 int PageDpfBasicSetting::storedNumber(int editId) const
 {
     const DpfHwControl& hw = *m_dpfConfig->getHwControl();
@@ -401,7 +399,8 @@ void PageDpfBasicSetting::OnEnKillfocusNumber(int editId)
     if (!m_dpfConfig) {
         return;
     }
-    if (const std::optional<int64_t> value = takeNumber(*this, editId, numberRange(editId))) {
+    const NumberRow& row = numberRow(editId);
+    if (const std::optional<int64_t> value = takeNumber(*this, editId, row.range, utf8(row.label))) {
         storeNumber(editId, static_cast<int>(*value));
         return;
     }
@@ -423,7 +422,7 @@ void PageDpfBasicSetting::OnSliderMoved(int row)
 void PageDpfBasicSetting::OnEnKillfocusMaxPhotoCount()
 {
     // A count outside is brought to the nearest bound and kept as shown.
-    const std::optional<int64_t> value = takeClampedNumber(*this, IDC_MAX_PHOTO, kMaxPhotoRange);
+    const std::optional<int64_t> value = takeClampedNumber(*this, IDC_MAX_PHOTO, kMaxPhotoRange, utf8(kMaxPhotoLabel));
     if (!value) {
         SetDlgItemText(IDC_MAX_PHOTO, QString::number(m_dpfConfig->getMaxImagesCount()));
         return;

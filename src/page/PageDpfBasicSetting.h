@@ -10,7 +10,6 @@
 #include <array>
 #include <cstdint>
 
-#include "page/NumberEdit.h"
 #include "page/PageConfig.h"
 #include "platform/mfc/ColorRef.h"
 #include "schema/dpf/DpfConfig.h"
@@ -88,7 +87,6 @@ protected:
 
 private:
     void buildControls();
-    static const NumberRange& numberRange(int editId);
     int storedNumber(int editId) const;
     void storeNumber(int editId, int value);
     void loadLcdTypes();

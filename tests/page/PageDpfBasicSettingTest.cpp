@@ -159,7 +159,15 @@ TEST_F(BasicPage, NumberEditsRefuseOrClampAndShowWhatIsStored)
         default: return int(m_dpf->getMaxImagesCount());
         }
     };
-    const QString refusal = "Value invalid! Please enter the number ";
+    const QString refusal = ": Value invalid! Please enter the number ";
+    const auto label = [](int id) {
+        switch (id) {
+        case Page::IDC_KEY_SHORT_MIN: return QString::fromUtf8("按键短按时间下限");
+        case Page::IDC_KEY_SHORT_MAX: return QString::fromUtf8("按键短按时间上限");
+        case Page::IDC_RESET_ALARM: return QString::fromUtf8("重新设置闹钟时间");
+        default: return QString::fromUtf8("最大图片数设置");
+        }
+    };
     // In order: each case starts from what the one before left.
     const struct {
         int id;
@@ -200,7 +208,8 @@ TEST_F(BasicPage, NumberEditsRefuseOrClampAndShowWhatIsStored)
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_EQ(c.stored, stored(c.id)) << c.id << " " << c.typed;
         EXPECT_EQ(QString::number(c.stored), text(c.id).trimmed()) << c.id << " " << c.typed;
-        EXPECT_EQ(c.range ? QStringList{refusal + c.range} : QStringList(), m_boxes->texts()) << c.id << " " << c.typed;
+        EXPECT_EQ(c.range ? QStringList{label(c.id) + refusal + c.range} : QStringList(), m_boxes->texts())
+            << c.id << " " << c.typed;
     }
 }
 
