@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <sstream>
 
 #include "platform/ini/RegularFile.h"
 #include "core/HostPath.h"
@@ -306,20 +307,20 @@ void UsbConfiguration::applySetting(int tag, const char* value)
     if (tag == TAG_LOG_LEVEL && (number < 0 || number > 10)) {
         lineNotice("value '%s' of tag Log_Level is outside 0..10, level 4 used", value);
     }
-    char first[896] = "";
-    char second[896] = "";
-    if (isTwoWordTag(tag) && sscanf(value, "%895s %895s", first, second) != 2) {
+    std::string first;
+    std::string second;
+    if (isTwoWordTag(tag) && !(std::istringstream(value) >> first >> second)) {
         lineNotice("tag %s needs two words, line ignored: %s", ConfigTagNames[tag], value);
         return;
     }
-    if (!checkWord(tag, value, first)) {
+    if (!checkWord(tag, value, first.c_str())) {
         return;
     }
     std::string path;
     if (isFileTag(tag)) {
         path = HostPath::withSlashes(isTwoWordTag(tag) ? second : value);
         if (isTwoWordTag(tag)) {
-            snprintf(second, sizeof second, "%s", path.c_str());
+            second = path;
         } else {
             value = path.c_str();
         }

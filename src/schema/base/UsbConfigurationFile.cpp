@@ -1,8 +1,12 @@
 // Reading the configuration file: one "tag type value" setting per line.
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/ini/RegularFile.h"
 #include "schema/base/Log.h"
@@ -31,19 +35,48 @@ int lookupConfigTag(const char* tag)
 
 namespace {
 
-void removeLineEnd(char* line)
+void removeLineEnd(std::string& line)
 {
-    size_t length = strlen(line);
-    if (length > 0 && line[length - 1] == '\n') {
-        line[--length] = '\0';
-        if (length > 0 && line[length - 1] == '\r') {
-            line[--length] = '\0';
+    if (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
         }
     }
     // The first character stays even when it is a blank.
-    while (length > 1 && (line[length - 1] == ' ' || line[length - 1] == '\t')) {
-        line[--length] = '\0';
+    while (line.size() > 1 && (line.back() == ' ' || line.back() == '\t')) {
+        line.pop_back();
     }
+}
+
+bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The word starting at or after `at`, which then stands past it.
+std::string nextWord(const std::string& line, size_t& at)
+{
+    while (at < line.size() && isBlank(line[at])) {
+        ++at;
+    }
+    const size_t start = at;
+    while (at < line.size() && !isBlank(line[at])) {
+        ++at;
+    }
+    return line.substr(start, at - start);
+}
+
+// Tag and type of a setting line and where its value starts (0 when it has
+// none); the number of words found before the value.
+int splitSetting(const std::string& line, std::string& tag, std::string& type, size_t& valueAt)
+{
+    size_t at = 0;
+    tag = nextWord(line, at);
+    type = nextWord(line, at);
+    valueAt = 0;
+    const size_t value = line.find_first_not_of(" \t", at);
+    if (!type.empty() && value != at && value != std::string::npos) {
+        valueAt = value;
+    }
+    return tag.empty() ? 0 : type.empty() ? 1 : 2;
 }
 
 }  // namespace
@@ -61,27 +94,43 @@ bool parseConfigFile(const std::string& fileName)
         std::fprintf(stderr, "Cannot open file: %s: %s\n", fileName.c_str(), reason.c_str());
         return false;
     }
-    char line[1024];
-    int lineNumber = 1;
+    UsbConfiguration* config = UsbConfiguration::instance();
     UsbConfiguration::parsingFile = fileName;
-    while (fgets(line, sizeof line, file)) {
+    UsbConfiguration::parsingLine = 0;
+    // Lines are read whole, however long: a piece of one is no line of its own.
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    for (ssize_t length; (length = getline(&buffer, &capacity, file)) >= 0;) {
+        const int lineNumber = ++UsbConfiguration::parsingLine;
+        std::string line(buffer, size_t(length));
         // A file saved by a Windows editor may start with a byte-order mark.
-        if (lineNumber == 1 && strncmp(line, "\xEF\xBB\xBF", 3) == 0) {
-            memmove(line, line + 3, strlen(line + 3) + 1);
+        if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            line.erase(0, 3);
         }
         removeLineEnd(line);
-        char tag[96] = "";
-        char type[32] = "";
-        int offset = 0;
-        int words = sscanf(line, "%95s%31s%*[ \t]%n", tag, type, &offset);
-        UsbConfiguration::parsingLine = lineNumber;
-        if (words == 2 && line[0] != '#' && offset != 0) {
-            UsbConfiguration::parseCfgFileCallBack(tag, type, line + offset);
-        } else if (words >= 1 && line[0] != '#') {
-            UsbConfiguration::instance()->lineNotice("Line %d has too few arguments: %s", lineNumber, line);
+        if (line.empty() || line[0] == '#') {
+            continue;
         }
-        ++lineNumber;
+        if (line.find('\0') != std::string::npos) {
+            config->lineRefusal("the line holds a NUL byte: the file is not a text file");
+            continue;
+        }
+        std::string tag;
+        std::string type;
+        size_t valueAt = 0;
+        const int words = splitSetting(line, tag, type, valueAt);
+        if (words == 2 && valueAt != 0) {
+            UsbConfiguration::parseCfgFileCallBack(tag.c_str(), type.c_str(), line.c_str() + valueAt);
+        } else if (words >= 1) {
+            config->lineNotice("Line %d has too few arguments: %s", lineNumber, line.c_str());
+        }
     }
+    // What could not be read is not taken as the end of the file.
+    if (std::ferror(file)) {
+        ++UsbConfiguration::parsingLine;
+        config->lineRefusal("the file cannot be read from here on: %s", std::strerror(errno));
+    }
+    std::free(buffer);
     fclose(file);
     return true;
 }

@@ -185,9 +185,9 @@ TEST_F(UsbConfigurationTest, LineRules)
     EXPECT_TRUE(log.contains("Line 3 has too few arguments: Timeout int"));
     EXPECT_TRUE(log.contains("Line 4 has too few arguments: Timeout int\n"));
     EXPECT_TRUE(log.contains("Line 5 has too few arguments: Lonely"));
-    // The 1500-character line arrives as lines 8 and 9.
-    EXPECT_EQ(1023u, c->getDisplayName().size() + strlen("Display_Name string "));
-    EXPECT_TRUE(log.contains("Line 9 has too few arguments: v"));
+    // The 1500-character line arrives whole, as one line.
+    EXPECT_EQ(longValue, c->getDisplayName());
+    EXPECT_FALSE(log.contains("Line 9 "));
     EXPECT_EQ("a name  with   blanks", c->getUserName());
     EXPECT_EQ("two", c->getPlugIns().at("A"));
     EXPECT_STREQ("second.ini", c->getLocaleFileName(Tessor::schema::LANG_TCHINESE));
@@ -238,6 +238,41 @@ TEST_F(UsbConfigurationTest, RejectedValuesAreToldWithFileLineAndTag)
     UsbConfiguration* c = load("Log_Size int 64\nLog_Size int 2097151 \n");
     EXPECT_EQ(2097151, c->getLogSize());
     EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStderr().find("Log_Size"));
+}
+
+// A line longer than any buffer is one line: a comment stays a comment to
+// its end, the lines after it keep their numbers, and a value is taken
+// whole. A line the reader cannot take stops the station with its number.
+TEST_F(UsbConfigurationTest, LongLinesAreReadWhole)
+{
+    const std::string station = "PlugIn list UsbMgr udisk\nSampleFile string " + m_folder.file("s.dat") + "\n";
+    // A reader of 1,023-byte pieces would take the tail as a line of its own.
+    const std::string comment = "#" + std::string(1022, ' ') + "Device_Count int 7\n";
+    const std::string path = "code/" + std::string(1500, 'p') + ".img";
+    testing::internal::CaptureStderr();
+    UsbConfiguration* c = load(station + "Device_Count int 4\n" + comment + "ScanCode list 6716 " + path + "\n");
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(4, c->getDeviceCount());
+    EXPECT_EQ(std::list<std::string>{path}, *c->getScanCodeList(Tessor::schema::CHIPSET_6716));
+    EXPECT_EQ(std::string::npos, told.find("line 4")) << told;
+
+    const std::string where = m_folder.file("tessor.cfg") + " line ";
+    struct Case {
+        std::string config;
+        std::string cause;
+    } cases[] = {
+        {station + "#" + std::string(3000, 'c') + "\nCfgTableCount int 0\n",
+         where + "4: value '0' of tag CfgTableCount is outside 1..16"},
+        {station + "Timeout int 3" + std::string(1, '\0') + " #\n" + "Version string 01\n",
+         where + "3: the line holds a NUL byte: the file is not a text file"},
+    };
+    for (const Case& k : cases) {
+        testing::internal::CaptureStderr();
+        std::string cause;
+        EXPECT_FALSE(load(k.config)->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(k.cause, cause);
+    }
 }
 
 // A station that cannot serve a port, has no device library or no folder
