@@ -1,13 +1,19 @@
 #include "platform/ini/RegularFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace Tessor::IO {
 
@@ -74,11 +80,62 @@ FILE* createWritableFile(const std::string& path, std::string& reason)
     return stream;
 }
 
+namespace {
+
+// A temporary file of replaceFile, made and locked for this write; -1 with
+// errno set when none can be made.
+int makeTemporaryFile(const std::string& path, std::string& name)
+{
+    // A start-up clearing leftovers may take the file between its making
+    // and its lock: it is then made again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        name = path + TEMPORARY_MARK + "XXXXXX";
+        const int fd = mkstemp(name.data());
+        if (fd < 0) {
+            return -1;
+        }
+        struct stat st = {};
+        if (::flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) {
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+// Whether `name` is one replaceFile gives its temporary files.
+bool isTemporaryName(const std::string& name)
+{
+    const size_t mark = name.rfind(TEMPORARY_MARK);
+    const size_t random = mark + sizeof TEMPORARY_MARK - 1;
+    return mark != std::string::npos && mark > 0 && name.size() == random + 6 &&
+           std::all_of(name.begin() + long(random), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Removes a leftover no running write holds; the lock a write holds is
+// gone with the process that held it.
+bool removeUnheld(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st = {};
+    const bool removed = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                         namesFile(path, fd) && unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+}  // namespace
+
 bool replaceFile(const std::string& path, const void* data, size_t size, const struct stat* replaced,
                  std::string& reason, bool* notCreated)
 {
-    std::string name = path + ".XXXXXX";
-    const int fd = mkstemp(name.data());
+    std::string name;
+    const int fd = makeTemporaryFile(path, name);
     if (notCreated) {
         *notCreated = fd < 0;
     }
@@ -108,12 +165,47 @@ bool replaceFile(const std::string& path, const void* data, size_t size, const s
     } else {
         fchmod(fd, 0644);
     }
-    if (::close(fd) != 0 || rename(name.c_str(), path.c_str()) != 0) {
+    // The close reports what the write left unsaid; a second descriptor
+    // keeps the file locked until it has its name.
+    const int lock = ::dup(fd);
+    if (lock < 0 || ::close(fd) != 0 || rename(name.c_str(), path.c_str()) != 0) {
         reason = std::strerror(errno);
         unlink(name.c_str());
+        if (lock >= 0) {
+            ::close(lock);
+        } else {
+            ::close(fd);
+        }
         return false;
     }
+    ::close(lock);
     return true;
+}
+
+int removeLeftovers(const std::string& folder, bool recursive)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<std::string> leftovers;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (!recursive) {
+            it.disable_recursion_pending();
+        }
+        std::error_code status;
+        if (isTemporaryName(it->path().filename().string()) && it->is_regular_file(status)) {
+            leftovers.push_back(it->path().string());
+        }
+    }
+    return int(std::count_if(leftovers.begin(), leftovers.end(), removeUnheld));
+}
+
+bool namesFile(const std::string& path, int fd)
+{
+    struct stat held = {};
+    struct stat named = {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+           held.st_dev == named.st_dev;
 }
 
 bool syncFile(const std::string& path, std::string& reason)

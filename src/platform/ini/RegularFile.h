@@ -27,8 +27,21 @@ namespace Tessor::IO {
 // and owner of `replaced` (the file it replaces), or 0644 without one.
 // False with the reason in `reason`; `notCreated` tells a temporary file
 // that could not be made (a folder missing or closed) from a failed write.
+// The temporary file is named `path` + TEMPORARY_MARK + six random letters
+// and digits, and held locked while it is written.
 [[nodiscard]] bool replaceFile(const std::string& path, const void* data, size_t size, const struct stat* replaced,
                  std::string& reason, bool* notCreated = nullptr);
+inline constexpr char TEMPORARY_MARK[] = ".tessor-";
+
+// Removes what writes of replaceFile killed before their end left in
+// `folder` (and in its subfolders when `recursive`): files named as its
+// temporary files that no running write holds. Any other file stays. The
+// number of files removed.
+int removeLeftovers(const std::string& folder, bool recursive);
+
+// Whether `path` names the file open as `fd`: a file removed, or put in its
+// place since, is not the one named.
+[[nodiscard]] bool namesFile(const std::string& path, int fd);
 
 // Makes a regular file as it stands durable: its bytes, and its name in its
 // folder, reach the disk, so a power cut keeps it. False with the reason.

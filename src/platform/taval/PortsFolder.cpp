@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/ini/RegularFile.h"
 #include "platform/taval/FileTransfer.h"
 #include "platform/taval/Hub.h"
 #include "platform/taval/PrintableText.h"
@@ -32,29 +33,36 @@ std::string entryPlug(const std::string& entry, const std::string& target) {
 
 }  // namespace
 
-std::unique_ptr<PortsFolder> PortsFolder::watch(Hub& hub, const std::string& folder) {
+PortsFolder::Lock PortsFolder::lockCountFile(const std::string& folder, int* fd) {
     const std::string path = folder + "/" + kPortCountFile;
     // A few tries: the tool holding the file may remove it between our open and our lock.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            break;
+        const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (file < 0) {
+            return Lock::Unavailable;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            ::close(fd);
-            tell("ports folder " + printableText(folder) +
-                 " is watched by another running station; give each station a ports folder of its own");
-            return nullptr;
+        if (::flock(file, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(file);
+            return Lock::HeldElsewhere;
         }
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-            held.st_dev == named.st_dev) {
-            return std::unique_ptr<PortsFolder>(new PortsFolder(hub, folder, fd));
+        if (IO::namesFile(path, file)) {
+            *fd = file;
+            return Lock::Taken;
         }
-        ::close(fd);
+        ::close(file);
     }
-    return std::unique_ptr<PortsFolder>(new PortsFolder(hub, folder, -1));
+    return Lock::Unavailable;
+}
+
+std::unique_ptr<PortsFolder> PortsFolder::watch(Hub& hub, const std::string& folder) {
+    int fd = -1;
+    const Lock lock = lockCountFile(folder, &fd);
+    if (lock == Lock::HeldElsewhere) {
+        tell("ports folder " + printableText(folder) +
+             " is watched by another running station; give each station a ports folder of its own");
+        return nullptr;
+    }
+    return std::unique_ptr<PortsFolder>(new PortsFolder(hub, folder, lock == Lock::Taken ? fd : -1));
 }
 
 PortsFolder::PortsFolder(Hub& hub, std::string folder, int countFile)
@@ -63,6 +71,21 @@ PortsFolder::PortsFolder(Hub& hub, std::string folder, int countFile)
       m_countFile(countFile),
       m_plugged(size_t(hub.portCount())),
       m_refused(size_t(hub.portCount())) {
+    writePortCount();
+}
+
+PortsFolder::~PortsFolder() {
+    // Only the file this tool holds is its own to remove: a folder made
+    // again may hold another tool's by the same name.
+    if (m_countFile >= 0) {
+        if (holdsCountFile()) {
+            ::unlink((m_folder + "/" + kPortCountFile).c_str());
+        }
+        ::close(m_countFile);
+    }
+}
+
+void PortsFolder::writePortCount() {
     const std::string count = std::to_string(m_hub.portCount()) + '\n';
     if (m_countFile < 0 || ::ftruncate(m_countFile, 0) != 0 ||
         writeAt(m_countFile, count.data(), count.size(), 0) != count.size()) {
@@ -70,11 +93,48 @@ PortsFolder::PortsFolder(Hub& hub, std::string folder, int countFile)
     }
 }
 
-PortsFolder::~PortsFolder() {
-    // Only the file this tool holds is its own to remove.
-    if (m_countFile >= 0) {
-        ::unlink((m_folder + "/" + kPortCountFile).c_str());
-        ::close(m_countFile);
+bool PortsFolder::holdsCountFile() const {
+    return m_countFile >= 0 && IO::namesFile(m_folder + "/" + kPortCountFile, m_countFile);
+}
+
+bool PortsFolder::keepFolder() {
+    if (!m_watching || holdsCountFile()) {
+        return m_watching;
+    }
+    int fd = -1;
+    switch (lockCountFile(m_folder, &fd)) {
+    case Lock::Taken:
+        if (m_countFile >= 0) {
+            ::close(m_countFile);
+            tell("ports folder " + printableText(m_folder) + " was made again; this station watches the new one");
+        }
+        m_countFile = fd;
+        writePortCount();
+        return true;
+    case Lock::HeldElsewhere:
+        tell("ports folder " + printableText(m_folder) +
+             " was made again and another running station watches it; this station watches no ports folder now");
+        m_watching = false;
+        if (m_countFile >= 0) {
+            ::close(m_countFile);
+            m_countFile = -1;
+        }
+        for (int i = 0; i < m_hub.portCount(); ++i) {
+            pull(i);
+        }
+        return false;
+    case Lock::Unavailable:
+        break;
+    }
+    // Gone for now, or closed to this tool: its entries are followed by name until it can be held.
+    return true;
+}
+
+void PortsFolder::pull(int port) {
+    std::string& plugged = m_plugged[size_t(port)];
+    if (!plugged.empty()) {
+        (void)m_hub.unplug(port);  // a device its rules pulled out has left the port already
+        plugged.clear();
     }
 }
 
@@ -85,6 +145,9 @@ void PortsFolder::tell(const std::string& text) {
 
 void PortsFolder::poll() {
     namespace fs = std::filesystem;
+    if (!keepFolder()) {
+        return;
+    }
     for (int i = 0; i < m_hub.portCount(); ++i) {
         std::error_code ec;
         const fs::path entry = fs::path(m_folder) / entryName(i);
@@ -94,10 +157,7 @@ void PortsFolder::poll() {
         if (wanted == plugged) {
             continue;
         }
-        if (!plugged.empty()) {
-            (void)m_hub.unplug(i);  // a device its rules pulled out has left the port already
-            plugged.clear();
-        }
+        pull(i);
         if (wanted.empty()) {
             continue;
         }

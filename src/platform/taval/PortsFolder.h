@@ -4,7 +4,9 @@
 // the environment variable TAVAL_PORTS of the running tool. While the tool
 // runs, the file "port-count" in the folder tells how many ports it has; the
 // tool holds it locked, and a second tool on the folder is refused: the two
-// would take each other's devices.
+// would take each other's devices. A folder removed and made again while the
+// tool runs is taken again when no other tool holds it; otherwise the tool
+// stops watching it.
 #pragma once
 
 #include <memory>
@@ -31,15 +33,27 @@ public:
     static constexpr const char* kPortCountFile = "port-count";
 
 private:
+    enum class Lock { Taken, HeldElsewhere, Unavailable };
+    // Locks the folder's port-count file for this tool: its descriptor in
+    // `fd` when taken.
+    static Lock lockCountFile(const std::string& folder, int* fd);
     // `countFile` is the port-count file held for this tool, -1 when it
     // cannot be made.
     PortsFolder(Hub& hub, std::string folder, int countFile);
+    void writePortCount();
+    // Whether the folder's port-count file is the one this tool holds.
+    bool holdsCountFile() const;
+    // False once the folder is another tool's: its entries are no longer this tool's to follow.
+    bool keepFolder();
+    // Pulls the device this folder plugged into `port`, if any.
+    void pull(int port);
     // The operator watches the console, not the log.
     static void tell(const std::string& text);
 
     Hub& m_hub;
     std::string m_folder;
     int m_countFile;
+    bool m_watching = true;
     std::vector<std::string> m_plugged;  // device folder per port plugged from here
     // Per port the entry last refused, as entryPlug tells it: the same plug
     // is not tried again, a new one is.

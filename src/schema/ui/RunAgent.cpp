@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -28,6 +30,16 @@ namespace {
 thread_local BaseManager* t_ownManager = nullptr;
 
 const char* const VERSION_FORMAT = "%s (version: %s.%s.%s-%s %s %s, %s)\r\n";
+
+// Below the working folder: the files the window's pages and the photo
+// frame write.
+const char* const RESOURCE_TREE = "releases";
+
+std::string folderOf(const std::string& file)
+{
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
 
 std::string configPath(const char* fileName)
 {
@@ -135,8 +147,28 @@ int RunAgent::run()
             return result;
         }
     }
+    removeLeftovers();
     getUiMgr()->execute();
     return m_root->startup();
+}
+
+void RunAgent::removeLeftovers()
+{
+    const UsbConfiguration* config = UsbConfiguration::instance();
+    std::set<std::string> folders = {folderOf(config->getLogFilename())};
+    for (const std::string& file : {config->getFlashFileName(), config->getLcdFileName(), config->getUserFileName(),
+                                    config->getDpfFileName(), config->getMp3FileName(), config->getSampleFileName()}) {
+        if (!file.empty()) {
+            folders.insert(folderOf(file));
+        }
+    }
+    int removed = Tessor::IO::removeLeftovers(RESOURCE_TREE, true);
+    for (const std::string& folder : folders) {
+        removed += Tessor::IO::removeLeftovers(folder, false);
+    }
+    if (removed > 0) {
+        CPLOG(4, "removed %d unfinished files that writes of a stopped run left", removed);
+    }
 }
 
 int RunAgent::addPlugIn(const char* name, const char* /*value*/)

@@ -65,6 +65,9 @@ private:
     explicit RunAgent(const char* fileName);
 
     [[nodiscard]] int addPlugIn(const char* name, const char* value);
+    // What writes of a run stopped by force left, in the folders the
+    // station writes files into; only once this station holds its ports.
+    static void removeLeftovers();
     void stop();
 
     static RunAgent* agent;

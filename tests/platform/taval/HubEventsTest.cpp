@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -352,4 +356,28 @@ TEST(TavalHub, APortsFolderIsWatchedByOneStationAtATime) {
     EXPECT_EQ(test_support::readFile(count), "2\n");
     first.reset();
     EXPECT_FALSE(std::filesystem::exists(count));
+}
+
+// A station whose ports folder was made again, and taken by another, ends
+// without removing the other's port count, even before it noticed.
+TEST(TavalHub, AStationEndsLeavingAFolderMadeAgainAsItFoundIt) {
+    TempFolder dir;
+    const std::string ports = dir.path() + "/ports";
+    const std::string count = ports + "/port-count";
+    std::filesystem::create_directories(ports);
+    ::setenv("TAVAL_PORTS", ports.c_str(), 1);
+    auto first = std::make_unique<Engine>(2);
+    ::unsetenv("TAVAL_PORTS");
+    ASSERT_EQ(first->result, 0);
+    // The other's folder appears whole, its port count held.
+    const std::string made = dir.path() + "/made";
+    std::filesystem::create_directories(made);
+    const int other = ::open((made + "/port-count").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    std::filesystem::remove_all(ports);
+    std::filesystem::rename(made, ports);
+    first.reset();
+    EXPECT_TRUE(std::filesystem::exists(count));
+    ::close(other);
 }
