@@ -3,6 +3,9 @@
 #include "DevicePresets.h"
 #include "DeviceTable.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +25,7 @@ namespace {
 using Tessor::taval::DescriptionFile;
 using Tessor::taval::DeviceDescription;
 using Tessor::taval::VirtualDevice;
+using Tessor::taval::printableExcerpt;
 using Tessor::taval::printableText;
 
 int fail(const std::string& message) {
@@ -79,6 +83,19 @@ void removeDevice(const std::string& folder) {
     }
 }
 
+// The outermost folder of the path to `folder` that does not exist yet;
+// empty when `folder` exists.
+std::filesystem::path outermostMissing(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::path missing;
+    struct stat st {};
+    for (std::filesystem::path p = std::filesystem::absolute(folder, ec).lexically_normal();
+         !ec && p.has_relative_path() && ::lstat(p.c_str(), &st) != 0 && errno == ENOENT; p = p.parent_path()) {
+        missing = p;
+    }
+    return missing;
+}
+
 }  // namespace
 
 int createDevice(const std::vector<std::string>& args) {
@@ -105,7 +122,7 @@ int createDevice(const std::vector<std::string>& args) {
         } else if (a == "--preset" && i + 1 < args.size()) {
             const auto preset = devicePresets().find(args[++i]);
             if (preset == devicePresets().end()) {
-                return fail("unknown preset '" + printableText(args[i]) + "'");
+                return fail("unknown preset '" + printableExcerpt(args[i]) + "'");
             }
             for (const auto& [key, value] : preset->second) {
                 file.set(key, value);
@@ -118,11 +135,11 @@ int createDevice(const std::vector<std::string>& args) {
             const std::string rule = args[++i];
             const size_t eq = rule.find('=');
             if (eq == std::string::npos || eq == 0) {
-                return fail("fault rule '" + printableText(rule) + "' is not KEY=VALUE");
+                return fail("fault rule '" + printableExcerpt(rule) + "' is not KEY=VALUE");
             }
             file.set("Faults." + rule.substr(0, eq), rule.substr(eq + 1));
         } else {
-            return fail("unknown option or missing value: '" + printableText(a) + "'");
+            return fail("unknown option or missing value: '" + printableExcerpt(a) + "'");
         }
     }
     namespace fs = std::filesystem;
@@ -131,19 +148,28 @@ int createDevice(const std::vector<std::string>& args) {
     if (fs::exists(description, ec)) {
         return fail(printableText(description) + " exists already; a device is never overwritten");
     }
+    const fs::path made = outermostMissing(folder);
+    // A device refused leaves the folders it was to live in as they were.
+    const auto refuse = [&](const std::string& message) {
+        std::error_code removal;
+        if (made.empty()) {
+            removeDevice(folder);
+        } else {
+            fs::remove_all(made, removal);
+        }
+        return fail(message);
+    };
     fs::create_directories(folder, ec);
     std::string error;
     if (ec || !(table ? plainOf(file) : file).save(description, &error)) {
-        return fail(ec ? printableText(folder) + ": " + ec.message() : error);
+        return refuse(ec ? printableText(folder) + ": " + ec.message() : error);
     }
     if (!VirtualDevice::open(folder, &error)) {
-        fs::remove(description, ec);
-        return fail(error);
+        return refuse(error);
     }
     if (table) {
         if (!writeTable(folder, luns, &error) || !file.save(description, &error)) {
-            removeDevice(folder);
-            return fail(error);
+            return refuse(error);
         }
         std::printf("created %s with a configuration table\n", printableText(folder).c_str());
         return 0;

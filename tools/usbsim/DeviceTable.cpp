@@ -154,7 +154,7 @@ bool parseTableLun(const std::string& text, TableLun* lun, std::string* error)
     char* end = nullptr;
     const unsigned long long sectors = std::strtoull(number.c_str(), &end, 10);
     if (number.empty() || *end != '\0' || sectors == 0 || sectors > INT32_MAX) {
-        return fail(error, "unit '" + taval::printableText(text) + "' needs a sector count 1.." +
+        return fail(error, "unit '" + taval::printableExcerpt(text) + "' needs a sector count 1.." +
                                std::to_string(INT32_MAX));
     }
     *lun = TableLun{static_cast<uint32_t>(sectors), false, false};
@@ -166,7 +166,7 @@ bool parseTableLun(const std::string& text, TableLun* lun, std::string* error)
         } else if (flag == "protected") {
             lun->writeProtected = true;
         } else {
-            return fail(error, "unit '" + taval::printableText(text) + "': '" + taval::printableText(flag) +
+            return fail(error, "unit '" + taval::printableExcerpt(text) + "': '" + taval::printableExcerpt(flag) +
                                    "' is neither hidden nor protected");
         }
         at = next;

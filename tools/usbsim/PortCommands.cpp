@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Tessor::taval::PortsFolder;
+using Tessor::taval::printableExcerpt;
 using Tessor::taval::printableText;
 
 int fail(const std::string& message) {
@@ -22,11 +23,13 @@ int fail(const std::string& message) {
     return 1;
 }
 
-// Port number of `text`; -1 when `text` is no port.
+// Port number of `text`, decimal digits alone; -1 when `text` is no port.
 int portNumber(const std::string& text) {
-    char* end = nullptr;
-    const long n = std::strtol(text.c_str(), &end, 10);
-    return text.empty() || *end != '\0' || n < 0 || n > 63 ? -1 : int(n);
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return -1;
+    }
+    const int n = std::stoi(text);
+    return n > 63 ? -1 : n;
 }
 
 std::string portEntry(const std::string& ports, int port) { return ports + "/" + PortsFolder::entryName(port); }
@@ -72,7 +75,7 @@ int plugDevice(const std::vector<std::string>& args) {
     const std::string& folder = args[2];
     const int port = portNumber(args[1]);
     if (port < 0) {
-        return fail("'" + printableText(args[1]) + "' is not a port number 0..63");
+        return fail("'" + printableExcerpt(args[1]) + "' is not a port number 0..63");
     }
     std::error_code ec;
     if (!fs::is_directory(ports, ec)) {
@@ -120,7 +123,7 @@ int unplugDevice(const std::vector<std::string>& args) {
     }
     const int port = portNumber(args[1]);
     if (port < 0) {
-        return fail("'" + printableText(args[1]) + "' is not a port number 0..63");
+        return fail("'" + printableExcerpt(args[1]) + "' is not a port number 0..63");
     }
     const std::string entry = portEntry(args[0], port);
     std::error_code ec;

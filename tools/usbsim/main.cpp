@@ -122,7 +122,12 @@ const char kHelp[] =
     "    with --force.\n"
     "\n"
     "usbsim help\n"
-    "    Prints this text.\n";
+    "    Prints this text.\n"
+    "\n"
+    "Exit status: 0 when the command did what it was asked; 1 when it refused\n"
+    "(the reason on standard error; a refused create or plug leaves nothing\n"
+    "behind); 2 without a command or with one usbsim does not know (this text\n"
+    "follows on standard error).\n";
 
 }  // namespace
 
@@ -142,6 +147,6 @@ int main(int argc, char** argv) {
         std::fputs(kHelp, stdout);
         return 0;
     }
-    std::fprintf(stderr, "usbsim: unknown command '%s'\n\n%s", Tessor::taval::printableText(command).c_str(), kHelp);
+    std::fprintf(stderr, "usbsim: unknown command '%s'\n\n%s", Tessor::taval::printableExcerpt(command).c_str(), kHelp);
     return 2;
 }

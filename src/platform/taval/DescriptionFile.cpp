@@ -87,7 +87,7 @@ std::string DescriptionFile::get(const std::string& key, const std::string& fall
 }
 
 std::string DescriptionFile::refusal(const std::string& key, const std::string& value, const std::string& why) const {
-    return printableText(m_path) + ": key " + printableText(key) + " value '" + printableText(value) + "': " + why;
+    return printableText(m_path) + ": key " + printableText(key) + " value '" + printableExcerpt(value) + "': " + why;
 }
 
 void DescriptionFile::set(const std::string& key, const std::string& value) { m_values[key] = value; }

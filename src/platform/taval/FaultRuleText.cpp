@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/taval/PrintableText.h"
+
 namespace Tessor::taval {
 
 namespace {
@@ -53,7 +55,7 @@ bool parseRuleList(const std::string& text, int64_t limit, std::set<int64_t>* ou
                             : parseRuleInt(item.substr(0, dash), &first) &&
                                   parseRuleInt(item.substr(dash + 1), &last);
         if (!ok || first < 0 || last < first || last >= limit) {
-            *why = "'" + item + "' is not a number or range below " + std::to_string(limit);
+            *why = "'" + printableExcerpt(item) + "' is not a number or range below " + std::to_string(limit);
             return false;
         }
         // Large shares are fractions, not lists.
@@ -79,7 +81,7 @@ bool parseRulePairs(const std::string& text, int64_t limit, int64_t low, int64_t
         if (colon == std::string::npos || !parseRuleInt(item.substr(0, colon), &n) ||
             !parseRuleInt(item.substr(colon + 1), &m) || n < 0 || n >= limit || m < low || m > high ||
             out->size() >= kMaxListed) {
-            *why = "'" + item + "' is not N:M with N below " + std::to_string(limit) + " and M from " +
+            *why = "'" + printableExcerpt(item) + "' is not N:M with N below " + std::to_string(limit) + " and M from " +
                    std::to_string(low) + " to " + std::to_string(high);
             return false;
         }

@@ -30,6 +30,14 @@ std::string printableText(const std::string& text) {
     return escaped(text, [](unsigned char b) { return b >= 0x20 && b < 0x7F && b != '\\'; });
 }
 
+std::string printableExcerpt(const std::string& text) {
+    constexpr size_t kShown = 64;
+    if (text.size() <= kShown) {
+        return printableText(text);
+    }
+    return printableText(text.substr(0, kShown)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 std::string printableLine(const std::string& text) {
     return escaped(text, [](unsigned char b) { return b >= 0x20 && b != 0x7F; });
 }

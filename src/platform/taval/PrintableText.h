@@ -8,6 +8,9 @@
 namespace Tessor::taval {
 
 std::string printableText(const std::string& text);
+// A value as a message quotes it: printable, and a long one cut after its
+// first characters, with its length told, so a message stays a line.
+std::string printableExcerpt(const std::string& text);
 
 // The same for a line of a report, which keeps its text beyond ASCII: only
 // control characters become \xNN, so whatever a report carries (a tool's

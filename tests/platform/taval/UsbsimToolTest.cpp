@@ -252,6 +252,47 @@ TEST(UsbsimTool, RefusalsAreToldAndEndNonZero) {
     EXPECT_FALSE(std::filesystem::exists(ports + "/port5"));
 }
 
+// The help tells the exit statuses; a refused creation leaves no folder it
+// made, a port is decimal digits alone, and a long value is told cut short.
+TEST(UsbsimTool, RefusalsEndAsTheHelpTellsAndLeaveNothing) {
+    EXPECT_NE(usbsim("help").output.find("Exit status: 0 when the command did what it was asked; 1 when it refused"),
+              std::string::npos);
+    TempFolder dir;
+    const std::string ports = dir.path() + "/ports";
+    const std::string kept = dir.path() + "/kept";
+    std::filesystem::create_directories(ports);
+    std::filesystem::create_directories(kept);
+    ASSERT_EQ(usbsim("create " + dir.path() + "/dev").status, 0);
+    const std::string longDrive(100000, 'D');
+    const struct {
+        std::string args;
+        int status;
+        std::string told;
+    } cases[] = {
+        {"", 2, "a command is needed"},
+        {"frobnicate", 2, "unknown command"},
+        {"create " + dir.path() + "/new/dev --variant 9999", 1, "'9999'"},
+        {"create " + dir.path() + "/new/dev --logical 4096 --lun 5000", 1, "within the 4096 sectors"},
+        {"create " + kept + " --variant 9999", 1, "'9999'"},
+        {"create " + dir.path() + "/new/dev --drive " + longDrive, 1, "'" + longDrive.substr(0, 64) + "... (100000 bytes)'"},
+        {"plug " + ports + " ' 1' " + dir.path() + "/dev", 1, "' 1' is not a port number"},
+        {"plug " + ports + " 1x " + dir.path() + "/dev", 1, "'1x' is not a port number"},
+        {"unplug " + ports + " +1", 1, "'+1' is not a port number"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.args.substr(0, 200));
+        const CommandResult r = usbsim(row.args);
+        EXPECT_EQ(r.status, row.status) << r.output.substr(0, 2000);
+        EXPECT_NE(r.output.find(row.told), std::string::npos) << r.output.substr(0, 2000);
+        if (row.status == 1) {
+            EXPECT_LT(r.output.size(), 1000u);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/new"));
+    EXPECT_TRUE(std::filesystem::is_empty(kept));
+    EXPECT_TRUE(std::filesystem::is_empty(ports));
+}
+
 // The firmware version a device reports is chosen at its creation.
 TEST(UsbsimTool, ReportedFirmwareIsChosenAtCreation) {
     TempFolder dir;
