@@ -12,6 +12,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tessor-tmpdir-XXXXXX")
 station=$work/station
 device=$station/devices/D0
 station_pid=
+# Its own fail below ends the test at the first failure.
+. "$(dirname "$0")/../support/station.sh"
 
 cleanup() {
   if [ -n "$station_pid" ]; then
@@ -24,18 +26,6 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
-}
-
-# Waits until FILE holds a line matching REGEX; false when the station ended
-# or the limit passed first.
-await() {
-  local file=$1 regex=$2 end=$((SECONDS + limit))
-  until grep -qE "$regex" "$file" 2>/dev/null; do
-    if ! kill -0 "$station_pid" 2>/dev/null || ((SECONDS >= end)); then
-      return 1
-    fi
-    sleep 0.05
-  done
 }
 
 # Starts the station with the private TMPDIR and PATH first searched in

@@ -12,25 +12,16 @@ tessor=$1 mavik=$2 usbsim=$3 codetree=$4 samples=$5
 # Generous, for the sanitizer builds on a loaded machine: only a fault waits this long.
 limit=240
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessor-front-XXXXXX")
-failures=0
 station_pid=
+. "$(dirname "$0")/../support/station.sh"
 
 cleanup() {
   if [ -n "$station_pid" ]; then
     kill -KILL "$station_pid" 2>/dev/null || true
   fi
-  if ((failures)); then
-    echo "front ends: the stations' folders are kept in $work" >&2
-  else
-    rm -rf "$work"
-  fi
+  remove_work "front ends"
 }
 trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 mkdir -p "$work/copy/docs" "$work/isosource"
 echo "copied by either front end" >"$work/copy/readme.txt"
@@ -60,16 +51,6 @@ profile_exact_fit() {
 }
 units_exact_fit="removable local"
 
-# Waits until FILE holds a line matching REGEX, while the station runs.
-await() {
-  local file=$1 regex=$2 end=$((SECONDS + limit))
-  until grep -qE "$regex" "$file" 2>/dev/null; do
-    if ! kill -0 "$station_pid" 2>/dev/null || ((SECONDS >= end)); then
-      return 1
-    fi
-    sleep 0.1
-  done
-}
 
 # Builds a device with TOOL (tessor or mavik) from PROFILE on a station of
 # its own and exports its units into the station's folder "export".

@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# The operator's mouse on the real window: mavik runs on a virtual X screen
+# (Xvfb) and xdotool clicks where a person would, in English and in
+# Chinese. On the production page a left click on a ready port starts it,
+# a right click asks once whether to eject it (No keeps it, Yes ejects it),
+# a right click on a progress bar shows the build information, and Exit
+# ends the window; the user page's port button and progress and the login
+# wizard's progress do the same for the disk produced there. Boxes are the
+# screen's own; the window's pictures go to the artifacts folder.
+# Usage: OperatorClicks.sh MAVIK USBSIM CODETREE SAMPLES ARTIFACTS
+set -eu
+mavik=$(realpath "$1") usbsim=$(realpath "$2") codetree=$(realpath "$3") samples=$(realpath "$4")
+artifacts=$(realpath -m "$5")
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "operator clicks: Xvfb and xdotool are not installed (scripts/setup installs them)" >&2
+  exit 77
+fi
+# Generous, for a loaded machine: only a fault waits this long, for a road
+# and for a window.
+limit=60 window_limit=15
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessor-clicks-XXXXXX")
+xvfb_pid= station_pid=
+. "$(dirname "$0")/../support/station.sh"
+
+cleanup() {
+  for pid in $station_pid $xvfb_pid; do
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  remove_work "operator clicks"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+export DISPLAY=:$(cat "$work/display")
+unset QT_QPA_PLATFORM TESSOR_MESSAGE_BOX WAYLAND_DISPLAY
+
+
+# The station's visible windows other than its main window, newest last.
+others() {
+  xdotool search --onlyvisible --pid "$station_pid" --name . 2>/dev/null | grep -vx "$main_window" || true
+}
+
+# Waits until the station shows a window besides the main one, in $window;
+# only one may open.
+opened() {
+  local end=$((SECONDS + window_limit)) shown
+  window=
+  while ((SECONDS < end)); do
+    if [ -n "$(others)" ]; then
+      sleep 0.5
+      shown=$(others)
+      if [ "$(echo "$shown" | wc -l)" -ne 1 ]; then
+        fail "$what: $(echo "$shown" | wc -l) windows opened at once"
+      fi
+      window=$(echo "$shown" | tail -1)
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Nothing but the main window is shown a while after the last click.
+none_opens() {
+  sleep 1.5
+  if [ -n "$(others)" ]; then
+    fail "$what: a window opened again: $(others | xargs -r -n1 xdotool getwindowname)"
+    return 1
+  fi
+}
+
+# X Y and WIDTH HEIGHT of window W.
+geometry() {
+  xwininfo -id "$1" | sed -n 's/.*-geometry \([0-9]*\)x\([0-9]*\)+\([0-9-]*\)+\([0-9-]*\).*/\3 \4 \1 \2/p'
+}
+
+click() {
+  xdotool mousemove "$1" "$2" click "$3"
+}
+
+# Clicks at X Y inside window W.
+click_in() {
+  local w=$1 x=$2 y=$3
+  read -r wx wy _ _ < <(geometry "$w")
+  click $((wx + x)) $((wy + y)) 1
+}
+
+# Answers the box W with Yes or No: its buttons stand at its lower right.
+answer() {
+  local w=$1 choice=$2
+  read -r wx wy ww wh < <(geometry "$w")
+  if [ "$choice" = yes ]; then
+    click $((wx + ww - 134)) $((wy + wh - 22)) 1
+  else
+    click $((wx + ww - 47)) $((wy + wh - 22)) 1
+  fi
+}
+
+# The screen as the operator sees it, in ARTIFACTS/NAME.png: each window is
+# taken from its own picture, pasted bottom first.
+picture() {
+  local shot=$work/shot
+  mkdir -p "$artifacts"
+  xwd -root -silent | xwdtopnm 2>/dev/null >"$shot.ppm"
+  for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}' | tac); do
+    xwininfo -id "$w" | grep -q IsViewable || continue
+    read -r wx wy ww _ < <(geometry "$w")
+    ((ww > 10)) || continue
+    xwd -id "$w" -silent | xwdtopnm 2>/dev/null >"$shot.window.ppm"
+    pnmpaste "$shot.window.ppm" "$wx" "$wy" "$shot.ppm" >"$shot.next.ppm" && mv "$shot.next.ppm" "$shot.ppm"
+  done
+  pnmtopng "$shot.ppm" >"$artifacts/$1.png"
+}
+
+# Starts mavik with FUNCTION in LANG on a station of its own, NAME.
+start_station() {
+  local function=$1 lang=$2 name=$3
+  station=$work/$name
+  mkdir -p "$station/ports"
+  cp -r "$samples/." "$station/"
+  "$codetree" "$station" >/dev/null
+  sed -i "s/^CurrentFunction .*/CurrentFunction  string  $function/" "$station/tessor.cfg"
+  log=$station/tessor.log
+  (cd "$station" && exec env -u LC_ALL -u LC_MESSAGES LANG="$lang" TAVAL_PORTS="$station/ports" "$mavik" \
+    -f tessor.cfg >out 2>err) &
+  station_pid=$!
+  main_window=
+  local end=$((SECONDS + limit))
+  while [ -z "$main_window" ] && ((SECONDS < end)) && kill -0 "$station_pid" 2>/dev/null; do
+    main_window=$(xdotool search --onlyvisible --pid "$station_pid" --name . 2>/dev/null | head -1 || true)
+    sleep 0.1
+  done
+  [ -n "$main_window" ] || fail "$name: no window: $(cat "$station/err")"
+  sleep 0.5
+}
+
+stop_station() {
+  if kill -0 "$station_pid" 2>/dev/null; then
+    kill -TERM "$station_pid" 2>/dev/null || true
+  fi
+  wait "$station_pid" 2>/dev/null || true
+  station_pid=
+}
+
+plug() {
+  "$usbsim" plug "$station/ports" "$1" "$2" >/dev/null
+}
+
+# The eject question a right click at X Y brings: once, answered CHOICE.
+ask_to_eject() {
+  local x=$1 y=$2 choice=$3
+  click "$x" "$y" 3
+  if ! opened; then
+    fail "$what: no eject question"
+    return
+  fi
+  picture "clicks-$what-eject-question"
+  answer "$window" "$choice"
+  none_opens || true
+}
+
+# The build information a right click at X Y brings, closed with OK.
+build_information() {
+  local x=$1 y=$2
+  click "$x" "$y" 3
+  if ! opened; then
+    fail "$what: no build information"
+    return
+  fi
+  picture "clicks-$what-build-information"
+  # OK stands at the dialog's lower left.
+  click_in "$window" 47 257
+  none_opens || true
+}
+
+for lang in C zh_CN.UTF-8; do
+  tag=${lang%%.*}
+  for i in 0 1; do
+    "$usbsim" create "$work/$tag-disk$i" --drive "DISK$i" --id ECD35195 --blocks 1024 --pages 64 --sectors 4 \
+      --seed $((i + 1)) >/dev/null
+  done
+
+  # The production page: the port buttons stand at the left of their bars.
+  what=factory-$tag
+  start_station UDiskFactory "$lang" "$what"
+  plug 0 "$work/$tag-disk0"
+  plug 1 "$work/$tag-disk1"
+  await "$log" "UDISK-0 has been ready" && await "$log" "UDISK-1 has been ready" ||
+    fail "$what: the devices are not ready"
+  sleep 0.5
+  picture "clicks-$what-ready"
+  ask_to_eject 56 197 no
+  grep -q "DISK1': HW_EVT_EJECTED" "$log" && fail "$what: No ejected the device"
+  ask_to_eject 56 197 yes
+  await "$log" "DISK1': HW_EVT_EJECTED" || fail "$what: Yes did not eject the device"
+  click 56 177 1
+  await "$log" "'UDISK-0' Next State is 'StateBuildOk'" || fail "$what: a left click did not build the device"
+  build_information 366 177
+  # Exit, once no port is busy.
+  sleep 0.5
+  click 674 476 1
+  for _ in $(seq 50); do kill -0 "$station_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$station_pid" 2>/dev/null && fail "$what: Exit did not end the window"
+  stop_station
+
+  # The user page: the port button above the partitions, the bar beside it.
+  what=user-$tag
+  start_station UDiskUser "$lang" "$what"
+  plug 0 "$work/$tag-disk0"
+  await "$log" "UDISK-0 has been ready" || fail "$what: the device is not ready"
+  sleep 0.5
+  ask_to_eject 112 96 no
+  click 112 96 1
+  await "$log" "'UDISK-0' Next State is 'StateBuildOk'" || fail "$what: a left click did not build the device"
+  build_information 418 96
+  stop_station
+
+  # The login wizard: the disk has no hidden unit, the wizard can only end.
+  what=login-$tag
+  start_station Kelvo "$lang" "$what"
+  plug 0 "$work/$tag-disk0"
+  await "$log" "Error Code 803d" || fail "$what: the device was not refused"
+  sleep 0.5
+  picture "clicks-$what-refused"
+  build_information 200 60
+  stop_station
+done
+exit $((failures > 0))
