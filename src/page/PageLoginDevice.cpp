@@ -22,7 +22,8 @@ PageLoginDevice::PageLoginDevice(QWidget* parent) : PageSetting("LoginDeviceTab"
     auto* detecting = new QLabel;
     addControl(IDC_DETECTING, detecting);
     column->addWidget(detecting);
-    m_channel.progress->setFixedHeight(28);
+    // A refusal's red line is long: it wraps.
+    m_channel.progress->setFixedHeight(UProgressInfoCtrl::heightForLines(4));
     column->addWidget(m_channel.progress);
     auto* port = new QPushButton("1");
     port->hide();

@@ -4,7 +4,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTextLayout>
 #include <algorithm>
+#include <vector>
 
 #include "page/ChannelText.h"
 #include "page/NarrowFont.h"
@@ -21,6 +23,29 @@ namespace {
 const QPoint TEXT_ORIGIN(3, 3);
 const mfc::COLORREF RED = 0x0000FF;
 constexpr int FONT_CELL_HEIGHT = 15;
+
+struct TextSpan {
+    int start;
+    int length;
+};
+
+// The lines `text` takes in `font` within `width` pixels, broken between
+// words where it can.
+std::vector<TextSpan> wrapped(const QFont& font, const QString& text, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    std::vector<TextSpan> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.push_back({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    return lines;
+}
 
 bool factoryMode()
 {
@@ -56,6 +81,8 @@ UProgressInfoCtrl::UProgressInfoCtrl(QWidget* parent) : QWidget(parent)
         }
     }
 }
+
+int UProgressInfoCtrl::heightForLines(int lines) { return 2 * TEXT_ORIGIN.y() + lines * FONT_CELL_HEIGHT; }
 
 void UProgressInfoCtrl::setProgressInfo(const Sptr<schema::ProgressInfo>& report)
 {
@@ -149,23 +176,36 @@ void UProgressInfoCtrl::paintEvent(QPaintEvent* /*event*/)
     if (m_stateText.isEmpty()) {
         return;
     }
-    // A line longer than the control is drawn narrower, so it shows whole.
-    painter.setFont(narrowToFit(m_font, m_stateText, client.width() - 2 * TEXT_ORIGIN.x()));
-    const QFontMetrics metrics = painter.fontMetrics();
-    const QPoint baseline = TEXT_ORIGIN + QPoint(0, metrics.ascent());
-    if (!m_errorsWord.isEmpty() && m_stateText.contains(m_errorsWord)) {
-        painter.setPen(mfc::fromColorRef(RED));
-        painter.drawText(baseline, m_stateText);
-        return;
+    const int room = client.width() - 2 * TEXT_ORIGIN.x();
+    std::vector<TextSpan> lines = wrapped(m_font, m_stateText, room);
+    QFont font = m_font;
+    if (static_cast<int>(lines.size()) > std::max(1, (client.height() - 2 * TEXT_ORIGIN.y()) / FONT_CELL_HEIGHT)) {
+        // A text longer than the control has room for is drawn on one line,
+        // narrower, so it shows whole.
+        font = narrowToFit(m_font, m_stateText, room);
+        lines = {{0, static_cast<int>(m_stateText.size())}};
     }
-    painter.setPen(Qt::black);
-    painter.drawText(baseline, m_stateText);
-    const auto ranges =
-        colouredRanges(m_stateText, MavikLang::text("has been formatted"), MavikLang::text("do not format"));
-    for (const ColouredRange& range : ranges) {
-        const int x = metrics.horizontalAdvance(m_stateText.left(range.start));
-        painter.setPen(mfc::fromColorRef(range.colour == TextColour::Red ? RED : markedColour));
-        painter.drawText(baseline + QPoint(x, 0), m_stateText.mid(range.start, range.length));
+    painter.setFont(font);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const bool errors = !m_errorsWord.isEmpty() && m_stateText.contains(m_errorsWord);
+    const std::vector<ColouredRange> ranges =
+        errors ? std::vector<ColouredRange>()
+               : colouredRanges(m_stateText, MavikLang::text("has been formatted"), MavikLang::text("do not format"));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const TextSpan line = lines[i];
+        const QPoint baseline = TEXT_ORIGIN + QPoint(0, metrics.ascent() + static_cast<int>(i) * metrics.height());
+        painter.setPen(errors ? mfc::fromColorRef(RED) : QColor(Qt::black));
+        painter.drawText(baseline, m_stateText.mid(line.start, line.length));
+        for (const ColouredRange& range : ranges) {
+            const int from = std::max(range.start, line.start);
+            const int to = std::min(range.start + range.length, line.start + line.length);
+            if (from >= to) {
+                continue;
+            }
+            const int x = metrics.horizontalAdvance(m_stateText.mid(line.start, from - line.start));
+            painter.setPen(mfc::fromColorRef(range.colour == TextColour::Red ? RED : markedColour));
+            painter.drawText(baseline + QPoint(x, 0), m_stateText.mid(from, to - from));
+        }
     }
 }
 

@@ -1,4 +1,5 @@
-// The progress control of a channel: draws its own bar and one state line.
+// The progress control of a channel: draws its own bar and its state line,
+// wrapped where the control is high enough for more lines.
 // Reports and texts may come from any thread; they are handed to the GUI
 // thread in order, where the control keeps and paints them.
 #pragma once
@@ -16,6 +17,9 @@ namespace Tessor::page {
 class UProgressInfoCtrl : public QWidget {
 public:
     explicit UProgressInfoCtrl(QWidget* parent = nullptr);
+
+    // The height that holds `lines` lines of the state text.
+    static int heightForLines(int lines);
 
     // Any thread.
     void setProgressInfo(const Sptr<schema::ProgressInfo>& report);

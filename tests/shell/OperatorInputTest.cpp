@@ -7,11 +7,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -161,6 +163,19 @@ bool reaches(SheetStation& station, int port, int state)
     return waitOnGui([&] { return station.record(port).getState() == state; });
 }
 
+// How much red an image holds beyond its grey.
+long redInk(const QImage& image)
+{
+    long ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            ink += std::max(0, pixel.red() - std::max(pixel.green(), pixel.blue()));
+        }
+    }
+    return ink;
+}
+
 // The window of `function`, shown, with a disk produced before in its port.
 std::unique_ptr<SheetStation> windowWithProducedDisk(schema::_FUNCTION_T function, const std::string& name)
 {
@@ -226,7 +241,18 @@ TEST_F(OperatorInputTest, TheLoginWizardsProgress)
     auto& page = *dynamic_cast<page::PageLoginDevice*>(station.sheet().GetPage(0));
     // A disk without a hidden unit: the wizard can only end.
     ASSERT_TRUE(waitOnGui([&] { return station.record(0).getState() == page::UI_FAILED; }));
+    ASSERT_TRUE(waitOnGui([&] { return page.getChannel(0)->progress->getStateText().contains("no hidden LUN"); }));
     test_support::saveScreenshot(station.sheet(), "login-wizard-failed");
+    // The red line shows whole, in its own font: as much red as the same
+    // line drawn where it has all the room it needs.
+    page::UProgressInfoCtrl& progress = *page.getChannel(0)->progress;
+    EXPECT_TRUE(station.sheet().rect().contains(QRect(progress.mapTo(&station.sheet(), QPoint(0, 0)), progress.size())));
+    page::UProgressInfoCtrl roomy;
+    roomy.backgroundColour = progress.backgroundColour;
+    roomy.resize(2000, progress.height());
+    roomy.setStateText(progress.getStateText());
+    ASSERT_TRUE(waitOnGui([&] { return roomy.getStateText() == progress.getStateText(); }));
+    EXPECT_GT(redInk(progress.grab().toImage()), redInk(roomy.grab().toImage()) * 9 / 10);
     EXPECT_EQ(buildInformation(page.getChannel(0)->progress), station.record(0).getPartNumber().toStdString());
 }
 
