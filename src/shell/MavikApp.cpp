@@ -103,7 +103,9 @@ int MavikApp::InitInstance(int argc, char** argv)
     if (agent->run() != 0) {
         std::fprintf(stdout, "some error in device management\n");
         std::fflush(stdout);
-        mfc::AfxMessageBox(utils::MavikLang::text("Some Errors found in Device Layer"));
+        // The refused value, as the console names it.
+        mfc::AfxMessageBox(utils::MavikLang::text("Some Errors found in Device Layer") + "\n" +
+                           utils::fromAnsi(agent->getStartFailure()));
         return RunAgent::START_FAILED_STATUS;
     }
     deviceMgr = agent->getDeviceMgr();

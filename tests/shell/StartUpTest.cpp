@@ -96,21 +96,35 @@ TEST_F(StartUpTest, AMissingConfigurationFileEndsTheStart)
     EXPECT_NE(run.err.find("can not open " + m_dir + "/missing.cfg"), std::string::npos) << run.err;
 }
 
-// A port count the window cannot show, each on a channel of its own, is
-// refused as one the device layer cannot serve.
+// A station the device layer refuses (a port count the window cannot show,
+// each on a channel of its own; a function word it does not know) shows the
+// refusal in its box, as the console names it.
 TEST_F(StartUpTest, AStationTheDeviceLayerRefusesShowsItsMessage)
 {
-    for (const char* count : {"0", "21", "40"}) {
-        SCOPED_TRACE(count);
-        writeStation(count);
+    const struct {
+        const char* count;
+        const char* more;
+        const char* refusal;
+    } stations[] = {
+        {"0", "", "tag Device_Count '0' is not a port count of 1..20"},
+        {"21", "", "tag Device_Count '21' is not a port count of 1..20"},
+        {"40", "", "tag Device_Count '40' is not a port count of 1..20"},
+        {"4", "CurrentFunction string UDiskFactroy\n",
+         "line 8: value 'UDiskFactroy' of tag CurrentFunction is none of UDiskFactory, UDiskUser, Kelvo"},
+    };
+    for (const auto& station : stations) {
+        SCOPED_TRACE(station.refusal);
+        writeStation(station.count, station.more);
         const Outcome run = start({"/debug", "-fstation.cfg"});
         EXPECT_EQ(run.status, START_FAILED_STATUS);
-        EXPECT_NE(run.err.find("station.cfg: tag Device_Count '" + std::string(count) +
-                               "' is not a port count of 1..20"),
-                  std::string::npos)
-            << run.err;
         EXPECT_NE(run.out.find("some error in device management\n"), std::string::npos) << run.out;
-        EXPECT_NE(run.err.find("Some Errors found in Device Layer"), std::string::npos) << run.err;
+        // The box's second line.
+        const std::string heading = "Some Errors found in Device Layer\n";
+        const size_t at = run.err.find(heading);
+        ASSERT_NE(at, std::string::npos) << run.err;
+        const size_t from = at + heading.size();
+        const std::string shown = run.err.substr(from, run.err.find('\n', from) - from);
+        EXPECT_NE(shown.find(station.refusal), std::string::npos) << shown;
     }
 }
 

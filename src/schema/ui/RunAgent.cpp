@@ -129,10 +129,9 @@ int RunAgent::run()
 {
     // Refused before any manager or thread runs, so the process can end at
     // once; the UI manager, which never joined the tree, is handed back.
-    std::string cause;
-    if (!UsbConfiguration::instance()->checkStation(m_portLimit, cause)) {
-        std::fprintf(stderr, "%s\n", cause.c_str());
-        cpLogForced(LOG_ERR, __FILE__, __LINE__, "%s", cause.c_str());
+    if (!UsbConfiguration::instance()->checkStation(m_portLimit, m_startFailure)) {
+        std::fprintf(stderr, "%s\n", m_startFailure.c_str());
+        cpLogForced(LOG_ERR, __FILE__, __LINE__, "%s", m_startFailure.c_str());
         ManagerDirectory::detachUi();
         return -1;
     }
@@ -177,9 +176,9 @@ int RunAgent::addPlugIn(const char* name, const char* /*value*/)
     m_deviceMgr = manager->getDeviceMgr();
     const int result = manager->init();
     if (result != 0) {
-        const std::string& cause = manager->getStartFailure();
-        std::fprintf(stderr, "%s: %s\n", name, cause.c_str());
-        cpLogForced(LOG_ERR, __FILE__, __LINE__, "%s: %s", name, cause.c_str());
+        m_startFailure = std::string(name) + ": " + manager->getStartFailure();
+        std::fprintf(stderr, "%s\n", m_startFailure.c_str());
+        cpLogForced(LOG_ERR, __FILE__, __LINE__, "%s", m_startFailure.c_str());
     }
     CPLOG(7, "%s is registered", name);
     manager->execute();

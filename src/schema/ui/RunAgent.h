@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <atomic>
+#include <string>
 
 #include "platform/taval/Taval.h"
 #include "schema/base/Sptr.h"
@@ -43,6 +44,8 @@ public:
     // nothing to run is refused before anything starts: its cause goes to
     // standard error and the UI manager is detached, left to its creator.
     [[nodiscard]] int run();
+    // Why run() refused the station; empty while it did not.
+    const std::string& getStartFailure() const { return m_startFailure; }
     void join();
     // Ends the front end's waitForEnd with `status`, from any thread: the
     // process ends on its main thread, after the managers' threads.
@@ -77,6 +80,7 @@ private:
     BaseManager* m_root = nullptr;
     DEVICE_MGR_T* m_deviceMgr = nullptr;
     int m_portLimit = 0;
+    std::string m_startFailure;
     char m_versionInfo[PARAM_SIZE];
 };
 
