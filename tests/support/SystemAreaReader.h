@@ -65,6 +65,11 @@ struct Copy {
     BuildRecord buildRecord;
     Bytes pageBitmap;  // read from its pages, the bitmap's length
     std::vector<int> setBlocks;  // blocks of each block set the table lists
+    // The pages between the table and the build information that hold data
+    // (code, the photo-frame code behind it, the flag table ...) and their
+    // sectors in order, read as the code pages are.
+    std::vector<int64_t> runPages;
+    Bytes run;
 };
 
 // The index tables of one block set.
@@ -334,6 +339,13 @@ private:
         copy.buildPage = copy.tablePage + copy.table[size_t(m_layout->buildOffset)];
         copy.build = pageSectors(copy, copy.buildPage, 1);
         readBuild(copy);
+        for (int64_t page = copy.tablePage + 1; page < copy.buildPage; ++page) {
+            if (!m_flash.isErased(page * m_spp, m_spp)) {
+                copy.runPages.push_back(page);
+                const Bytes data = pageSectors(copy, page, spp);
+                copy.run.insert(copy.run.end(), data.begin(), data.end());
+            }
+        }
         const int sets = std::min<int>(c[m_layout->blockSets], 5);
         for (int i = 0; i < sets; ++i) {
             copy.setBlocks.push_back(be16(c + m_layout->setBlocks + 2 * i));

@@ -389,6 +389,29 @@ int CfgTable::allocateUserDiskAddresses()
     return 0;
 }
 
+std::vector<Sptr<BaseAddress>> CfgTable::getRunPages()
+{
+    std::vector<Sptr<BaseAddress>> pages;
+    schema::UsbDevice* device = getDevice();
+    Sptr<schema::DiskInfo> disk = device != nullptr ? device->getDiskInfo() : Sptr<schema::DiskInfo>();
+    Sptr<BaseAddress> table = getAddress();
+    Sptr<BaseAddress> build = m_buildInfo->getAddress();
+    if (!disk || disk->getPagesPerBlock() <= 0 || !table || !build) {
+        return pages;
+    }
+    const int ppb = disk->getPagesPerBlock();
+    const auto linear = [&](const BaseAddress& a) {
+        return (int64_t{a.getChipNo()} * disk->getBlocksPerChip() + a.getBlockNo()) * ppb + a.getPageNo();
+    };
+    // The build information's page offset is one byte.
+    const int64_t last = std::min(linear(*build), linear(*table) + 0xFF);
+    for (int64_t n = linear(*table); n <= last; ++n) {
+        pages.push_back(Sptr<BaseAddress>(
+            new BaseAddress(device, static_cast<int>(n / ppb), static_cast<int>(n % ppb), table->getSectorNo())));
+    }
+    return pages;
+}
+
 bool CfgTable::groupsRawAddresses() const
 {
     if (!m_code || !m_flash) {

@@ -81,6 +81,9 @@ public:
     void setType(CFG_TABLE_TYPE_T type) { m_type = type; }
     void setCurrentAddressSet(Sptr<AllocatAddress> set) { m_currentAddressSet = set; }
     Sptr<AllocatAddress> getCurrentAddressSet() const { return m_currentAddressSet; }
+    // The pages of the system run the table leads to, from its own page to
+    // the build information's; empty without both addresses.
+    std::vector<Sptr<schema::BaseAddress>> getRunPages();
     // The 6605's external-code index of a table read back; empty otherwise.
     Sptr<schema::BaseAddress> getExternalCodeIndexAddress() const { return m_codeIndexAddress; }
     void setMp3CfgTable(Sptr<schema::Mp3Config> config) { m_mp3 = config; }

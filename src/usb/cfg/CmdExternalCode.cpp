@@ -107,6 +107,50 @@ int CmdExternalCode::failOn(schema::UsbDevice* device, const schema::BaseAddress
     return -1;
 }
 
+template <class Visit>
+int CmdExternalCode::forEachSlot(int sectorsPerPage, Visit&& visit)
+{
+    const int pages = getPagesPerPiece(sectorsPerPage);
+    for (int k = 0; k < m_code->getCount(); ++k) {
+        Sptr<CodeData> piece = m_code->getData(k);
+        TESSOR_ASSERT(piece);
+        const int perPage = std::min(sectorsPerPage, piece->getLength());
+        int remaining = piece->getLength();
+        for (int i = 0; i < pages && remaining > 0; ++i) {
+            Slot slot;
+            slot.piece = k;
+            slot.count = std::min(remaining, perPage);
+            remaining -= perPage;
+            slot.address = slotAddress(piece->getOffset() * pages + i, piece->getOffset());
+            if (!slot.address) {
+                return -1;
+            }
+            slot.bytes = piece->getCodeBuffer() + static_cast<size_t>(i) * perPage * kSector;
+            if (const int result = visit(slot); result != 0) {
+                return result;
+            }
+        }
+    }
+    return 0;
+}
+
+std::vector<Sptr<schema::BaseAddress>> CmdExternalCode::getPagesWritten(schema::UsbDevice* device)
+{
+    std::vector<Sptr<schema::BaseAddress>> pages;
+    const int spp = sectorsPerPage(device);
+    if (!isFlashType() || !m_code || !getAddress() || spp <= 0) {
+        return pages;
+    }
+    const int walked = forEachSlot(spp, [&](const Slot& slot) {
+        pages.push_back(slot.address);
+        return 0;
+    });
+    if (walked != 0) {
+        pages.clear();
+    }
+    return pages;
+}
+
 int CmdExternalCode::writeFlash(schema::UsbDevice* device)
 {
     TESSOR_ASSERT(device != nullptr);
@@ -115,50 +159,38 @@ int CmdExternalCode::writeFlash(schema::UsbDevice* device)
         CPLOG(3, "%s has no code image: the code images were not loaded", getName());
         return -1;
     }
-    if (isFlashType() && !getAddress()) {
-        CPLOG(3, "No address are allocated for external code, write external code to flash failed");
-        return -1;
-    }
-    const int spp = isFlashType() ? sectorsPerPage(device) : 0;
-    if (isFlashType()) {
-        CPLOG(7, "codeLength = %d, sectorsPerPage = %d", getCodeLength(), spp);
-        if (spp <= 0) {
-            CPLOG(3, "No sectors per page are known for %s on device %s", getName(), device->getName());
-            return -1;
-        }
-    }
-    for (int k = 0; k < m_code->getCount(); ++k) {
-        Sptr<CodeData> piece = m_code->getData(k);
-        TESSOR_ASSERT(piece);
-        if (!isFlashType()) {
+    if (!isFlashType()) {
+        for (int k = 0; k < m_code->getCount(); ++k) {
+            Sptr<CodeData> piece = m_code->getData(k);
+            TESSOR_ASSERT(piece);
             if (download(device, *piece) != 0) {
                 return -1;
             }
-            continue;
         }
-        const int pages = getPagesPerPiece(spp);
-        const int perWrite = std::min(spp, piece->getLength());
-        int remaining = piece->getLength();
-        CPLOG(7, "remainSectors = %d", remaining);
-        for (int i = 0; i < pages && remaining > 0; ++i) {
-            const int count = std::min(remaining, perWrite);
-            remaining -= perWrite;
-            Sptr<schema::BaseAddress> address = slotAddress(piece->getOffset() * pages + i, piece->getOffset());
-            if (!address) {
-                return -1;
-            }
-            const unsigned char* bytes = piece->getCodeBuffer() + static_cast<size_t>(i) * perWrite * kSector;
-            for (const Sptr<schema::BaseAddress>& page : TlcPages::writeOrder(device, address)) {
-                if (page.get() == address.get()) {
-                    CPLOG(7, "\tExternal Code %d, sectors= %d write at flash %s", i, perWrite, address->logData());
-                }
-                if (device->writeFlashSectors(page, count, bytes) != 0) {
-                    return failOn(device, *address);
-                }
-            }
-        }
+        return 0;
     }
-    return 0;
+    if (!getAddress()) {
+        CPLOG(3, "No address are allocated for external code, write external code to flash failed");
+        return -1;
+    }
+    const int spp = sectorsPerPage(device);
+    CPLOG(7, "codeLength = %d, sectorsPerPage = %d", getCodeLength(), spp);
+    if (spp <= 0) {
+        CPLOG(3, "No sectors per page are known for %s on device %s", getName(), device->getName());
+        return -1;
+    }
+    return forEachSlot(spp, [&](const Slot& slot) {
+        for (const Sptr<schema::BaseAddress>& page : TlcPages::writeOrder(device, slot.address)) {
+            if (page.get() == slot.address.get()) {
+                CPLOG(7, "\tExternal Code %d, sectors= %d write at flash %s", slot.piece, slot.count,
+                      slot.address->logData());
+            }
+            if (device->writeFlashSectors(page, slot.count, slot.bytes) != 0) {
+                return failOn(device, *slot.address);
+            }
+        }
+        return 0;
+    });
 }
 
 int CmdExternalCode::comparePiece(int k, const unsigned char* expected, const unsigned char* read, int count)
@@ -194,30 +226,13 @@ int CmdExternalCode::validateFlash(schema::UsbDevice* device)
         CPLOG(3, "No sectors per page are known for %s on device %s", getName(), device->getName());
         return -1;
     }
-    const int stride = getPagesPerPiece(spp);
-    for (int k = 0; k < m_code->getCount(); ++k) {
-        Sptr<CodeData> piece = m_code->getData(k);
-        TESSOR_ASSERT(piece);
-        const int perRead = std::min(piece->getLength(), spp);
-        int remaining = piece->getLength();
-        for (int i = 0; i < stride && remaining > 0; ++i) {
-            const int count = std::min(remaining, perRead);
-            remaining -= perRead;
-            Sptr<schema::BaseAddress> address = slotAddress(stride * piece->getOffset() + i, piece->getOffset());
-            if (!address) {
-                return -1;
-            }
-            const unsigned char* data = device->readFlashSectors(address, count);
-            if (data == nullptr) {
-                return failOn(device, *address);
-            }
-            const unsigned char* expected = piece->getCodeBuffer() + static_cast<size_t>(i) * perRead * kSector;
-            if (comparePiece(k, expected, data, count) != 0) {
-                return -1;
-            }
+    return forEachSlot(spp, [&](const Slot& slot) {
+        const unsigned char* data = device->readFlashSectors(slot.address, slot.count);
+        if (data == nullptr) {
+            return failOn(device, *slot.address);
         }
-    }
-    return 0;
+        return comparePiece(slot.piece, slot.bytes, data, slot.count);
+    });
 }
 
 }  // namespace Tessor::usb

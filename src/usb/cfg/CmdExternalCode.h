@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "schema/data/BaseCmdData.h"
 #include "usb/cfg/CodeTypes.h"
@@ -31,6 +32,9 @@ public:
     int getCodeLength() const;
     // Page slots one piece takes with `sectorsPerPage`.
     int getPagesPerPiece(int sectorsPerPage) const;
+    // The pages writeFlash programs on the device, in its order; empty when
+    // it would write none.
+    std::vector<Sptr<schema::BaseAddress>> getPagesWritten(schema::UsbDevice* device);
 
 private:
     bool isFlashType() const { return m_type == CODE_TYPE_FLASH || m_type == CODE_TYPE_DPF; }
@@ -40,6 +44,18 @@ private:
     // The slot's address, or empty after logging why there is none.
     Sptr<schema::BaseAddress> slotAddress(int slot, int piece);
     [[nodiscard]] int failOn(schema::UsbDevice* device, const schema::BaseAddress& address);
+    // One page of the image: its slot's address, the sectors it holds.
+    struct Slot {
+        int piece = 0;
+        Sptr<schema::BaseAddress> address;
+        const unsigned char* bytes = nullptr;
+        int count = 0;
+    };
+    // Calls visit(slot) for each page the image takes on the flash, in
+    // order, while it returns 0; -1 for a slot without an address, else
+    // what visit last returned.
+    template <class Visit>
+    int forEachSlot(int sectorsPerPage, Visit&& visit);
     int comparePiece(int k, const unsigned char* expected, const unsigned char* read, int count);
 
     CODE_TYPE_T m_type;

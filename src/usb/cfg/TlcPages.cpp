@@ -39,8 +39,10 @@ Sptr<schema::BaseAddress> addressOf(const Sptr<schema::BaseData>& object)
 
 // The pages the device's table and the objects it lists lie at now: a user
 // or login run allocates no address set and rewrites these in place (the
-// page bitmap stays where it is).
-void addHeldPages(std::vector<TlcPages::Address>& pages, schema::UsbDevice* device, bool indexPointer)
+// page bitmap stays where it is). Every page of that run is a system page
+// then, the photo-frame code behind the external code too, which the table
+// of a 6605 does not list.
+void addHeldPages(std::vector<TlcPages::Address>& pages, schema::UsbDevice* device, bool indexPointer, bool inPlace)
 {
     Sptr<CfgTable> table = device->getCfgTable();
     if (indexPointer) {
@@ -52,6 +54,10 @@ void addHeldPages(std::vector<TlcPages::Address>& pages, schema::UsbDevice* devi
     pages.push_back(addressOf(device->getFlagBitmap()));
     pages.push_back(table ? table->getExternalCodeIndexAddress() : TlcPages::Address());
     pages.push_back(table ? addressOf(table->getBuildInfo()) : TlcPages::Address());
+    if (inPlace && table) {
+        const std::vector<TlcPages::Address> run = table->getRunPages();
+        pages.insert(pages.end(), run.begin(), run.end());
+    }
 }
 
 }  // namespace
@@ -82,7 +88,7 @@ std::vector<TlcPages::Address> TlcPages::systemPages(schema::UsbDevice* device)
         CPLOG(7, "_allocatAdd getPageBitmapAddress ");
         pages.push_back(set->getBuildInfoAddress());
     }
-    addHeldPages(pages, device, indexPointer);
+    addHeldPages(pages, device, indexPointer, !sets || sets->getCount() == 0);
     return pages;
 }
 

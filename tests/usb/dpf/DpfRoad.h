@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -84,10 +85,11 @@ public:
     }
 
     engine_test::Engine& engine() { return *m_engine; }
+    // The folder of the device last started on `port`.
+    const std::string& folder(int port) { return m_folders[port]; }
 
     // Plugs a device into `port` and starts it, once it waits, with `config`
-    // as the run's photo-frame settings; `more` adds to the device's keys or
-    // changes them.
+    // as the run's photo-frame settings; `more` adds to the device's keys or replaces them.
     void start(int port, const Sptr<Tessor::schema::DpfConfig>& config, const engine_test::Keys& more = {})
     {
         engine_test::Keys keys = {{"Device.Variant", m_variant.chipSet}, {"Device.FlashId", "ECD35195"},
@@ -97,6 +99,7 @@ public:
         }
         const std::string folder = engine_test::EngineEnvironment::instance().makeDevice(
             std::string("Dpf") + m_variant.chipSet + "-" + std::to_string(port), keys);
+        m_folders[port] = folder;
         std::string error;
         ASSERT_EQ(m_engine->hub().plug(port, folder, &error), 0) << error;
         ASSERT_TRUE(m_engine->waitState(port, "StateWait")) << m_engine->stateOf(port);
@@ -147,6 +150,7 @@ private:
     fs::path m_back;
     Variant m_variant{};
     std::unique_ptr<engine_test::Engine> m_engine;
+    std::map<int, std::string> m_folders;
 };
 
 }  // namespace dpf_test

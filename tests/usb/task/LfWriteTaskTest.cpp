@@ -201,6 +201,20 @@ TEST_F(SystemArea, LoginAndUserRunsRewriteTheSystemBlockWhereItIs)
     adoptBootTable();
 }
 
+// A rewrite in place erases nothing when the station's external code needs
+// more code pages than the device's table lists: the device keeps its own.
+TEST_F(SystemArea, RewriteInPlaceErasesNothingForCodeItsTableCannotHold)
+{
+    UsbConfiguration::instance()->setCurrentFunction(FUNCTION_USER);
+    placeInSystemBlock();
+    Sptr<BaseAddress> onePage = at(kCodeBlock, 0);
+    onePage->addData(at(kCodeBlock, 0));
+    device->getExternalCode()->setAddress(onePage);
+    EXPECT_EQ(run(writer), -0x800A);
+    EXPECT_EQ(event->getErrorCode(), 0x800A);
+    EXPECT_EQ(kinds(), std::vector<OpKind>{});
+}
+
 // A table that cannot be finished for its address set fails the write and
 // the read-back with the table's code.
 TEST_F(SystemArea, UnfinishedTableFailsWithTheTableCode)

@@ -17,11 +17,13 @@
 #include "usb/cfg/CfgTableIndex.h"
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cfg/ExternalCodeIndex.h"
+#include "usb/cfg/TlcPages.h"
 #include "usb/cmd/FlagPageBitmap.h"
 #include "usb/cmd/IndexTableSet.h"
 #include "usb/cmd/PageBitmap.h"
 #include "usb/cmd/PlaneLayout.h"
 #include "usb/scan/ScanObject.h"
+#include "usb/task/lFormat/KeptSystemPages.h"
 #include "usb/task/lFormat/SystemAreaPass.h"
 
 namespace Tessor::schema {
@@ -87,13 +89,20 @@ int TaskLfCfgTable2Flash::startup(UsbDevice* device, Sptr<BaseEvent> event)
         return Pass::fail(event, DeviceCode::SCAN_CODE_DOWNLOAD_FAILED);
     }
 
-    if (const int result = eraseSystemBlocks(device, event); result != 0) {
+    const std::vector<Sptr<BaseAddress>> blocks = systemBlocks(device);
+    KeptSystemPages kept;
+    if (inPlace) {
+        if (const int result = keepUnwritten(device, event, blocks, kept); result != 0) {
+            return result;
+        }
+    }
+    if (const int result = eraseBlocks(device, event, blocks); result != 0) {
         return result;
     }
     device->getCfgTable()->setType(usb::CFG_TABLE_DEVICE);
 
     if (inPlace) {
-        return writeInPlace(device, event);
+        return writeInPlace(device, event, kept);
     }
     for (int i = 0; i < Pass::setCount(device); ++i) {
         if (const int result = writePass(device, event, reload, i); result != 0) {
@@ -112,7 +121,7 @@ int TaskLfCfgTable2Flash::startup(UsbDevice* device, Sptr<BaseEvent> event)
     return 0;
 }
 
-int TaskLfCfgTable2Flash::eraseSystemBlocks(UsbDevice* device, const Sptr<BaseEvent>& event)
+std::vector<Sptr<BaseAddress>> TaskLfCfgTable2Flash::systemBlocks(UsbDevice* device)
 {
     std::vector<Sptr<BaseAddress>> blocks;
     std::set<Block> seen;
@@ -134,6 +143,40 @@ int TaskLfCfgTable2Flash::eraseSystemBlocks(UsbDevice* device, const Sptr<BaseEv
         addBlock(blocks, seen, set->getFlagTableAddress());
         addBlock(blocks, seen, set->getBuildInfoAddress());
     }
+    return blocks;
+}
+
+int TaskLfCfgTable2Flash::keepUnwritten(UsbDevice* device, const Sptr<BaseEvent>& event,
+                                        const std::vector<Sptr<BaseAddress>>& blocks, KeptSystemPages& kept)
+{
+    Sptr<usb::CfgTable> table = device->getCfgTable();
+    const std::vector<Sptr<BaseAddress>> code = device->getExternalCode()->getPagesWritten(device);
+    // Nothing is erased for an image the table's code pages cannot take.
+    if (code.empty()) {
+        CPLOG(3, "The external code cannot be written to the code pages the table of device %s lists",
+              device->getName());
+        return Pass::fail(event, DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
+    }
+    std::vector<Sptr<BaseAddress>> own = code;
+    Sptr<usb::FlagPageBitmap> flag = device->getFlagBitmap();
+    own.insert(own.end(), {table->getAddress(), table->getExternalCodeIndexAddress(),
+                           flag ? flag->getAddress() : Sptr<BaseAddress>(), table->getBuildInfo()->getAddress()});
+    std::vector<Sptr<BaseAddress>> rewritten;
+    for (const Sptr<BaseAddress>& page : own) {
+        if (page) {
+            const std::vector<Sptr<BaseAddress>> pages = usb::TlcPages::writeOrder(device, page);
+            rewritten.insert(rewritten.end(), pages.begin(), pages.end());
+        }
+    }
+    if (!kept.read(device, table->getRunPages(), blocks, rewritten)) {
+        return Pass::fail(event, DeviceCode::ACCESS_FAILED);
+    }
+    return 0;
+}
+
+int TaskLfCfgTable2Flash::eraseBlocks(UsbDevice* device, const Sptr<BaseEvent>& event,
+                                      const std::vector<Sptr<BaseAddress>>& blocks)
+{
     if (blocks.empty()) {
         CPLOG(3, "Erase Flash for Config Table for device %s on block No.%d", device->getName(), -1);
         return Pass::fail(event, DeviceCode::ERASE_FAILED);
@@ -150,7 +193,7 @@ int TaskLfCfgTable2Flash::eraseSystemBlocks(UsbDevice* device, const Sptr<BaseEv
     return 0;
 }
 
-int TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const Sptr<BaseEvent>& event)
+int TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const Sptr<BaseEvent>& event, const KeptSystemPages& kept)
 {
     Sptr<usb::CfgTable> table = device->getCfgTable();
     if (table->writeFlash(device) != 0) {
@@ -161,11 +204,11 @@ int TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const Sptr<BaseEvent>&
     if (Sptr<BaseAddress> at = table->getExternalCodeIndexAddress()) {
         usb::ExternalCodeIndex index;
         Sptr<BaseAddress> code = device->getExternalCode()->getAddress();
-        if (!code || index.update(device, *table->getAddress(), *code) != 0) {
+        if (!code || index.update(device, *table->getAddress(), *code) != 0 || index.writeFlash(device, at) != 0 ||
+            index.validateFlash(device, at) != 0) {
             CPLOG(3, "Finish Write External Code To Flash Faild");
             return Pass::fail(event, DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
         }
-        (void)index.writeFlash(device, at);  // verified when the set is checked
     }
     if (device->getExternalCode()->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write External Code To Flash Faild");
@@ -179,6 +222,17 @@ int TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const Sptr<BaseEvent>&
         CPLOG(4, "BuildInfo Write to Flash Failed");
     }
     CPLOG(7, "Finish Write BuildInfo To Flash OK");
+    if (kept.writeBack(device) != 0) {
+        CPLOG(3, "Finish Write DPF Code To Flash Faild");
+        return Pass::fail(event, DeviceCode::DPF_CODE_WRITE_FAILED);
+    }
+    // The device is built only when every code page its table leads to reads back whole.
+    if (device->getExternalCode()->validateFlash(device) != 0) {
+        return Pass::fail(event, DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
+    }
+    if (kept.validate(device) != 0) {
+        return Pass::fail(event, DeviceCode::DPF_CODE_WRITE_FAILED);
+    }
     return 0;
 }
 

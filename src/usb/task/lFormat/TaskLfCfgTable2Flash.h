@@ -4,6 +4,8 @@
 // factory function, the index tables.
 #pragma once
 
+#include <vector>
+
 #include "schema/task/BaseTask.h"
 
 namespace Tessor::usb {
@@ -13,6 +15,9 @@ class ScanObject;
 
 namespace Tessor::schema {
 
+class BaseAddress;
+class KeptSystemPages;
+
 class TaskLfCfgTable2Flash : public BaseTask {
 public:
     TaskLfCfgTable2Flash(TASK_TYPE_T type, const std::string& name);
@@ -21,10 +26,17 @@ public:
     int init() override;
 
 private:
-    // Erases every block that holds a system page of an address set.
-    [[nodiscard]] int eraseSystemBlocks(UsbDevice* device, const Sptr<BaseEvent>& event);
-    // Rewrites table, code, flag table and build information where they are.
-    [[nodiscard]] int writeInPlace(UsbDevice* device, const Sptr<BaseEvent>& event);
+    // One address in every block that holds a system page of an address
+    // set or, rewritten in place, of the device's table.
+    static std::vector<Sptr<BaseAddress>> systemBlocks(UsbDevice* device);
+    // Reads what the blocks hold that a rewrite in place does not write.
+    [[nodiscard]] int keepUnwritten(UsbDevice* device, const Sptr<BaseEvent>& event,
+                                    const std::vector<Sptr<BaseAddress>>& blocks, KeptSystemPages& kept);
+    [[nodiscard]] int eraseBlocks(UsbDevice* device, const Sptr<BaseEvent>& event,
+                                  const std::vector<Sptr<BaseAddress>>& blocks);
+    // Rewrites table, code, flag table and build information where they are,
+    // writes back what was kept and reads the code pages back.
+    [[nodiscard]] int writeInPlace(UsbDevice* device, const Sptr<BaseEvent>& event, const KeptSystemPages& kept);
     [[nodiscard]] int writePass(UsbDevice* device, const Sptr<BaseEvent>& event, usb::ScanObject& reload, int i);
 };
 

@@ -1,0 +1,43 @@
+// The pages of a system area rewritten in place that the rewrite does not
+// program itself: what lies in the table's run up to the build information
+// in the blocks the rewrite erases, besides what it writes again. That is
+// the photo-frame code behind the external code, whether the table lists
+// its pages or, on the 6605, does not; a station without photo-frame
+// support or with other images keeps it all the same. The pages are read
+// before the erase, programmed again after the rewrite and read back.
+#pragma once
+
+#include <vector>
+
+#include "schema/base/Sptr.h"
+#include "schema/data/BaseAddress.h"
+
+namespace Tessor::schema {
+
+class UsbDevice;
+
+class KeptSystemPages {
+public:
+    using Address = Sptr<BaseAddress>;
+
+    // Reads every programmed page of the `run` that lies in one of the
+    // `erased` blocks and is none of the `rewritten` pages; false, logged,
+    // when one cannot be read.
+    [[nodiscard]] bool read(UsbDevice* device, const std::vector<Address>& run, const std::vector<Address>& erased,
+                            const std::vector<Address>& rewritten);
+    // Programs each page read as it was: 0, or -1 when one is refused.
+    [[nodiscard]] int writeBack(UsbDevice* device) const;
+    // 0 when every page reads back as it was read, else -1.
+    [[nodiscard]] int validate(UsbDevice* device) const;
+    int count() const { return static_cast<int>(m_pages.size()); }
+
+private:
+    struct Page {
+        Address at;  // its first programmed sector
+        int sectors = 0;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Page> m_pages;
+};
+
+}  // namespace Tessor::schema

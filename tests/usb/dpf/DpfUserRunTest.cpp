@@ -1,0 +1,144 @@
+// Photo frames produced by the factory and built again by a user run, which
+// rewrites their system area in place, in program-once mode: every page of
+// the run from the table to the build information reads as it did, the code
+// pages the table lists and the photo-frame code behind the external code
+// (which the 6605's table does not list) included; on the 6605 whether the
+// user station is configured for photo frames or not.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "DpfRoad.h"
+#include "support/StationFolder.h"
+#include "support/SystemAreaReader.h"
+
+namespace dpf_test {
+namespace {
+
+using namespace Tessor::schema;
+
+struct UserRun {
+    const char* name;
+    Variant variant;
+    engine_test::Keys flash;
+    bool userPhotoFrames = true;
+};
+
+void PrintTo(const UserRun& r, std::ostream* out) { *out << r.name; }
+
+// A triple-level-cell part: 192 real pages of 256 in 1300 real blocks of 2048.
+const engine_test::Keys TLC_FLASH = {{"Device.FlashId", "98DE9482"},       {"Device.BlocksPerChip", "2048"},
+                                     {"Device.RealBlocksPerChip", "1300"}, {"Device.PagesPerBlock", "256"},
+                                     {"Device.RealPagesPerBlock", "192"},  {"Device.SectorsPerPage", "8"}};
+
+// The copy of the system area the device boots from, read on its own.
+system_area::Copy bootCopy(const std::string& folder)
+{
+    const system_area::SystemArea area = system_area::read(folder);
+    EXPECT_EQ(area.problems, std::vector<std::string>{});
+    std::string error;
+    const auto device = Tessor::taval::VirtualDevice::open(folder, &error);
+    EXPECT_TRUE(device) << error;
+    for (const system_area::Copy& copy : area.copies) {
+        if (device && device->bootSector() == copy.tablePage * device->description().geometry.sectorsPerPage) {
+            return copy;
+        }
+    }
+    ADD_FAILURE() << "the device boots from none of its " << area.copies.size() << " copies";
+    return {};
+}
+
+// The first sector of the photo-frame code image: a produced device holds it
+// as it is, whatever seals the image's pieces.
+Bytes photoFrameCodeHead()
+{
+    for (const code_test::Image& image : code_test::images()) {
+        if (image.configName == "releases/code/dpf_6716V31.img") {
+            const Bytes content = code_test::contentOf(image);
+            return Bytes(content.begin(), content.begin() + 512);
+        }
+    }
+    return {};
+}
+
+// Produces a photo frame of `variant` in program-once mode with `flash`; its folder.
+std::string produce(const Variant& variant, engine_test::Keys flash = {})
+{
+    flash.insert({"Device.StrictProgram", "1"});
+    DpfRoad factory(variant, 1);
+    Sptr<DpfConfig> frame(new DpfConfig("RunDpfConfig"));
+    frame->setMaxImagesCount(200);
+    factory.start(0, frame, flash);
+    EXPECT_EQ(builtReports(0), factory.finish(0));
+    EXPECT_EQ(factory.engine().hub().unplug(0), 0);
+    return factory.folder(0);
+}
+
+// A user run on the device, with the layout its own table gives, as the
+// console station keeps it; the port's reports before it is pulled out.
+std::vector<engine_test::Report> userRun(const std::string& folder, bool photoFrames = true)
+{
+    code_test::StationFolder station(DpfRoad::station());
+    UsbConfiguration::instance()->setDpfSupport(photoFrames);
+    engine_test::Engine user(1, FUNCTION_USER);
+    EXPECT_TRUE(user.ui().waitLayerReady());
+    std::string error;
+    EXPECT_EQ(user.hub().plug(0, folder, &error), 0) << error;
+    EXPECT_TRUE(user.waitState(0, "StateWait")) << user.stateOf(0);
+    user.start(0, Sptr<ConfigInfo>(new ConfigInfo(user.slot(0)->getConfigInfo())));
+    user.waitRunEnded(0);
+    EXPECT_TRUE(user.waitUiIdle());
+    const std::vector<engine_test::Report> reports = user.ui().reports(0);
+    EXPECT_EQ(user.hub().unplug(0), 0);
+    return reports;
+}
+
+class DpfUserRun : public ::testing::TestWithParam<UserRun> {};
+
+TEST_P(DpfUserRun, EveryPageOfTheSystemRunIsKept)
+{
+    const UserRun& c = GetParam();
+    const std::string folder = produce(c.variant, c.flash);
+    const system_area::Copy before = bootCopy(folder);
+    const Bytes code = photoFrameCodeHead();
+    ASSERT_FALSE(code.empty());
+    ASSERT_NE(std::search(before.run.begin(), before.run.end(), code.begin(), code.end()), before.run.end())
+        << "the photo-frame code is not in the run the table leads to";
+    EXPECT_EQ(userRun(folder, c.userPhotoFrames), builtReports(0));
+    const system_area::Copy after = bootCopy(folder);
+    EXPECT_EQ(after.tablePage, before.tablePage);
+    EXPECT_EQ(after.codePages, before.codePages);
+    EXPECT_TRUE(after.code == before.code) << "a code page the table lists reads otherwise";
+    EXPECT_EQ(after.runPages, before.runPages) << "pages of the run hold data, or no longer do";
+    EXPECT_TRUE(after.run == before.run) << "a page of the run reads otherwise";
+}
+
+// The user run reads every code page back before it reports the device
+// built: one the flash stores otherwise fails the run, the external code's
+// with its code, the photo-frame code behind it with the photo-frame code's.
+TEST(DpfUserRunReadBack, ACodePageStoredOtherwiseFailsTheRun)
+{
+    for (const bool photoFramePage : {false, true}) {
+        SCOPED_TRACE(photoFramePage ? "photo-frame code page" : "external code page");
+        const std::string folder = produce({"6716", 1});
+        const system_area::Copy produced = bootCopy(folder);
+        ASSERT_FALSE(produced.codePages.empty());
+        const int64_t page = photoFramePage ? produced.codePages.back() : produced.codePages.front();
+        test_support::writeDeviceIni(folder, test_support::readDeviceIni(folder),
+                                     {{"Faults.ChangedPages", std::to_string(page)}});
+        const std::vector<engine_test::Report> reports = userRun(folder);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back(),
+                  (engine_test::Report{UI_SIG_STATUS, 0, photoFramePage ? 0x8040 : 0x800A}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, DpfUserRun,
+    ::testing::Values(UserRun{"V6716", {"6716", 1}, {}}, UserRun{"V6605", {"6605", 2}, {}},
+                      UserRun{"V6716V31Tlc", {"6716V31", 1}, TLC_FLASH},
+                      UserRun{"V6605OnAStationWithoutPhotoFrames", {"6605", 2}, {}, false}),
+    [](const ::testing::TestParamInfo<UserRun>& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace dpf_test
