@@ -211,15 +211,19 @@ void CfgCode::update4Scan6605(const CfgDeviceView& device, const FlashCtrl& flas
 void CfgCode::storeCodePages(int first, int count, Sptr<BaseAddress> pages, const BaseAddress& table,
                              int pagesPerBlock, const char* missing)
 {
+    // The 6605 lists its code pages in its external-code index sector.
+    const int entries = CodeCtrlLayout::codePageEntries(m_variant);
+    if (entries == 0) {
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         Sptr<BaseAddress> page = pages ? Sptr<BaseAddress>(pages->getData(i)) : Sptr<BaseAddress>();
         if (!page) {
             CPLOG(3, missing, i, count);
             TESSOR_ASSERT(false);
         }
-        if (first + i >= CodeCtrl::kExtCodePages) {
-            CPLOG(3, "%s: code page %d has no entry, the record holds %d", getName(), first + i,
-                  CodeCtrl::kExtCodePages);
+        if (first + i >= entries) {
+            CPLOG(3, "%s: code page %d has no entry, the record holds %d", getName(), first + i, entries);
             return;
         }
         m_code.wExtCodePage[first + i] =

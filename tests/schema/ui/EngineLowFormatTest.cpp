@@ -19,6 +19,7 @@
 #include "platform/taval/OpLog.h"
 #include "DeviceTable.h"
 #include "support/CodeTree.h"
+#include "support/LogCapture.h"
 #include "support/SystemAreaReader.h"
 #include "support/Waits.h"
 #include "usb/cfg/CfgTableLayout.h"
@@ -287,6 +288,32 @@ TEST_P(EngineCodePageLimit, EveryCodePageIsListedOrTheDeviceFails)
 INSTANTIATE_TEST_SUITE_P(Records, EngineCodePageLimit,
                          ::testing::Values(CodeLimit{"6716", 15, 0}, CodeLimit{"6716", 18, 0x8021},
                                            CodeLimit{"6716V31", 20, 0}, CodeLimit{"6716V31", 21, 0x8021}));
+
+// The 6605 lists its code pages in its index sector, not in its code-control
+// record: the 64 pages of a 64 KB image on 2-sector pages are listed there
+// in every copy, and no error is logged about the record's list.
+TEST(EngineCodePageList, The6605ListsMoreThanFortyCodePagesInItsIndex)
+{
+    const std::string folder = makeDevice("CodeList6605", "6605",
+                                          {{"Device.FlashId", SMALL_PAGE_FLASH_ID}, {"Device.BlocksPerChip", "2048"},
+                                           {"Device.PagesPerBlock", "64"}, {"Device.SectorsPerPage", "2"}});
+    LowFormatStation station("6605", 2);
+    const dpf_test::Bytes image = dpf_test::contentOf("large 6605 external", 65536);
+    dpf_test::writeFile(std::filesystem::path("releases") / code_test::images().front().diskName, image);
+    Engine engine(1, FUNCTION_FACTORY);
+    ASSERT_TRUE(engine.ui().waitLayerReady());
+    const test_support::LogCapture log(LOG_ERR);
+    plugAndStart(engine, 0, folder);
+    expectLowFormatted(leaveLowFormat(engine, 0, 0), 0);
+    EXPECT_FALSE(log.contains("has no entry")) << log.text();
+    const system_area::SystemArea area = system_area::read(folder);
+    EXPECT_EQ(area.problems, std::vector<std::string>{});
+    ASSERT_EQ(area.copies.size(), 2u);
+    for (const system_area::Copy& copy : area.copies) {
+        EXPECT_EQ(copy.codePages.size(), 64u);
+        EXPECT_TRUE(copy.code == code_test::flashCode(image, true));
+    }
+}
 
 // One object of the system area that fails, and the code its device gets.
 struct Fault {
