@@ -252,6 +252,11 @@ bool AddressFactory::allocateUDiskAddresses(Sptr<BlockSet> blockSet)
         fillCopy(*set, indexPointer);
         if (!placePageBitmap(blockSet, *set)) {
             CPLOG(4, "Space allocation of Page Bitmap table on blockset failed");
+            const PageBitmap& pages = *m_device->getPageBitmap();
+            m_refusal = "block set " + std::to_string(blockSet->getIndex()) + " has no room for copy " +
+                        std::to_string(i) + " of the page bitmap (" + std::to_string(pages.getLengthOfPage()) +
+                        " pages in " + std::to_string(pages.getLengthOfBlock()) + " blocks, at most " +
+                        std::to_string(kPageBitmapMaxBlocks) + ")";
             return false;
         }
         container->addData(Sptr<schema::BaseData>(set));

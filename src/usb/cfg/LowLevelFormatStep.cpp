@@ -218,15 +218,18 @@ Sptr<SetList> LowLevelFormatStep::setupNormalSetList(int maxSets)
         pages = device->getPageBitmap();
         if (!pages) {
             CPLOG(3, "No page bitmap on the device for a set list of %d planes", totalPlanes);
+            m_refusal = "no page bitmap was laid out for the flash's " + std::to_string(totalPlanes) + " planes";
             return {};
         }
         placed = true;
     }
+    int largest = 0;
     for (int i = 0; i < maxSets; ++i) {
         Sptr<BlockSet> set = getMaxBlockSet(m_blockLists);
         if (!set) {
             break;
         }
+        largest = std::max(largest, set->getBlocksCount());
         deleteBlocksFromList(m_blockLists);
         (void)pages->addBlockSet(set, *m_sectorBitmap);  // the set's pages are marked whatever it reports
         CPLOG(7, "planeCount = %d,getPagesCountEveryBlock= %d", totalPlanes, set->getPagesCountEveryBlock());
@@ -244,6 +247,10 @@ Sptr<SetList> LowLevelFormatStep::setupNormalSetList(int maxSets)
         }
         list->addData(set);
         logSet("setupNormal", i + 1, set);
+    }
+    if (!placed && m_refusal.empty()) {
+        m_refusal = "the good blocks make no block set of the " + std::to_string(kMinFirstSetBlocks) +
+                    " blocks the system area's set needs: the largest holds " + std::to_string(largest);
     }
     return placed ? list : Sptr<SetList>();
 }
@@ -266,6 +273,8 @@ int LowLevelFormatStep::setupSetList(int maxSets)
     m_setList = {};
     if (m_pagesPerBlock > kMaxGroupedPagesPerBlock) {
         CPLOG(3, "Blocks of %d pages cannot be grouped into block sets", m_pagesPerBlock);
+        m_refusal = "blocks of " + std::to_string(m_pagesPerBlock) + " pages cannot be grouped into block sets, " +
+                    "whose blocks have at most " + std::to_string(kMaxGroupedPagesPerBlock);
         return -1;
     }
     if (device->getConfigInfo() && device->getConfigInfo()->checkBlockMode()) {
@@ -303,10 +312,14 @@ int LowLevelFormatStep::setupBlockModeSetList()
     Sptr<AddressFactory> factory = addressFactoryOf(device);
     if (!placeSystemArea(factory, all)) {
         CPLOG(3, "SetList build failed");
+        if (m_refusal.empty()) {
+            m_refusal = "the " + std::to_string(all->getBlocksCount()) + " good blocks hold no system area";
+        }
         return -1;
     }
     if (blocks->addIntoBlockSetInMultiPlaneMode(folded, planesPerChip, groups) != 0) {
         CPLOG(3, "SetList build failed");
+        m_refusal = "the blocks do not divide into the " + std::to_string(totalPlanes) + " planes of block mode";
         return -1;
     }
     // The index map would empty a set this small (the photo-frame areas may
@@ -315,6 +328,8 @@ int LowLevelFormatStep::setupBlockModeSetList()
     if (folded->getBlocksCount() < IndexTableSet::MIN_BLOCKS) {
         CPLOG(3, "SetList build failed: %d multi-plane blocks cannot hold the index tables of a block set",
               folded->getBlocksCount());
+        m_refusal = "only " + std::to_string(folded->getBlocksCount()) + " multi-plane blocks are left for data, " +
+                    "fewer than the " + std::to_string(IndexTableSet::MIN_BLOCKS) + " a block set needs";
         return -1;
     }
     pages->updatePageBitmapFromBlockSet(folded, totalPlanes);

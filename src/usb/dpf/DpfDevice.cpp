@@ -204,6 +204,15 @@ int DpfDevice::allocateAddress()
     return 0;
 }
 
+int DpfDevice::getAllocatedBlocks() const
+{
+    int blocks = 0;
+    for (const Sptr<DpfCmd>& writer : m_writers) {
+        blocks += writer->getAreaBlocks();
+    }
+    return blocks;
+}
+
 int DpfDevice::parsePhotoCfg(const std::vector<unsigned char>& sector)
 {
     if (sector.size() < SECTOR_BYTES) {

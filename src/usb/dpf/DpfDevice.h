@@ -59,6 +59,8 @@ public:
     // Takes the blocks of every area from the device's block bitmap; 0, or
     // -1 when the blocks run out.
     [[nodiscard]] int allocateAddress();
+    // The blocks the areas hold now.
+    int getAllocatedBlocks() const;
     // Reads the device's frame back from its configuration table sector
     // (see DpfCfgTable::reverseSerialize); -1 for less than a sector.
     [[nodiscard]] int parsePhotoCfg(const std::vector<unsigned char>& sector);

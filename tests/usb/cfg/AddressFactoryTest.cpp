@@ -332,6 +332,7 @@ TEST_F(AllocationTest, RunsSpanAtMost256PagesAndEndBeforeTheSet)
 // Every way the first copy cannot be placed leaves the allocation false
 // (the device then fails the format with 0x8021); nothing of the run is
 // taken when its blocks hold too few usable pages.
+// Each names what found no room in the refusal its device reports.
 TEST_F(AllocationTest, FirstCopyFailures)
 {
     struct Case {
@@ -341,15 +342,17 @@ TEST_F(AllocationTest, FirstCopyFailures)
         std::vector<int> blocks;
         std::vector<int> unusableBlocks;
         size_t externalBytes;
+        const char* refusal;
     };
+    const char* const noTablePage = "has no page where the configuration table may stand";
     const Case cases[] = {
         // No page may hold a table on a 6706 of firmware 240.
-        {"6706", "6706", 240, {}, {}, 0},
-        {"run reaches the set's end", "6716", 300, {4, 5}, {}, 0},
-        {"run short of usable pages", "6716", 300, {4, 5, 6, 7}, {5}, 0},
-        {"no page bitmap block", "6716", 300, {2, 3}, {3}, 0},
+        {"6706", "6706", 240, {}, {}, 0, noTablePage},
+        {"run reaches the set's end", "6716", 300, {4, 5}, {}, 0, noTablePage},
+        {"run short of usable pages", "6716", 300, {4, 5, 6, 7}, {5}, 0, noTablePage},
+        {"no page bitmap block", "6716", 300, {2, 3}, {3}, 0, "has no room for copy 0 of the page bitmap (2 pages"},
         // 24 pieces of 8 sectors: 48 code pages, more than the record lists.
-        {"code past the record", "6716", 300, {}, {}, 24 * 4096},
+        {"code past the record", "6716", 300, {}, {}, 24 * 4096, "needs 48 code pages"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -365,6 +368,8 @@ TEST_F(AllocationTest, FirstCopyFailures)
         const int before = set->getBlocksCount();
         EXPECT_FALSE(allocate());
         EXPECT_EQ(copies().size(), 0u);
+        EXPECT_NE(device->getAddress()->getRefusal().find(c.refusal), std::string::npos)
+            << device->getAddress()->getRefusal();
         if (std::string(c.what) == "run short of usable pages") {
             EXPECT_EQ(set->getBlocksCount(), before);
             EXPECT_FALSE(device->getSectorBitmap()->getBlockBitmap()->isBad(4));

@@ -36,6 +36,8 @@ struct LimitCase {
     const char* line;
     // The menu file replaced while the failing device takes its content.
     size_t menuFileSize = 0;
+    // Part of the cause the device's report carries.
+    const char* cause = "";
 };
 
 TEST(DpfLimits, EachFailsItsDeviceWhileTheOtherIsBuilt)
@@ -62,7 +64,9 @@ TEST(DpfLimits, EachFailsItsDeviceWhileTheOtherIsBuilt)
          0x8041, "of 80 sectors does not fit a photo slot of 64 sectors"},
         // Room for 2048 photos and the books leaves no block for the disk.
         {"photo-frame areas that take every block of the disk", [](DpfConfig&) {}, 0x8021,
-         "0 multi-plane blocks cannot hold the index tables of a block set"},
+         "0 multi-plane blocks cannot hold the index tables of a block set", 0,
+         "only 0 multi-plane blocks are left for data, fewer than the 29 a block set needs (the photo-frame areas "
+         "took "},
         // Room for 2048 photos leaves less than the file needs.
         {"a menu file larger than the flash has room for", [](DpfConfig&) {}, 0x803F,
          "DPF Address Allocation Failed", size_t(32) << 20},
@@ -90,6 +94,7 @@ TEST(DpfLimits, EachFailsItsDeviceWhileTheOtherIsBuilt)
         const std::vector<Report> failed = road.finish(0);
         ASSERT_FALSE(failed.empty());
         EXPECT_EQ((Report{Tessor::schema::UI_SIG_STATUS, 0, c.code}), failed.back());
+        EXPECT_NE(std::string::npos, road.engine().ui().lastCause(0).find(c.cause)) << road.engine().ui().lastCause(0);
         EXPECT_NE(std::string::npos, log.text().find(c.line));
         EXPECT_EQ(builtReports(1), road.finish(1));
         const Bytes table = road.reader(1).findDpfTable();

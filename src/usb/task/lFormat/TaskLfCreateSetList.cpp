@@ -1,5 +1,7 @@
 #include "usb/task/lFormat/TaskLfCreateSetList.h"
 
+#include <string>
+
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
@@ -11,6 +13,7 @@
 #include "usb/cmd/FlagPageBitmap.h"
 #include "usb/cmd/SectorBitmap.h"
 #include "usb/cmd/SetList.h"
+#include "usb/dpf/DpfDevice.h"
 
 namespace Tessor::schema {
 
@@ -22,12 +25,17 @@ bool isIndexPointerFirmware(UsbDevice* device)
     return v == VERSION_6716V31 || v == VERSION_6716V32 || v == VERSION_6726;
 }
 
-int fail(const Sptr<BaseEvent>& event, const std::string& cause = "")
+// The bad-block code alone sends the operator looking for bad blocks: the
+// report says what found no room, and what the photo-frame areas took first.
+int fail(UsbDevice* device, const Sptr<BaseEvent>& event, std::string cause)
 {
-    event->setErrorCode(DeviceCode::TOO_MANY_BAD_BLOCKS);
-    if (!cause.empty()) {
-        event->setErrorCause(cause);
+    const DpfDevice* dpf = device->getDpfDevice();
+    if (const int taken = dpf != nullptr ? dpf->getAllocatedBlocks() : 0; taken > 0) {
+        cause += " (the photo-frame areas took " + std::to_string(taken) + " blocks first)";
     }
+    CPLOG(3, "%s: %s", device->getName(), cause.c_str());
+    event->setErrorCode(DeviceCode::TOO_MANY_BAD_BLOCKS);
+    event->setErrorCause(cause);
     return -DeviceCode::TOO_MANY_BAD_BLOCKS;
 }
 
@@ -55,20 +63,17 @@ int TaskLfCreateSetList::startup(UsbDevice* device, Sptr<BaseEvent> event)
         Sptr<BaseAddress> index = device->getAddress()->allocateIndexPointerAddr(device);
         if (!index) {
             CPLOG(3, "%s allocate Pointer Table failed", device->getName());
-            return fail(event);
+            return fail(device, event, "no page from block 2 on may hold the configuration-table index");
         }
         device->setPerAllocateCfgIndexPtr(index);
     }
     sectors->setupList();
     usb::LowLevelFormatStep step(device, "CreatList");
-    if (step.setupSetList(1) != 0) {
-        return fail(event, step.getRefusal());
+    if (step.setupSetList(1) != 0 || !step.getSetList()) {
+        return fail(device, event,
+                    step.getRefusal().empty() ? "the good blocks hold no block set for the system area" : step.getRefusal());
     }
     Sptr<usb::SetList> list = step.getSetList();
-    if (!list) {
-        CPLOG(3, "%s get SetList failed", device->getName());
-        return fail(event);
-    }
     const uint32_t elapsed = SystemInfo::getSystemTick() - start;
     CPLOG(7, " TaskLfCreateSetList elasped %d s %d ms", static_cast<int>(elapsed / 1000),
           static_cast<int>(elapsed % 1000));

@@ -41,6 +41,9 @@ int TaskScanWriteBitmap::startup(UsbDevice* device, Sptr<BaseEvent> event)
         if (result == -1 || result == -2) {
             const int code = result == -1 ? DeviceCode::BITMAP_SAVE_FAILED : DeviceCode::TOO_MANY_BAD_BLOCKS;
             event->setErrorCode(code);
+            if (code == DeviceCode::TOO_MANY_BAD_BLOCKS) {
+                event->setErrorCause("no good block is left where the saved bad-block map may stand");
+            }
             return -code;
         }
     }
