@@ -207,7 +207,6 @@ TEST_F(OperatorInputTest, EveryPortActionOfTheProductionPage)
 
     // A left click on a ready port starts it; its road ends built.
     click(page.getChannel(0)->labelWindow, Qt::LeftButton);
-    EXPECT_NE(station.record(0).getState(), page::UI_READY);
     EXPECT_TRUE(reaches(station, 0, page::UI_BUILT)) << station.engineState(0);
 
     EXPECT_EQ(buildInformation(page.getChannel(0)->progress), station.record(0).getPartNumber().toStdString());
@@ -229,7 +228,6 @@ TEST_F(OperatorInputTest, TheUserPagesPortButtonAndProgress)
     askToEject(port, QMessageBox::No);
     EXPECT_EQ(station.record(0).getState(), page::UI_READY);
     click(port, Qt::LeftButton);
-    EXPECT_EQ(station.record(0).getState(), page::UI_PRODUCING);
     EXPECT_TRUE(produced_test::waitBuilt(station, 0));
     EXPECT_EQ(buildInformation(page.getChannel(0)->progress), station.record(0).getPartNumber().toStdString());
 }

@@ -35,6 +35,11 @@ class MessageFilter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The GUI queue's wake-ups are posted by other threads: their events
+        // are left untouched here.
+        if (isGuiWaker(watched)) {
+            return false;
+        }
         const QEvent::Type type = event->type();
         if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress) {
             return false;
