@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "core/ByteOrder.h"
+#include "core/Sector.h"
 #include "platform/orrin/Orrin.h"
 #include "platform/taval/DeviceDescription.h"
 #include "platform/taval/Hub.h"
@@ -226,11 +228,24 @@ bool writeDeviceTable(const std::string& folder, const std::vector<TableLun>& lu
     for (int i = 0; i < codePages; ++i) {
         code.wExtCodePage[i] = static_cast<uint16_t>(kBuildPage + 1 + i);
     }
+    // No page bitmap is stored, so the flag table repeats none of its bits.
+    std::fill(code.wPageTblBlkAddr, code.wPageTblBlkAddr + usb::CodeCtrl::kPageTblBlocks, 0xFFFF);
     table->setAddress(Sptr<BaseAddress>(new BaseAddress(device.get(), kTableBlock, kTablePage, 0)));
     table->getBuildInfo()->setAddress(Sptr<BaseAddress>(new BaseAddress(device.get(), kTableBlock, kBuildPage, 0)));
     if (table->getBuildInfo()->writeFlash(device.get()) != 0 || table->writeFlash(device.get()) != 0 ||
         table->validateFlash(device.get()) != 0) {
         return fail(error, "the table could not be written to the flash of " + taval::printableText(folder));
+    }
+    // A run takes a disk only when the code pages its table lists hold code:
+    // these hold a stand-in, which a user run replaces with the station's.
+    const int pagesPerBlock = description.geometry.pagesPerBlock;
+    const std::vector<uint8_t> standIn(size_t(sectorsPerPage) * SECTOR_BYTES, 0);
+    for (int i = 0; i < codePages; ++i) {
+        const int page = kTableBlock * pagesPerBlock + kBuildPage + 1 + i;
+        const Sptr<BaseAddress> at(new BaseAddress(device.get(), page / pagesPerBlock, page % pagesPerBlock, 0));
+        if (device->writeFlashSectors(at, sectorsPerPage, standIn.data()) != 0) {
+            return fail(error, "the code pages could not be written to the flash of " + taval::printableText(folder));
+        }
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/ByteOrder.h"
+#include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
@@ -35,6 +36,7 @@
 #include "usb/cfg/CfgPartition6716V32.h"
 #include "usb/cfg/CfgPartition6726.h"
 #include "usb/cfg/CmdExternalCode.h"
+#include "usb/cfg/ErasedSector.h"
 #include "usb/cfg/ExternalCodeIndex.h"
 #include "usb/cfg/TlcPages.h"
 #include "usb/cmd/FlagPageBitmap.h"
@@ -335,14 +337,15 @@ int CfgTable::allocateUserDiskAddresses()
     const CodeCtrl& code = m_code->record();
     setAddress(Sptr<BaseAddress>(new BaseAddress(device, code.wCfgTblBlkAddr, code.bCfgTblPage, startSector())));
     m_type = CFG_TABLE_DEVICE;
+    m_missing.clear();
 
+    Sptr<BaseAddress> pages(new BaseAddress(device, 0, 0, 0));
     if (m_variant == CfgVariant::V6605) {
         // The 6605 lists its code pages in its external-code index, the page
         // after the table's: in the table's block, or the next block's.
         const int ppb = geometry->getPagesPerBlock();
         const int indexPage = code.bExtCodeIndexPage + (code.bExtCodeIndexPage > code.bCfgTblPage ? 0 : ppb);
         m_codeIndexAddress = allocateAddress(geometry, 0, indexPage);
-        Sptr<BaseAddress> pages(new BaseAddress(device, 0, 0, 0));
         if (const unsigned char* index = device->readFlashSectors(bootedForm(m_codeIndexAddress, geometry), 1)) {
             for (int page : ExternalCodeIndex::entriesOf(index)) {
                 pages->addData(Sptr<schema::BaseData>(allocateAddress(geometry, 0, page)));
@@ -350,43 +353,116 @@ int CfgTable::allocateUserDiskAddresses()
         } else {
             CPLOG(3, "External code index of device %s can not be read at %s", device->getName(),
                   m_codeIndexAddress->logData());
+            noteMissing("the external-code index at " + placeOf(*m_codeIndexAddress) + " cannot be read");
         }
-        device->getExternalCode()->setAddress(pages);
     } else {
         // A 149-byte record keeps ten bits of each page, the others eight;
         // all of them set marks an unused entry.
         const bool tenBits = m_variant == CfgVariant::V6716V31 || m_variant == CfgVariant::V6716V32 ||
                              m_variant == CfgVariant::V6726;
         const int unused = tenBits ? 0x3FF : 0xFF;
-        Sptr<BaseAddress> pages(new BaseAddress(device, 0, 0, 0));
         for (int i = 0; i < CodeCtrl::kExtCodePages; ++i) {
             const int page = code.wExtCodePage[i];
             if (page > 0 && page > code.bCfgTblPage && page != unused) {
                 pages->addData(Sptr<schema::BaseData>(allocateAddress(geometry, 0, page)));
             }
         }
-        device->getExternalCode()->setAddress(pages);
     }
+    device->getExternalCode()->setAddress(pages);
+    checkCodePages(*pages, geometry);
 
     CPLOG(7, "Flag Table : page %d(start page %d)", code.bFlagTblPage, code.bCfgTblPage);
     Sptr<BaseAddress> flagAddress = allocateAddress(geometry, 0, code.bFlagTblPage);
     const unsigned char* flagSector = device->readFlashSectors(bootedForm(flagAddress, geometry), 1);
     device->setPageBitmap(Sptr<PageBitmap>(new PageBitmap(device)));
+    // Only a table of one plane without block mode lists the page bitmap's
+    // blocks the flag table repeats; both are written then.
+    const bool bitmaps = (code.blockModeFlags & 1) == 0 && code.wPageTblBlkAddr[0] != 0xFFFF;
     if (flagSector != nullptr) {
         Sptr<FlagPageBitmap> flags(new FlagPageBitmap(device, flagSector));
         flags->setAddress(flagAddress);
         device->setFlagBitmap(flags);
+        if (bitmaps && isErasedSector(flags->getBitmap())) {
+            noteMissing("the flag table at " + placeOf(*flagAddress) + " is erased");
+        } else if (bitmaps) {
+            checkPageBitmap(flags->getBitmap(), geometry);
+        }
     } else {
         CPLOG(3, "Flag table of device %s can not be read at %s", device->getName(), flagAddress->logData());
+        noteMissing("the flag table at " + placeOf(*flagAddress) + " cannot be read");
     }
 
     Sptr<BaseAddress> build = allocateAddress(geometry, code.bCfgTblPage, m_pageOffset4Build);
     if (unsigned char* sector = device->readFlashSectors(bootedForm(build, geometry), 1)) {
         BuildInfo::dumpSector(sector, "Build Info");
+        if (isErasedSector(sector)) {
+            noteMissing("the build information at " + placeOf(*build) + " is erased");
+        }
         m_buildInfo->reverseSerialize(sector);
+    } else {
+        noteMissing("the build information at " + placeOf(*build) + " cannot be read");
     }
     m_buildInfo->setAddress(build);
     return 0;
+}
+
+void CfgTable::noteMissing(const std::string& part)
+{
+    m_missing += (m_missing.empty() ? "" : "; ") + part;
+}
+
+std::string CfgTable::placeOf(const BaseAddress& page)
+{
+    return (page.getChipNo() != 0 ? "chip " + std::to_string(page.getChipNo()) + " " : std::string()) + "block " +
+           std::to_string(page.getBlockNo()) + " page " + std::to_string(page.getPageNo());
+}
+
+void CfgTable::checkCodePages(schema::BaseData& pages, const Sptr<schema::DiskInfo>& geometry)
+{
+    if (pages.getCount() == 0) {
+        noteMissing(m_codeIndexAddress ? "the external-code index lists no code page" : "the table lists no code page");
+        return;
+    }
+    int erased = 0;
+    Sptr<BaseAddress> first;
+    for (int i = 0; i < pages.getCount(); ++i) {
+        Sptr<BaseAddress> page = pages.getData(i);
+        const unsigned char* sector = page ? getDevice()->readFlashSectors(bootedForm(page, geometry), 1) : nullptr;
+        if (sector == nullptr || isErasedSector(sector)) {
+            first = first ? first : page;
+            ++erased;
+        }
+    }
+    if (erased > 0) {
+        noteMissing(std::to_string(erased) + " of its " + std::to_string(pages.getCount()) +
+                    " code pages are erased or unreadable, the first at " + (first ? placeOf(*first) : "?"));
+    }
+}
+
+void CfgTable::checkPageBitmap(const unsigned char* flags, const Sptr<schema::DiskInfo>& geometry)
+{
+    const CodeCtrl& code = m_code->record();
+    const int ppb = geometry->getPagesPerBlock();
+    const int perBlock = code.bFlagLenPerBlk > 0 ? code.bFlagLenPerBlk : ceilDivide(ppb, 8);
+    // Each block the table lists holds the bitmap from its first usable page.
+    for (int k = 0; k < CodeCtrl::kPageTblBlocks && code.wPageTblBlkAddr[k] != 0xFFFF; ++k) {
+        const unsigned char* bits = flags + k * perBlock;
+        if ((k + 1) * perBlock > SECTOR_BYTES) {
+            break;
+        }
+        int page = 0;
+        while (page < ppb && page / 8 < perBlock && (bits[page / 8] >> (page % 8) & 1) != 0) {
+            ++page;
+        }
+        Sptr<BaseAddress> at(new BaseAddress(getDevice(), code.wPageTblBlkAddr[k], page, startSector()));
+        const unsigned char* sector =
+            page < ppb ? getDevice()->readFlashSectors(bootedForm(at, geometry), 1) : nullptr;
+        if (sector == nullptr || isErasedSector(sector)) {
+            noteMissing("the page bitmap in block " + std::to_string(code.wPageTblBlkAddr[k]) +
+                        " is erased or unreadable");
+            return;
+        }
+    }
 }
 
 std::vector<Sptr<BaseAddress>> CfgTable::getRunPages()

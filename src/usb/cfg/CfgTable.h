@@ -44,6 +44,10 @@ public:
     // Whether the sector it was rebuilt from could be read: laid out for the
     // station's controller, and with a device, of a flash it can have.
     bool isReadBack() const { return m_readBack; }
+    // What a table read back leads to that is not on the flash (code pages,
+    // flag table, page bitmap, build information erased or unreadable), one
+    // line; empty when its system area is whole.
+    const std::string& getMissing() const { return m_missing; }
     ~CfgTable() override;
 
     using schema::BaseCmdData::checkSum;
@@ -120,6 +124,12 @@ private:
     [[nodiscard]] int writeImage(schema::UsbDevice* device, const std::vector<uint8_t>& image);
     void saveImage(schema::UsbDevice* device, const std::vector<uint8_t>& image);
     int allocateUserDiskAddresses();
+    void noteMissing(const std::string& part);
+    static std::string placeOf(const schema::BaseAddress& page);
+    void checkCodePages(schema::BaseData& pages, const Sptr<schema::DiskInfo>& geometry);
+    // The first usable page of each block the table lists for the page
+    // bitmap, by the flag table's bits.
+    void checkPageBitmap(const unsigned char* flags, const Sptr<schema::DiskInfo>& geometry);
     Sptr<schema::BaseAddress> allocateAddress(Sptr<schema::DiskInfo> geometry, int base, int offset);
     // Where the firmware booted from this table reads `page`.
     Sptr<schema::BaseAddress> bootedForm(const Sptr<schema::BaseAddress>& page,
@@ -151,6 +161,7 @@ private:
     Sptr<schema::BaseAddress> m_codeIndexAddress;
     int m_firstSerial = 1;
     bool m_readBack = false;
+    std::string m_missing;
     // The image written at each flash position, so a read-back is compared
     // with what was written there and not with a table finished since.
     std::map<int64_t, std::vector<uint8_t>> m_written;

@@ -580,6 +580,69 @@ INSTANTIATE_TEST_SUITE_P(ChipSets, EngineInPlace,
                                     (test.param.priority == 0 ? "BlockMode" : "PageMode");
                          });
 
+// A factory run that ends after copy 0's table was written leaves a table
+// and little of what it leads to: no code, flag table, build information or
+// second copy. A user or login run refuses such a device at its plug with
+// 0x803B, its report naming what is missing on one line, and writes nothing.
+class EngineHalfBuilt : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EngineHalfBuilt, UserAndLoginRunsRefuseADeviceWhoseFactoryRunEndedAfterItsTable)
+{
+    const char* chipSet = GetParam();
+    const std::string folder = makeDevice(std::string("HalfBuilt") + chipSet, chipSet, Part{}.flash);
+    LowFormatStation station(chipSet, 2);
+    {
+        Engine factory(1, FUNCTION_FACTORY);
+        ASSERT_TRUE(factory.ui().waitLayerReady());
+        plugAndStart(factory, 0, folder);
+        ASSERT_EQ(factory.waitRunEnded(0), "StateBuildOk");
+        const system_area::SystemArea built = system_area::read(folder);
+        ASSERT_EQ(built.copies.size(), 2u);
+        const system_area::Copy& first = *std::min_element(
+            built.copies.begin(), built.copies.end(),
+            [](const system_area::Copy& a, const system_area::Copy& b) { return a.tablePage < b.tablePage; });
+        ASSERT_FALSE(first.codePages.empty());
+        // Formatted again from its saved bitmaps, so the copies land where
+        // they did, the run fails at copy 0's first code page.
+        release(factory, 0);
+        const test_support::DeviceKeys clean = test_support::readDeviceIni(folder);
+        test_support::writeDeviceIni(folder, clean,
+                                     test_support::faultRule("ProgramFailPages=" + std::to_string(first.codePages[0])));
+        const size_t before = factory.ui().reports(0).size();
+        plugAndStart(factory, 0, folder, 3);
+        EXPECT_EQ(leaveLowFormat(factory, 0, before),
+                  (std::vector<Report>{{UI_SIG_FOUND, 0, 0}, {UI_SIG_READY, 0, 0}, {UI_SIG_STATUS, 0, 0x800A}}));
+        release(factory, 0);
+        test_support::writeDeviceIni(folder, clean);
+    }
+    ASSERT_EQ(system_area::read(folder).copies.size(), 1u);
+    for (const _FUNCTION_T function : {FUNCTION_USER, FUNCTION_LOGIN}) {
+        SCOPED_TRACE(function == FUNCTION_USER ? "user run" : "login run");
+        Engine run(1, function);
+        ASSERT_TRUE(run.ui().waitLayerReady());
+        std::string error;
+        ASSERT_EQ(run.hub().plug(0, folder, &error), 0) << error;
+        EXPECT_TRUE(run.ui().waitReports(0, {{UI_SIG_FOUND, 0, 0}, {UI_SIG_STATUS, 0, 0x803B}}))
+            << ::testing::PrintToString(run.ui().reports(0));
+        EXPECT_TRUE(run.waitState(0, "StateError")) << run.stateOf(0);
+        const std::string cause = run.ui().lastCause(0);
+        EXPECT_NE(cause.find("not whole"), std::string::npos) << cause;
+        EXPECT_NE(cause.find("code pages are erased"), std::string::npos) << cause;
+        EXPECT_NE(cause.find("build information"), std::string::npos) << cause;
+        EXPECT_EQ(cause.find('\n'), std::string::npos) << cause;
+        for (const Tessor::taval::OpRecord& op : run.hub().device(0)->opLog()) {
+            EXPECT_NE(op.kind, OpKind::Program);
+            EXPECT_NE(op.kind, OpKind::Erase);
+        }
+        ASSERT_EQ(run.hub().unplug(0), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChipSets, EngineHalfBuilt, ::testing::Values("6716", "6605"),
+                         [](const ::testing::TestParamInfo<const char*>& test) {
+                             return std::string("V") + test.param;
+                         });
+
 // A disk the device tool made with a table on its flash is used as a
 // produced one: a user run writes the station's code where its table lists
 // code pages and builds it.

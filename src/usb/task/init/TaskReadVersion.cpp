@@ -8,6 +8,7 @@
 #include "schema/base/Log.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/UsbDevice.h"
+#include "usb/cfg/CfgTable.h"
 #include "usb/task/init/CfgTableAccess.h"
 
 namespace Tessor::schema {
@@ -81,11 +82,19 @@ int TaskReadVersion::startup(UsbDevice* device, Sptr<BaseEvent> event)
                   "Can not read disk info eg.Config Table of %s when user it to rebuild udisk. Maybe it is not "
                   "producted in factory",
                   device->getName());
-            return fail(event, DeviceCode::NO_CFG_TABLE);
+            return fail(event, DeviceCode::NO_CFG_TABLE, "the device carries no configuration table");
         }
         if (!usb::adoptCfgTable(device, block)) {
             CPLOG(3, "The Config Table of %s cannot be read: nothing of it is used", device->getName());
-            return fail(event, DeviceCode::NO_CFG_TABLE);
+            return fail(event, DeviceCode::NO_CFG_TABLE, "its configuration table cannot be read");
+        }
+        // A device whose factory run ended early holds a table and not all it
+        // leads to: it is produced again in the factory, not taken as it is.
+        if (const std::string& missing = device->getCfgTable()->getMissing(); !missing.empty()) {
+            CPLOG(3, "The system area the Config Table of %s describes is not whole: %s", device->getName(),
+                  missing.c_str());
+            return fail(event, DeviceCode::NO_CFG_TABLE,
+                        "the system area its configuration table describes is not whole: " + missing);
         }
         if (config->getCurrentFunction() == FUNCTION_LOGIN) {
             CPLOG(7, "App configed as Kelvo Tools");
@@ -104,9 +113,10 @@ int TaskReadVersion::startup(UsbDevice* device, Sptr<BaseEvent> event)
     return 0;
 }
 
-int TaskReadVersion::fail(const Sptr<BaseEvent>& event, int code)
+int TaskReadVersion::fail(const Sptr<BaseEvent>& event, int code, const std::string& cause)
 {
     event->setErrorCode(code);
+    event->setErrorCause(cause);
     return -code;
 }
 

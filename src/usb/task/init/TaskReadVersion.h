@@ -3,6 +3,8 @@
 // configuration table the device already carries.
 #pragma once
 
+#include <string>
+
 #include "schema/task/BaseTask.h"
 
 namespace Tessor::schema {
@@ -15,8 +17,8 @@ public:
     int init() override;
 
 private:
-    // Fails the task with `code`.
-    [[nodiscard]] int fail(const Sptr<BaseEvent>& event, int code);
+    // Fails the task with `code` and the cause its report names.
+    [[nodiscard]] int fail(const Sptr<BaseEvent>& event, int code, const std::string& cause = std::string());
 };
 
 }  // namespace Tessor::schema
