@@ -68,6 +68,7 @@ private:
 
     std::array<std::unique_ptr<MavikChan>, CHANNELS> m_channels;
     int m_timerId = TIMER_ID;
+    bool m_usedUpTold = false;
 };
 
 }  // namespace Tessor::page

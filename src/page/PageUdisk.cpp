@@ -339,9 +339,14 @@ bool PageUdisk::takeSerialStart(std::optional<uint32_t>* start)
     return true;
 }
 
-void PageUdisk::showSerialStart(uint32_t number)
+void PageUdisk::showSerialStart(std::optional<uint32_t> number)
 {
-    SetDlgItemText(IDC_SN_START, QString::asprintf("%08u", number));
+    // Used up, the number the counter stopped at is no start: the edit waits
+    // for a new one.
+    auto* edit = static_cast<QLineEdit*>(GetDlgItem(IDC_SN_START));
+    edit->setPlaceholderText(number ? QString()
+                                    : MavikLang::text("All serial numbers up to 99999999 are used, set a new start number!"));
+    SetDlgItemText(IDC_SN_START, number ? QString::asprintf("%08u", *number) : QString());
     m_startTyped = false;
 }
 
@@ -569,8 +574,10 @@ void PageUdisk::OnClickedSave()
         if (m_runSettings->getSnMode() == schema::SN_MODE_INCREMENT) {
             // Saved as the counter's next number, which the counter keeps
             // there from then on: the page shows that one.
-            const uint32_t next = schema::uniSerialNO::instance()->peekSerialNO();
-            m_runSettings->setSerialNoStart(schema::packSerialNumber(next));
+            const std::optional<uint32_t> next = schema::uniSerialNO::instance()->peekSerialNO();
+            if (next) {
+                m_runSettings->setSerialNoStart(schema::packSerialNumber(*next));
+            }
             showSerialStart(next);
         }
         // The profile logs a key it could not write.

@@ -108,7 +108,8 @@ private:
     // The start number the operator typed since the page last showed one,
     // into `start`; false once refused with its range, the kept start shown again.
     [[nodiscard]] bool takeSerialStart(std::optional<uint32_t>* start);
-    void showSerialStart(uint32_t number);
+    // The start number in its edit; none: the counter is used up.
+    void showSerialStart(std::optional<uint32_t> number);
     void setSerialMode(int mode);
 
     PageProgress* m_production;

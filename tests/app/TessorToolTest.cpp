@@ -330,17 +330,15 @@ TEST(TessorToolTest, RefusedProfileValuesFailTheDeviceAndSayWhy)
         std::string status = "Partition Capacity Is Too Small!(0x8020) ";
     };
     const std::vector<Case> cases = {
-        {{{"PtnCapacity0", "-5"}}, "UserSetting.ini: PtnCapacity0=-5 is not a partition size"},
-        // Numbers past 32 bits are told as given, cut, not as what they wrap to.
-        {{{"PtnCapacity0", std::string(100000, '9')}},
-         "UserSetting.ini: PtnCapacity0=" + std::string(32, '9') + "... is not a partition size"},
-        {{{"PtnCapacity0", "4294969344"}}, "UserSetting.ini: PtnCapacity0=4294969344 is not a partition size"},
-        {{{"PtnCapacity0", "2048"}, {"PtnType0", "7"}}, "UserSetting.ini: PtnType0=7 is not a disk type"},
         // A CD-ROM unit keeps its size when the others are fitted to the device.
         {{{"PtnCapacity0", "524288"}, {"PtnType0", "2"}}, "the partitions are too large for the device's "},
         // Kept as given, as partitions before the last are when each keeps its size.
         {{{"capacityPolicy", "1"}, {"PtnCapacity0", "56"}, {"PtnCapacity1", "20000"}},
          "partition 0 of 56 sectors is too small for its file system"},
+        // Numbers used up: no device gets the last one again.
+        {{{"SerialNumber", std::to_string(160)}},
+         "all serial numbers up to 99999999 are used, set a new start number",
+         "No UserSettiong File(0x8031) "},
         {{{"VolumeLabel0", "A:B"}},
          "UserSetting.ini: VolumeLabel0=A:B volume label \"A:B\" holds ':', which FAT does not allow in a label",
          "Create File System Failed!(0x8013) "},
@@ -359,6 +357,27 @@ TEST(TessorToolTest, RefusedProfileValuesFailTheDeviceAndSayWhy)
         EXPECT_NE(tool.output().find(c.told), std::string::npos) << tool.output();
         EXPECT_NE(contentOf(folder.path() + "/tessor.log").find(c.told), std::string::npos) << c.told;
     }
+}
+
+// A serial number the profile cannot keep for the next run (its disk
+// full, here a folder in its place) is handed to no device: the device
+// fails with the settings code and the cause, and the station goes on.
+TEST(TessorToolTest, ASerialNumberThatCannotBeKeptFailsTheDeviceAndSaysWhy)
+{
+    TempFolder folder;
+    writeStation(folder.path());
+    writeWholeDevice(folder.path() + "/device");
+    Tool tool(folder.path(), {"-f", "station.cfg"});
+    ASSERT_TRUE(tool.waitFor("- LAYER_READY")) << tool.output();
+    const std::string profile = folder.path() + "/UserSetting.ini";
+    fs::rename(profile, folder.path() + "/kept.ini");
+    fs::create_directory(profile);
+    fs::create_directory_symlink(folder.path() + "/device", folder.path() + "/ports/port0");
+    EXPECT_TRUE(tool.waitFor("UDISK-0 STATUS: Some errors found:No UserSettiong File(0x8031) the serial number could "
+                             "not be kept for the next run in UserSetting.ini: "))
+        << tool.output();
+    tool.signal(SIGTERM);
+    EXPECT_EQ(tool.wait(), 0) << tool.errors();
 }
 
 // Plugs `device` into port 0 of the station running in `folder`, waits

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "page/CFlashConfigPage.h"
 #include "page/FlashPartTable.h"
@@ -184,7 +185,7 @@ TEST_F(UdiskPage, NumberEditsRefuseWhatTheyCannotTakeWithTheirRange)
         sheet().SetActivePage(1);
         m_boxes->clear();
         const std::string stored = test_support::readFile(profile);
-        const uint32_t next = schema::uniSerialNO::instance()->peekSerialNO();
+        const std::optional<uint32_t> next = schema::uniSerialNO::instance()->peekSerialNO();
         const Sptr<schema::ConfigInfo> handedOut = m_station->record(0).getRunSettings();
         const QString shown = edit(c.id).text();
         typeInto(c.id, c.typed);
@@ -243,8 +244,8 @@ TEST_F(UdiskPage, ATypedSerialStartSeedsTheCounterAtApply)
     EXPECT_EQ(124u, schema::uniSerialNO::instance()->peekSerialNO());
 
     // In the incrementing mode the page shows the counter's next number when
-    // it comes up, unless the operator typed one, and the counter stays used
-    // up at its last number.
+    // it comes up, unless the operator typed one; used up, no number but
+    // what the operator is to do.
     button(PageUdisk::IDC_SN_INC).click();
     typeInto(PageUdisk::IDC_SN_START, "99999999");
     sheet().SetActivePage(0);
@@ -255,8 +256,16 @@ TEST_F(UdiskPage, ATypedSerialStartSeedsTheCounterAtApply)
     EXPECT_EQ(99999999u, number);
     sheet().SetActivePage(0);
     sheet().SetActivePage(1);
-    EXPECT_EQ("99999999", edit(PageUdisk::IDC_SN_START).text());
+    EXPECT_EQ("", edit(PageUdisk::IDC_SN_START).text());
+    EXPECT_EQ("All serial numbers up to 99999999 are used, set a new start number!",
+              edit(PageUdisk::IDC_SN_START).placeholderText());
     EXPECT_EQ(schema::uniSerialNO::Taken::USED_UP, schema::uniSerialNO::instance()->takeSerialNO(&number));
+    // A new start shows again.
+    typeInto(PageUdisk::IDC_SN_START, "00000005");
+    ASSERT_TRUE(m_page->OnClickedApply());
+    sheet().SetActivePage(0);
+    sheet().SetActivePage(1);
+    EXPECT_EQ("00000005", edit(PageUdisk::IDC_SN_START).text());
 }
 
 TEST_F(UdiskPage, PriorityAndManualFlashSelection)

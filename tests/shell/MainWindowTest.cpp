@@ -633,6 +633,10 @@ TEST_F(MainWindowTest, BindingAndTheLastSerialNumberAreSavedForTheNextRun)
     EXPECT_EQ(m_boxes->texts(),
               QStringList({"All serial numbers up to 99999999 are used, set a new start number!"}));
     EXPECT_EQ(keptSerialNumber(), std::to_string(schema::packSerialNumber(100000000)));
+    // Told once: a second Exit (the first refused for a busy port) does not tell again.
+    QTest::mouseClick(station.page().GetDlgItem(PageProgress::IDC_EXIT), Qt::LeftButton);
+    EXPECT_EQ(m_boxes->texts(),
+              QStringList({"All serial numbers up to 99999999 are used, set a new start number!"}));
 }
 
 TEST_F(MainWindowTest, ASerialNumberThatCannotBeSavedIsLogged)

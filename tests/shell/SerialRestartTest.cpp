@@ -1,19 +1,24 @@
-// Serial numbers across a station's ends: a station killed once its devices
-// took serial numbers, and started again, never hands one of them out again,
-// whether the console tool or the window ran it, and after the operator's
-// Save. Every device's number is read back from the configuration table on
-// its flash.
+// Serial numbers across a station's ends: in every serial mode, a station
+// ended by Exit, SIGTERM or SIGKILL once its devices took serial numbers,
+// and started again within the same minute, never hands one of them out
+// again, whether the console tool or the window ran it, and after the
+// operator's Save. Every device's number is read back from each copy of the
+// configuration table on its flash, and the copies of one device agree.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "page/PageProgress.h"
 #include "page/PageUdisk.h"
 #include "platform/ini/Ini.h"
 #include "shell/MavikApp.h"
@@ -48,10 +53,12 @@ int occurrences(const std::string& file, const std::string& text)
     return count;
 }
 
+enum class End { SIGTERM_END, SIGKILL_END, EXIT, SAVE_THEN_SIGKILL };
+
 // The window of the station in the working folder, as the window tool runs
-// it; once `devices` devices are built, the operator saves the production
-// settings on their page and the file SAVED is made.
-int windowSavingAfterDevices(int devices)
+// it; once `devices` devices are built, the operator ends it with Exit, or
+// saves the production settings on their page (the file SAVED is made then).
+int windowActingAfterDevices(int devices, End end)
 {
     int argc = 3;
     char* argv[] = {const_cast<char*>("mavik"), const_cast<char*>("-f"), const_cast<char*>("tessor.cfg"), nullptr};
@@ -63,46 +70,55 @@ int windowSavingAfterDevices(int devices)
             return;
         }
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* sheet = dynamic_cast<shell::WndMavikMain*>(widget)) {
-                poll.stop();
-                sheet->SetActivePage(1);
-                QTest::mouseClick(sheet->GetPage(1)->GetDlgItem(page::PageUdisk::IDC_SAVE), Qt::LeftButton);
-                std::ofstream(SAVED) << "by the operator\n";
+            auto* sheet = dynamic_cast<shell::WndMavikMain*>(widget);
+            if (sheet == nullptr) {
+                continue;
             }
+            poll.stop();
+            if (end == End::EXIT) {
+                sheet->SetActivePage(0);
+                QTest::mouseClick(sheet->GetPage(0)->GetDlgItem(page::PageProgress::IDC_EXIT), Qt::LeftButton);
+                return;
+            }
+            sheet->SetActivePage(1);
+            QTest::mouseClick(sheet->GetPage(1)->GetDlgItem(page::PageUdisk::IDC_SAVE), Qt::LeftButton);
+            std::ofstream(SAVED) << "by the operator\n";
         }
     });
     poll.start(50);
     return app.InitInstance(argc, argv);
 }
 
-enum class Front { CONSOLE, WINDOW, WINDOW_SAVED };
+enum class Front { CONSOLE, WINDOW };
 
-// A station laid out from the samples, counting serial numbers up from 1 and
-// starting each device as it is found, in a folder of its own.
+// A station laid out from the samples in `mode`, starting each device as it
+// is found, in a folder of its own.
 class SerialStation {
 public:
-    SerialStation()
+    explicit SerialStation(int mode)
     {
         fs::copy(TESSOR_SAMPLES, m_folder.path(), fs::copy_options::recursive);
         code_test::makeTree(m_folder.path());
         fs::create_directories(m_folder.path() + "/ports");
         const std::string settings = m_folder.path() + "/releases/usr/etc/UserSetting.ini";
         EXPECT_NE(0, WritePrivateProfileStringA("SettingInformation", "autoStart", "1", settings.c_str()));
-        EXPECT_EQ(2u, GetPrivateProfileIntA("SettingInformation", "SNGenMode", 0, settings.c_str()));
+        EXPECT_NE(0, WritePrivateProfileStringA("SettingInformation", "SNGenMode", std::to_string(mode).c_str(),
+                                                settings.c_str()));
     }
 
     // Runs the station with `front`, plugs DEVICES_PER_RUN new devices, waits
-    // until they are built (and saved, for WINDOW_SAVED), then kills it.
-    void runAndKill(Front front)
+    // until they are built (and saved, for SAVE_THEN_SIGKILL), then ends it.
+    void runAndEnd(Front front, End end)
     {
         const std::string& folder = m_folder.path();
         const ToolProcess::Environment environment = {
             {"TAVAL_PORTS", folder + "/ports"}, {"QT_QPA_PLATFORM", "offscreen"}, {"TESSOR_MESSAGE_BOX", "log"}};
         const std::vector<std::string> arguments = {"-f", "tessor.cfg"};
+        const bool acted = end == End::EXIT || end == End::SAVE_THEN_SIGKILL;
         ToolProcess tool(folder, environment,
-                         front == Front::CONSOLE  ? ToolProcess::program(TESSOR_TOOL, arguments)
-                         : front == Front::WINDOW ? ToolProcess::program(MAVIK_TOOL, arguments)
-                                                  : [] { return windowSavingAfterDevices(DEVICES_PER_RUN); });
+                         front == Front::CONSOLE ? ToolProcess::program(TESSOR_TOOL, arguments)
+                         : acted ? [end] { return windowActingAfterDevices(DEVICES_PER_RUN, end); }
+                                 : ToolProcess::program(MAVIK_TOOL, arguments));
         for (int port = 0; port < DEVICES_PER_RUN; ++port) {
             const std::string device = folder + "/devices/disk" + std::to_string(m_devices.size());
             test_support::writeDeviceIni(device, {{"Device.Variant", "6716"},
@@ -116,11 +132,24 @@ public:
         const std::string log = folder + "/tessor.log";
         EXPECT_TRUE(tool.waitUntil([&] { return occurrences(log, BUILT) >= DEVICES_PER_RUN; }, RUN_LIMIT))
             << tool.errors() << test_support::readFile(log);
-        if (front == Front::WINDOW_SAVED) {
+        switch (end) {
+        case End::EXIT:
+            EXPECT_EQ(0, tool.wait(RUN_LIMIT)) << tool.errors();
+            break;
+        case End::SIGTERM_END:
+            tool.signal(SIGTERM);
+            // The console tool ends cleanly; the window has no handler of its own.
+            EXPECT_EQ(front == Front::CONSOLE ? 0 : -1, tool.wait(RUN_LIMIT)) << tool.errors();
+            break;
+        case End::SAVE_THEN_SIGKILL:
             EXPECT_TRUE(tool.waitUntil([&] { return fs::exists(folder + "/" + SAVED); }, RUN_LIMIT)) << tool.errors();
+            fs::remove(folder + "/" + SAVED);
+            [[fallthrough]];
+        case End::SIGKILL_END:
+            tool.signal(SIGKILL);
+            EXPECT_EQ(-1, tool.wait());
+            break;
         }
-        tool.signal(SIGKILL);
-        EXPECT_EQ(-1, tool.wait());
         EXPECT_EQ(std::string::npos, tool.errors().find("Sanitizer")) << tool.errors();
         for (int port = 0; port < DEVICES_PER_RUN; ++port) {
             fs::remove(folder + "/ports/port" + std::to_string(port));
@@ -129,8 +158,8 @@ public:
         fs::rename(log, folder + "/run" + std::to_string(m_devices.size()) + ".log");
     }
 
-    // The serial text of every device built, as its configuration table on
-    // the flash holds it.
+    // The serial text of every device built, as the copies of the
+    // configuration table on its flash hold it: they must agree.
     std::vector<std::string> serialNumbers() const
     {
         // Where a 6716 table keeps the text: 18 bytes, zero-ended.
@@ -140,12 +169,16 @@ public:
         for (const std::string& device : m_devices) {
             const system_area::SystemArea area = system_area::read(device);
             EXPECT_EQ("", area.error) << device;
-            if (area.copies.empty()) {
-                ADD_FAILURE() << device << " holds no configuration table";
-                continue;
+            EXPECT_EQ(2u, area.copies.size()) << device;
+            std::set<std::string> copies;
+            for (const system_area::Copy& copy : area.copies) {
+                const auto* text = reinterpret_cast<const char*>(copy.table.data()) + SERIAL_TEXT;
+                copies.emplace(text, strnlen(text, SERIAL_SIZE));
             }
-            const auto* text = reinterpret_cast<const char*>(area.copies.front().table.data()) + SERIAL_TEXT;
-            serials.emplace_back(text, strnlen(text, SERIAL_SIZE));
+            EXPECT_EQ(1u, copies.size()) << device << ": " << ::testing::PrintToString(copies);
+            if (!copies.empty()) {
+                serials.push_back(*copies.begin());
+            }
         }
         return serials;
     }
@@ -155,30 +188,59 @@ private:
     std::vector<std::string> m_devices;
 };
 
-TEST(SerialRestart, NoSerialNumberIsHandedOutTwiceAcrossAKill)
+// Waits for a minute of its own when fewer than `needed` seconds of this one
+// are left, so the runs that follow share one minute, as the automatic
+// mode's numbers would if the station gave them again.
+void startOfAMinute(std::chrono::seconds needed)
 {
-    struct Case {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (60 - local.tm_sec < needed.count()) {
+        std::this_thread::sleep_for(std::chrono::seconds(60 - local.tm_sec));
+    }
+}
+
+TEST(SerialRestart, NoSerialNumberIsHandedOutTwiceHoweverTheStationEnds)
+{
+    struct Mode {
+        int mode;
         const char* name;
-        Front first;
-        Front second;
-    } cases[] = {
-        {"console tool", Front::CONSOLE, Front::CONSOLE},
-        {"window", Front::WINDOW, Front::WINDOW},
-        {"window, Save before the kill", Front::WINDOW_SAVED, Front::WINDOW},
+    } modes[] = {{0, "automatic"}, {1, "fixed"}, {2, "incrementing"}};
+    struct Road {
+        Front front;
+        std::vector<End> ends;  // one run each, the station started again after each
+    } roads[] = {
+        {Front::CONSOLE, {End::SIGTERM_END, End::SIGKILL_END, End::SIGTERM_END}},
+        {Front::WINDOW, {End::EXIT, End::SIGTERM_END, End::SAVE_THEN_SIGKILL, End::SIGKILL_END, End::EXIT}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SerialStation station;
-        station.runAndKill(c.first);
-        station.runAndKill(c.second);
-        const std::vector<std::string> serials = station.serialNumbers();
-        ASSERT_EQ(size_t(2 * DEVICES_PER_RUN), serials.size());
-        for (const std::string& serial : serials) {
-            EXPECT_EQ(12u, serial.size()) << serial;
-            EXPECT_EQ(0u, serial.rfind("DEMO", 0)) << serial;
+    for (const Mode& m : modes) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::string(m.name) + (road.front == Front::CONSOLE ? ", console tool" : ", window"));
+            startOfAMinute(std::chrono::seconds(road.ends.size() * 6));
+            SerialStation station(m.mode);
+            for (End end : road.ends) {
+                station.runAndEnd(road.front, end);
+            }
+            const std::vector<std::string> serials = station.serialNumbers();
+            ASSERT_EQ(road.ends.size() * DEVICES_PER_RUN, serials.size());
+            const std::set<std::string> distinct(serials.begin(), serials.end());
+            if (m.mode == 1) {
+                // The one number the profile fixes: "DEMO" and the start's bytes, lowest first.
+                EXPECT_EQ(std::set<std::string>{"DEMO00000001"}, distinct);
+                continue;
+            }
+            for (const std::string& serial : serials) {
+                if (m.mode == 0) {
+                    EXPECT_EQ(16u, serial.size()) << serial;
+                    EXPECT_EQ(std::string::npos, serial.find_first_not_of("0123456789")) << serial;
+                } else {
+                    EXPECT_EQ(12u, serial.size()) << serial;
+                    EXPECT_EQ(0u, serial.rfind("DEMO", 0)) << serial;
+                }
+            }
+            EXPECT_EQ(serials.size(), distinct.size()) << ::testing::PrintToString(serials);
         }
-        EXPECT_EQ(serials.size(), std::set<std::string>(serials.begin(), serials.end()).size())
-            << ::testing::PrintToString(serials);
     }
 }
 

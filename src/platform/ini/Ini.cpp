@@ -218,28 +218,33 @@ bool findValue(const char* section, const char* key, const char* fileName, std::
 
 using Tessor::IO::IniText;
 
-bool StrToIntExA(const char* text, int hexFlag, int* result)
+namespace {
+
+// The number at the start of a text as the platform reads it: blanks, a
+// sign, then decimal digits or "0x" and hexadecimal ones.
+struct ScannedNumber {
+    bool negative = false;
+    bool digits = false;
+    uint64_t magnitude = 0;  // modulo 2^64
+    bool past64 = false;     // the digits name more than 64 bits
+    const char* end = nullptr;
+};
+
+ScannedNumber scanNumber(const char* p, bool hex)
 {
-    *result = 0;
-    if (!text) {
-        return false;
-    }
-    const char* p = text;
+    ScannedNumber n;
     while (*p == ' ' || *p == '\t') {
         ++p;
     }
-    bool negative = false;
     if (*p == '-' || *p == '+') {
-        negative = *p == '-';
+        n.negative = *p == '-';
         ++p;
     }
     unsigned base = 10;
-    if (hexFlag && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && isxdigit(static_cast<unsigned char>(p[2]))) {
+    if (hex && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && isxdigit(static_cast<unsigned char>(p[2]))) {
         base = 16;
         p += 2;
     }
-    uint32_t value = 0;
-    bool digits = false;
     for (;; ++p) {
         int c = static_cast<unsigned char>(*p);
         unsigned digit;
@@ -250,14 +255,41 @@ bool StrToIntExA(const char* text, int hexFlag, int* result)
         } else {
             break;
         }
-        value = value * base + digit;  // wraps modulo 2^32 like the platform
-        digits = true;
+        n.past64 = n.past64 || n.magnitude > (UINT64_MAX - digit) / base;
+        n.magnitude = n.magnitude * base + digit;
+        n.digits = true;
     }
-    if (negative) {
+    n.end = p;
+    return n;
+}
+
+}  // namespace
+
+bool StrToIntExA(const char* text, int hexFlag, int* result)
+{
+    *result = 0;
+    if (!text) {
+        return false;
+    }
+    const ScannedNumber n = scanNumber(text, hexFlag != 0);
+    // Wrapped modulo 2^32 like the platform.
+    uint32_t value = static_cast<uint32_t>(n.magnitude);
+    if (n.negative) {
         value = 0u - value;
     }
     *result = static_cast<int>(value);
-    return digits;
+    return n.digits;
+}
+
+std::optional<int64_t> Tessor::IO::wholeNumber(const std::string& text)
+{
+    const ScannedNumber n = scanNumber(text.c_str(), true);
+    const char* rest = n.end + strspn(n.end, " \t");
+    const uint64_t limit = n.negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+    if (!n.digits || n.past64 || n.magnitude > limit || rest != text.c_str() + text.size()) {
+        return std::nullopt;
+    }
+    return n.negative ? static_cast<int64_t>(0 - n.magnitude) : static_cast<int64_t>(n.magnitude);
 }
 
 unsigned GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* fileName)

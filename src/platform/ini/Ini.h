@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Integer value of a key: sign, decimal or "0x" hex, wrapped to 32 bits;
@@ -35,5 +36,10 @@ namespace Tessor::IO {
 
 // Text of the last failure of an INI call on this thread.
 const char* iniLastErrorText();
+
+// `text` as one integer value the way GetPrivateProfileIntA reads it (blanks,
+// a sign, decimal or "0x" hex digits, blanks), neither cut short nor wrapped;
+// none for any other text, an empty one included, or past 64 bits.
+std::optional<int64_t> wholeNumber(const std::string& text);
 
 }  // namespace Tessor::IO

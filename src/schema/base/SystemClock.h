@@ -14,7 +14,7 @@ public:
     uint16_t hour = 0;
     uint16_t minute = 0;
     uint16_t second = 0;
-    // The serial counter in the records made for serial numbers.
+    // The sequence in the records made for automatic serial numbers.
     uint16_t milliseconds = 0;
 };
 

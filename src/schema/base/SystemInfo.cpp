@@ -17,14 +17,12 @@
 namespace Tessor::schema {
 
 int SystemInfo::uniqueId = 0;
-int SystemInfo::snId = 0;
 
 namespace {
 
 constexpr int kFlushAbove = SystemInfo::kDebugBufferSize - 16;
 constexpr int kMaxDumpHeader = 10240;
 constexpr int kDirectorySize = 260;
-constexpr int kSerialWrap = 9999;
 constexpr long long kSecondsFrom1601To1970 = 11644473600LL;
 constexpr long long kTicksPerSecond = 10000000LL;  // 100 ns
 
@@ -43,12 +41,6 @@ DebugText& debugText()
 }
 
 Threads::Mutex& idLock()
-{
-    static Threads::Mutex* lock = new Threads::Mutex();
-    return *lock;
-}
-
-Threads::Mutex& serialLock()
 {
     static Threads::Mutex* lock = new Threads::Mutex();
     return *lock;
@@ -188,22 +180,6 @@ Sptr<SystemClock> SystemInfo::getSystemClock(const FILETIME* localFileTime)
     std::tm tm{};
     gmtime_r(&utcSeconds, &tm);
     return clockOf(tm, milliseconds);
-}
-
-Sptr<SystemClock> SystemInfo::getSystemClock4SN()
-{
-    int serial = 0;
-    {
-        Threads::Lock guard(serialLock());
-        ++snId;
-        if (snId >= kSerialWrap) {
-            snId = 0;
-        }
-        serial = snId;
-    }
-    Sptr<SystemClock> clock = localNow();
-    clock->milliseconds = static_cast<uint16_t>(serial);
-    return clock;
 }
 
 uint32_t SystemInfo::getSystemTick()

@@ -1,4 +1,4 @@
-// Clocks, language, page size, working directory, process-wide counters and
+// Clocks, language, page size, working directory, the startup id and
 // the debug text through which data objects and buffer dumps reach the log.
 #pragma once
 
@@ -17,9 +17,6 @@ public:
 
     // Null: the local time now. Otherwise the given local file time, as UTC.
     static Sptr<SystemClock> getSystemClock(const FILETIME* localFileTime);
-    // The local time now with the next serial counter (1 .. 9998, then 0) in
-    // place of the milliseconds.
-    static Sptr<SystemClock> getSystemClock4SN();
     // Milliseconds since the system started.
     static uint32_t getSystemTick();
     static Sptr<SystemLang> getSystemLanguage();
@@ -45,7 +42,6 @@ public:
     static void getGlobalUniqueID(int* id);
 
     static int uniqueId;
-    static int snId;
 };
 
 }  // namespace Tessor::schema

@@ -96,7 +96,6 @@ RunAgent::RunAgent(const char* fileName)
     const int high = std::rand() & 0xFFFF;
     const int low = std::rand() & 0xFFFF;
     SystemInfo::uniqueId = (high << 16) | low;
-    SystemInfo::snId = 0;
     m_root = new BaseManager(nullptr, "AgentMgr");
     ManagerDirectory::setRoot(m_root);
     std::snprintf(m_versionInfo, sizeof(m_versionInfo), VERSION_FORMAT, "frameWork", "01", "2", "00", "00",
@@ -121,6 +120,7 @@ int RunAgent::init(UiInterfaceMgr* ui)
     TESSOR_ASSERT(ui != nullptr);
     ManagerDirectory::attachUi(ui);
     m_portLimit = ui->getPortLimit();
+    m_settingsRefusal = ui->settingsRefusal();
     std::fprintf(stdout, "Ready\n");
     return 0;
 }
@@ -129,7 +129,8 @@ int RunAgent::run()
 {
     // Refused before any manager or thread runs, so the process can end at
     // once; the UI manager, which never joined the tree, is handed back.
-    if (!UsbConfiguration::instance()->checkStation(m_portLimit, m_startFailure)) {
+    if (!UsbConfiguration::instance()->checkStation(m_portLimit, m_startFailure) ||
+        !(m_startFailure = m_settingsRefusal).empty()) {
         std::fprintf(stderr, "%s\n", m_startFailure.c_str());
         cpLogForced(LOG_ERR, __FILE__, __LINE__, "%s", m_startFailure.c_str());
         ManagerDirectory::detachUi();

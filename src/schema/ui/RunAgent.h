@@ -41,8 +41,9 @@ public:
     // Makes `ui` the manager the devices report to (ManagerDirectory).
     [[nodiscard]] int init(UiInterfaceMgr* ui);
     // 0 once the device side runs. A configuration that gives the station
-    // nothing to run is refused before anything starts: its cause goes to
-    // standard error and the UI manager is detached, left to its creator.
+    // nothing to run, or production settings it cannot use, is refused
+    // before anything starts: its cause goes to standard error and the UI
+    // manager is detached, left to its creator.
     [[nodiscard]] int run();
     // Why run() refused the station; empty while it did not.
     const std::string& getStartFailure() const { return m_startFailure; }
@@ -80,6 +81,8 @@ private:
     BaseManager* m_root = nullptr;
     DEVICE_MGR_T* m_deviceMgr = nullptr;
     int m_portLimit = 0;
+    // The first stored production setting that cannot be used.
+    std::string m_settingsRefusal;
     std::string m_startFailure;
     char m_versionInfo[PARAM_SIZE];
 };

@@ -3,6 +3,8 @@
 // installs the kind of store at start.
 #pragma once
 
+#include <string>
+
 #include "schema/base/Sptr.h"
 
 namespace Tessor::schema {
@@ -21,6 +23,9 @@ public:
     virtual Sptr<ConfigInfo> load() = 0;
     // A key that cannot be written is logged and left.
     virtual void save(const Sptr<ConfigInfo>& settings) = 0;
+    // The first value loaded that cannot be used, named with its file and
+    // key; empty when every one can. A station does not start with it.
+    virtual std::string refusal() const = 0;
 };
 
 }  // namespace Tessor::schema

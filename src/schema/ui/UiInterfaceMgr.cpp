@@ -31,6 +31,8 @@ int UiInterfaceMgr::updateConfig()
     return 0;
 }
 
+std::string UiInterfaceMgr::settingsRefusal() const { return m_store->refusal(); }
+
 int UiInterfaceMgr::getPortLimit() const
 {
     return UsbConfiguration::MAX_DEVICE_COUNT;

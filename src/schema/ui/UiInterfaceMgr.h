@@ -3,6 +3,8 @@
 // default handling runs the devices unattended; the window replaces it.
 #pragma once
 
+#include <string>
+
 #include "schema/event/BaseManager.h"
 #include "schema/event/UiEvent.h"
 
@@ -26,6 +28,8 @@ public:
     void setConfigInfo(const Sptr<ConfigInfo>& info) { m_configInfo = info; }
     // Writes the current settings into the station's store.
     int updateConfig();
+    // The first stored setting that cannot be used; empty when all can.
+    std::string settingsRefusal() const;
 
 protected:
     // Sends `event` back to its device as the request `signal`; only the

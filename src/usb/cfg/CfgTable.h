@@ -60,8 +60,10 @@ public:
     int reverseSerialize(void* raw) override;
     [[nodiscard]] int update(schema::UsbDevice* device) override;
     // -DeviceCode::CAPACITY_TOO_SMALL when the run settings cannot be laid
-    // out as LUNs.
+    // out as LUNs, -DeviceCode::NO_USER_SETTING_FILE when the device gets no
+    // serial number (getSerialRefusal says why).
     [[nodiscard]] int finish(schema::UsbDevice* device) override;
+    const std::string& getSerialRefusal() const { return m_serialRefusal; }
     [[nodiscard]] int update4Scan(schema::UsbDevice* device, bool flag);
     int update4HighFormat(schema::UsbDevice* device);
     [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
@@ -160,6 +162,8 @@ private:
     Sptr<AllocatAddress> m_currentAddressSet;
     Sptr<schema::BaseAddress> m_codeIndexAddress;
     int m_firstSerial = 1;
+    // Why the last fill gave the device no serial number; empty when it did.
+    std::string m_serialRefusal;
     bool m_readBack = false;
     std::string m_missing;
     // The image written at each flash position, so a read-back is compared

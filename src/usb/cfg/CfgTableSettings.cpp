@@ -141,15 +141,26 @@ void CfgTable::setFirmwareVersoin()
 
 bool CfgTable::takeSerialNumber(const ConfigInfo& settings)
 {
+    // One serial number per table, however often it is finished: every copy
+    // of the table on the flash carries the same.
+    if (m_firstSerial == 0) {
+        return true;
+    }
     char* field = m_cfgTblInfo.serialNumber;
     const size_t size = sizeof m_cfgTblInfo.serialNumber;
-    Sptr<schema::SystemClock> clock = schema::SystemInfo::getSystemClock4SN();
     const std::string label = settings.getSerialNoLabel().substr(0, kLabelChars);
+    schema::uniSerialNO::Taken taken = schema::uniSerialNO::Taken::NEW;
     switch (settings.getSnMode()) {
-    case schema::SN_MODE_AUTO:
+    case schema::SN_MODE_AUTO: {
         CPLOG(7, "Auto Serial Number");
-        copyText(field, size, autoSerialNumber(*clock), size - 1);
+        schema::SystemClock serial;
+        taken = schema::uniSerialNO::instance()->takeAutoSerialNO(*schema::SystemInfo::getSystemClock(nullptr),
+                                                                    &serial, &m_serialRefusal);
+        if (taken == schema::uniSerialNO::Taken::NEW) {
+            copyText(field, size, autoSerialNumber(serial), size - 1);
+        }
         break;
+    }
     case schema::SN_MODE_FIXED: {
         CPLOG(7, "Fixed Serial Number");
         char start[9];
@@ -157,35 +168,32 @@ bool CfgTable::takeSerialNumber(const ConfigInfo& settings)
         copyText(field, size, label + start, size);
         break;
     }
-    case schema::SN_MODE_INCREMENT:
-        // One counter value per table, however often it is finished.
-        if (m_firstSerial != 0) {
-            CPLOG(7, "Increcement Serial Number");
-            uint32_t taken = 0;
-            switch (schema::uniSerialNO::instance()->takeSerialNO(&taken)) {
-            case schema::uniSerialNO::Taken::NEW: break;
-            case schema::uniSerialNO::Taken::USED_UP:
-                // Two devices with one serial number would conflict on a host.
-                CPLOG(3, "Serial numbers are used up after %u: set a new start number", taken);
-                std::memset(field, 0, size);
-                return false;
-            case schema::uniSerialNO::Taken::NOT_KEPT:
-                // A number the next run could hand out again never reaches
-                // the device; the next fill asks again.
-                std::memset(field, 0, size);
-                return false;
-            }
-            char number[16];
-            std::snprintf(number, sizeof number, "%08u", taken);
-            copyText(field, size, label + number, size);
-            m_firstSerial = 0;
+    case schema::SN_MODE_INCREMENT: {
+        CPLOG(7, "Increcement Serial Number");
+        uint32_t number = 0;
+        taken = schema::uniSerialNO::instance()->takeSerialNO(&number, &m_serialRefusal);
+        if (taken == schema::uniSerialNO::Taken::NEW) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%08u", number);
+            copyText(field, size, label + text, size);
         }
         break;
+    }
     default:
         CPLOG(4, "Serial Mode Failed");
         std::memset(field, 0, size);
         break;
     }
+    if (taken != schema::uniSerialNO::Taken::NEW) {
+        // Two devices with one serial number would conflict on a host, and a
+        // number the next run could hand out again never reaches the device;
+        // the next fill asks again.
+        CPLOG(3, "No serial number for the device: %s", m_serialRefusal.c_str());
+        std::memset(field, 0, size);
+        return false;
+    }
+    m_serialRefusal.clear();
+    m_firstSerial = 0;
     return true;
 }
 

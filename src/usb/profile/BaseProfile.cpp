@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -80,7 +81,12 @@ int BaseProfile::encode(std::string fileName, std::string section, const void* r
             int32_t value;
             memcpy(&value, field, sizeof value);
             char buffer[65] = {};
-            snprintf(buffer, sizeof buffer, "%d", value);
+            // A key whose values pass INT32_MAX is written as the number it is.
+            if (entry.max > INT32_MAX) {
+                snprintf(buffer, sizeof buffer, "%u", static_cast<uint32_t>(value));
+            } else {
+                snprintf(buffer, sizeof buffer, "%d", value);
+            }
             text = buffer;
         } else {
             TESSOR_ASSERT(entry.type == PROFILE_STRING);
@@ -104,6 +110,35 @@ int BaseProfile::encode(std::string fileName, std::string section, const void* r
         }
     }
     return 0;
+}
+
+std::string BaseProfile::refusedValue(const std::string& fileName, const std::string& section, const profile_t* table)
+{
+    // A report shows this much of a value; a longer one is no number.
+    constexpr unsigned SHOWN = 64;
+    // No line of a file holds it: the key is missing.
+    const char* const MISSING = "\n";
+    for (int i = 0; i < table->count; ++i) {
+        const profile_entry_t& entry = table->entries[i];
+        if (entry.type != PROFILE_INT) {
+            continue;
+        }
+        char text[SHOWN + 2] = {};
+        const unsigned count =
+            GetPrivateProfileStringA(section.c_str(), entry.key, MISSING, text, sizeof text, fileName.c_str());
+        if (strcmp(text, MISSING) == 0) {
+            continue;
+        }
+        const std::optional<int64_t> number =
+            count > SHOWN ? std::nullopt : Tessor::IO::wholeNumber(std::string(text, count));
+        if (number && *number >= entry.min && *number <= entry.max) {
+            continue;
+        }
+        const std::string shown = count > SHOWN ? std::string(text, SHOWN) + "..." : std::string(text, count);
+        return fileName + ": [" + section + "] " + entry.key + "=" + shown + " is not a number of " +
+               std::to_string(entry.min) + ".." + std::to_string(entry.max);
+    }
+    return std::string();
 }
 
 std::list<std::string> BaseProfile::readSectionNames(const std::string& fileName)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <string>
 
@@ -17,6 +18,11 @@ struct profile_entry_t {
     size_t offset;  // of the field in the record
     int type;       // PROFILE_INT or PROFILE_STRING
     int size;       // bytes of a string field, terminating zero included
+    // The values an integer key takes; a profile giving another cannot be
+    // used. Every range holds 0, what a missing key reads. A key whose range
+    // passes INT32_MAX is written unsigned.
+    int64_t min = 0;
+    int64_t max = 0;
 };
 
 struct profile_t {
@@ -47,6 +53,15 @@ public:
     // Every section name of a file, however many there are.
     static std::list<std::string> readSectionNames(const std::string& fileName);
 
+    // The first integer key of the section whose value is no whole number
+    // of its range, told with the file, section, key, value as given and
+    // range; empty when there is none. A missing key is no such value.
+    [[nodiscard]] static std::string refusedValue(const std::string& fileName, const std::string& section,
+                                                  const profile_t* table);
+    // The first value read that cannot be used; empty when all can. A
+    // station does not start with it.
+    const std::string& getRefusal() const { return m_refusal; }
+
 protected:
     // Copies at most size - 1 bytes and always terminates.
     static void copyText(char* field, size_t size, const std::string& text);
@@ -54,6 +69,7 @@ protected:
     std::string m_fileName;
     std::string m_sectionName;
     std::list<Sptr<std::string>> m_sections;
+    std::string m_refusal;
 };
 
 }  // namespace Tessor::schema

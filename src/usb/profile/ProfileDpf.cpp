@@ -170,6 +170,7 @@ void ProfileDpf::init()
 {
     // Decode fails only on a bad key table.
     (void)decode(m_fileName, m_sectionName, &m_record, &DpfProfileFields);
+    m_refusal = refusedValue(m_fileName, m_sectionName, &DpfProfileFields);
     for (const Binding& binding : bindings(*m_dpfConfig)) {
         binding.set(m_record.place[dpfPlaceOf(binding.key.c_str())]);
     }

@@ -58,6 +58,7 @@ void ProfileMp3::init()
 {
     // Decode fails only on a bad key table.
     (void)decode(m_fileName, m_sectionName, &m_record, &Mp3ProfileFields);
+    m_refusal = refusedValue(m_fileName, m_sectionName, &Mp3ProfileFields);
     for (int place : UNKEYED_PLACES) {
         m_record.place[place] = 0;
     }

@@ -1,5 +1,8 @@
 #include "usb/profile/ProfileSettingsStore.h"
 
+#include <initializer_list>
+
+#include "schema/base/UsbConfiguration.h"
 #include "schema/device/ConfigInfo.h"
 #include "usb/profile/ProfileDpf.h"
 #include "usb/profile/ProfileMp3.h"
@@ -26,6 +29,21 @@ Sptr<schema::ConfigInfo> ProfileSettingsStore::load()
 void ProfileSettingsStore::save(const Sptr<schema::ConfigInfo>& settings)
 {
     (void)m_userProfile->setConfigInfo(settings);  // the profile logs a key it could not write
+}
+
+std::string ProfileSettingsStore::refusal() const
+{
+    // The photo-frame and MP3 settings matter to a station that builds such devices.
+    const schema::UsbConfiguration* station = schema::UsbConfiguration::instance();
+    using Profiles = std::initializer_list<const schema::BaseProfile*>;
+    for (const schema::BaseProfile* profile :
+         Profiles{m_userProfile.get(), station->isDpfSupport() ? m_dpfProfile.get() : nullptr,
+                  station->isMp3Support() ? m_mp3Profile.get() : nullptr}) {
+        if (profile != nullptr && !profile->getRefusal().empty()) {
+            return profile->getRefusal();
+        }
+    }
+    return std::string();
 }
 
 }  // namespace Tessor::usb

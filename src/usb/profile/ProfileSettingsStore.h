@@ -16,6 +16,7 @@ public:
 
     Sptr<schema::ConfigInfo> load() override;
     void save(const Sptr<schema::ConfigInfo>& settings) override;
+    std::string refusal() const override;
 
 private:
     Sptr<ProfileUser> m_userProfile;

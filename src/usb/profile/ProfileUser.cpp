@@ -1,11 +1,7 @@
 #include "usb/profile/ProfileUser.h"
 
-#include <charconv>
-#include <climits>
 #include <cstdint>
 #include <cstring>
-
-#include "platform/ini/Ini.h"
 
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
@@ -29,6 +25,7 @@ ProfileUser::ProfileUser(const std::string& section)
     m_fileName = Tessor::schema::UsbConfiguration::instance()->getUserFileName();
     // Decode fails only on a bad key table.
     (void)decode(m_fileName, m_sectionName, &m_record, &UserProfileFields);
+    m_refusal = refusedValue(m_fileName, m_sectionName, &UserProfileFields);
     buildConfigInfo();
 }
 
@@ -44,7 +41,15 @@ void ProfileUser::buildConfigInfo()
     info.setSerialNoLabel(m_record.serialNoLabel);
     uint32_t packed = static_cast<uint32_t>(m_record.serialNumber);
     info.setSerialNoStart(packed);
-    Tessor::schema::uniSerialNO::instance(Tessor::schema::unpackSerialNumber(packed))->keepIn(m_fileName, m_sectionName);
+    if (m_refusal.empty() && !Tessor::schema::isPackedSerialNumber(packed)) {
+        m_refusal = m_fileName + ": [" + m_sectionName + "] SerialNumber=" + std::to_string(packed) +
+                    " is not a start number of at most eight digits in its packed form";
+    }
+    // Settings the station does not start with seed and keep nothing.
+    if (m_refusal.empty()) {
+        using Tessor::schema::uniSerialNO;
+        m_refusal = uniSerialNO::instance(Tessor::schema::unpackSerialNumber(packed))->keepIn(m_fileName, m_sectionName);
+    }
     CPLOG(7, "SerialNo : %u(%u)", info.getSerialNoStart(), packed);
 
     Sptr<ScanConfig> scan = info.getScanConfig();
@@ -67,22 +72,8 @@ void ProfileUser::buildConfigInfo()
     info.setConfigCapacity(m_record.configCapacity);
 
     for (int n = 0; n < 3; ++n) {
-        // 0 asks for no partition; below it is a typing slip that would
-        // quietly drop one, and so is a number too large to be read.
-        bool fits = true;
-        const std::string given = givenCapacity(n, fits);
-        if (m_record.ptnCapacity[n] < 0 || !fits) {
-            refuse(info, "PtnCapacity", n, given, "is not a partition size", DeviceCode::CAPACITY_TOO_SMALL);
-            continue;
-        }
         if (m_record.ptnCapacity[n] <= 0) {
             continue;
-        }
-        // Whether a unit holds its file system is known once the sizes are
-        // fitted to the device: the fit replaces some of them.
-        if (m_record.ptnType[n] < Tessor::schema::DISK_REMOVABLE || m_record.ptnType[n] > Tessor::schema::DISK_CDROM) {
-            refuse(info, "PtnType", n, std::to_string(m_record.ptnType[n]),
-                   "is not a disk type (0 removable, 1 local, 2 CD-ROM)", DeviceCode::CAPACITY_TOO_SMALL);
         }
         Sptr<PartInfo> part(new PartInfo(m_record.ptnCapacity[n]));
         part->setDiskType(m_record.ptnType[n]);
@@ -107,29 +98,6 @@ void ProfileUser::buildConfigInfo()
         }
         info.addPartInfo(part);
     }
-}
-
-std::string ProfileUser::givenCapacity(int n, bool& fits) const
-{
-    // A report shows this much of a value; a longer one is no size at all.
-    constexpr unsigned SHOWN = 32;
-    char text[SHOWN + 2] = {};
-    const std::string key = "PtnCapacity" + std::to_string(n);
-    const unsigned count =
-        GetPrivateProfileStringA(m_sectionName.c_str(), key.c_str(), "", text, sizeof text, m_fileName.c_str());
-    if (count > SHOWN) {
-        fits = false;
-        return std::string(text, SHOWN) + "...";
-    }
-    // Read as the profile reader reads it: blanks, a sign, decimal or "0x"
-    // hex digits up to the first other character.
-    const char* p = text + strspn(text, " \t");
-    p += *p == '+' || *p == '-';
-    const bool hex = p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && isxdigit(static_cast<unsigned char>(p[2]));
-    uint64_t magnitude = 0;
-    const std::from_chars_result read = std::from_chars(p + (hex ? 2 : 0), text + count, magnitude, hex ? 16 : 10);
-    fits = read.ec == std::errc::invalid_argument || (read.ec == std::errc() && magnitude <= INT32_MAX);
-    return text;
 }
 
 void ProfileUser::refuse(ConfigInfo& info, const char* key, int partition, const std::string& value,

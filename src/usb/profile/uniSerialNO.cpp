@@ -1,6 +1,10 @@
 #include "usb/profile/uniSerialNO.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
@@ -16,6 +20,59 @@ namespace {
 // A serial text has room for eight digits after its label; the counter
 // standing here has handed out its last number.
 const uint32_t USED_UP = uniSerialNO::LAST_SERIAL + 1;
+
+const char* const AUTO_KEY = "AutoSerialNumber";
+// The automatic sequence stays within four digits.
+constexpr unsigned AUTO_WRAP = 9999;
+constexpr uint64_t AUTO_SEQUENCES = 10000;
+constexpr size_t AUTO_DIGITS = 16;
+
+// Year to minute of a clock reading as one number of 12 digits.
+uint64_t minuteOf(const SystemClock& clock)
+{
+    return ((((clock.year * 100ull + clock.month) * 100 + clock.day) * 100 + clock.hour) * 100) + clock.minute;
+}
+
+std::tm tmOf(uint64_t minute)
+{
+    std::tm tm{};
+    tm.tm_min = static_cast<int>(minute % 100);
+    tm.tm_hour = static_cast<int>(minute / 100 % 100);
+    tm.tm_mday = static_cast<int>(minute / 10000 % 100);
+    tm.tm_mon = static_cast<int>(minute / 1000000 % 100) - 1;
+    tm.tm_year = static_cast<int>(minute / 100000000) - 1900;
+    return tm;
+}
+
+uint64_t minuteAfter(uint64_t minute)
+{
+    std::tm tm = tmOf(minute);
+    ++tm.tm_min;
+    const time_t normal = timegm(&tm);
+    gmtime_r(&normal, &tm);
+    return ((((tm.tm_year + 1900ull) * 100 + tm.tm_mon + 1) * 100 + tm.tm_mday) * 100 + tm.tm_hour) * 100 +
+           static_cast<uint64_t>(tm.tm_min);
+}
+
+SystemClock clockOf(uint64_t number)
+{
+    const std::tm tm = tmOf(number / AUTO_SEQUENCES);
+    SystemClock clock;
+    clock.year = static_cast<uint16_t>(tm.tm_year + 1900);
+    clock.month = static_cast<uint16_t>(tm.tm_mon + 1);
+    clock.day = static_cast<uint16_t>(tm.tm_mday);
+    clock.hour = static_cast<uint16_t>(tm.tm_hour);
+    clock.minute = static_cast<uint16_t>(tm.tm_min);
+    clock.milliseconds = static_cast<uint16_t>(number % AUTO_SEQUENCES);
+    return clock;
+}
+
+std::string autoText(uint64_t number)
+{
+    char text[AUTO_DIGITS + 8];
+    std::snprintf(text, sizeof text, "%016llu", static_cast<unsigned long long>(number));
+    return text;
+}
 
 }  // namespace
 
@@ -51,40 +108,95 @@ uniSerialNO* uniSerialNO::instance()
     return uniInstance;
 }
 
-void uniSerialNO::keepIn(const std::string& file, const std::string& section)
+std::string uniSerialNO::keepIn(const std::string& file, const std::string& section)
 {
     Threads::Lock guard(m_mutex);
+    m_file.clear();
+    m_section.clear();
+    m_lastAuto = 0;
+    if (file.empty()) {
+        return std::string();
+    }
+    // No line of a file holds it: the key is missing, no number was handed out.
+    const char* const missing = "\n";
+    // A report shows this much of a value.
+    constexpr unsigned SHOWN = 64;
+    char text[SHOWN + 2] = {};
+    const unsigned count = GetPrivateProfileStringA(section.c_str(), AUTO_KEY, missing, text, sizeof text, file.c_str());
+    if (strcmp(text, missing) != 0) {
+        if (count != AUTO_DIGITS || strspn(text, "0123456789") != AUTO_DIGITS) {
+            const std::string shown = count > SHOWN ? std::string(text, SHOWN) + "..." : std::string(text);
+            return file + ": [" + section + "] " + AUTO_KEY + "=" + shown +
+                   " is not the last automatic serial number, 16 digits";
+        }
+        m_lastAuto = std::strtoull(text, nullptr, 10);
+    }
     m_file = file;
     m_section = section;
+    return std::string();
 }
 
-bool uniSerialNO::keep(uint32_t next)
+bool uniSerialNO::keep(const char* key, const std::string& text, std::string* why)
 {
     if (m_file.empty()) {
         return true;
     }
-    // Used up stays used up: the next run must not hand out the last again.
-    const std::string packed = std::to_string(packSerialNumber(next < USED_UP ? next : USED_UP));
     // Made durable as well: a power cut must not bring the number back.
-    if (WritePrivateProfileStringA(m_section.c_str(), "SerialNumber", packed.c_str(), m_file.c_str()) == 0 ||
+    if (WritePrivateProfileStringA(m_section.c_str(), key, text.c_str(), m_file.c_str()) == 0 ||
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, m_file.c_str()) == 0) {
-        CPLOG(3, "Serial number %s not saved to %s : %s", packed.c_str(), m_file.c_str(), IO::iniLastErrorText());
+        const std::string reason = IO::iniLastErrorText();
+        CPLOG(3, "Serial number %s not saved to %s : %s", text.c_str(), m_file.c_str(), reason.c_str());
+        if (why != nullptr) {
+            *why = "the serial number could not be kept for the next run in " + m_file + ": " + reason;
+        }
         return false;
     }
     return true;
 }
 
-uniSerialNO::Taken uniSerialNO::takeSerialNO(uint32_t* number)
+bool uniSerialNO::keepNext(uint32_t next, std::string* why)
+{
+    // Used up stays used up: the next run must not hand out the last again.
+    return keep("SerialNumber", std::to_string(packSerialNumber(next < USED_UP ? next : USED_UP)), why);
+}
+
+uniSerialNO::Taken uniSerialNO::takeSerialNO(uint32_t* number, std::string* why)
 {
     Threads::Lock guard(m_mutex);
     if (serialNO >= USED_UP) {
         *number = LAST_SERIAL;
+        if (why != nullptr) {
+            *why = "all serial numbers up to " + std::to_string(LAST_SERIAL) + " are used, set a new start number";
+        }
         return Taken::USED_UP;
     }
-    if (!keep(serialNO + 1)) {
+    if (!keepNext(serialNO + 1, why)) {
         return Taken::NOT_KEPT;
     }
     *number = serialNO++;
+    return Taken::NEW;
+}
+
+uniSerialNO::Taken uniSerialNO::takeAutoSerialNO(const SystemClock& now, SystemClock* serial, std::string* why)
+{
+    Threads::Lock guard(m_mutex);
+    const uint64_t lastMinute = m_lastAuto / AUTO_SEQUENCES;
+    const uint64_t lastSequence = m_lastAuto % AUTO_SEQUENCES;
+    const uint64_t sequence = lastSequence + 1 >= AUTO_WRAP ? 0 : lastSequence + 1;
+    uint64_t minute = minuteOf(now);
+    if (minute <= lastMinute) {
+        if (minute < lastMinute) {
+            CPLOG(4, "The clock is behind the last automatic serial number %s: numbering goes on from it",
+                  autoText(m_lastAuto).c_str());
+        }
+        minute = sequence > lastSequence ? lastMinute : minuteAfter(lastMinute);
+    }
+    const uint64_t number = minute * AUTO_SEQUENCES + sequence;
+    if (!keep(AUTO_KEY, autoText(number), why)) {
+        return Taken::NOT_KEPT;
+    }
+    m_lastAuto = number;
+    *serial = clockOf(number);
     return Taken::NEW;
 }
 
@@ -93,7 +205,7 @@ bool uniSerialNO::takeLastSerialNO(uint32_t* number)
     Threads::Lock guard(m_mutex);
     const bool fresh = serialNO < USED_UP;
     *number = fresh ? serialNO++ : LAST_SERIAL;
-    (void)keep(fresh ? *number : USED_UP);  // logged; the run ends either way
+    (void)keepNext(fresh ? *number : USED_UP, nullptr);  // logged; the run ends either way
     return fresh;
 }
 
@@ -103,10 +215,10 @@ bool uniSerialNO::keepWith(const std::function<bool(uint32_t next)>& write)
     return write(serialNO < USED_UP ? serialNO : USED_UP);
 }
 
-uint32_t uniSerialNO::peekSerialNO()
+std::optional<uint32_t> uniSerialNO::peekSerialNO()
 {
     Threads::Lock guard(m_mutex);
-    return serialNO >= USED_UP ? LAST_SERIAL : serialNO;
+    return serialNO < USED_UP ? std::optional<uint32_t>(serialNO) : std::nullopt;
 }
 
 uint32_t packSerialNumber(uint32_t number)
@@ -131,6 +243,12 @@ uint32_t unpackSerialNumber(uint32_t packed)
         number += (bcd & 0x0F) * weight;
     }
     return number;
+}
+
+bool isPackedSerialNumber(uint32_t packed)
+{
+    const uint32_t number = unpackSerialNumber(packed);
+    return number <= USED_UP && packSerialNumber(number) == packed;
 }
 
 }  // namespace Tessor::schema

@@ -1,11 +1,15 @@
-// Process-wide serial-number counter of the incrementing serial mode.
+// Process-wide serial-number counter: the incrementing serial mode's next
+// number and the automatic mode's sequence, each kept for the runs to come
+// before a device gets a number.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "schema/base/Mutex.h"
+#include "schema/base/SystemClock.h"
 
 namespace Tessor::schema {
 
@@ -25,14 +29,25 @@ public:
     static uniSerialNO* instance(uint32_t start);
     static uniSerialNO* instance();
 
-    // The settings file and section the counter keeps its next number in
-    // (key "SerialNumber", packed). From then on a number is kept there as
-    // taken before it is handed out: however the run ends, killed or cut from
-    // power, the next one never hands it out again.
-    void keepIn(const std::string& file, const std::string& section);
+    // The settings file and section the counter keeps its numbers in: the
+    // incrementing mode's next number (key "SerialNumber", packed) and the
+    // last automatic number (key "AutoSerialNumber", its 16 digits), which
+    // is read from there. From then on a number is kept there as taken
+    // before it is handed out: however the run ends, killed or cut from
+    // power, the next one never hands it out again. A kept automatic number
+    // that is none is refused, with the file and key, and nothing is kept.
+    [[nodiscard]] std::string keepIn(const std::string& file, const std::string& section);
 
-    // The next number for a device.
-    [[nodiscard]] Taken takeSerialNO(uint32_t* number);
+    // The next number for a device; `why` tells what a number not handed
+    // out lacks.
+    [[nodiscard]] Taken takeSerialNO(uint32_t* number, std::string* why = nullptr);
+    // The automatic mode's next number for a device: the local time `now` to
+    // the minute and a sequence of four digits in place of the milliseconds
+    // (1 .. 9998, then 0, going on from run to run). It is never one handed
+    // out before: when the clock reads the minute of the last one or an
+    // earlier one, the last one's minute goes on, and the minute after it
+    // once the sequence comes round. Never USED_UP.
+    [[nodiscard]] Taken takeAutoSerialNO(const SystemClock& now, SystemClock* serial, std::string* why = nullptr);
     // Takes one number at the end of a run and keeps that very number, the
     // first one no device had, for the next run; false when used up.
     [[nodiscard]] bool takeLastSerialNO(uint32_t* number);
@@ -40,8 +55,8 @@ public:
     // writer that stores it among other settings: what it stores never falls
     // behind a number a device takes meanwhile. False when `write` fails.
     [[nodiscard]] bool keepWith(const std::function<bool(uint32_t next)>& write);
-    // The number the next take hands out, not taken.
-    uint32_t peekSerialNO();
+    // The number the next take hands out, not taken; none when used up.
+    std::optional<uint32_t> peekSerialNO();
 
     uniSerialNO(const uniSerialNO&) = delete;
     uniSerialNO& operator=(const uniSerialNO&) = delete;
@@ -50,8 +65,10 @@ private:
     uniSerialNO() = default;
     ~uniSerialNO() = default;
 
-    // Writes `next` where the counter is kept; true when nothing is to be kept.
-    bool keep(uint32_t next);
+    // Writes `text` under `key` where the counter is kept, durably; true
+    // when nothing is to be kept.
+    bool keep(const char* key, const std::string& text, std::string* why);
+    bool keepNext(uint32_t next, std::string* why);
 
     static Threads::Mutex& creationLock();
     static uniSerialNO* uniInstance;
@@ -59,11 +76,16 @@ private:
     Threads::Mutex m_mutex;
     std::string m_file;
     std::string m_section;
+    // The last automatic number handed out, its 16 digits; 0 for none.
+    uint64_t m_lastAuto = 0;
 };
 
 // The packed form of a start number kept in the user profile: its decimal
 // digits four bits each, bytes reversed (12345678 <-> 0x78563412).
 uint32_t packSerialNumber(uint32_t number);
 uint32_t unpackSerialNumber(uint32_t packed);
+// Whether `packed` is the packed form of a start number, or of the number
+// past the last that the counter keeps once used up.
+bool isPackedSerialNumber(uint32_t packed);
 
 }  // namespace Tessor::schema

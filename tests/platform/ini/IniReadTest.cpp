@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -124,6 +126,25 @@ TEST(IniRead, StrToIntEx)
         int value = 99;
         EXPECT_EQ(c.ok, StrToIntExA(c.text, c.hex, &value)) << c.text;
         EXPECT_EQ(c.value, value) << c.text;
+    }
+}
+
+// A value taken whole, as a profile check reads it: what GetPrivateProfileIntA
+// would cut short or wrap is none.
+TEST(IniRead, WholeNumber)
+{
+    struct Case {
+        const char* text;
+        std::optional<int64_t> value;
+    } cases[] = {
+        {"42", 42},           {" -7\t", -7},       {"0x2222", 0x2222},   {"4294967296", 4294967296LL},
+        {"+0", 0},            {"", std::nullopt},  {"abc", std::nullopt}, {"12abc", std::nullopt},
+        {"1 2", std::nullopt}, {"0x", std::nullopt}, {"-", std::nullopt}, {"1e3", std::nullopt},
+        {"9223372036854775807", INT64_MAX},         {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", std::nullopt},      {"99999999999999999999", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.value, Tessor::IO::wholeNumber(c.text)) << c.text;
     }
 }
 

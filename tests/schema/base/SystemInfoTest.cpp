@@ -26,24 +26,6 @@ int count(const std::string& text, const std::string& what)
     return n;
 }
 
-TEST(SystemInfo, SerialClockCountsUpToNineThousandNineHundredNinetyEightThenWraps)
-{
-    struct Case {
-        int start;
-        std::vector<int> expected;
-    };
-    const Case cases[] = {
-        {0, {1, 2, 3}},
-        {9996, {9997, 9998, 0, 1}},
-    };
-    for (const Case& c : cases) {
-        SystemInfo::snId = c.start;
-        for (int expected : c.expected) {
-            EXPECT_EQ(SystemInfo::getSystemClock4SN()->milliseconds, expected) << "from " << c.start;
-        }
-    }
-}
-
 // Local times in winter, in summer and in the hour before the clocks go
 // forward, whose offset is not the one in force at the same UTC time.
 TEST(SystemInfo, FileTimeAndClockConvertBackAndForthThroughLocalTime)

@@ -95,17 +95,23 @@ TEST_F(Settings, SerialNumberByMode)
     }
 }
 
-TEST_F(Settings, IncrementedSerialIsTakenOncePerTable)
+// Each copy of a table on the flash is finished again: all carry the one
+// serial number the table took, whatever the mode.
+TEST_F(Settings, ASerialIsTakenOncePerTable)
 {
     Tessor::schema::uniSerialNO::instance(7);
-    run->setSnMode(2);
     run->setSerialNoLabel("AB");
-    Sptr<CfgTable> table = finished("6716V31");
-    ASSERT_EQ(0, table->finish(device));
-    EXPECT_EQ("AB00000007", text(table->getCfgTblInfo()->serialNumber, 18));
-    char decoded[17];
-    CfgTable::decodeStringDescritor(&table->getCfgInfoV31()->serial, decoded);
-    EXPECT_STREQ("AB00000007", decoded);
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        run->setSnMode(mode);
+        Sptr<CfgTable> table = finished("6716V31");
+        const std::string first = text(table->getCfgTblInfo()->serialNumber, 18);
+        ASSERT_EQ(0, table->finish(device));
+        EXPECT_EQ(first, text(table->getCfgTblInfo()->serialNumber, 18));
+        char decoded[17];
+        CfgTable::decodeStringDescritor(&table->getCfgInfoV31()->serial, decoded);
+        EXPECT_EQ(first.substr(0, 16), decoded);
+    }
     EXPECT_EQ(8u, Tessor::schema::uniSerialNO::instance()->peekSerialNO());
 }
 
@@ -225,6 +231,7 @@ TEST_F(Settings, UsedUpSerialNumbersFailTheTable)
     CfgTable table(device, "ConfigTable", CFG_TABLE_DEVICE);
     EXPECT_EQ(-Tessor::schema::DeviceCode::NO_USER_SETTING_FILE, table.finish(device));
     EXPECT_EQ("", text(table.getCfgTblInfo()->serialNumber, 18));
+    EXPECT_EQ("all serial numbers up to 99999999 are used, set a new start number", table.getSerialRefusal());
     Tessor::schema::uniSerialNO::instance(7);
 }
 

@@ -67,6 +67,28 @@ TEST_F(ProfileDpfTest, ValuesKeepTheirWidthsAndPlaces)
     }
 }
 
+// Each key takes what the field it is written into on the device holds;
+// the sample profile's values all fit.
+TEST_F(ProfileDpfTest, AValueItsFieldCannotHoldIsRefused)
+{
+    useProfile(sample());
+    EXPECT_EQ("", ProfileDpf("DpfConfig").getRefusal());
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* range;
+    } cases[] = {{"KeyDetMin", "300", "0..255"},        {"MaxPhotoCount", "70000", "0..65535"},
+                 {"SlideEn", "2", "0..1"},               {"MainMenuExitStyle", "2", "0..1"},
+                 {"CurColour", "0x1000000", "0..16777215"}, {"ClockMenusubFun", "-1", "0..255"},
+                 {"OSDRowMax", "abc", "0..255"},         {"TotalTextNum", "", "0..2147483647"}};
+    for (const Case& c : cases) {
+        const std::string path = useProfile(sample());
+        ASSERT_NE(0, WritePrivateProfileStringA("DpfConfig", c.key, c.value, path.c_str()));
+        EXPECT_EQ(path + ": [DpfConfig] " + c.key + "=" + c.value + " is not a number of " + c.range,
+                  ProfileDpf("DpfConfig").getRefusal());
+    }
+}
+
 TEST_F(ProfileDpfTest, MenuEntriesDecideTheSharedKeys)
 {
     std::string path = useProfile(sample());

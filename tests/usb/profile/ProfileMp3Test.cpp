@@ -43,6 +43,30 @@ TEST_F(ProfileMp3Test, SampleProfileGivesTheDefaults)
     EXPECT_STREQ("Mp3ConfigFromIni", fromIni->getName());
 }
 
+// Each key takes what its field of the device's record holds; the sample
+// profile's values all fit, the clock divider's default among them.
+TEST_F(ProfileMp3Test, AValueItsFieldCannotHoldIsRefused)
+{
+    const std::string sample = test_support::readFile(std::string(TESSOR_SAMPLES) + "/releases/usr/etc/Mp3Config.ini");
+    useProfile(sample);
+    EXPECT_EQ("", ProfileMp3("Mp3Config").getRefusal());
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* range;
+    } cases[] = {{"NandEn", "2", "0..1"},
+                 {"bDecStaBufNum", "256", "0..255"},
+                 {"wCmdRetry", "65536", "0..65535"},
+                 {"bClkDiv", "70000", "0..65535"},
+                 {"bBufNum", "-1", "0..255"}};
+    for (const Case& c : cases) {
+        const std::string path = useProfile(sample);
+        ASSERT_NE(0, WritePrivateProfileStringA("Mp3Config", c.key, c.value, path.c_str()));
+        EXPECT_EQ(path + ": [Mp3Config] " + c.key + "=" + c.value + " is not a number of " + c.range,
+                  ProfileMp3("Mp3Config").getRefusal());
+    }
+}
+
 TEST_F(ProfileMp3Test, OddFields)
 {
     useProfile("[Mp3Config]\nbBufNum=5\nbCsSel=6\nbSpmCsSel=7\n");

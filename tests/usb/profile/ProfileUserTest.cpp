@@ -78,6 +78,48 @@ TEST_F(ProfileUserTest, WrittenProfileReadsBackUnchanged)
     EXPECT_EQ(written, test_support::readFile(path));
 }
 
+// The packed start of a number ending in 80..99 is past INT32_MAX: written
+// as the number it is, and read back so as files of earlier runs hold it too.
+TEST_F(ProfileUserTest, TheStartNumberIsWrittenAsTheNumberItIs)
+{
+    const uint32_t packed = Tessor::schema::packSerialNumber(12345680);
+    ASSERT_EQ(0x80563412u, packed);
+    const std::string path = m_folder.write("user.ini", test_support::readFile(sample()));
+    useProfile(path);
+    for (int mode : {Tessor::schema::SN_MODE_FIXED, Tessor::schema::SN_MODE_INCREMENT}) {
+        ProfileUser profile("SettingInformation");
+        Sptr<ConfigInfo> info = profile.getConfigInfo();
+        info->setSnMode(mode);
+        info->setSerialNoStart(packed);
+        Tessor::schema::uniSerialNO::instance(12345680);
+        ASSERT_EQ(0, profile.setConfigInfo(info));
+        char written[32] = {};
+        GetPrivateProfileStringA("SettingInformation", "SerialNumber", "", written, sizeof written, path.c_str());
+        EXPECT_STREQ("2153133074", written) << mode;
+    }
+    for (const char* kept : {"2153133074", "-2141834222"}) {
+        ASSERT_NE(0, WritePrivateProfileStringA("SettingInformation", "SerialNumber", kept, path.c_str()));
+        Tessor::schema::uniSerialNO::instance(1);
+        ProfileUser profile("SettingInformation");
+        EXPECT_EQ("", profile.getRefusal()) << kept;
+        EXPECT_EQ(packed, profile.getConfigInfo()->getSerialNoStart()) << kept;
+        EXPECT_EQ(12345680u, Tessor::schema::uniSerialNO::instance()->peekSerialNO()) << kept;
+    }
+}
+
+// A start number that cannot be used seeds nothing and names its key.
+TEST_F(ProfileUserTest, AStartNumberThatCannotBeUsedSeedsNothing)
+{
+    for (const char* value : {"abc", "", "4294967296", "255", "-1"}) {
+        const std::string path = m_folder.write("user.ini", "[SettingInformation]\nSerialNumber=" + std::string(value) + "\n");
+        useProfile(path);
+        Tessor::schema::uniSerialNO::instance(4242);
+        ProfileUser profile("SettingInformation");
+        EXPECT_EQ(0u, profile.getRefusal().find(path + ": [SettingInformation] SerialNumber=")) << profile.getRefusal();
+        EXPECT_EQ(4242u, Tessor::schema::uniSerialNO::instance()->peekSerialNO()) << value;
+    }
+}
+
 TEST_F(ProfileUserTest, MissingProfileGivesNoneTextsAndNoPartitions)
 {
     useProfile(m_folder.file("absent.ini"));

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/ini/Ini.h"
 #include "support/LogCapture.h"
@@ -23,7 +24,7 @@ uint32_t take()
 
 class SerialNumber : public ::testing::Test {
 protected:
-    void TearDown() override { uniSerialNO::instance()->keepIn("", ""); }
+    void TearDown() override { EXPECT_EQ("", uniSerialNO::instance()->keepIn("", "")); }
 
     // The counter's next number as kept in the settings file, unpacked.
     uint32_t kept() const
@@ -64,7 +65,7 @@ TEST_F(SerialNumber, StopsAtTheLastEightDigitNumber)
 // the last number again.
 TEST_F(SerialNumber, UsedUpIsKeptForTheNextRun)
 {
-    uniSerialNO::instance(99999999)->keepIn(m_file, "Section");
+    ASSERT_EQ("", uniSerialNO::instance(99999999)->keepIn(m_file, "Section"));
     EXPECT_EQ(99999999u, take());
     EXPECT_EQ(100000000u, kept());
     uint32_t number = 0;
@@ -79,7 +80,7 @@ TEST_F(SerialNumber, UsedUpIsKeptForTheNextRun)
 // number after it.
 TEST_F(SerialNumber, EachNumberIsKeptBeforeItIsHandedOut)
 {
-    uniSerialNO::instance(41)->keepIn(m_file, "Section");
+    ASSERT_EQ("", uniSerialNO::instance(41)->keepIn(m_file, "Section"));
     EXPECT_EQ(41u, take());
     EXPECT_EQ(42u, kept());
     EXPECT_EQ(42u, take());
@@ -100,7 +101,7 @@ TEST_F(SerialNumber, EachNumberIsKeptBeforeItIsHandedOut)
 // why, and hands the number out once it can be kept.
 TEST_F(SerialNumber, ANumberThatCannotBeKeptIsNotTaken)
 {
-    uniSerialNO::instance(7)->keepIn(m_file, "Section");
+    ASSERT_EQ("", uniSerialNO::instance(7)->keepIn(m_file, "Section"));
     std::filesystem::create_directory(m_file);
     uint32_t number = 0;
     test_support::LogCapture log;
@@ -112,6 +113,98 @@ TEST_F(SerialNumber, ANumberThatCannotBeKeptIsNotTaken)
     std::filesystem::remove(m_file);
     EXPECT_EQ(7u, take());
     EXPECT_EQ(8u, kept());
+}
+
+// A clock reading of the automatic mode; seconds never count.
+Tessor::schema::SystemClock at(int year, int month, int day, int hour, int minute)
+{
+    Tessor::schema::SystemClock clock;
+    clock.year = static_cast<uint16_t>(year);
+    clock.month = static_cast<uint16_t>(month);
+    clock.day = static_cast<uint16_t>(day);
+    clock.hour = static_cast<uint16_t>(hour);
+    clock.minute = static_cast<uint16_t>(minute);
+    clock.second = 42;
+    return clock;
+}
+
+// The automatic number taken at `now`, as its 16 digits.
+std::string takeAuto(const Tessor::schema::SystemClock& now)
+{
+    Tessor::schema::SystemClock serial;
+    EXPECT_EQ(Taken::NEW, uniSerialNO::instance()->takeAutoSerialNO(now, &serial));
+    char text[32];
+    snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%04d", serial.year, serial.month, serial.day, serial.hour,
+             serial.minute, serial.milliseconds);
+    return text;
+}
+
+// The automatic sequence goes on from run to run: a station started again
+// in the same minute, however the last run ended, hands out none of its
+// numbers again; nor does a clock set back, nor a sequence come round
+// within one minute.
+TEST_F(SerialNumber, AutomaticNumbersNeverRepeat)
+{
+    struct Case {
+        const char* name;
+        const char* kept;  // the last number of the run before; null: none
+        Tessor::schema::SystemClock now;
+        std::vector<std::string> handedOut;
+    } cases[] = {
+        {"first run", nullptr, at(2026, 12, 12, 15, 58), {"2026121215580001", "2026121215580002"}},
+        {"again in the same minute", "2026121215580002", at(2026, 12, 12, 15, 58),
+         {"2026121215580003", "2026121215580004"}},
+        {"a later minute", "2026121215580002", at(2026, 12, 12, 16, 5), {"2026121216050003"}},
+        {"the clock set back", "2026121215580002", at(2026, 12, 12, 14, 58), {"2026121215580003"}},
+        {"the sequence comes round", "2026121215589997", at(2026, 12, 12, 15, 58),
+         {"2026121215589998", "2026121215590000", "2026121215590001"}},
+        {"round at the year's end", "2026123123599998", at(2026, 12, 31, 23, 59), {"2027010100000000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_file);
+        if (c.kept != nullptr) {
+            ASSERT_NE(0, WritePrivateProfileStringA("Section", "AutoSerialNumber", c.kept, m_file.c_str()));
+        }
+        ASSERT_EQ("", uniSerialNO::instance(1)->keepIn(m_file, "Section"));
+        for (const std::string& expected : c.handedOut) {
+            EXPECT_EQ(expected, takeAuto(c.now));
+            // Kept before the device has it.
+            char kept[32] = {};
+            GetPrivateProfileStringA("Section", "AutoSerialNumber", "", kept, sizeof kept, m_file.c_str());
+            EXPECT_EQ(expected, kept);
+        }
+    }
+}
+
+// A number that cannot be kept is not handed out, and says why; a kept
+// number that is none is refused with its key, and nothing is kept.
+TEST_F(SerialNumber, AutomaticNumbersThatCannotBeKept)
+{
+    ASSERT_EQ("", uniSerialNO::instance(1)->keepIn(m_file, "Section"));
+    EXPECT_EQ("2026121215580001", takeAuto(at(2026, 12, 12, 15, 58)));
+    std::filesystem::remove(m_file);
+    std::filesystem::create_directory(m_file);
+    Tessor::schema::SystemClock serial;
+    std::string why;
+    EXPECT_EQ(Taken::NOT_KEPT, uniSerialNO::instance()->takeAutoSerialNO(at(2026, 12, 12, 15, 58), &serial, &why));
+    EXPECT_NE(std::string::npos, why.find("could not be kept for the next run in " + m_file)) << why;
+    std::filesystem::remove(m_file);
+    EXPECT_EQ("2026121215580002", takeAuto(at(2026, 12, 12, 15, 58)));
+
+    const std::string tooLong(100, '1');
+    for (const std::string& kept : {std::string("abc"), std::string(), std::string("202612121558000"),
+                                     std::string("-026121215580001"), tooLong}) {
+        ASSERT_NE(0, WritePrivateProfileStringA("Section", "AutoSerialNumber", kept.c_str(), m_file.c_str()));
+        const std::string shown = kept.size() > 64 ? kept.substr(0, 64) + "..." : kept;
+        EXPECT_EQ(m_file + ": [Section] AutoSerialNumber=" + shown + " is not the last automatic serial number, 16 digits",
+                  uniSerialNO::instance(1)->keepIn(m_file, "Section"));
+    }
+    // Refused, it is left as it is: the counter keeps nothing.
+    EXPECT_EQ("2026121215580001", takeAuto(at(2026, 12, 12, 15, 58)));
+    char kept[128] = {};
+    GetPrivateProfileStringA("Section", "AutoSerialNumber", "", kept, sizeof kept, m_file.c_str());
+    EXPECT_EQ(tooLong, kept);
 }
 
 TEST_F(SerialNumber, PackedForm)

@@ -21,6 +21,7 @@
 #include "support/TempFolder.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/task/hFormat/TaskHfFormatAllPartitions.h"
+#include "usb/profile/uniSerialNO.h"
 #include "usb/task/hFormat/TaskHfTestUDisk.h"
 
 using namespace Tessor::schema;
@@ -44,6 +45,8 @@ protected:
         extraKeys = faults;
         extraKeys["Device.LogicalFill"] = std::to_string(GetParam());
         SimulatedDevice::SetUp();
+        // As a station seeds it at start, before any device takes a serial number.
+        Tessor::schema::uniSerialNO::instance(1);
         sharedSetTimeScale(0.001);
     }
 

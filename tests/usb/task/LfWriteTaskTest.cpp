@@ -52,6 +52,7 @@
 #include "usb/cmd/IndexTableSet.h"
 #include "usb/cmd/SectorBitmap.h"
 #include "usb/cmd/SetList.h"
+#include "usb/profile/uniSerialNO.h"
 
 namespace Tessor::schema::test {
 namespace {
@@ -76,6 +77,8 @@ protected:
     void SetUp() override
     {
         SimulatedDevice::SetUp();
+        // As a station seeds it at start, before any device takes a serial number.
+        Tessor::schema::uniSerialNO::instance(1);
         station.emplace(folder);
         UsbConfiguration* c = UsbConfiguration::instance();
         c->setChipSet(variant);

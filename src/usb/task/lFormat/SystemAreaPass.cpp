@@ -96,8 +96,11 @@ int SystemAreaPass::finishTable(UsbDevice* device, const Sptr<BaseEvent>& event)
         return 0;
     }
     CPLOG(3, "Update Config Table of device %s faile", device->getName());
-    return fail(event, result == -DeviceCode::NO_USER_SETTING_FILE ? DeviceCode::NO_USER_SETTING_FILE
-                                                                     : DeviceCode::CFG_TABLE_WRITE_FAILED);
+    if (result == -DeviceCode::NO_USER_SETTING_FILE) {
+        event->setErrorCause(device->getCfgTable()->getSerialRefusal());
+        return fail(event, DeviceCode::NO_USER_SETTING_FILE);
+    }
+    return fail(event, DeviceCode::CFG_TABLE_WRITE_FAILED);
 }
 
 int SystemAreaPass::fail(const Sptr<BaseEvent>& event, int code)
