@@ -1,0 +1,50 @@
+// The outcome of a step on a device: success, or a failure with its device
+// code (DeviceCode) and, where the code alone does not tell the operator what
+// happened, its cause in words. Steps hand a failure on as it is; the task
+// that ran them puts it into its event (see schema/task/TaskResult.h).
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "schema/base/Assert.h"
+
+namespace Tessor::schema {
+
+class [[nodiscard]] DeviceResult {
+public:
+    static DeviceResult success() { return DeviceResult(); }
+    // `code` is a device code, never 0.
+    static DeviceResult failure(int code, std::string cause = {})
+    {
+        TESSOR_ASSERT(code > 0);
+        return DeviceResult(code, std::move(cause));
+    }
+    // From a step that gives 0 or a device code.
+    static DeviceResult fromCode(int code, std::string cause = {})
+    {
+        return code == 0 ? success() : failure(code, std::move(cause));
+    }
+    // From a device command or step that gives 0 or its device code negated.
+    static DeviceResult fromNegated(int result, std::string cause = {})
+    {
+        return result == 0 ? success() : failure(-result, std::move(cause));
+    }
+
+    bool ok() const { return m_code == 0; }
+    // 0 for success.
+    int code() const { return m_code; }
+    // Empty when the code says it all.
+    const std::string& cause() const { return m_cause; }
+    // 0, or the code negated: the form of task and device-command results.
+    int negated() const { return -m_code; }
+
+private:
+    DeviceResult() = default;
+    DeviceResult(int code, std::string cause) : m_code(code), m_cause(std::move(cause)) {}
+
+    int m_code = 0;
+    std::string m_cause;
+};
+
+}  // namespace Tessor::schema
