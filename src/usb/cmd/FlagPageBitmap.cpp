@@ -4,11 +4,9 @@
 
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
-#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
-#include "schema/base/VException.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cmd/PageBitmap.h"
@@ -46,9 +44,10 @@ int FlagPageBitmap::myInit()
     if (length != SECTOR_BYTES) {
         CPLOG(4, "Page Bitmap of %d block have length of %d bytes which is not same as one sector", blocks, length);
     }
-    if (length > SECTOR_BYTES) {
-        throw BitmapException("Bad blocks too much!", __FILE__, __LINE__, schema::DeviceCode::TOO_MANY_BAD_BLOCKS);
-    }
+    // The block sets refuse blocks of more pages than a set groups, and a
+    // page bitmap of more blocks than one sector describes, before a flag
+    // table is made for them.
+    TESSOR_ASSERT(length <= SECTOR_BYTES);
     return 0;
 }
 

@@ -13,8 +13,7 @@ class PageBitmap;
 
 class FlagPageBitmap : public schema::BaseCmdData {
 public:
-    // Throws BitmapException (DeviceCode::TOO_MANY_BAD_BLOCKS) when the page
-    // bitmap's blocks do not fit one sector.
+    // In the factory function the page bitmap's blocks must fit one sector.
     explicit FlagPageBitmap(Sptr<PageBitmap> pageBitmap);
     // The table as read back from the flag-table sector of the device, over
     // the device's page bitmap; a null sector leaves it all 0xFF.

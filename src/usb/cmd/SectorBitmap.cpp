@@ -11,7 +11,6 @@
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
-#include "schema/base/VException.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/PlaneInfo.h"
@@ -22,6 +21,8 @@
 #include "usb/cmd/BlockBitmap.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceResult;
 
 namespace {
 
@@ -47,16 +48,21 @@ SectorBitmap::SectorBitmap(const BitmapGeometry& geometry, const std::string& na
 
 SectorBitmap::~SectorBitmap() = default;
 
+DeviceResult SectorBitmap::canMap(const BitmapGeometry& geometry, const std::string& who)
+{
+    const std::string reason = geometry.unsupportedReason();
+    if (reason.empty()) {
+        return DeviceResult::success();
+    }
+    CPLOG(3, "The sector bitmap of %s cannot map a flash of %d chips x %d blocks x %d pages x %d sectors: %s",
+        who.c_str(), geometry.chips, geometry.blocksPerChip, geometry.pagesPerBlock, geometry.sectorsPerPage,
+        reason.c_str());
+    return DeviceResult::failure(schema::DeviceCode::SCAN_BITMAP_FAILED);
+}
+
 int SectorBitmap::myInit()
 {
-    const std::string reason = m_geometry.unsupportedReason();
-    if (!reason.empty()) {
-        CPLOG(3, "%s cannot map a flash of %d chips x %d blocks x %d pages x %d sectors: %s", getName(),
-            m_geometry.chips, m_geometry.blocksPerChip, m_geometry.pagesPerBlock, m_geometry.sectorsPerPage,
-            reason.c_str());
-        throw BitmapException("The sector bitmap cannot map this device: " + reason, __FILE__, __LINE__,
-            schema::DeviceCode::SCAN_BITMAP_FAILED);
-    }
+    TESSOR_ASSERT(canMap(m_geometry, getName()).ok());
     const int length = static_cast<int>(ceilDivide(m_geometry.totalSectors(), 8));
     const int bitmapSectors = ceilDivide(length, SECTOR_BYTES);
     m_l2SectorCount = ceilDivide(bitmapSectors, kL2Entries);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Sptr.h"
 #include "schema/data/BaseCmdData.h"
 #include "usb/cmd/BitmapGeometry.h"
@@ -23,15 +24,16 @@ struct SectorBitmapImageHeader;
 
 class SectorBitmap : public schema::BaseCmdData {
 public:
-    // Both throw BitmapException (code DeviceCode::SCAN_BITMAP_FAILED) for a
-    // geometry the bitmap cannot map, so that only this device fails.
+    // Whether a bitmap can map a flash of this geometry: a failure
+    // (DeviceCode::SCAN_BITMAP_FAILED, logged under `who`) fails that device
+    // alone. Both constructors below require it.
+    static schema::DeviceResult canMap(const BitmapGeometry& geometry, const std::string& who);
     SectorBitmap(schema::UsbDevice* device, const std::string& name);
     // A bitmap without a device, laid out by the given geometry.
     SectorBitmap(const BitmapGeometry& geometry, const std::string& name);
     // Rebuilt from the device's flash, from the image whose header sector is
-    // given; a sector that cannot be read counts as all bad. Throws
-    // BitmapException (code DeviceCode::SCAN_FAILED) for counts that cannot
-    // describe this flash's bitmap.
+    // given; a sector that cannot be read counts as all bad, and so does the
+    // whole bitmap when the header's counts cannot describe this flash's.
     SectorBitmap(schema::UsbDevice* device, const SectorBitmapImageHeader& header);
     ~SectorBitmap() override;
     SectorBitmap(const SectorBitmap&) = delete;
@@ -92,6 +94,8 @@ protected:
     Sptr<schema::BaseAddress> placeImage();
 
 private:
+    // The image's L2 and bitmap sectors into the header buffer and the bitmap.
+    void readImage(schema::UsbDevice* device, const SectorBitmapImageHeader& header);
     void judgeFirstPages(int dataPages);
     int64_t applyWholeBlockRule(int priority);
     void applyWholePageRule(int priority, int64_t badTotal);

@@ -6,10 +6,8 @@
 #include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
-#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
-#include "schema/base/VException.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/device/ScanConfig.h"
 #include "schema/device/UsbDevice.h"
@@ -40,14 +38,22 @@ std::vector<Sptr<schema::BaseAddress>> childrenOf(const Sptr<schema::BaseAddress
 SectorBitmap::SectorBitmap(schema::UsbDevice* device, const SectorBitmapImageHeader& h)
     : SectorBitmap(device, "SectorBitmap(r)")
 {
-    const int64_t l2Count = h.l2Count.get();
-    const int64_t imageSectors = h.imageSectors.get();
-    // Only the counts of this flash's own image cover its whole bitmap.
-    if (l2Count != m_l2SectorCount || imageSectors != m_imageSectorCount) {
+    // Only the counts of this flash's own image cover its whole bitmap:
+    // nothing of another image is trusted.
+    if (int64_t(h.l2Count.get()) != m_l2SectorCount || int64_t(h.imageSectors.get()) != m_imageSectorCount) {
         CPLOG(3, "Read out Sectors is not equal to Sector for sectorBitmap ,so it maybe corrupt");
-        throw BitmapException("Sector bitmap image corrupt", __FILE__, __LINE__, schema::DeviceCode::SCAN_FAILED);
+        setAsBad();
+    } else {
+        CPLOG(7, "Sector Bitmap are stored in sector %d", m_imageSectorCount);
+        readImage(device, h);
     }
-    CPLOG(7, "Sector Bitmap are stored in sector %d", static_cast<int>(imageSectors));
+    schema::SystemInfo::debugBuffer(getBitmap(), m_length, "sector bit map");
+    m_blockBitmap = Sptr<BlockBitmap>(new BlockBitmap(this));
+    (void)update(device);  // rebuilding the block bitmap reports nothing
+}
+
+void SectorBitmap::readImage(schema::UsbDevice* device, const SectorBitmapImageHeader& h)
+{
     const BitmapGeometry& g = m_geometry;
     const int64_t perChip = int64_t(g.blocksPerChip) * g.sectorsPerBlock();
     const int64_t total = g.totalSectors();
@@ -65,9 +71,9 @@ SectorBitmap::SectorBitmap(schema::UsbDevice* device, const SectorBitmapImageHea
         std::memcpy(out, data, static_cast<size_t>(length));
         return true;
     };
-    m_headerBuffer.assign(static_cast<size_t>(l2Count + 1) * SECTOR_BYTES, 0xFF);
+    m_headerBuffer.assign(static_cast<size_t>(m_l2SectorCount + 1) * SECTOR_BYTES, 0xFF);
     std::memcpy(m_headerBuffer.data(), &h, SECTOR_BYTES);
-    for (int k = 0; k < l2Count; ++k) {
+    for (int k = 0; k < m_l2SectorCount; ++k) {
         read(h.l2Address[k].get(), m_headerBuffer.data() + size_t(k + 1) * SECTOR_BYTES, SECTOR_BYTES, "L2 table ");
     }
     unsigned char* bits = getBitmap();
@@ -81,9 +87,6 @@ SectorBitmap::SectorBitmap(schema::UsbDevice* device, const SectorBitmapImageHea
             std::memset(bits + at, 0xFF, static_cast<size_t>(length));
         }
     }
-    schema::SystemInfo::debugBuffer(bits, m_length, "sector bit map");
-    m_blockBitmap = Sptr<BlockBitmap>(new BlockBitmap(this));
-    (void)update(device);  // rebuilding the block bitmap reports nothing
 }
 
 int SectorBitmap::findFirstFreeSector() const

@@ -2,7 +2,6 @@
 
 #include "BitmapFixture.h"
 #include "schema/base/UsbConfiguration.h"
-#include "schema/base/VException.h"
 #include "usb/cmd/BlockSet.h"
 #include "usb/cmd/FlagPageBitmap.h"
 #include "usb/cmd/PageBitmap.h"
@@ -147,12 +146,9 @@ TEST_F(FlagTable, PageBitmapBlocksMustFitOneSector)
     EXPECT_EQ(exact.rebuild({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}), 0);
     EXPECT_EQ(exact.rebuild({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}), -1);
 
-    try {
-        FlagPageBitmap tooBig(storedIn(geometry(1, 128, 512, 1), 16));
-        ADD_FAILURE() << "a 1024-byte flag table was built";
-    } catch (const BitmapException& e) {
-        EXPECT_EQ(e.getCode(), 0x8021);
-    }
+    // the block sets refuse such a flash before a table is made for it
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FlagPageBitmap(storedIn(geometry(1, 128, 512, 1), 16)), testing::ExitedWithCode(2), "Assert false");
     // outside the factory function the table is one sector whatever it holds
     schema::UsbConfiguration::instance()->setCurrentFunction(schema::FUNCTION_USER);
     FlagPageBitmap user(storedIn(geometry(1, 128, 512, 1), 16));

@@ -10,7 +10,6 @@
 #include <set>
 #include <vector>
 
-#include "schema/base/VException.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/ScanConfig.h"
@@ -164,8 +163,8 @@ TEST_F(SectorBitmapImageTest, ImageOnTheFlashHoldsTheBitmapOfItsMoment)
 }
 
 // Rebuilt from its header: the bitmap the image stored; an L2 sector that
-// cannot be read leaves its bitmap sectors all bad; counts of another flash
-// are refused.
+// cannot be read leaves its bitmap sectors all bad; nothing of an image with
+// the counts of another flash is trusted.
 TEST_F(SectorBitmapImageTest, BitmapIsRebuiltFromItsImageHeader)
 {
     bitmap->setAsBad(7);
@@ -192,7 +191,9 @@ TEST_F(SectorBitmapImageTest, BitmapIsRebuiltFromItsImageHeader)
     for (int field : {8, 12}) {
         std::vector<uint8_t> other = header;
         ++other[size_t(field)];
-        EXPECT_THROW(SectorBitmap(device, headerOf(other)), BitmapException) << field;
+        SectorBitmap refused(device, headerOf(other));
+        EXPECT_EQ(std::vector<uint8_t>(refused.getBitmap(), refused.getBitmap() + refused.getLength()),
+                  std::vector<uint8_t>(before.size(), 0xFF)) << field;
     }
 }
 

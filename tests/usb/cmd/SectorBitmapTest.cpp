@@ -7,7 +7,6 @@
 
 #include "BitmapFixture.h"
 #include "platform/taval/Taval.h"
-#include "schema/base/VException.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/data/DiskInfo.h"
 #include "usb/cmd/BlockBitmap.h"
@@ -82,16 +81,12 @@ TEST(SectorBitmapGeometry, FlashTheBitmapsCannotDescribeFailsOnlyThatDevice)
         geometry(0, 8, 64, 4),
     };
     for (const BitmapGeometry& g : cases) {
-        try {
-            SectorBitmap bitmap(g, "SectorBitmap");
-            ADD_FAILURE() << "built a bitmap for S=" << g.sectorsPerPage << " chips=" << g.chips;
-        } catch (const BitmapException& e) {
-            EXPECT_EQ(e.getCode(), 0x8026);
-            EXPECT_EQ(std::string(e.what()).rfind("The sector bitmap cannot map this device: ", 0), 0u) << e.what();
-            EXPECT_STREQ(e.getName(), "Bitmap Initial Exception");
-        }
+        const schema::DeviceResult mapped = SectorBitmap::canMap(g, "UDISK-0");
+        EXPECT_EQ(mapped.code(), 0x8026) << "S=" << g.sectorsPerPage << " chips=" << g.chips;
+        EXPECT_EQ(mapped.cause(), "");
     }
     // The largest flash the image holds is still mapped.
+    EXPECT_TRUE(SectorBitmap::canMap(geometry(1, 15744, 256, 16), "UDISK-0").ok());
     SectorBitmap largest(geometry(1, 15744, 256, 16), "SectorBitmap");
     EXPECT_LE(largest.getL2SectorCount(), 123);
 }

@@ -3,10 +3,10 @@
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
-#include "schema/base/VException.h"
 #include "schema/device/ScanConfig.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/event/BaseEvent.h"
+#include "schema/task/TaskResult.h"
 #include "usb/cmd/BlockBitmap.h"
 #include "usb/cmd/SectorBitmap.h"
 #include "usb/profile/FlashInfo.h"
@@ -78,26 +78,21 @@ int TaskScanScan::init()
 int TaskScanScan::startup(UsbDevice* device, Sptr<BaseEvent> event)
 {
     init();
-    Sptr<usb::ScanObject> engine;
-    usb::CMD_COMMON_T firmware = usb::CMD_SCAN_CODE;
-    try {
-        engine = makeEngine(device, &firmware);
-    } catch (const usb::BitmapException& e) {
-        // A flash the bitmaps cannot describe fails this device only.
-        CPLOG(3, "%s: %s", device->getName(), e.what());
-        event->setErrorCode(e.getCode());
-        return -e.getCode();
+    // A flash the bitmaps cannot describe fails this device only.
+    if (const DeviceResult mapped = usb::SectorBitmap::canMap(usb::BitmapGeometry::ofDevice(device), device->getName());
+        !mapped.ok()) {
+        return taskResult(event, mapped);
     }
+    usb::CMD_COMMON_T firmware = usb::CMD_SCAN_CODE;
+    Sptr<usb::ScanObject> engine = makeEngine(device, &firmware);
     // A scan with a table or firmware the device did not take finds nothing
     // the bitmaps could trust.
-    if (const int result = engine->updateCfgAndCode(firmware); result != 0) {
-        event->setErrorCode(result);
-        return -result;
+    if (const DeviceResult loaded = DeviceResult::fromCode(engine->updateCfgAndCode(firmware)); !loaded.ok()) {
+        return taskResult(event, loaded);
     }
     const uint32_t started = SystemInfo::getSystemTick();
-    if (const int result = engine->scan(); result != 0) {
-        event->setErrorCode(result);
-        return -result;
+    if (const DeviceResult scanned = DeviceResult::fromCode(engine->scan()); !scanned.ok()) {
+        return taskResult(event, scanned);
     }
     const uint32_t elapsed = SystemInfo::getSystemTick() - started;
     CPLOG(7, "Flash Scan elasped %d s %d ms", elapsed / 1000, elapsed % 1000);
