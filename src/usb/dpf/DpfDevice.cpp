@@ -160,6 +160,9 @@ int DpfDevice::allocate(PHOTO_ADDRESS_T type, int blocks, usb::BlockBitmap& bitm
         } else {
             CPLOG(3, "No %d blocks are left for photo-frame area %d", blocks, type);
         }
+        m_allocationFailure = "photo-frame area " + std::to_string(type) + " needs " + std::to_string(blocks) +
+                              " good blocks; the areas before it took " + std::to_string(getAllocatedBlocks()) +
+                              " of the " + std::to_string(m_goodBlocks) + " good blocks the flash had left";
         return -1;
     }
     setDpfAddress(type, area);
@@ -169,6 +172,7 @@ int DpfDevice::allocate(PHOTO_ADDRESS_T type, int blocks, usb::BlockBitmap& bitm
 int DpfDevice::allocateAddress()
 {
     CPLOG(7, "Allocate dpf address");
+    m_allocationFailure.clear();
     const int maxPhotos = static_cast<int>(m_config->getMaxImagesCount());
     m_photoBlocks = blocksFor(usb::kPhotoSectors * maxPhotos);
     m_photoMapBlocks = blocksFor(ceilDivide(4 * maxPhotos, SECTOR_BYTES));
@@ -179,6 +183,7 @@ int DpfDevice::allocateAddress()
     TESSOR_ASSERT(sectors);
     Sptr<usb::BlockBitmap> bitmap = sectors->getBlockBitmap();
     TESSOR_ASSERT(bitmap);
+    m_goodBlocks = bitmap->getValideBlocks();
     if (allocate(ADDRESS_CFG_TABLE, 1, *bitmap) != 0) {
         return -1;
     }

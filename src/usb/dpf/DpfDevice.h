@@ -57,8 +57,9 @@ public:
     void setDataGroup(const Sptr<DpfDataGroup>& group);
     Sptr<DpfDataGroup> getDataGroup(PHOTO_ADDRESS_T type) const;
     // Takes the blocks of every area from the device's block bitmap; 0, or
-    // -1 when the blocks run out.
+    // -1 when the blocks run out, which getAllocationFailure then tells.
     [[nodiscard]] int allocateAddress();
+    const std::string& getAllocationFailure() const { return m_allocationFailure; }
     // The blocks the areas hold now.
     int getAllocatedBlocks() const;
     // Reads the device's frame back from its configuration table sector
@@ -80,6 +81,8 @@ private:
     int m_photoBlocks = 0;
     int m_photoMapBlocks = 0;
     int m_bookBlocks = 0;
+    std::string m_allocationFailure;
+    int m_goodBlocks = 0;  // in the block bitmap when the areas were first taken
     Sptr<DpfConfig> m_config;
 };
 

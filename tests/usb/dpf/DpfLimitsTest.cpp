@@ -69,7 +69,8 @@ TEST(DpfLimits, EachFailsItsDeviceWhileTheOtherIsBuilt)
          "took "},
         // Room for 2048 photos leaves less than the file needs.
         {"a menu file larger than the flash has room for", [](DpfConfig&) {}, 0x803F,
-         "DPF Address Allocation Failed", size_t(32) << 20},
+         "DPF Address Allocation Failed", size_t(32) << 20,
+         "photo-frame area 33 needs 256 good blocks; the areas before it took 802 of the "},
     };
     const fs::path menuFile = DpfRoad::station() / "releases/dpf/menu/english/logo/Logo.img";
     for (const LimitCase& c : cases) {

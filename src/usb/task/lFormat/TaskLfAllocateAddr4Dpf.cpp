@@ -25,8 +25,9 @@ int TaskLfAllocateAddr4Dpf::startup(UsbDevice* device, Sptr<BaseEvent> event)
     DpfDevice* dpf = device->getDpfDevice();
     TESSOR_ASSERT(dpf != nullptr);
     if (dpf->allocateAddress() != 0) {
-        CPLOG(3, "DPF Address Allocation Failed");
+        CPLOG(3, "DPF Address Allocation Failed: %s", dpf->getAllocationFailure().c_str());
         event->setErrorCode(DeviceCode::DPF_ADDRESS_FAILED);
+        event->setErrorCause(dpf->getAllocationFailure());
         return -DeviceCode::DPF_ADDRESS_FAILED;
     }
     return 0;
