@@ -152,6 +152,27 @@ protected:
         return part.toStdString();
     }
 
+    // The build information a right click on `progress` opens, its OK button
+    // focused, left with `key` given to its window: whether the key ended
+    // it (else its OK button does, for the test to go on).
+    bool buildInformationLeftBy(QWidget* progress, Qt::Key key)
+    {
+        bool ended = false;
+        whenAWindowOpens([&](QWidget& window) {
+            auto* dialog = dynamic_cast<page::DlgBuildInfo*>(&window);
+            ASSERT_NE(dialog, nullptr);
+            QWidget* ok = dialog->GetDlgItem(mfc::IDOK);
+            ok->setFocus();
+            QTest::keyClick(dialog->windowHandle(), key);
+            ended = !dialog->isVisible();
+            if (!ended) {
+                click(ok, Qt::LeftButton);
+            }
+        });
+        click(progress, Qt::RightButton);
+        return ended;
+    }
+
     std::shared_ptr<OperatorAtTheBoxes> m_boxes = std::make_shared<OperatorAtTheBoxes>();
     test_support::TempFolder m_folder;
     std::filesystem::path m_previous;
@@ -210,6 +231,11 @@ TEST_F(OperatorInputTest, EveryPortActionOfTheProductionPage)
     EXPECT_TRUE(reaches(station, 0, page::UI_BUILT)) << station.engineState(0);
 
     EXPECT_EQ(buildInformation(page.getChannel(0)->progress), station.record(0).getPartNumber().toStdString());
+    // The keys that leave a dialog leave it, once.
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        EXPECT_TRUE(buildInformationLeftBy(page.getChannel(0)->progress, key)) << key;
+    }
+    EXPECT_TRUE(m_boxes->texts.isEmpty()) << m_boxes->texts.join(" | ").toStdString();
     // A port without a device: a warning box, once.
     m_boxes->texts.clear();
     click(page.getChannel(2)->progress, Qt::RightButton);

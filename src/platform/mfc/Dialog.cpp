@@ -319,6 +319,26 @@ void CDialog::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
+void CDialog::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (m_modalLoop != nullptr && plain && event->key() == Qt::Key_Escape) {
+        EndDialog(IDCANCEL);
+        return;
+    }
+    if (m_modalLoop == nullptr || !plain || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button == nullptr || !isAncestorOf(button)) {
+        button = qobject_cast<QPushButton*>(GetDlgItem(IDOK));
+    }
+    if (button != nullptr && button->isVisible() && button->isEnabled()) {
+        button->click();
+    }
+}
+
 void CDialog::timerEvent(QTimerEvent* event)
 {
     for (const auto& [id, qtId] : m_timers) {

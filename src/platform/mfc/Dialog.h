@@ -80,6 +80,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     // The title bar's close ends a modal dialog as a cancel.
     void closeEvent(QCloseEvent* event) override;
+    // A modal dialog's keys, as a dialog's: Escape ends it as a cancel, Enter
+    // clicks the focused button, or else OK.
+    void keyPressEvent(QKeyEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
