@@ -289,7 +289,10 @@ TEST(TessorToolTest, RefusedValuesStopTheStationBeforeAnyDevice)
         const std::string before = folderState(folder.path() + "/device");
         Tool tool(folder.path(), {"-f", "station.cfg"});
         EXPECT_EQ(tool.wait(std::chrono::seconds(20)), START_FAILED) << c.told;
-        EXPECT_NE(tool.errors().find("station.cfg " + c.told), std::string::npos) << tool.errors();
+        const std::string line = "station.cfg " + c.told;
+        const size_t at = tool.errors().find(line);
+        EXPECT_NE(at, std::string::npos) << tool.errors();
+        EXPECT_EQ(tool.errors().find(line, at + 1), std::string::npos) << "told twice: " << tool.errors();
         EXPECT_EQ(tool.output().find("LAYER_READY"), std::string::npos) << tool.output();
         EXPECT_EQ(before, folderState(folder.path() + "/device")) << c.told;
     }

@@ -1,5 +1,6 @@
 #include "schema/ui/RunAgent.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/ini/RegularFile.h"
 #include "platform/orrin/Orrin.h"
@@ -129,10 +131,14 @@ int RunAgent::run()
 {
     // Refused before any manager or thread runs, so the process can end at
     // once; the UI manager, which never joined the tree, is handed back.
-    if (!UsbConfiguration::instance()->checkStation(m_portLimit, m_startFailure) ||
-        !(m_startFailure = m_settingsRefusal).empty()) {
-        std::fprintf(stderr, "%s\n", m_startFailure.c_str());
-        cpLogForced(LOG_ERR, __FILE__, __LINE__, "%s", m_startFailure.c_str());
+    const UsbConfiguration* config = UsbConfiguration::instance();
+    if (!config->checkStation(m_portLimit, m_startFailure) || !(m_startFailure = m_settingsRefusal).empty()) {
+        // A refused line of the file was told as it was read.
+        const std::vector<std::string>& told = config->getNotices();
+        if (std::find(told.begin(), told.end(), m_startFailure) == told.end()) {
+            std::fprintf(stderr, "%s\n", m_startFailure.c_str());
+            cpLogForced(LOG_ERR, __FILE__, __LINE__, "%s", m_startFailure.c_str());
+        }
         ManagerDirectory::detachUi();
         return -1;
     }
