@@ -2,14 +2,22 @@
 # tessor_library(NAME SOURCES a.cpp b.cpp DEPS other_lib ...)
 # A library named again in another folder gains that folder's sources: where
 # folders need each other, they are one library, so the libraries stay a
-# graph without cycles. `engine` is the framework under schema/ and the
-# production objects under usb/ it creates and they derive from.
+# graph without cycles. A library holds the sources of one layer of src/
+# and links only libraries of its own layer and lower ones.
 function(tessor_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  # The layer: src/ and its top folder (tools/ and its own).
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX MATCH "^[^/]+/[^/]+" layer "${folder}")
   if(TARGET ${name})
+    get_target_property(first ${name} TESSOR_LAYER)
+    if(NOT first STREQUAL layer)
+      message(FATAL_ERROR "${folder}: library ${name} holds sources of ${first}; give ${layer} a library of its own")
+    endif()
     target_sources(${name} PRIVATE ${ARG_SOURCES})
   else()
     add_library(${name} STATIC ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES TESSOR_LAYER "${layer}")
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   endif()
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
