@@ -131,8 +131,11 @@ public:
         (void)test_support::waitUntil(
             [&] {
                 drain();
+                const bool ended = waitpid(m_pid, nullptr, WNOHANG) != 0;
+                // Looked at after the end is seen, so what the tool did
+                // just before it ended counts.
                 held = ready();
-                return held || waitpid(m_pid, nullptr, WNOHANG) != 0;
+                return held || ended;
             },
             limit);
         return held;
