@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -135,64 +134,6 @@ UsbConfiguration::UsbConfiguration()
       m_tagsSeen(0),
       m_tagLines{}
 {
-}
-
-UsbConfiguration::UsbConfiguration(const UsbConfiguration& other)
-{
-    copyFrom(other);
-}
-
-UsbConfiguration& UsbConfiguration::operator=(const UsbConfiguration& other)
-{
-    if (this != &other) {
-        copyFrom(other);
-    }
-    return *this;
-}
-
-void UsbConfiguration::copyFrom(const UsbConfiguration& other)
-{
-    m_plugIns = other.m_plugIns;
-    m_watchDogTime = other.m_watchDogTime;
-    m_userName = other.m_userName;
-    m_displayName = other.m_displayName;
-    m_password = other.m_password;
-    m_logFilename = other.m_logFilename;
-    m_logLevel = other.m_logLevel;
-    m_logSize = other.m_logSize;
-    m_deviceCount = other.m_deviceCount;
-    m_deviceName = other.m_deviceName;
-    m_timeout = other.m_timeout;
-    m_flashFileName = other.m_flashFileName;
-    m_lcdFileName = other.m_lcdFileName;
-    m_userFileName = other.m_userFileName;
-    m_dpfFileName = other.m_dpfFileName;
-    m_mp3FileName = other.m_mp3FileName;
-    m_sampleFileName = other.m_sampleFileName;
-    {
-        Tessor::Threads::Lock guard(other.m_codeLock);
-        m_dpfCodes = other.m_dpfCodes;
-        m_udiskCodes = other.m_udiskCodes;
-        m_scanCodes = other.m_scanCodes;
-    }
-    m_scanBigBuffer = other.m_scanBigBuffer;
-    m_bootFile = other.m_bootFile;
-    m_loginIsoFile = other.m_loginIsoFile;
-    m_locales = other.m_locales;
-    m_dpfSupport = other.m_dpfSupport;
-    m_mp3Support = other.m_mp3Support;
-    m_function.store(other.m_function.load());
-    m_chipSet = other.m_chipSet;
-    m_hwVersion = other.m_hwVersion;
-    m_version = other.m_version;
-    m_upperRation = other.m_upperRation;
-    m_cfgTableCount = other.m_cfgTableCount;
-    m_blockModeLocked = other.m_blockModeLocked;
-    m_tagsSeen = other.m_tagsSeen;
-    m_deviceCountText = other.m_deviceCountText;
-    m_notices = other.m_notices;
-    m_refusals = other.m_refusals;
-    std::copy(std::begin(other.m_tagLines), std::end(other.m_tagLines), std::begin(m_tagLines));
 }
 
 void UsbConfiguration::instance(const std::string& fileName)
@@ -349,7 +290,7 @@ void UsbConfiguration::applySetting(int tag, const char* value)
     case TAG_DPF_CODE: addDpfCodeImage(first, second); break;
     case TAG_DPF_SUPPORT: m_dpfSupport = strcmp(value, "True") == 0; break;
     case TAG_MP3_SUPPORT: m_mp3Support = strcmp(value, "True") == 0; break;
-    case TAG_CURRENT_FUNCTION: m_function = findFunction(value)->function; break;
+    case TAG_CURRENT_FUNCTION: m_function.store(findFunction(value)->function); break;
     case TAG_CHIPSET: setChipSet(value); break;
     case TAG_SAMPLE_FILE: m_sampleFileName = value; break;
     case TAG_BOOT_FILE: m_bootFile = value; break;
@@ -452,7 +393,7 @@ bool UsbConfiguration::checkStation(int portLimit, std::string& cause) const
         cause = parsingFile + ": no PlugIn line names a device library, the station has nothing to run";
         return false;
     }
-    if (m_function == FUNCTION_FACTORY && (m_deviceCount < 1 || m_deviceCount > portLimit)) {
+    if (m_function.load() == FUNCTION_FACTORY && (m_deviceCount < 1 || m_deviceCount > portLimit)) {
         cause = parsingFile + ": tag Device_Count '" + m_deviceCountText + "' is not a port count of 1.." +
                 std::to_string(portLimit);
         return false;
@@ -487,7 +428,7 @@ void UsbConfiguration::setLogLevel(int level)
 
 int UsbConfiguration::getDeviceCount() const
 {
-    return m_function == FUNCTION_FACTORY ? m_deviceCount : 1;
+    return m_function.load() == FUNCTION_FACTORY ? m_deviceCount : 1;
 }
 
 _CHIPSET_T UsbConfiguration::getChipSet(const std::string& name) const
@@ -532,50 +473,43 @@ const char* UsbConfiguration::getLocaleFileName(MAVIK_LANG_T lang) const
     return found->second.c_str();
 }
 
-UsbConfiguration::CodeList* UsbConfiguration::codeList(CodeMap& map, _CHIPSET_T chipSet)
-{
-    // Device threads ask for lists while others may add the first one.
-    Tessor::Threads::Lock guard(m_codeLock);
-    return &map[chipSet];
-}
-
 void UsbConfiguration::addScanCodeImage(const std::string& chip, const std::string& file)
 {
-    codeList(m_scanCodes, getChipSet(chip))->push_back(file);
+    m_scanCodes.list(getChipSet(chip))->push_back(file);
     m_scanBigBuffer = file.find("little") == std::string::npos;
 }
 
 void UsbConfiguration::addUdiskCodeImage(const std::string& chip, const std::string& file)
 {
-    codeList(m_udiskCodes, getChipSet(chip))->push_back(file);
+    m_udiskCodes.list(getChipSet(chip))->push_back(file);
 }
 
 void UsbConfiguration::addDpfCodeImage(const std::string& chip, const std::string& file)
 {
-    codeList(m_dpfCodes, getChipSet(chip))->push_back(file);
+    m_dpfCodes.list(getChipSet(chip))->push_back(file);
 }
 
 UsbConfiguration::CodeList* UsbConfiguration::getScanCodeList(_CHIPSET_T chipSet)
 {
-    return codeList(m_scanCodes, chipSet);
+    return m_scanCodes.list(chipSet);
 }
 
 UsbConfiguration::CodeList* UsbConfiguration::getUdiskCodeList(_CHIPSET_T chipSet)
 {
-    return codeList(m_udiskCodes, chipSet);
+    return m_udiskCodes.list(chipSet);
 }
 
 UsbConfiguration::CodeList* UsbConfiguration::getDpfCodeList(_CHIPSET_T chipSet)
 {
-    return codeList(m_dpfCodes, chipSet);
+    return m_dpfCodes.list(chipSet);
 }
 
-void UsbConfiguration::showCodeList(const char* header, CodeMap& map, _CHIPSET_T chipSet)
+void UsbConfiguration::showCodeList(const char* header, ChipCodeLists& lists, _CHIPSET_T chipSet)
 {
     if (header) {
         CPLOG(7, "%s", header);
     }
-    for (const std::string& file : *codeList(map, chipSet)) {
+    for (const std::string& file : *lists.list(chipSet)) {
         CPLOG(7, "\t\t : \t%s", file.c_str());
     }
 }
@@ -614,7 +548,7 @@ void UsbConfiguration::show()
     CPLOG(7, "      Support DPF : \"%s\"", onOff(m_dpfSupport));
     CPLOG(7, "      Support Mp3 : \"%s\"", onOff(m_mp3Support));
     CPLOG(7, "      ChipSet : \"%s\"", getHwVersionName());
-    CPLOG(7, "      Function : \"%s\"", m_function == FUNCTION_FACTORY ? "Factory" : "User");
+    CPLOG(7, "      Function : \"%s\"", m_function.load() == FUNCTION_FACTORY ? "Factory" : "User");
     CPLOG(7, "      Version : \"%s(%d)\"", m_version.getVersionString(), m_version.getVersion());
     for (const auto& plugIn : m_plugIns) {
         CPLOG(7, "      plugin %s : \"%s\"", plugIn.first.c_str(), plugIn.second.c_str());

@@ -2,15 +2,14 @@
 // on the command line; every subsystem reads it through instance().
 #pragma once
 
-#include <atomic>
 #include <cstdarg>
-#include <list>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "schema/base/AppVersion.h"
-#include "schema/base/Mutex.h"
+#include "schema/base/AtomicValue.h"
+#include "schema/base/ChipCodeLists.h"
 #include "utils/LanguageCodes.h"
 
 struct _HW_VERSION_T;
@@ -42,11 +41,11 @@ int lookupConfigTag(const char* tag);
 
 class UsbConfiguration {
 public:
-    typedef std::list<std::string> CodeList;
+    using CodeList = ChipCodeLists::CodeList;
 
     UsbConfiguration();
-    UsbConfiguration(const UsbConfiguration& other);
-    UsbConfiguration& operator=(const UsbConfiguration& other);
+    UsbConfiguration(const UsbConfiguration& other) = default;
+    UsbConfiguration& operator=(const UsbConfiguration& other) = default;
     ~UsbConfiguration() = default;
 
     // Creates the singleton and fills it from the file; a file that cannot
@@ -103,7 +102,6 @@ public:
     bool isMp3Support() const { return m_mp3Support; }
     void setMp3Support(bool v) { m_mp3Support = v; }
     _FUNCTION_T getCurrentFunction() const { return m_function.load(); }
-    // Device threads read it while a login run switches it.
     void setCurrentFunction(_FUNCTION_T f) { m_function.store(f); }
     _CHIPSET_T getChipSet() const { return m_chipSet; }
     // The device library's number for a chip name, CHIPSET_UNKNOWN when it has none.
@@ -181,11 +179,7 @@ private:
     // Whether a profile named by `tag` can be read; the cause when not.
     bool checkProfile(int tag, const std::string& file, std::string& cause) const;
 
-    typedef std::map<int, CodeList> CodeMap;
-
-    CodeList* codeList(CodeMap& map, _CHIPSET_T chipSet);
-    void copyFrom(const UsbConfiguration& other);
-    void showCodeList(const char* header, CodeMap& map, _CHIPSET_T chipSet);
+    void showCodeList(const char* header, ChipCodeLists& lists, _CHIPSET_T chipSet);
 
     static UsbConfiguration* usbConfiguration;
     // The file and line being read, for the messages about bad values.
@@ -209,16 +203,17 @@ private:
     std::string m_dpfFileName;
     std::string m_mp3FileName;
     std::string m_sampleFileName;
-    CodeMap m_dpfCodes;
-    CodeMap m_udiskCodes;
-    CodeMap m_scanCodes;
+    ChipCodeLists m_dpfCodes;
+    ChipCodeLists m_udiskCodes;
+    ChipCodeLists m_scanCodes;
     bool m_scanBigBuffer;
     std::string m_bootFile;
     std::string m_loginIsoFile;
     std::map<int, std::string> m_locales;
     bool m_dpfSupport;
     bool m_mp3Support;
-    std::atomic<_FUNCTION_T> m_function;
+    // Device threads read it while a login run switches it.
+    AtomicValue<_FUNCTION_T> m_function;
     _CHIPSET_T m_chipSet;
     const _HW_VERSION_T* m_hwVersion;
     AppVersion m_version;
@@ -231,7 +226,6 @@ private:
     std::vector<std::string> m_refusals;
     // The line each tag was last taken from.
     int m_tagLines[30];
-    mutable Tessor::Threads::Mutex m_codeLock;
 };
 
 }  // namespace Tessor::schema

@@ -49,85 +49,20 @@ uint32_t scaled(uint32_t capacity, double ratio, double& product)
 
 }  // namespace
 
-ConfigInfo::ConfigInfo() : BaseData("ConfigInfo")
+ConfigInfo::ConfigInfo() : OwnedChildren("ConfigInfo")
 {
     init();
 }
 
-ConfigInfo::ConfigInfo(ConfigInfo* other) : BaseData("ConfigInfo")
-{
-    copySettings(*other);
-    copyPartitions(*other);
-}
+ConfigInfo::ConfigInfo(const ConfigInfo* other) : ConfigInfo(*other) {}
 
-ConfigInfo::ConfigInfo(const Sptr<ConfigInfo>& other) : ConfigInfo(other.get())
-{
-}
-
-ConfigInfo::ConfigInfo(const ConfigInfo& other) : BaseData(other)
-{
-    clearData();
-    copySettings(other);
-    copyPartitions(const_cast<ConfigInfo&>(other));
-}
-
-ConfigInfo& ConfigInfo::operator=(const ConfigInfo& other)
-{
-    if (this != &other) {
-        clearData();
-        copySettings(other);
-        copyPartitions(const_cast<ConfigInfo&>(other));
-    }
-    return *this;
-}
+ConfigInfo::ConfigInfo(const Sptr<ConfigInfo>& other) : ConfigInfo(*other) {}
 
 ConfigInfo::~ConfigInfo() = default;
 
-void ConfigInfo::copySettings(const ConfigInfo& other)
-{
-    m_snMode = other.m_snMode;
-    m_snLabel = other.m_snLabel;
-    m_snStart = other.m_snStart;
-    m_vendorString = other.m_vendorString;
-    m_productString = other.m_productString;
-    m_vendorCode = other.m_vendorCode;
-    m_productCode = other.m_productCode;
-    m_password = other.m_password;
-    m_newPassword = other.m_newPassword;
-    m_ledStatus = other.m_ledStatus;
-    m_ledFreq = other.m_ledFreq;
-    m_autoStart = other.m_autoStart;
-    m_capacityPolicy = other.m_capacityPolicy;
-    m_realCapacity = other.m_realCapacity;
-    m_configCapacity = other.m_configCapacity;
-    m_scanConfig = other.m_scanConfig ? Sptr<ScanConfig>(new ScanConfig(other.m_scanConfig)) : Sptr<ScanConfig>();
-    m_dpfConfig = other.m_dpfConfig;
-    m_mp3Config = other.m_mp3Config;
-    m_loginOp = other.m_loginOp;
-    m_blockMode = other.m_blockMode;
-    m_userBound = other.m_userBound;
-    m_voltage = other.m_voltage;
-    m_refusal = other.m_refusal;
-    m_refusalCode = other.m_refusalCode;
-    m_asked = other.m_asked;
-}
-
-// Every copy owns its partitions: a device resizing its own must not
-// change the station's or another device's.
-void ConfigInfo::copyPartitions(ConfigInfo& other)
-{
-    for (int i = 0;; ++i) {
-        Sptr<PartInfo> part = other.getPartInfo(i);
-        if (!part) {
-            break;
-        }
-        addPartInfo(Sptr<PartInfo>(new PartInfo(part)));
-    }
-}
-
 int ConfigInfo::init()
 {
-    m_scanConfig = Sptr<ScanConfig>(new ScanConfig(nullptr, "DefaultScanConfig"));
+    setScanConfig(Sptr<ScanConfig>(new ScanConfig(nullptr, "DefaultScanConfig")));
     m_loginOp = 0;
     m_blockMode = false;
     m_newPassword.clear();
@@ -195,8 +130,7 @@ Sptr<ConfigInfo> ConfigInfo::update(int realCapacity)
         // Sizes are fitted once: a fit of fitted sizes to fewer sectors takes
         // from the later partitions what the one that took the rest gained.
         Sptr<ConfigInfo> asked(new ConfigInfo(this));
-        asked->clearData();
-        asked->copyPartitions(*m_asked);
+        asked->takeChildrenOf(*m_asked);
         asked->m_realCapacity = m_asked->m_realCapacity;
         asked->m_asked = Sptr<ConfigInfo>();
         return asked->update(realCapacity);
@@ -307,8 +241,8 @@ Sptr<ConfigInfo> ConfigInfo::update(int realCapacity)
 
 void ConfigInfo::debug()
 {
-    if (m_scanConfig) {
-        m_scanConfig->debug();
+    if (m_scanConfig.get()) {
+        m_scanConfig.get()->debug();
     }
     for (int i = 0; i < getCount(); ++i) {
         getPartInfo(i)->debug();

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "schema/base/Sptr.h"
-#include "schema/data/BaseData.h"
+#include "schema/base/OwnedSptr.h"
+#include "schema/data/OwnedChildren.h"
 #include "schema/device/PartInfo.h"
 #include "schema/device/ScanConfig.h"
 
@@ -19,15 +20,15 @@ enum SN_MODE_T { SN_MODE_AUTO = 0, SN_MODE_FIXED = 1, SN_MODE_INCREMENT = 2 };
 enum CAPACITY_POLICY_T { CAPACITY_RATIONAL = 0, CAPACITY_BEGIN_IS_FIRST = 1 };
 typedef int LOGIN_OP_T;
 
-class ConfigInfo : public BaseData {
+// A copy, for one device or one fitting, has partitions and scan settings of
+// its own and shares the photo-frame and MP3 configurations.
+class ConfigInfo : public OwnedChildren<PartInfo> {
 public:
     ConfigInfo();
-    // A copy for one device or one fitting: own partitions and scan
-    // settings, shared photo-frame and MP3 configurations.
-    explicit ConfigInfo(ConfigInfo* other);
+    explicit ConfigInfo(const ConfigInfo* other);
     explicit ConfigInfo(const Sptr<ConfigInfo>& other);
-    ConfigInfo(const ConfigInfo& other);
-    ConfigInfo& operator=(const ConfigInfo& other);
+    ConfigInfo(const ConfigInfo& other) = default;
+    ConfigInfo& operator=(const ConfigInfo& other) = default;
     ~ConfigInfo() override;
 
     void debug() override;
@@ -79,8 +80,8 @@ public:
     int getRefusalCode() const { return m_refusalCode; }
     void refuse(const std::string& value, int code);
 
-    Sptr<ScanConfig> getScanConfig() const { return m_scanConfig; }
-    void setScanConfig(const Sptr<ScanConfig>& v) { m_scanConfig = v; }
+    Sptr<ScanConfig> getScanConfig() const { return m_scanConfig.get(); }
+    void setScanConfig(const Sptr<ScanConfig>& v) { m_scanConfig = OwnedSptr<ScanConfig>(v); }
     Sptr<DpfConfig> getDpfConfig() const;
     void setDpfConfig(const Sptr<DpfConfig>& v);
     Sptr<Mp3Config> getMp3Config() const;
@@ -106,8 +107,6 @@ public:
     static bool checkDualChannel();
 
 private:
-    void copySettings(const ConfigInfo& other);
-    void copyPartitions(ConfigInfo& other);
 
     int m_snMode = 0;
     std::string m_snLabel;
@@ -124,7 +123,7 @@ private:
     int m_capacityPolicy = CAPACITY_RATIONAL;
     int m_realCapacity = 0;
     int m_configCapacity = 0;
-    Sptr<ScanConfig> m_scanConfig;
+    OwnedSptr<ScanConfig> m_scanConfig;
     Sptr<DpfConfig> m_dpfConfig;
     Sptr<Mp3Config> m_mp3Config;
     LOGIN_OP_T m_loginOp = 0;

@@ -18,6 +18,7 @@ public:
     static constexpr uint32_t MBR_HIDDEN_SECTORS = 63;
 
     explicit PartInfo(int capacity);
+    // A copy of the partition alone, without a place among others.
     explicit PartInfo(const Sptr<PartInfo>& other);
     PartInfo(const PartInfo& other) = default;
     PartInfo& operator=(const PartInfo& other) = default;
@@ -26,25 +27,25 @@ public:
     void debug() override;
     int init() override;
 
-    unsigned long getCapacity() const { return m_capacity; }
-    void setCapacity(unsigned long capacity) { m_capacity = static_cast<uint32_t>(capacity); }
-    bool getIsEncrypted() const { return m_encrypted; }
-    void setIsEncrypted(bool v) { m_encrypted = v; }
-    bool getWriteProtected() const { return m_writeProtected; }
-    void setWriteProtected(bool v) { m_writeProtected = v; }
-    bool getHide() const { return m_hide; }
-    void setHide(bool v) { m_hide = v; }
-    int getDiskType() const { return m_diskType; }
-    void setDiskType(int type) { m_diskType = type; }
-    _BOOT_TYPE getBootType() const { return m_bootType; }
-    void setBootType(_BOOT_TYPE type) { m_bootType = type; }
-    int getPartitionIndex() const { return m_partitionIndex; }
-    void setPartitionIndex(int index) { m_partitionIndex = index; }
-    const std::string& getCopyPath() const { return m_copyPath; }
-    void setCopyPath(const std::string& path) { m_copyPath = path; }
-    const std::string& getVolumeLabel() const { return m_volumeLabel; }
-    void setVolumeLabel(const std::string& label) { m_volumeLabel = label; }
-    bool getIsLocalDisk() const { return m_diskType == DISK_LOCAL; }
+    unsigned long getCapacity() const { return m_values.capacity; }
+    void setCapacity(unsigned long capacity) { m_values.capacity = static_cast<uint32_t>(capacity); }
+    bool getIsEncrypted() const { return m_values.encrypted; }
+    void setIsEncrypted(bool v) { m_values.encrypted = v; }
+    bool getWriteProtected() const { return m_values.writeProtected; }
+    void setWriteProtected(bool v) { m_values.writeProtected = v; }
+    bool getHide() const { return m_values.hide; }
+    void setHide(bool v) { m_values.hide = v; }
+    int getDiskType() const { return m_values.diskType; }
+    void setDiskType(int type) { m_values.diskType = type; }
+    _BOOT_TYPE getBootType() const { return m_values.bootType; }
+    void setBootType(_BOOT_TYPE type) { m_values.bootType = type; }
+    int getPartitionIndex() const { return m_values.partitionIndex; }
+    void setPartitionIndex(int index) { m_values.partitionIndex = index; }
+    const std::string& getCopyPath() const { return m_values.copyPath; }
+    void setCopyPath(const std::string& path) { m_values.copyPath = path; }
+    const std::string& getVolumeLabel() const { return m_values.volumeLabel; }
+    void setVolumeLabel(const std::string& label) { m_values.volumeLabel = label; }
+    bool getIsLocalDisk() const { return m_values.diskType == DISK_LOCAL; }
     // FAT12 (1), FAT16 (6), FAT32 (0x0B) or CD-ROM (0xFE); remembered once decided.
     int getFileSystemType();
     // Whether the capacity holds the partition's file system with at least
@@ -52,16 +53,21 @@ public:
     bool holdsFileSystem();
 
 private:
+    // The partition's settings, copied as one value.
+    struct Values {
+        int diskType = DISK_REMOVABLE;
+        _BOOT_TYPE bootType = 0;
+        bool encrypted = false;
+        bool writeProtected = false;
+        bool hide = false;
+        uint32_t capacity = 0;
+        std::string copyPath;
+        std::string volumeLabel;
+        int partitionIndex = 0;
+    };
+
+    Values m_values;
     int m_fileSystemType = 0;
-    int m_diskType = DISK_REMOVABLE;
-    _BOOT_TYPE m_bootType = 0;
-    bool m_encrypted = false;
-    bool m_writeProtected = false;
-    bool m_hide = false;
-    uint32_t m_capacity = 0;
-    std::string m_copyPath;
-    std::string m_volumeLabel;
-    int m_partitionIndex = 0;
 };
 
 }  // namespace Tessor::schema

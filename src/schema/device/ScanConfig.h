@@ -17,42 +17,46 @@ class UsbDevice;
 class ScanConfig : public BaseData {
 public:
     ScanConfig(UsbDevice* device, const std::string& name);
+    // A copy of the settings alone, named "ScanConfig" and without a device.
     explicit ScanConfig(const Sptr<ScanConfig>& other);
-    ScanConfig(const ScanConfig& other);
-    ScanConfig& operator=(const ScanConfig& other);
+    ScanConfig(const ScanConfig& other) = default;
+    ScanConfig& operator=(const ScanConfig& other) = default;
     ~ScanConfig() override = default;
 
     void debug() override;
     int init() override;
 
-    _SCAN_LEVEL getScanLevel() const { return m_scanLevel; }
-    void setScanLevel(_SCAN_LEVEL v) { m_scanLevel = v; }
-    _SCAN_PRIORITY getScanPriority() const { return m_scanPriority; }
-    void setScanPriority(_SCAN_PRIORITY v) { m_scanPriority = v; }
-    int getScanMode() const { return m_scanMode; }
-    void setScanMode(int v) { m_scanMode = v; }
-    int getScanSpeed() const { return m_scanSpeed; }
-    void setScanSpeed(int v) { m_scanSpeed = v; }
-    SCAN_AUTO_MODE getAutoMode() const { return m_autoMode; }
-    void setAutoMode(SCAN_AUTO_MODE v) { m_autoMode = v; }
-    int getScanTimes() const { return m_scanTimes; }
-    void setScanTimes(int v) { m_scanTimes = v; }
-    bool getEccStatus() const { return m_eccStatus; }
-    void setEccStatus(bool v) { m_eccStatus = v; }
-    int getEccBytes() const { return m_eccBytes; }
-    void setEccBytes(int v) { m_eccBytes = v; }
+    _SCAN_LEVEL getScanLevel() const { return m_values.level; }
+    void setScanLevel(_SCAN_LEVEL v) { m_values.level = v; }
+    _SCAN_PRIORITY getScanPriority() const { return m_values.priority; }
+    void setScanPriority(_SCAN_PRIORITY v) { m_values.priority = v; }
+    int getScanMode() const { return m_values.mode; }
+    void setScanMode(int v) { m_values.mode = v; }
+    int getScanSpeed() const { return m_values.speed; }
+    void setScanSpeed(int v) { m_values.speed = v; }
+    SCAN_AUTO_MODE getAutoMode() const { return m_values.autoMode; }
+    void setAutoMode(SCAN_AUTO_MODE v) { m_values.autoMode = v; }
+    int getScanTimes() const { return m_values.times; }
+    void setScanTimes(int v) { m_values.times = v; }
+    bool getEccStatus() const { return m_values.eccStatus; }
+    void setEccStatus(bool v) { m_values.eccStatus = v; }
+    int getEccBytes() const { return m_values.eccBytes; }
+    void setEccBytes(int v) { m_values.eccBytes = v; }
 
 private:
-    void copySettings(const ScanConfig& other);
+    // The settings, copied as one value.
+    struct Values {
+        _SCAN_LEVEL level = 0;
+        _SCAN_PRIORITY priority = 0;
+        int mode = 0;
+        int speed = 0;
+        SCAN_AUTO_MODE autoMode = 1;
+        int times = 1;
+        bool eccStatus = true;
+        int eccBytes = 1;
+    };
 
-    _SCAN_LEVEL m_scanLevel = 0;
-    _SCAN_PRIORITY m_scanPriority = 0;
-    int m_scanMode = 0;
-    int m_scanSpeed = 0;
-    SCAN_AUTO_MODE m_autoMode = 1;
-    int m_scanTimes = 1;
-    bool m_eccStatus = true;
-    int m_eccBytes = 1;
+    Values m_values;
 };
 
 }  // namespace Tessor::schema
