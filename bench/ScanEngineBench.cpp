@@ -102,8 +102,8 @@ public:
             std::abort();
         }
         m_device->setCfgTable(Sptr<usb::CfgTable>(new usb::CfgTable(m_device, "ConfigTable", usb::CFG_TABLE_DEVICE)));
-        Sptr<usb::ScanBitmapFactory> patterns;
-        if (usb::ScanBitmapFactory::create(m_device, patterns) != 0) {
+        Sptr<usb::ScanBitmapFactory> patterns = usb::ScanBitmapFactory::create(m_device);
+        if (!patterns) {
             std::abort();
         }
         m_device->setScanBitmapFactory(patterns);
@@ -126,11 +126,11 @@ public:
     double scanOnce(double* modelled)
     {
         Sptr<usb::ScanObjectScan> engine(new usb::ScanObjectScan(m_device, "ScanObject4ScanCode"));
-        if (engine->updateCfgAndCode(usb::CMD_SCAN_CODE) != 0) {
+        if (!engine->updateCfgAndCode(usb::CMD_SCAN_CODE).ok()) {
             std::abort();
         }
         const auto start = std::chrono::steady_clock::now();
-        if (engine->scan() != 0) {
+        if (!engine->scan().ok()) {
             std::abort();
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

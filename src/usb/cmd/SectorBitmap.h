@@ -67,9 +67,12 @@ public:
     virtual int convertAddress(
         schema::UsbDevice* device, Sptr<schema::BaseAddress> target, Sptr<schema::BaseAddress> source);
 
-    // Saves the bitmap as its image near the end of the flash: 0, -2 when it
-    // finds no place, -1 when an erase or a write fails. At scan level 3 the
+    // Saves the bitmap as its image near the end of the flash; fails with
+    // DeviceCode::TOO_MANY_BAD_BLOCKS when it finds no place, with
+    // BITMAP_SAVE_FAILED when an erase or a write fails. At scan level 3 the
     // image stays where the read-back found it (the bitmap's address).
+    schema::DeviceResult save(schema::UsbDevice* device);
+    // save, as 0 or -1.
     [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
     // The sector from which the image is placed, -1 when there is none.
     int findFirstFreeSector() const;

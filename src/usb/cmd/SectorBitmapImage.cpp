@@ -6,6 +6,7 @@
 #include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/data/BaseAddress.h"
@@ -17,6 +18,8 @@
 #include "usb/cmd/SectorBitmapImage.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceResult;
 
 namespace {
 
@@ -182,7 +185,9 @@ Sptr<schema::BaseAddress> SectorBitmap::placeImage()
     return image;
 }
 
-int SectorBitmap::writeFlash(schema::UsbDevice* device)
+int SectorBitmap::writeFlash(schema::UsbDevice* device) { return save(device).ok() ? 0 : -1; }
+
+DeviceResult SectorBitmap::save(schema::UsbDevice* device)
 {
     TESSOR_ASSERT(device != nullptr);
     const BitmapGeometry& g = m_geometry;
@@ -202,7 +207,8 @@ int SectorBitmap::writeFlash(schema::UsbDevice* device)
     if (!formatOnly || !image) {
         image = placeImage();
         if (!image) {
-            return -2;
+            return DeviceResult::failure(schema::DeviceCode::TOO_MANY_BAD_BLOCKS,
+                                         "no good block is left where the saved bad-block map may stand");
         }
     }
 
@@ -228,11 +234,11 @@ int SectorBitmap::writeFlash(schema::UsbDevice* device)
             const int count =
                 std::min({kEraseBatch, first - 1 - start, g.blocksPerChip - start % g.blocksPerChip});
             if (device->eraseBlocks(start, count) != 0) {
-                return -1;
+                return DeviceResult::failure(schema::DeviceCode::BITMAP_SAVE_FAILED);
             }
             start += count;
         }
-        return 0;
+        return DeviceResult::success();
     }
     (void)device->eraseChip();  // the image written below reports its own failures
     for (size_t i = 0; i < sectors.size();) {
@@ -254,11 +260,11 @@ int SectorBitmap::writeFlash(schema::UsbDevice* device)
                                       run.data()) != 0) {
             CPLOG(3, "Download Sector Bitmap to Flash failed on device %s on phyical address : %d", device->getName(),
                   firstAddress);
-            return -1;
+            return DeviceResult::failure(schema::DeviceCode::BITMAP_SAVE_FAILED);
         }
         i = end;
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 }  // namespace Tessor::usb

@@ -1,7 +1,6 @@
 #include "usb/scan/ScanBitmapFactory.h"
 
 #include "schema/base/Assert.h"
-#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/scan/ScanBitmap4KIgnoreH.h"
@@ -19,26 +18,25 @@
 
 namespace Tessor::usb {
 
-int ScanBitmapFactory::create(schema::UsbDevice* device, Sptr<ScanBitmapFactory>& factory)
+Sptr<ScanBitmapFactory> ScanBitmapFactory::create(schema::UsbDevice* device)
 {
-    return create(device, ScanGeometry::ofDevice(device), factory);
+    return create(device, ScanGeometry::ofDevice(device));
 }
 
-int ScanBitmapFactory::create(schema::UsbDevice* device, const ScanGeometry& geometry,
-                              Sptr<ScanBitmapFactory>& factory)
+Sptr<ScanBitmapFactory> ScanBitmapFactory::create(schema::UsbDevice* device, const ScanGeometry& geometry)
 {
     if (!geometry.hasPagePatterns()) {
         CPLOG(3, "Create scan bitmatp failed: no page pattern for %d pages per block of %s flash",
               geometry.pagesPerBlock, geometry.tlc ? "TLC" : "normal");
-        return -schema::DeviceCode::SCAN_BITMAP_FAILED;
+        return {};
     }
-    factory = Sptr<ScanBitmapFactory>(new ScanBitmapFactory(device, geometry.pagesPerBlock));
+    Sptr<ScanBitmapFactory> factory(new ScanBitmapFactory(device, geometry.pagesPerBlock));
     if (geometry.tlc) {
         factory->tlcInit();
     } else {
         factory->init();
     }
-    return 0;
+    return factory;
 }
 
 ScanBitmapFactory::ScanBitmapFactory(schema::UsbDevice* device, int pagesPerBlock)

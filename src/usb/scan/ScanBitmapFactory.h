@@ -14,11 +14,10 @@ namespace Tessor::usb {
 
 class ScanBitmapFactory : public schema::BaseData {
 public:
-    // 0 with the new factory, or −DeviceCode::SCAN_BITMAP_FAILED when the
-    // device's block size has no patterns: that fails the device, not the
-    // process.
-    [[nodiscard]] static int create(schema::UsbDevice* device, Sptr<ScanBitmapFactory>& factory);
-    [[nodiscard]] static int create(schema::UsbDevice* device, const ScanGeometry& geometry, Sptr<ScanBitmapFactory>& factory);
+    // The new factory, or none when the device's block size has no
+    // patterns: that fails the device, not the process.
+    [[nodiscard]] static Sptr<ScanBitmapFactory> create(schema::UsbDevice* device);
+    [[nodiscard]] static Sptr<ScanBitmapFactory> create(schema::UsbDevice* device, const ScanGeometry& geometry);
 
     Sptr<ScanBitmap> getScanBitmap(_SCAN_PAGE_MODE mode);
 

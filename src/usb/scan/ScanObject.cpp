@@ -18,6 +18,8 @@
 
 namespace Tessor::usb {
 
+using schema::DeviceResult;
+
 ScanObject::ScanObject(schema::UsbDevice* device, const std::string& name)
     : BaseCmdData(device, name), m_table(device)
 {
@@ -40,19 +42,19 @@ int ScanObject::myInitLater()
     return 0;
 }
 
-int ScanObject::scan()
+DeviceResult ScanObject::scan()
 {
     TESSOR_ASSERT(m_action);
-    return m_action->scan();
+    return DeviceResult::fromCode(m_action->scan());
 }
 
-int ScanObject::initScan()
+DeviceResult ScanObject::initScan()
 {
     if (const int result = erase(); result != 0) {
-        return result;
+        return DeviceResult::failure(result);
     }
     if (getDevice()->getCfgTable()->update(getDevice()) != 0) {
-        return schema::DeviceCode::CFG_TABLE_DOWNLOAD_FAILED;
+        return DeviceResult::failure(schema::DeviceCode::CFG_TABLE_DOWNLOAD_FAILED);
     }
     return updateCfgAndCode(CMD_EXTERNAL_AS_SCAN_CODE);
 }
@@ -110,20 +112,20 @@ int ScanObject::writeFlash(int pass)
     return 0;
 }
 
-int ScanObject::updateCfgAndCode(CMD_COMMON_T command)
+DeviceResult ScanObject::updateCfgAndCode(CMD_COMMON_T command)
 {
     TESSOR_ASSERT(getDevice() != nullptr);
     // The scan goes on whatever the table reports.
     (void)m_table.update4Scan(command != CMD_EXTERNAL_AS_SCAN_CODE);
     if (m_table.writeToRam() != 0) {
         CPLOG(3, "Write cfgTable Failed");
-        return schema::DeviceCode::CFG_TABLE_DOWNLOAD_FAILED;
+        return DeviceResult::failure(schema::DeviceCode::CFG_TABLE_DOWNLOAD_FAILED);
     }
     if (m_table.downloadCode(command) != 0) {
         CPLOG(3, "Write ExternalCode Failed");
-        return schema::DeviceCode::SCAN_CODE_DOWNLOAD_FAILED;
+        return DeviceResult::failure(schema::DeviceCode::SCAN_CODE_DOWNLOAD_FAILED);
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 void ScanObject::makeSectorBitmap()

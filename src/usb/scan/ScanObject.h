@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Sptr.h"
 #include "schema/data/BaseCmdData.h"
 #include "usb/scan/ScanTable.h"
@@ -33,9 +34,9 @@ public:
     using BaseCmdData::writeFlash;
     [[nodiscard]] int writeFlash(schema::UsbDevice* /*device*/) override { return 0; }
 
-    // 0, a device error code, or the device's cancel code.
-    [[nodiscard]] virtual int scan();
-    [[nodiscard]] virtual int initScan();
+    // A failure carries a device error code or the device's cancel code.
+    virtual schema::DeviceResult scan();
+    virtual schema::DeviceResult initScan();
     // 0 or DeviceCode::ERASE_FAILED, which a scan hands on as it is.
     [[nodiscard]] virtual int erase();
     virtual int getScanBlocksCount();
@@ -43,8 +44,8 @@ public:
     [[nodiscard]] virtual int updateBitmap(const unsigned char* data, int index);
     // Writes the scan sample over the whole flash, page by page.
     [[nodiscard]] virtual int writeFlash(int pass);
-    // 0, DeviceCode::CFG_TABLE_DOWNLOAD_FAILED or SCAN_CODE_DOWNLOAD_FAILED.
-    [[nodiscard]] virtual int updateCfgAndCode(CMD_COMMON_T command);
+    // Fails with DeviceCode::CFG_TABLE_DOWNLOAD_FAILED or SCAN_CODE_DOWNLOAD_FAILED.
+    virtual schema::DeviceResult updateCfgAndCode(CMD_COMMON_T command);
 
     Sptr<ScanMode> getScanMode() const { return m_mode; }
     void setScanMode(Sptr<ScanMode> mode) { m_mode = mode; }

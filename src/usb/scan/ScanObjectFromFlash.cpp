@@ -15,6 +15,8 @@
 
 namespace Tessor::usb {
 
+using schema::DeviceResult;
+
 namespace {
 
 constexpr uint32_t kOtherMagic1 = 0xA88AA88A;
@@ -114,7 +116,7 @@ int ScanObjectFromFlash::findHeader(Header* header)
     return schema::DeviceCode::SCAN_FAILED;
 }
 
-int ScanObjectFromFlash::scan()
+DeviceResult ScanObjectFromFlash::scan()
 {
     schema::UsbDevice* device = getDevice();
     const int64_t total = device->getDiskInfo()->getTotalSectors();
@@ -123,14 +125,14 @@ int ScanObjectFromFlash::scan()
         if (result == schema::DeviceCode::SCAN_FAILED) {
             CPLOG(3, "Read Sector Bitmap and Block Bitmap from Flash failed for device %s", device->getName());
         }
-        return result;
+        return DeviceResult::failure(result);
     }
     const int64_t bitmapSectors = header.imageSectors - header.l2Count - 1;
     // Counts that cannot describe this flash's bitmap are no image of it.
     if (header.l2Count < 1 || header.l2Count > SectorBitmapImageHeader::L2_ENTRIES || bitmapSectors < 1 ||
         static_cast<size_t>(bitmapSectors) > ceilDivide(m_image.size(), SECTOR_BYTES)) {
         CPLOG(3, "Read out Sectors is not equal to Sector for sectorBitmap ,so it maybe corrupt");
-        return schema::DeviceCode::SCAN_FAILED;
+        return DeviceResult::failure(schema::DeviceCode::SCAN_FAILED);
     }
     m_addresses.clear();
     std::vector<int64_t> l2Sectors;
@@ -140,7 +142,7 @@ int ScanObjectFromFlash::scan()
         }
         const unsigned char* data = readImageSector(header, l2);
         if (data == nullptr) {
-            return schema::DeviceCode::ACCESS_FAILED;
+            return DeviceResult::failure(schema::DeviceCode::ACCESS_FAILED);
         }
         l2Sectors.push_back(l2);
         const auto* entries = reinterpret_cast<const SectorBitmapImageL2*>(data);
@@ -154,15 +156,15 @@ int ScanObjectFromFlash::scan()
     }
     if (static_cast<int>(m_addresses.size()) < bitmapSectors) {
         CPLOG(3, "Read out Sectors is not equal to Sector for sectorBitmap ,so it maybe corrupt");
-        return schema::DeviceCode::SCAN_FAILED;
+        return DeviceResult::failure(schema::DeviceCode::SCAN_FAILED);
     }
     for (int k = 0; k < bitmapSectors; ++k) {
         if (const int cancel = device->checkCancel(); cancel != 0) {
-            return cancel;
+            return DeviceResult::failure(cancel);
         }
         const unsigned char* data = readImageSector(header, m_addresses[k]);
         if (data == nullptr) {
-            return schema::DeviceCode::ACCESS_FAILED;
+            return DeviceResult::failure(schema::DeviceCode::ACCESS_FAILED);
         }
         const size_t at = size_t(k) * SECTOR_BYTES;
         std::memcpy(m_image.data() + at, data, std::min<size_t>(SECTOR_BYTES, m_image.size() - at));
@@ -185,7 +187,7 @@ int ScanObjectFromFlash::scan()
         image->addData(Sptr<schema::BaseData>(new schema::BaseAddress(device->getDiskInfo(), static_cast<int>(s))));
     }
     m_sectorBitmap->setAddress(image);
-    return 0;
+    return DeviceResult::success();
 }
 
 }  // namespace Tessor::usb

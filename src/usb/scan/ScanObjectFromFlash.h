@@ -16,9 +16,10 @@ public:
 
     int init() override;
     int myInitLater() override { return 0; }
-    // 0 with the bitmap read back; DeviceCode::ACCESS_FAILED, SCAN_FAILED
-    // (no saved bitmap) or the cancel code.
-    [[nodiscard]] int scan() override;
+    // Success with the bitmap read back; a failure carries
+    // DeviceCode::ACCESS_FAILED, SCAN_FAILED (no saved bitmap) or the cancel
+    // code.
+    schema::DeviceResult scan() override;
 
 private:
     struct Header {

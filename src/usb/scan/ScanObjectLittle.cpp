@@ -38,10 +38,10 @@ int ScanObjectLittle::myInitLater()
     return 0;
 }
 
-int ScanObjectLittle::initScan()
+schema::DeviceResult ScanObjectLittle::initScan()
 {
     if (const int result = erase(); result != 0) {
-        return result;
+        return schema::DeviceResult::failure(result);
     }
     return updateCfgAndCode(CMD_EXTERNAL_AS_SCAN_CODE);
 }

@@ -13,7 +13,7 @@ public:
 
     int myInit() override;
     int myInitLater() override;
-    [[nodiscard]] int initScan() override;
+    schema::DeviceResult initScan() override;
     Sptr<schema::BaseAddress> getScanAddress(int index) override;
     // ORs the failing sectors of the group that starts at `start`; -1 to go on.
     [[nodiscard]] int updateBitmap(const unsigned char* data, int start) override;

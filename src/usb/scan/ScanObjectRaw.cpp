@@ -35,12 +35,14 @@ int ScanObjectSpeed::myInitLater()
     return 0;
 }
 
-int ScanObjectSpeed::initScan()
+schema::DeviceResult ScanObjectSpeed::initScan()
 {
     if (const int result = erase(); result != 0) {
-        return result;
+        return schema::DeviceResult::failure(result);
     }
-    return getDevice()->getCfgTable()->update(getDevice()) != 0 ? schema::DeviceCode::CFG_TABLE_DOWNLOAD_FAILED : 0;
+    return getDevice()->getCfgTable()->update(getDevice()) != 0
+               ? schema::DeviceResult::failure(schema::DeviceCode::CFG_TABLE_DOWNLOAD_FAILED)
+               : schema::DeviceResult::success();
 }
 
 int ScanObjectSpeed::erase()
@@ -103,7 +105,7 @@ int ScanObjectSpeed::updateBitmap(const unsigned char* data, int index)
     return -1;
 }
 
-int ScanObjectSpeed::scan()
+schema::DeviceResult ScanObjectSpeed::scan()
 {
     schema::UsbDevice* device = getDevice();
     TESSOR_ASSERT(m_action);
@@ -112,17 +114,17 @@ int ScanObjectSpeed::scan()
         TESSOR_ASSERT(action);
         const int result = action->scan();
         if (m_firstGoodSector >= 0) {
-            return 0;
+            return schema::DeviceResult::success();
         }
         if (const int cancel = device->checkCancel(); cancel != 0) {
-            return cancel;
+            return schema::DeviceResult::failure(cancel);
         }
         if (result != 0) {
             CPLOG(3, "device %s execute scan of %s failed", device->getName(), action->getName());
-            return schema::DeviceCode::INDEX_TABLE_FAILED;
+            return schema::DeviceResult::failure(schema::DeviceCode::INDEX_TABLE_FAILED);
         }
     }
-    return 0;
+    return schema::DeviceResult::success();
 }
 
 }  // namespace Tessor::usb

@@ -15,10 +15,10 @@ public:
 
     int myInit() override;
     int myInitLater() override;
-    // 0 (with or without a good sector), the cancel code, or
-    // DeviceCode::INDEX_TABLE_FAILED when the probe itself failed.
-    [[nodiscard]] int scan() override;
-    [[nodiscard]] int initScan() override;
+    // Success with or without a good sector; a failure carries the cancel
+    // code, or DeviceCode::INDEX_TABLE_FAILED when the probe itself failed.
+    schema::DeviceResult scan() override;
+    schema::DeviceResult initScan() override;
     [[nodiscard]] int erase() override;
     Sptr<schema::BaseAddress> getScanAddress(int index) override;
     [[nodiscard]] int updateBitmap(const unsigned char* data, int index) override;

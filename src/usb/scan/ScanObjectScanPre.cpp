@@ -260,7 +260,7 @@ int ScanObjectScanPre::updateBitmap(const unsigned char* data, int /*index*/)
     return device->checkCancel();
 }
 
-int ScanObjectScanPre::scan()
+schema::DeviceResult ScanObjectScanPre::scan()
 {
     schema::UsbDevice* device = getDevice();
     const bool smallPage = isSmallPageFirmware(device);
@@ -278,14 +278,14 @@ int ScanObjectScanPre::scan()
         }
         if (const int result = m_action->scan(); result != 0) {
             CPLOG(3, "device %s execute scan of %s failed", device->getName(), m_action->getName());
-            return result;
+            return schema::DeviceResult::failure(result);
         }
         if (smallPage) {
             skip = kSmallPageModesPerScan - 1;
         }
         m_progress.add(device, step);
     }
-    return 0;
+    return schema::DeviceResult::success();
 }
 
 int ScanObjectScanPre::calculateDiffers()

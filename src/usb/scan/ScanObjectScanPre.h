@@ -22,7 +22,7 @@ public:
     int myInit() override;
     int myInitLater() override;
     int tlcInit();
-    [[nodiscard]] int scan() override;
+    schema::DeviceResult scan() override;
     [[nodiscard]] int erase() override;
     int getScanBlocksCount() override { return m_blockCount; }
     Sptr<schema::BaseAddress> getScanAddress(int index) override;

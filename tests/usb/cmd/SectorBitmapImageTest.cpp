@@ -241,8 +241,9 @@ TEST_F(SectorBitmapImageTest, LevelThreeKeepsTheImageWhereItWasSaved)
 TEST_F(SectorBitmapImageTest, FlashWithoutRoomOrFailingWritesIsReported)
 {
     bitmap->setAsBad();
-    EXPECT_EQ(bitmap->writeFlash(device), -2);
+    EXPECT_EQ(bitmap->save(device).code(), 0x8021);
     plugImageDevice("FailProgram=always");
+    EXPECT_EQ(bitmap->save(device).code(), 0x8032);
     EXPECT_EQ(bitmap->writeFlash(device), -1);
 }
 

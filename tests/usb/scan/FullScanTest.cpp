@@ -21,10 +21,11 @@ protected:
     Sptr<usb::SectorBitmap> scan(int* result)
     {
         Sptr<ScanObjectScan> engine(new ScanObjectScan(device, "ScanObject4ScanCode"));
-        *result = engine->updateCfgAndCode(usb::CMD_SCAN_CODE);
-        if (*result == 0) {
-            *result = engine->scan();
+        schema::DeviceResult scanned = engine->updateCfgAndCode(usb::CMD_SCAN_CODE);
+        if (scanned.ok()) {
+            scanned = engine->scan();
         }
+        *result = scanned.code();
         return engine->getSectorBitmap();
     }
 

@@ -84,8 +84,8 @@ protected:
         if (kept != nullptr) {
             *kept = engine;
         }
-        EXPECT_EQ(engine->updateCfgAndCode(usb::CMD_SCAN_CODE), 0);
-        EXPECT_EQ(engine->scan(), 0);
+        EXPECT_TRUE(engine->updateCfgAndCode(usb::CMD_SCAN_CODE).ok());
+        EXPECT_TRUE(engine->scan().ok());
         return device->getFlashInfo()->getChipInfo()->TLC != 0 ? engine->determineTLCMode() : engine->determineMode();
     }
 
@@ -180,8 +180,8 @@ TEST_F(PreScanTest, SamplesEightRunsOfEightBlocksOrFourWithAutoModeTwo)
     // Sixteen sectors a page measure seven modes.
     use("G4");
     device->getFlashInfo()->getChipInfo()->TLC = 0;
-    Sptr<usb::ScanBitmapFactory> patterns;
-    ASSERT_EQ(usb::ScanBitmapFactory::create(device, patterns), 0);
+    Sptr<usb::ScanBitmapFactory> patterns = usb::ScanBitmapFactory::create(device);
+    ASSERT_TRUE(patterns);
     device->setScanBitmapFactory(patterns);
     Sptr<usb::ScanObjectScanPre> big(new usb::ScanObjectScanPre(device, "ScanObjectPreScan"));
     EXPECT_EQ(big->getModeCount(), 7);
@@ -207,8 +207,8 @@ TEST_F(PreScanTest, CancelEndsThePreScanWithItsCode)
     use("G1", {{"Faults.CancelAfter", "100"}}, 2);
     cancelWhenAsked();
     Sptr<usb::ScanObjectScanPre> engine(new usb::ScanObjectScanPre(device, "ScanObjectPreScan"));
-    ASSERT_EQ(engine->updateCfgAndCode(usb::CMD_SCAN_CODE), 0);
-    EXPECT_EQ(engine->scan(), 0x8029);
+    ASSERT_TRUE(engine->updateCfgAndCode(usb::CMD_SCAN_CODE).ok());
+    EXPECT_EQ(engine->scan().code(), 0x8029);
     EXPECT_EQ(opLog().size(), 100u);
 }
 

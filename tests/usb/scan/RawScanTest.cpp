@@ -23,10 +23,11 @@ protected:
     Sptr<usb::ScanObjectSpeed> probe(int* result)
     {
         Sptr<usb::ScanObjectSpeed> engine(new usb::ScanObjectSpeed(device, "ScanObject4Speed", 8));
-        *result = engine->updateCfgAndCode(usb::CMD_EXTERNAL_AS_SCAN_CODE);
-        if (*result == 0) {
-            *result = engine->scan();
+        schema::DeviceResult probed = engine->updateCfgAndCode(usb::CMD_EXTERNAL_AS_SCAN_CODE);
+        if (probed.ok()) {
+            probed = engine->scan();
         }
+        *result = probed.code();
         return engine;
     }
 
@@ -90,8 +91,8 @@ TEST_F(RawScanTest, SmallPageScanFindsBadSectorsAnywhere)
     const std::set<int64_t> sectors = {0, 9, 31, 4000, 8191, 8192, 20007, 32767};
     use("G3", {{"Faults.BadSectors", listOf(sectors)}, {"Faults.BadBlocks", "100"}});
     Sptr<usb::ScanObjectLittle> engine(new usb::ScanObjectLittle(device, "ScanObject4LittlePage"));
-    ASSERT_EQ(engine->updateCfgAndCode(usb::CMD_EXTERNAL_AS_SCAN_CODE), 0);
-    ASSERT_EQ(engine->scan(), 0);
+    ASSERT_TRUE(engine->updateCfgAndCode(usb::CMD_EXTERNAL_AS_SCAN_CODE).ok());
+    ASSERT_TRUE(engine->scan().ok());
     EXPECT_TRUE(setBits(engine->getSectorBitmap()->getBitmap(), geometry.total()) == sectorsOf({100}, sectors));
 }
 
@@ -100,8 +101,8 @@ TEST_F(RawScanTest, SmallPageScanStopsAtACancel)
     use("G3", {{"Faults.CancelAfter", "500"}});
     cancelWhenAsked();
     Sptr<usb::ScanObjectLittle> engine(new usb::ScanObjectLittle(device, "ScanObject4LittlePage"));
-    ASSERT_EQ(engine->updateCfgAndCode(usb::CMD_EXTERNAL_AS_SCAN_CODE), 0);
-    EXPECT_EQ(engine->scan(), 0x8029);
+    ASSERT_TRUE(engine->updateCfgAndCode(usb::CMD_EXTERNAL_AS_SCAN_CODE).ok());
+    EXPECT_EQ(engine->scan().code(), 0x8029);
     EXPECT_EQ(opLog().size(), 500u);
 }
 

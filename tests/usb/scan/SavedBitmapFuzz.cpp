@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     }
     Tessor::usb::ScanObjectFromFlash saved(&device, "ScanObjectFromFlash");
-    if (saved.scan() == 0) {
+    if (saved.scan().ok()) {
         Sptr<Tessor::usb::SectorBitmap> bitmap = saved.getSectorBitmap();
         bitmap->getBlockBitmap()->setAsGood();
         (void)bitmap->update(&device);  // a bitmap that marks every block bad is still a bitmap

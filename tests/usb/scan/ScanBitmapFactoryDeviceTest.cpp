@@ -27,22 +27,22 @@ TEST(ScanBitmapFactoryDevice, FollowsTheDevicesFlash)
     const struct {
         int pagesPerBlock;
         bool tlc;
-        int result;
+        bool made;
         _SCAN_PAGE_MODE held;
     } cases[] = {
-        {128, false, 0, SCAN_PAGE_6L_LOW},
-        {256, true, 0, SCAN_PAGE_TLC_AB},
-        {8, false, -0x8026, SCAN_PAGE_ALL},
-        {96, true, -0x8026, SCAN_PAGE_TLC_ALL},
+        {128, false, true, SCAN_PAGE_6L_LOW},
+        {256, true, true, SCAN_PAGE_TLC_AB},
+        {8, false, false, SCAN_PAGE_ALL},
+        {96, true, false, SCAN_PAGE_TLC_ALL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pagesPerBlock << (c.tlc ? " TLC" : ""));
         Tessor::usb::installUsbProduction();
         schema::UsbDevice device(nullptr, 0, "UDISK-0");
         device.setFlashInfo(flash(c.pagesPerBlock, c.tlc));
-        Sptr<ScanBitmapFactory> factory;
-        ASSERT_EQ(c.result, ScanBitmapFactory::create(&device, factory));
-        if (c.result == 0) {
+        Sptr<ScanBitmapFactory> factory = ScanBitmapFactory::create(&device);
+        ASSERT_EQ(c.made, bool(factory));
+        if (c.made) {
             EXPECT_EQ(c.pagesPerBlock, factory->getScanBitmap(c.held)->getPagesPerBlock());
             EXPECT_EQ(&device, factory->getDevice());
         }

@@ -14,8 +14,8 @@ using test::pageSet;
 
 Sptr<ScanBitmapFactory> makeFactory(int pagesPerBlock, bool tlc)
 {
-    Sptr<ScanBitmapFactory> factory;
-    EXPECT_EQ(0, ScanBitmapFactory::create(nullptr, ScanGeometry{pagesPerBlock, tlc}, factory));
+    Sptr<ScanBitmapFactory> factory = ScanBitmapFactory::create(nullptr, ScanGeometry{pagesPerBlock, tlc});
+    EXPECT_TRUE(factory);
     return factory;
 }
 
@@ -163,14 +163,10 @@ TEST(PagePattern, GeometryWithoutPatternsFailsTheDeviceOnly)
     const ScanGeometry refused[] = {{0, false}, {-4, false}, {8, false}, {8, true}, {64, true}, {160, true}};
     for (const ScanGeometry& geometry : refused) {
         SCOPED_TRACE(testing::Message() << geometry.pagesPerBlock << (geometry.tlc ? " TLC" : ""));
-        Sptr<ScanBitmapFactory> factory;
-        EXPECT_EQ(-0x8026, ScanBitmapFactory::create(nullptr, geometry, factory));
-        EXPECT_FALSE(factory);
+        EXPECT_FALSE(ScanBitmapFactory::create(nullptr, geometry));
     }
     for (const ScanGeometry& geometry : {ScanGeometry{9, false}, ScanGeometry{128, true}, ScanGeometry{192, true}}) {
-        Sptr<ScanBitmapFactory> factory;
-        EXPECT_EQ(0, ScanBitmapFactory::create(nullptr, geometry, factory));
-        EXPECT_TRUE(factory);
+        EXPECT_TRUE(ScanBitmapFactory::create(nullptr, geometry));
     }
 }
 

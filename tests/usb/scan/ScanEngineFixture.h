@@ -102,8 +102,8 @@ protected:
         device->setCfgTable(Sptr<Tessor::usb::CfgTable>(
             new Tessor::usb::CfgTable(device, "ConfigTable", Tessor::usb::CFG_TABLE_DEVICE)));
 
-        Sptr<Tessor::usb::ScanBitmapFactory> patterns;
-        ASSERT_EQ(Tessor::usb::ScanBitmapFactory::create(device, patterns), 0);
+        Sptr<Tessor::usb::ScanBitmapFactory> patterns = Tessor::usb::ScanBitmapFactory::create(device);
+        ASSERT_TRUE(patterns);
         device->setScanBitmapFactory(patterns);
     }
 

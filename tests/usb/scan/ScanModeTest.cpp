@@ -8,8 +8,8 @@ namespace {
 
 Sptr<ScanBitmapFactory> makePatterns(const ScanGeometry& geometry)
 {
-    Sptr<ScanBitmapFactory> patterns;
-    EXPECT_EQ(0, ScanBitmapFactory::create(nullptr, geometry, patterns));
+    Sptr<ScanBitmapFactory> patterns = ScanBitmapFactory::create(nullptr, geometry);
+    EXPECT_TRUE(patterns);
     return patterns;
 }
 

@@ -57,13 +57,14 @@ int SystemAreaPass::assignAddresses(UsbDevice* device, const Sptr<usb::AllocatAd
 
 int SystemAreaPass::reloadFirmware(usb::ScanObject& reload, CMD_COMMON_T firmware, const Sptr<BaseEvent>& event)
 {
-    const int result = reload.updateCfgAndCode(firmware);
-    if (result == 0) {
+    const DeviceResult loaded = reload.updateCfgAndCode(firmware);
+    if (loaded.ok()) {
         return 0;
     }
     CPLOG(3, "The controller of device %s did not take its table and firmware for the flash",
           reload.getDevice()->getName());
-    return fail(event, result == DeviceCode::CFG_TABLE_DOWNLOAD_FAILED ? DeviceCode::CFG_TABLE_WRITE_FAILED : result);
+    return fail(event, loaded.code() == DeviceCode::CFG_TABLE_DOWNLOAD_FAILED ? DeviceCode::CFG_TABLE_WRITE_FAILED
+                                                                               : loaded.code());
 }
 
 bool SystemAreaPass::isIndexPointerFirmware(UsbDevice* device)

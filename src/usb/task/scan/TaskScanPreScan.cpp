@@ -7,6 +7,7 @@
 #include "schema/device/ScanConfig.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/event/BaseEvent.h"
+#include "schema/task/TaskResult.h"
 #include "usb/profile/FlashInfo.h"
 #include "usb/scan/ScanBitmapFactory.h"
 #include "usb/scan/ScanMode.h"
@@ -25,20 +26,18 @@ int TaskScanPreScan::init()
 int TaskScanPreScan::startup(UsbDevice* device, Sptr<BaseEvent> event)
 {
     init();
-    Sptr<usb::ScanBitmapFactory> patterns;
-    if (usb::ScanBitmapFactory::create(device, patterns) != 0 || !patterns) {
-        event->setErrorCode(DeviceCode::SCAN_BITMAP_FAILED);
-        return -DeviceCode::SCAN_BITMAP_FAILED;
+    Sptr<usb::ScanBitmapFactory> patterns = usb::ScanBitmapFactory::create(device);
+    if (!patterns) {
+        return taskResult(event, DeviceResult::failure(DeviceCode::SCAN_BITMAP_FAILED));
     }
     device->setScanBitmapFactory(patterns);
     if (device->getScanConfig()->getScanPriority() != 2) {
         return 0;
     }
     Sptr<usb::ScanObjectScanPre> engine(new usb::ScanObjectScanPre(device, "ScanObjectPreScan"));
-    if (const int result = engine->updateCfgAndCode(usb::CMD_SCAN_CODE); result != 0) {
+    if (const DeviceResult loaded = engine->updateCfgAndCode(usb::CMD_SCAN_CODE); !loaded.ok()) {
         CPLOG(3, "ScanObject updateCfg and code failed");
-        event->setErrorCode(result);
-        return -result;
+        return taskResult(event, loaded);
     }
     const uint32_t started = SystemInfo::getSystemTick();
     if (device->getDiskInfo()->getSectorsPerPage() == 1) {
@@ -46,14 +45,12 @@ int TaskScanPreScan::startup(UsbDevice* device, Sptr<BaseEvent> event)
         mode->setScanBitmap(patterns->getScanBitmap(SCAN_PAGE_ALL));
         device->setScanMode(mode);
     } else {
-        if (const int result = engine->scan(); result != 0) {
-            event->setErrorCode(result);
-            return -result;
+        if (const DeviceResult scanned = engine->scan(); !scanned.ok()) {
+            return taskResult(event, scanned);
         }
         const bool tlc = device->getFlashInfo()->getChipInfo()->TLC != 0;
         if ((tlc ? engine->determineTLCMode() : engine->determineMode()) < 0) {
-            event->setErrorCode(DeviceCode::PRESCAN_FAILED);
-            return -DeviceCode::PRESCAN_FAILED;
+            return taskResult(event, DeviceResult::failure(DeviceCode::PRESCAN_FAILED));
         }
     }
     TESSOR_ASSERT(device->hasScanMode());

@@ -87,11 +87,11 @@ int TaskScanScan::startup(UsbDevice* device, Sptr<BaseEvent> event)
     Sptr<usb::ScanObject> engine = makeEngine(device, &firmware);
     // A scan with a table or firmware the device did not take finds nothing
     // the bitmaps could trust.
-    if (const DeviceResult loaded = DeviceResult::fromCode(engine->updateCfgAndCode(firmware)); !loaded.ok()) {
+    if (const DeviceResult loaded = engine->updateCfgAndCode(firmware); !loaded.ok()) {
         return taskResult(event, loaded);
     }
     const uint32_t started = SystemInfo::getSystemTick();
-    if (const DeviceResult scanned = DeviceResult::fromCode(engine->scan()); !scanned.ok()) {
+    if (const DeviceResult scanned = engine->scan(); !scanned.ok()) {
         return taskResult(event, scanned);
     }
     const uint32_t elapsed = SystemInfo::getSystemTick() - started;

@@ -4,11 +4,11 @@
 
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
-#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/device/ScanConfig.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/event/BaseEvent.h"
+#include "schema/task/TaskResult.h"
 #include "usb/scan/SampleFactory.h"
 #include "usb/scan/ScanObjectRaw.h"
 
@@ -53,20 +53,16 @@ int TaskScanSpeed::startup(schema::UsbDevice* device, Sptr<schema::BaseEvent> ev
     }
     Sptr<ScanObjectSpeed> engine(new ScanObjectSpeed(device, "ScanObject4Speed", kProbeBlocks));
     settings->setScanSpeed(SLOWEST);
-    if (const int result = engine->updateCfgAndCode(CMD_EXTERNAL_AS_SCAN_CODE); result != 0) {
-        event->setErrorCode(result);
-        return -result;
+    if (const schema::DeviceResult loaded = engine->updateCfgAndCode(CMD_EXTERNAL_AS_SCAN_CODE); !loaded.ok()) {
+        return schema::taskResult(event, loaded);
     }
-    const int result = engine->scan();
-    if (result != 0) {
-        // A stop or an eject ends the step with its own code.
-        const int code = result == device->checkCancel() ? result : schema::DeviceCode::INDEX_TABLE_FAILED;
-        event->setErrorCode(code);
-        return -code;
+    // A stop or an eject ends the step with its own code.
+    if (const schema::DeviceResult probed = engine->scan(); !probed.ok()) {
+        return schema::taskResult(event, probed);
     }
     if (engine->getFirstGoodSector() >= 0) {
         for (const int speed : kTrials) {
-            if (trySpeed(device, engine, speed) > 0) {
+            if (trySpeed(device, engine, speed)) {
                 return 0;
             }
         }
@@ -77,13 +73,13 @@ int TaskScanSpeed::startup(schema::UsbDevice* device, Sptr<schema::BaseEvent> ev
     return 0;
 }
 
-int TaskScanSpeed::trySpeed(schema::UsbDevice* device, const Sptr<ScanObjectSpeed>& engine, int speed)
+bool TaskScanSpeed::trySpeed(schema::UsbDevice* device, const Sptr<ScanObjectSpeed>& engine, int speed)
 {
     device->getScanConfig()->setScanSpeed(speed);
     // A trial the device did not take the speed for would pass at the speed before it.
-    if (engine->updateCfgAndCode(CMD_EXTERNAL_AS_SCAN_CODE) != 0) {
+    if (!engine->updateCfgAndCode(CMD_EXTERNAL_AS_SCAN_CODE).ok()) {
         CPLOG(3, "The table with speed 0x%x did not reach disk '%s'", speed, device->getName());
-        return -1;
+        return false;
     }
     const unsigned char* sample =
         reinterpret_cast<const unsigned char*>(SampleFactory::instance()->getSampleBuffer(kTrialSample, false));
@@ -92,18 +88,18 @@ int TaskScanSpeed::trySpeed(schema::UsbDevice* device, const Sptr<ScanObjectSpee
     (void)device->eraseBlocks(sector / device->getDiskInfo()->getSectorsPerBlock(), 1);
     if (device->writeFlashSectors(0, sector, 1, sample) != 0) {
         CPLOG(3, "Write sector failed on disk '%s' with speed as 0x%x", device->getName(), speed);
-        return -1;
+        return false;
     }
     const unsigned char* read = device->readFlashSectors(0, sector, 1);
     if (read == nullptr) {
         CPLOG(3, "Read Sector failed on disk '%s' with speed as 0x%x", device->getName(), speed);
-        return -1;
+        return false;
     }
     if (std::memcmp(read, sample, SECTOR_BYTES) != 0) {
         CPLOG(3, "Data compare failed with speed as 0x%x", speed);
-        return -1;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 }  // namespace Tessor::usb

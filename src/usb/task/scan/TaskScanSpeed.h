@@ -24,7 +24,9 @@ public:
     int init() override;
 
 private:
-    [[nodiscard]] int trySpeed(schema::UsbDevice* device, const Sptr<ScanObjectSpeed>& engine, int speed);
+    // Whether the sample reads back as written on the first good sector with
+    // the speed code, which stays the run's when it does.
+    [[nodiscard]] bool trySpeed(schema::UsbDevice* device, const Sptr<ScanObjectSpeed>& engine, int speed);
 };
 
 }  // namespace Tessor::usb

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "schema/base/Assert.h"
-#include "schema/base/DeviceCode.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/PlaneInfo.h"
 #include "schema/device/ScanConfig.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/event/BaseEvent.h"
+#include "schema/task/TaskResult.h"
 #include "usb/cmd/BitRange.h"
 #include "usb/cmd/BlockBitmap.h"
 #include "usb/cmd/SectorBitmap.h"
@@ -36,16 +36,8 @@ int TaskScanWriteBitmap::startup(UsbDevice* device, Sptr<BaseEvent> event)
     Sptr<ScanConfig> settings = device->getScanConfig();
     if (settings->getScanLevel() == 0) {
         (void)device->eraseChip();  // a level-0 scan keeps no bitmap; the erase is not checked
-    } else {
-        const int result = bitmap->writeFlash(device);
-        if (result == -1 || result == -2) {
-            const int code = result == -1 ? DeviceCode::BITMAP_SAVE_FAILED : DeviceCode::TOO_MANY_BAD_BLOCKS;
-            event->setErrorCode(code);
-            if (code == DeviceCode::TOO_MANY_BAD_BLOCKS) {
-                event->setErrorCause("no good block is left where the saved bad-block map may stand");
-            }
-            return -code;
-        }
+    } else if (const DeviceResult saved = bitmap->save(device); !saved.ok()) {
+        return taskResult(event, saved);
     }
     Sptr<PlaneInfo> plane = device->getCurrentPlaneInfo();
     TESSOR_ASSERT(plane);
