@@ -56,6 +56,8 @@ bool PageLoginDevice::OnSetActive()
     if (CPropertySheet* sheet = parentSheet()) {
         sheet->SetWizardButtons(0);
     }
+    // Back from the password page: the disk reports to this page again.
+    m_channel.page = this;
     onDeviceStateShown();
     return true;
 }

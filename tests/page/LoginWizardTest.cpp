@@ -1,7 +1,9 @@
 // The login wizard of login mode on a disk produced before with an encrypted
-// partition and a password: Next only once the disk is ready, a wrong password keeps the operator on the password page, the right
-// one starts the disk and the result page shows its outcome, and a changed
-// password lands in the table on the disk's flash.
+// partition and a password: Next only once the disk is ready, Back and Next
+// again between the disk and password pages, a wrong password keeps the
+// operator on the password page, the right one starts the disk and the
+// result page shows its outcome, and a changed password lands in the table
+// on the disk's flash.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -91,6 +93,13 @@ TEST_F(LoginWizard, TheRightPasswordStartsTheDiskAndTheResultPageShowsTheOutcome
     sheetButton(CPropertySheet::ID_WIZNEXT).click();
     ASSERT_EQ(1, sheet().GetActiveIndex());
     EXPECT_TRUE(sheetButton(CPropertySheet::ID_WIZBACK).isEnabled());
+    // Back to the disk page and on again: the ready disk still offers Next.
+    sheetButton(CPropertySheet::ID_WIZBACK).click();
+    ASSERT_EQ(0, sheet().GetActiveIndex());
+    EXPECT_FALSE(sheetButton(CPropertySheet::ID_WIZBACK).isEnabled());
+    ASSERT_TRUE(sheetButton(CPropertySheet::ID_WIZNEXT).isEnabled());
+    sheetButton(CPropertySheet::ID_WIZNEXT).click();
+    ASSERT_EQ(1, sheet().GetActiveIndex());
 
     edit(PageLoginPasswd::IDC_PASSWORD).setText("Wr0ngGuess3");
     test_support::saveScreenshot(sheet(), "login-wizard-password");
