@@ -143,7 +143,13 @@ void UsbConfiguration::parseCfgFileCallBack(const char* tag, const char* /*type*
         instance()->lineNotice("unknown tag %s, line ignored", tag);
         return;
     }
-    instance()->applySetting(index, value);
+    UsbConfiguration* config = instance();
+    const size_t refused = config->m_refusals.size();
+    config->applySetting(index, value);
+    // A refused value stops the station: its tag is there, and no default is used.
+    if (config->m_refusals.size() > refused) {
+        config->m_tagsSeen |= 1u << index;
+    }
 }
 
 }  // namespace Tessor::schema

@@ -240,6 +240,22 @@ TEST_F(UsbConfigurationTest, RejectedValuesAreToldWithFileLineAndTag)
     EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStderr().find("Log_Size"));
 }
 
+// A refused value stops the station: its tag is not told missing as well,
+// as if a default were used; a tag the file lacks still is.
+TEST_F(UsbConfigurationTest, ARefusedTagIsNotToldMissing)
+{
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    load("CurrentFunction string Bogus\nTimeout int 4abc\n");
+    testing::internal::GetCapturedStdout();
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, told.find("value 'Bogus' of tag CurrentFunction is none of")) << told;
+    EXPECT_NE(std::string::npos, told.find("value '4abc' of tag Timeout is not a decimal number")) << told;
+    EXPECT_EQ(std::string::npos, told.find("Tag CurrentFunction is missing")) << told;
+    EXPECT_EQ(std::string::npos, told.find("Tag Timeout is missing")) << told;
+    EXPECT_NE(std::string::npos, told.find("Tag User_Name is missing, default used")) << told;
+}
+
 // A line longer than any buffer is one line: a comment stays a comment to
 // its end, the lines after it keep their numbers, and a value is taken
 // whole. A line the reader cannot take stops the station with its number.
