@@ -4,12 +4,15 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "core/CeilDivide.h"
 #include "platform/taval/FileTransfer.h"
 #include "platform/taval/Geometry.h"
 #include "platform/taval/SizedFile.h"
+#include "platform/taval/SpareZone.h"
 #include "platform/orrin/PlatformLog.h"
 
 namespace Tessor::taval {
@@ -31,34 +34,26 @@ void complement(const uint8_t* in, uint8_t* out, size_t n) {
 
 }  // namespace
 
-FlashStore::~FlashStore() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
-}
-
 bool FlashStore::open(const std::string& path, int64_t sectors, bool writable, std::string* error) {
-    m_fd = openSizedFile(path, sectors * RECORD_BYTES, writable, error);
     m_sectors = sectors;
-    m_path = path;
-    return m_fd >= 0;
+    return m_file.open(path, sectors * RECORD_BYTES, writable, error);
 }
 
-bool FlashStore::hold() { return ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
+bool FlashStore::hold() { return ::flock(m_file.fd(), LOCK_EX | LOCK_NB) == 0; }
 
-void FlashStore::letGo() { ::flock(m_fd, LOCK_UN); }
+void FlashStore::letGo() { ::flock(m_file.fd(), LOCK_UN); }
 
 bool FlashStore::held() const {
-    if (::flock(m_fd, LOCK_SH | LOCK_NB) != 0) {
+    if (::flock(m_file.fd(), LOCK_SH | LOCK_NB) != 0) {
         return true;
     }
-    ::flock(m_fd, LOCK_UN);
+    ::flock(m_file.fd(), LOCK_UN);
     return false;
 }
 
 bool FlashStore::read(int64_t first, int64_t count, uint8_t* records) {
     const size_t n = size_t(count) * RECORD_BYTES;
-    if (readAt(m_fd, records, n, off_t(first * RECORD_BYTES)) != n) {
+    if (readAt(m_file.fd(), records, n, off_t(first * RECORD_BYTES)) != n) {
         PLATFORM_LOG(3, "flash store read of %lld records at %lld failed: %s", (long long)count, (long long)first,
               std::strerror(errno));
         return false;
@@ -68,13 +63,13 @@ bool FlashStore::read(int64_t first, int64_t count, uint8_t* records) {
 }
 
 bool FlashStore::write(int64_t first, int64_t count, const uint8_t* records) {
-    if (!keepsSize(m_fd, m_sectors * RECORD_BYTES, m_path)) {
+    if (!m_file.keepsSize()) {
         return false;
     }
     const size_t n = size_t(count) * RECORD_BYTES;
     m_scratch.resize(n);
     complement(records, m_scratch.data(), n);
-    if (writeAt(m_fd, m_scratch.data(), n, off_t(first * RECORD_BYTES)) != n) {
+    if (writeAt(m_file.fd(), m_scratch.data(), n, off_t(first * RECORD_BYTES)) != n) {
         PLATFORM_LOG(3, "flash store write of %lld records at %lld failed: %s", (long long)count, (long long)first,
               std::strerror(errno));
         return false;
@@ -83,30 +78,49 @@ bool FlashStore::write(int64_t first, int64_t count, const uint8_t* records) {
 }
 
 bool FlashStore::erase(int64_t first, int64_t count) {
-    if (!keepsSize(m_fd, m_sectors * RECORD_BYTES, m_path)) {
+    if (!m_file.keepsSize()) {
         return false;
     }
-    if (::fallocate(m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(first * RECORD_BYTES),
+    if (::fallocate(m_file.fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(first * RECORD_BYTES),
                     off_t(count * RECORD_BYTES)) == 0) {
         return true;
     }
     // File systems without hole punching: write zeros (erased) instead.
     m_scratch.assign(size_t(count) * RECORD_BYTES, 0);
-    return writeAt(m_fd, m_scratch.data(), m_scratch.size(), off_t(first * RECORD_BYTES)) == m_scratch.size();
+    return writeAt(m_file.fd(), m_scratch.data(), m_scratch.size(), off_t(first * RECORD_BYTES)) == m_scratch.size();
 }
 
 bool FlashStore::isErased(int64_t first, int64_t count) const {
-    const off_t at = ::lseek(m_fd, off_t(first * RECORD_BYTES), SEEK_DATA);
+    const off_t at = ::lseek(m_file.fd(), off_t(first * RECORD_BYTES), SEEK_DATA);
     return at < 0 ? errno == ENXIO : int64_t(at) >= (first + count) * RECORD_BYTES;
 }
 
 int64_t FlashStore::nextWritten(int64_t from) const {
-    const off_t at = ::lseek(m_fd, off_t(from * RECORD_BYTES), SEEK_DATA);
+    const off_t at = ::lseek(m_file.fd(), off_t(from * RECORD_BYTES), SEEK_DATA);
     if (at < 0) {
         return -1;
     }
     const int64_t record = int64_t(at) / RECORD_BYTES;
     return record < m_sectors ? record : -1;
+}
+
+int64_t FlashStore::writtenEnd(int64_t from) const {
+    const off_t data = ::lseek(m_file.fd(), off_t(from * RECORD_BYTES), SEEK_DATA);
+    const off_t hole = data < 0 ? -1 : ::lseek(m_file.fd(), data, SEEK_HOLE);
+    return hole < 0 ? m_sectors : std::min(m_sectors, ceilDivide(int64_t(hole), int64_t(RECORD_BYTES)));
+}
+
+bool FlashStore::holdsData(int64_t first, int64_t count) {
+    m_scratch.resize(size_t(count) * RECORD_BYTES);
+    if (!read(first, count, m_scratch.data())) {
+        return true;
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        if (isProgrammed(m_scratch.data() + i * RECORD_BYTES)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace Tessor::taval

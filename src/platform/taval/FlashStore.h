@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/taval/SizedFile.h"
+
 namespace Tessor::taval {
 
 class FlashStore {
@@ -14,9 +16,8 @@ public:
     FlashStore() = default;
     FlashStore(const FlashStore&) = delete;
     FlashStore& operator=(const FlashStore&) = delete;
-    ~FlashStore();
 
-    // Opens the array of `sectors` records; see openSizedFile.
+    // Opens the array of `sectors` records; see SizedFile.
     [[nodiscard]] bool open(const std::string& path, int64_t sectors, bool writable, std::string* error);
     // A station holds the array while the device is plugged in: false when
     // another one holds it already.
@@ -26,7 +27,7 @@ public:
     bool held() const;
 
     // Records [first, first + count) in their true (uncomplemented) form;
-    // writes and erases fail once the file lost its size (see keepsSize).
+    // writes and erases fail once the file lost its size (see SizedFile).
     [[nodiscard]] bool read(int64_t first, int64_t count, uint8_t* records);
     [[nodiscard]] bool write(int64_t first, int64_t count, const uint8_t* records);
     [[nodiscard]] bool erase(int64_t first, int64_t count);
@@ -35,12 +36,18 @@ public:
     bool isErased(int64_t first, int64_t count) const;
     // First record at or after `from` that may hold data; -1 when none.
     int64_t nextWritten(int64_t from) const;
+    // The record after the last of the written stretch at or after `from`.
+    int64_t writtenEnd(int64_t from) const;
+    // True when a record of the range was programmed since its erase, or
+    // the range cannot be read.
+    [[nodiscard]] bool holdsData(int64_t first, int64_t count);
     int64_t sectors() const { return m_sectors; }
+    // The device's command is over (see SizedFile).
+    void endCommand() { m_file.endCommand(); }
 
 private:
-    int m_fd = -1;
+    SizedFile m_file;
     int64_t m_sectors = 0;
-    std::string m_path;
     std::vector<uint8_t> m_scratch;
 };
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/taval/SizedFile.h"
+
 namespace Tessor::taval {
 
 class LogicalDisk {
@@ -12,12 +14,11 @@ public:
     LogicalDisk() = default;
     LogicalDisk(const LogicalDisk&) = delete;
     LogicalDisk& operator=(const LogicalDisk&) = delete;
-    ~LogicalDisk();
 
-    // Opens the disk of `sectors` sectors; see openSizedFile.
+    // Opens the disk of `sectors` sectors; see SizedFile.
     [[nodiscard]] bool open(const std::string& path, int64_t sectors, bool writable, uint8_t fill, std::string* error);
     // Fail for sectors beyond the capacity; writes also once the file lost
-    // its size (see keepsSize).
+    // its size (see SizedFile).
     [[nodiscard]] bool read(int64_t first, int64_t count, uint8_t* out);
     [[nodiscard]] bool write(int64_t first, int64_t count, const uint8_t* data);
     // The first sector from `first` on that was ever written (or shares a
@@ -28,7 +29,9 @@ public:
     int64_t writtenEnd(int64_t first, int64_t count) const;
     int64_t sectors() const { return m_sectors; }
     uint8_t fill() const { return m_fill; }
-    const std::string& path() const { return m_path; }
+    const std::string& path() const { return m_file.path(); }
+    // The device's command is over (see SizedFile).
+    void endCommand() { m_file.endCommand(); }
 
 private:
     bool inRange(int64_t first, int64_t count) const;
@@ -39,10 +42,9 @@ private:
     [[nodiscard]] bool fillAround(int64_t from, int64_t to);
     bool isHole(int64_t offset) const;
 
-    int m_fd = -1;
+    SizedFile m_file;
     int64_t m_sectors = 0;
     uint8_t m_fill = 0;
-    std::string m_path;
 };
 
 }  // namespace Tessor::taval

@@ -20,19 +20,14 @@ PageStates::~PageStates() {
     if (m_bytes != nullptr) {
         ::munmap(m_bytes, m_length);
     }
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
 }
 
-bool PageStates::open(const std::string& path, int64_t pages, int sectorsPerPage, const FlashStore& flash,
+bool PageStates::open(const std::string& path, int64_t pages, int sectorsPerPage, FlashStore& flash,
                       std::string* error) {
     bool fresh = false;
-    m_fd = openSizedFile(path, pages, true, error, &fresh);
-    if (m_fd < 0) {
+    if (!m_file.open(path, pages, true, error, &fresh)) {
         return false;
     }
-    m_path = path;
     m_length = size_t(pages);
     // Anonymous memory reads as zeros (erased) until a page of it is written.
     void* map = ::mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -41,14 +36,13 @@ bool PageStates::open(const std::string& path, int64_t pages, int sectorsPerPage
         return false;
     }
     m_bytes = static_cast<uint8_t*>(map);
-    m_stretchChanged.assign(size_t((pages >> kStretchShift) + 1), false);
-    if (!fresh) {
-        return load(error);
+    m_stretchChanged.assign(size_t((pages >> kStretchShift) + 1), 0);
+    m_programmedOnFile.assign(m_stretchChanged.size(), 0);
+    if (!fresh && !load(error)) {
+        return false;
     }
-    for (int64_t s = flash.nextWritten(0); s >= 0; s = flash.nextWritten((s / sectorsPerPage + 1) * sectorsPerPage)) {
-        m_bytes[s / sectorsPerPage] = uint8_t(PageState::Data) | 1 << kCountShift | kParityBit;
-        changed(s / sectorsPerPage, 1);
-    }
+    noteOnFile(0, m_stretchChanged.size());
+    takeDataPages(flash, sectorsPerPage);
     if (!save()) {
         *error = printableText(path) + ": " + std::strerror(errno);
         return false;
@@ -59,15 +53,15 @@ bool PageStates::open(const std::string& path, int64_t pages, int sectorsPerPage
 bool PageStates::load(std::string* error) {
     // Only the written stretches of the sparse file are read.
     for (off_t at = 0; at < off_t(m_length);) {
-        const off_t data = ::lseek(m_fd, at, SEEK_DATA);
+        const off_t data = ::lseek(m_file.fd(), at, SEEK_DATA);
         if (data < 0 || data >= off_t(m_length)) {
             break;
         }
-        const off_t hole = std::min(::lseek(m_fd, data, SEEK_HOLE), off_t(m_length));
+        const off_t hole = std::min(::lseek(m_file.fd(), data, SEEK_HOLE), off_t(m_length));
         const off_t end = hole <= data ? off_t(m_length) : hole;
         errno = 0;
-        if (readAt(m_fd, m_bytes + data, size_t(end - data), data) != size_t(end - data)) {
-            *error = printableText(m_path) + ": " + (errno != 0 ? std::strerror(errno) : "cut short while read");
+        if (readAt(m_file.fd(), m_bytes + data, size_t(end - data), data) != size_t(end - data)) {
+            *error = printableText(m_file.path()) + ": " + (errno != 0 ? std::strerror(errno) : "cut short while read");
             return false;
         }
         at = end;
@@ -75,40 +69,75 @@ bool PageStates::load(std::string* error) {
     return true;
 }
 
-void PageStates::changed(int64_t firstPage, int64_t count) {
-    for (int64_t s = firstPage >> kStretchShift; s <= (firstPage + count - 1) >> kStretchShift; ++s) {
-        if (!m_stretchChanged[size_t(s)]) {
-            m_stretchChanged[size_t(s)] = true;
-            m_changedStretches.push_back(s);
+void PageStates::noteOnFile(size_t first, size_t end) {
+    // Eight page states a word.
+    constexpr uint64_t kStates = 0x0101010101010101ULL * kStateMask;
+    for (size_t s = first; s < end; ++s) {
+        const size_t to = std::min(m_length, (s + 1) << kStretchShift);
+        uint64_t any = 0;
+        size_t at = s << kStretchShift;
+        for (; at + 8 <= to; at += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, m_bytes + at, 8);
+            any |= eight;
         }
+        for (; at < to; ++at) {
+            any |= m_bytes[at];
+        }
+        m_programmedOnFile[s] = (any & kStates) != 0;
     }
 }
 
-bool PageStates::save() {
-    if (m_changedStretches.empty()) {
+// A new file has no data pages yet; a kept one lacks those of a command
+// that a kill cut short between the array and the save.
+void PageStates::takeDataPages(FlashStore& flash, int sectorsPerPage) {
+    for (int64_t s = flash.nextWritten(0); s >= 0;) {
+        const int64_t end = flash.writtenEnd(s);
+        int64_t page = s / sectorsPerPage;
+        do {
+            if (state(page) != PageState::Data && flash.holdsData(page * sectorsPerPage, sectorsPerPage)) {
+                program(page, PageState::Data);
+            }
+        } while (++page * sectorsPerPage < end);
+        s = page * sectorsPerPage < flash.sectors() ? flash.nextWritten(page * sectorsPerPage) : -1;
+    }
+}
+
+bool PageStates::endCommand() {
+    if (!m_unsaved || (!m_mustSave && std::chrono::steady_clock::now() - m_lastSave < kBatch)) {
         return true;
     }
-    if (!keepsSize(m_fd, int64_t(m_length), m_path)) {
+    return save();
+}
+
+bool PageStates::save() {
+    if (!m_unsaved) {
+        return true;
+    }
+    // Saves come once a command at most, some between commands: the size
+    // is looked at afresh each time.
+    m_file.endCommand();
+    if (!m_file.keepsSize()) {
         return false;
     }
-    std::sort(m_changedStretches.begin(), m_changedStretches.end());
-    for (size_t i = 0; i < m_changedStretches.size();) {
-        size_t j = i + 1;
-        while (j < m_changedStretches.size() && m_changedStretches[j] == m_changedStretches[j - 1] + 1) {
-            ++j;
-        }
-        const size_t from = size_t(m_changedStretches[i]) << kStretchShift;
-        const size_t to = std::min(m_length, size_t(m_changedStretches[j - 1] + 1) << kStretchShift);
-        if (writeAt(m_fd, m_bytes + from, to - from, off_t(from)) != to - from) {
-            PLATFORM_LOG(3, "%s: the page states are not saved: %s", printableText(m_path).c_str(), std::strerror(errno));
+    const auto first = m_stretchChanged.begin();
+    const auto last = m_stretchChanged.end();
+    for (auto run = std::find(first, last, 1); run != last;) {
+        const auto runEnd = std::find(run, last, 0);
+        const size_t from = size_t(run - first) << kStretchShift;
+        const size_t to = std::min(m_length, size_t(runEnd - first) << kStretchShift);
+        if (writeAt(m_file.fd(), m_bytes + from, to - from, off_t(from)) != to - from) {
+            PLATFORM_LOG(3, "%s: the page states are not saved: %s", printableText(m_file.path()).c_str(),
+                         std::strerror(errno));
             return false;
         }
-        i = j;
+        noteOnFile(size_t(run - first), size_t(runEnd - first));
+        run = std::find(runEnd, last, 1);
     }
-    for (const int64_t s : m_changedStretches) {
-        m_stretchChanged[size_t(s)] = false;
-    }
-    m_changedStretches.clear();
+    std::fill(first, last, 0);
+    m_unsaved = false;
+    m_mustSave = false;
+    m_lastSave = std::chrono::steady_clock::now();
     return true;
 }
 
@@ -126,14 +155,21 @@ void PageStates::program(int64_t page, PageState to, bool scanWrite) {
         b |= kScanBit;
     }
     m_bytes[page] = b;
-    changed(page, 1);
+    m_stretchChanged[size_t(page >> kStretchShift)] = 1;
+    m_unsaved = true;
 }
 
 void PageStates::erase(int64_t firstPage, int64_t count) {
     for (int64_t p = firstPage; p < firstPage + count; ++p) {
         m_bytes[p] &= kParityBit;
     }
-    changed(firstPage, count);
+    for (size_t s = size_t(firstPage >> kStretchShift); s <= size_t((firstPage + count - 1) >> kStretchShift); ++s) {
+        m_stretchChanged[s] = 1;
+        // Left on file as programmed, the pages would claim a pattern or
+        // data after a kill.
+        m_mustSave = m_mustSave || m_programmedOnFile[s] != 0;
+    }
+    m_unsaved = true;
 }
 
 bool PageStates::anyData(int64_t firstPage, int64_t count) const {

@@ -4,14 +4,23 @@
 // the page ever took. Pattern passes change only these bytes, never the
 // flash array, so a scan of a large device costs no data I/O.
 // The bytes are worked on in memory and the changed stretches written back
-// by save(): a file cut short or a full disk under it then fails the
-// operation, where a mapping of the file would fault the whole process.
+// to the file: a file cut short or a full disk under it then fails the
+// device's operations, where a mapping of the file would fault the whole
+// process. Programs are written back at most once a second (see
+// endCommand), so a kill may lose the last of them: a pattern page then
+// reads as before its pattern, never as more than it holds, and a data
+// page, whose data the flash array keeps, takes its state again from the
+// array at open. An erase of pages the file holds as programmed is on file
+// as the erase ends.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/taval/SizedFile.h"
 
 namespace Tessor::taval {
 
@@ -26,9 +35,9 @@ public:
     PageStates& operator=(const PageStates&) = delete;
     ~PageStates();
 
-    // Reads the file (see openSizedFile); a new file takes its data pages
-    // from the flash array.
-    [[nodiscard]] bool open(const std::string& path, int64_t pages, int sectorsPerPage, const FlashStore& flash,
+    // Reads the file (see SizedFile); every page the flash array holds data
+    // for is a data page.
+    [[nodiscard]] bool open(const std::string& path, int64_t pages, int sectorsPerPage, FlashStore& flash,
               std::string* error);
 
     PageState state(int64_t page) const { return PageState(m_bytes[page] & kStateMask); }
@@ -46,6 +55,9 @@ public:
     void erase(int64_t firstPage, int64_t count);
     // True when some page of the range holds data.
     bool anyData(int64_t firstPage, int64_t count) const;
+    // The device's command is over: saves when it erased pages the file
+    // holds as programmed, or the last save is kBatch old.
+    [[nodiscard]] bool endCommand();
     // Writes the pages changed since the last save to the file; false,
     // logged, when the file no longer has its size or does not take them.
     [[nodiscard]] bool save();
@@ -54,8 +66,11 @@ private:
     // Changes are written back in stretches of 1 << kStretchShift pages, a
     // file-system block.
     static constexpr int kStretchShift = 12;
-    void changed(int64_t firstPage, int64_t count);
+    static constexpr std::chrono::seconds kBatch{1};
     [[nodiscard]] bool load(std::string* error);
+    void takeDataPages(FlashStore& flash, int sectorsPerPage);
+    // Notes which stretches of [first, end) the file holds programmed pages of.
+    void noteOnFile(size_t first, size_t end);
 
     static constexpr uint8_t kStateMask = 0x03;
     static constexpr int kCountShift = 2;
@@ -65,10 +80,14 @@ private:
 
     uint8_t* m_bytes = nullptr;  // untouched pages of it take no memory
     size_t m_length = 0;
-    int m_fd = -1;
-    std::string m_path;
-    std::vector<bool> m_stretchChanged;
-    std::vector<int64_t> m_changedStretches;
+    SizedFile m_file;
+    // Since the last save: 1 for a stretch changed, whether any was and
+    // whether one must be on file as its command ends.
+    std::vector<uint8_t> m_stretchChanged;
+    std::vector<uint8_t> m_programmedOnFile;  // 1 for a stretch that holds some
+    bool m_unsaved = false;
+    bool m_mustSave = false;
+    std::chrono::steady_clock::time_point m_lastSave;
 };
 
 }  // namespace Tessor::taval

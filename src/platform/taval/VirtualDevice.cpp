@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "platform/taval/ConfigTableSector.h"
 #include "platform/taval/PrintableText.h"
 #include "platform/taval/SizedFile.h"
@@ -51,14 +49,19 @@ std::shared_ptr<VirtualDevice> VirtualDevice::openForExport(const std::string& f
     // sight of whoever checked the device before plugging it.
     const std::string pages = folder + "/" + PAGES_FILE;
     std::error_code ec;
-    if (std::filesystem::exists(pages, ec)) {
-        const int fd = openSizedFile(pages, device->m_description.geometry.totalPages(), false, error);
-        if (fd < 0) {
-            return nullptr;
-        }
-        ::close(fd);
+    SizedFile file;
+    if (std::filesystem::exists(pages, ec) && !file.open(pages, device->m_description.geometry.totalPages(), false, error)) {
+        return nullptr;
     }
     return device;
+}
+
+VirtualDevice::~VirtualDevice() {
+    // One pulled out saved them as it left (see detach): saved again, they
+    // could undo what the station that took it next wrote.
+    if (m_present) {
+        savePagesLeaving();
+    }
 }
 
 std::shared_ptr<VirtualDevice> VirtualDevice::openFiles(const std::string& folder, bool writable, std::string* error) {
@@ -200,6 +203,9 @@ void VirtualDevice::close() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_ram.clear();
     m_ramInfo = RamFlashInfo{};
+    if (m_present) {
+        savePagesLeaving();
+    }
 }
 
 bool VirtualDevice::claim() { return m_flash.hold(); }
@@ -207,7 +213,24 @@ bool VirtualDevice::claim() { return m_flash.hold(); }
 void VirtualDevice::detach() {
     m_present = false;
     m_timing.interrupt();
+    // Saved before another station may take the device; an operation in
+    // flight saves them itself as it ends.
+    if (std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock); lock.owns_lock()) {
+        savePagesLeaving();
+    }
     m_flash.letGo();
+}
+
+bool VirtualDevice::endCommand() {
+    m_flash.endCommand();
+    m_logical.endCommand();
+    return m_pages.endCommand();
+}
+
+void VirtualDevice::savePagesLeaving() {
+    if (!m_pages.save()) {
+        PLATFORM_LOG(3, "%s is let go of without the page states it changed last", m_description.driveText.c_str());
+    }
 }
 
 bool VirtualDevice::takeRemovalRequest() {

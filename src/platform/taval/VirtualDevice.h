@@ -37,6 +37,7 @@ public:
     // checks the size of the page states where they exist: nothing in the
     // folder is made or written.
     [[nodiscard]] static std::shared_ptr<VirtualDevice> openForExport(const std::string& folder, std::string* error);
+    ~VirtualDevice();
 
     const DeviceDescription& description() const { return m_description; }
 
@@ -138,6 +139,12 @@ private:
     [[nodiscard]] static std::shared_ptr<VirtualDevice> openFiles(const std::string& folder, bool writable, std::string* error);
     template <class Body>
     [[nodiscard]] bool perform(OpKind kind, int64_t a0, int64_t a1, int64_t a2, Body&& body);
+    // The files after a command: false when its page states are due to be
+    // saved and cannot be.
+    [[nodiscard]] bool endCommand();
+    // Saves every page state changed, as the device is let go; a failure is
+    // only logged, nobody waits to hear of it.
+    void savePagesLeaving();
     // Device-wide sector of the range, -1 when any of it lies outside.
     int64_t flashRange(int chip, int64_t sector, int64_t count);
     // How the firmware running now reads raw flash addresses.
@@ -200,7 +207,7 @@ private:
 // cannot be saved, logs it and counts it for the removal and error rules.
 template <class Body>
 bool VirtualDevice::perform(OpKind kind, int64_t a0, int64_t a1, int64_t a2, Body&& body) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_present || m_ejected) {
         PLATFORM_LOG(3, "%s on %s: the device is %s", opKindName(kind), m_description.driveText.c_str(),
               m_present ? "ejected" : "gone");
@@ -211,8 +218,8 @@ bool VirtualDevice::perform(OpKind kind, int64_t a0, int64_t a1, int64_t a2, Bod
         PLATFORM_LOG(3, "%s on %s fails by its fault rule", opKindName(kind), m_description.driveText.c_str());
     }
     bool ok = !injected && body();
-    // Saved even after a failure: the flash array may have changed.
-    ok = m_pages.save() && ok;
+    // Even after a failure: the flash array may have changed.
+    ok = endCommand() && ok;
     if (ok && !m_present) {
         PLATFORM_LOG(3, "%s on %s: the device was pulled out meanwhile", opKindName(kind), m_description.driveText.c_str());
         ok = false;
@@ -223,6 +230,12 @@ bool VirtualDevice::perform(OpKind kind, int64_t a0, int64_t a1, int64_t a2, Bod
     m_removalRequested = m_removalRequested || (f.removeAfter() != 0 && m_ops == uint64_t(f.removeAfter()));
     m_errorRequested = m_errorRequested || (f.errorAfter() != 0 && m_ops == uint64_t(f.errorAfter()));
     m_cancelRequested = m_cancelRequested || (f.cancelAfter() != 0 && m_ops == uint64_t(f.cancelAfter()));
+    lock.unlock();
+    if (!m_present) {
+        // Pulled out while this ran: detach left the saving to it.
+        lock.lock();
+        savePagesLeaving();
+    }
     return ok;
 }
 

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 
@@ -216,35 +217,83 @@ TEST(ScanFirmware, AbsentTripleLevelCellRegionsReportFailed) {
     EXPECT_TRUE(dev->eraseBlocks(0, 0, 16));
 }
 
-// Page states live beside the flash array and survive a replug; a device
-// folder without them takes its data pages from the array.
-TEST(ScanFirmware, PageStatesPersistAndAreRebuiltFromTheFlash) {
+// Page states live beside the flash array and survive a replug; a station
+// killed may lose the last second of programs, never an erase of pages the
+// file holds as programmed. (The first change after a quiet second is on
+// file at once.)
+TEST(ScanFirmware, PageStatesPersist) {
     taval_test::TempFolder dir;
     const std::string folder = taval_test::makeDevice(dir.path(), "d", Keys{{"Device.Chips", "1"}});
     std::string error;
     auto open = [&] { return Tessor::taval::VirtualDevice::open(folder, &error); };
+    uint8_t result[1024];
+    auto pattern = [&](Tessor::taval::VirtualDevice& dev, int block) {  // its pages 0 and 1
+        const std::vector<uint8_t> cdb = scanCdb(0, uint32_t(block * 64), 1, 4, 2);
+        return dev.vendorCommand(cdb.data(), result, sizeof result);
+    };
     {
         auto dev = open();
         ASSERT_TRUE(dev) << error;
-        std::vector<uint8_t> data(512, 0x3C);
-        ASSERT_TRUE(dev->writeFlash(0, 4 * 64 + 8, 1, data.data()));  // page 66
-        const std::vector<uint8_t> cdb = scanCdb(0, 5 * 64, 1, 4, 2);  // pages 80, 81
-        uint8_t result[1024];
-        ASSERT_EQ(dev->vendorCommand(cdb.data(), result, sizeof result), 0);
+        ASSERT_EQ(pattern(*dev, 5), 0);  // pages 80, 81
+        auto killed = open();
+        ASSERT_TRUE(killed) << error;
+        EXPECT_EQ(killed->pageState(81), PageState::Pattern);
+        // Left on file, the pattern would pass a result read after a kill.
+        ASSERT_TRUE(dev->eraseBlocks(0, 5 * 64, 1));
+        killed = open();
+        ASSERT_TRUE(killed) << error;
+        EXPECT_EQ(killed->pageState(81), PageState::Erased);
+        ASSERT_EQ(pattern(*dev, 6), 0);  // pages 96, 97
+        dev->detach();
+        auto replugged = open();
+        ASSERT_TRUE(replugged) << error;
+        EXPECT_EQ(replugged->pageState(97), PageState::Pattern);
+        EXPECT_EQ(replugged->pagePrograms(97), 1);
+        ASSERT_EQ(pattern(*replugged, 7), 0);  // pages 112, 113
     }
-    {
+    auto dev = open();
+    ASSERT_TRUE(dev) << error;
+    EXPECT_EQ(dev->pageState(113), PageState::Pattern);
+    EXPECT_EQ(dev->pageState(114), PageState::Erased);
+}
+
+// Page states without the data pages of the array (their file gone, or a
+// kill before the programs were saved) take them from it, exactly: the
+// page beside them, whose records share a file-system block with theirs,
+// stays erased, and an erase of their block clears the array.
+TEST(ScanFirmware, PageStatesTakeTheDataPagesOfTheFlash) {
+    const struct {
+        const char* lost;
+        bool removed;  // else page 66's state byte erased
+    } cases[] = {{"file removed", true}, {"state of page 66 lost", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lost);
+        taval_test::TempFolder dir;
+        const std::string folder = taval_test::makeDevice(dir.path(), "d", Keys{{"Device.Chips", "1"}});
+        std::string error;
+        auto open = [&] { return Tessor::taval::VirtualDevice::open(folder, &error); };
+        const std::vector<uint8_t> data(512, 0x3C);
+        {
+            auto dev = open();
+            ASSERT_TRUE(dev) << error;
+            ASSERT_TRUE(dev->writeFlash(0, 4 * 64 + 8, 1, data.data()));  // page 66
+        }
+        const std::string pages = folder + "/pages.bin";
+        if (c.removed) {
+            std::filesystem::remove(pages);
+        } else {
+            std::fstream(pages, std::ios::in | std::ios::out | std::ios::binary).seekp(66).put('\0');
+        }
         auto dev = open();
         ASSERT_TRUE(dev) << error;
         EXPECT_EQ(dev->pageState(66), PageState::Data);
-        EXPECT_EQ(dev->pageState(81), PageState::Pattern);
-        EXPECT_EQ(dev->pagePrograms(81), 1);
-        EXPECT_EQ(dev->pageState(82), PageState::Erased);
+        EXPECT_EQ(dev->pageState(67), PageState::Erased);
+        ASSERT_TRUE(dev->eraseBlocks(0, 4 * 64, 1));
+        uint8_t read[512];
+        int length = 0;
+        ASSERT_TRUE(dev->readFlash(0, 4 * 64 + 8, 1, read, sizeof read, &length));
+        EXPECT_EQ(std::vector<uint8_t>(read, read + sizeof read), std::vector<uint8_t>(512, 0xFF));
     }
-    std::filesystem::remove(folder + "/pages.bin");
-    auto dev = open();
-    ASSERT_TRUE(dev) << error;
-    EXPECT_EQ(dev->pageState(66), PageState::Data);
-    EXPECT_EQ(dev->pageState(81), PageState::Erased);
 }
 
 }  // namespace
