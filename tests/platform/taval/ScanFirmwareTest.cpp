@@ -1,7 +1,9 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "ScanTestSupport.h"
 #include "platform/taval/RamFlashInfo.h"
@@ -219,8 +221,9 @@ TEST(ScanFirmware, AbsentTripleLevelCellRegionsReportFailed) {
 
 // Page states live beside the flash array and survive a replug; a station
 // killed may lose the last second of programs, never an erase of pages the
-// file holds as programmed. (The first change after a quiet second is on
-// file at once.)
+// file holds as programmed, and a lost program leaves its page as it was
+// before. (The first change after a quiet second is on file at once; a
+// second device opened on the folder reads what a killed station left.)
 TEST(ScanFirmware, PageStatesPersist) {
     taval_test::TempFolder dir;
     const std::string folder = taval_test::makeDevice(dir.path(), "d", Keys{{"Device.Chips", "1"}});
@@ -244,17 +247,29 @@ TEST(ScanFirmware, PageStatesPersist) {
         ASSERT_TRUE(killed) << error;
         EXPECT_EQ(killed->pageState(81), PageState::Erased);
         ASSERT_EQ(pattern(*dev, 6), 0);  // pages 96, 97
+        killed = open();
+        ASSERT_TRUE(killed) << error;
+        EXPECT_NE(killed->pageState(97), PageState::Data);
+        EXPECT_LE(killed->pagePrograms(97), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        ASSERT_EQ(pattern(*dev, 7), 0);  // pages 112, 113
+        killed = open();
+        ASSERT_TRUE(killed) << error;
+        EXPECT_EQ(killed->pageState(97), PageState::Pattern);
+        EXPECT_EQ(killed->pagePrograms(97), 1);
+        EXPECT_EQ(killed->pageState(113), PageState::Pattern);
+        ASSERT_EQ(pattern(*dev, 8), 0);  // pages 128, 129
         dev->detach();
         auto replugged = open();
         ASSERT_TRUE(replugged) << error;
-        EXPECT_EQ(replugged->pageState(97), PageState::Pattern);
-        EXPECT_EQ(replugged->pagePrograms(97), 1);
-        ASSERT_EQ(pattern(*replugged, 7), 0);  // pages 112, 113
+        EXPECT_EQ(replugged->pageState(129), PageState::Pattern);
+        EXPECT_EQ(replugged->pagePrograms(129), 1);
+        ASSERT_EQ(pattern(*replugged, 9), 0);  // pages 144, 145
     }
     auto dev = open();
     ASSERT_TRUE(dev) << error;
-    EXPECT_EQ(dev->pageState(113), PageState::Pattern);
-    EXPECT_EQ(dev->pageState(114), PageState::Erased);
+    EXPECT_EQ(dev->pageState(145), PageState::Pattern);
+    EXPECT_EQ(dev->pageState(146), PageState::Erased);
 }
 
 // Page states without the data pages of the array (their file gone, or a
