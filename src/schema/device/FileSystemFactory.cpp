@@ -235,6 +235,12 @@ int FileSystemFactory::buildRootDirectory()
 
 int FileSystemFactory::buildCdromPartition()
 {
+    if (m_part->getCopyPath().empty()) {
+        failed("build CDROM partition failed on disk " + std::string(name()) +
+               ": no ISO image is set for this CD-ROM unit (a CD-ROM partition takes the image its CopyPath "
+               "names; the hidden unit of an encrypted partition has none)");
+        return -1;
+    }
     const std::string path = HostPath::toHost(m_part->getCopyPath());
     const int size = usbGetFileSize(path.c_str());
     CPLOG(7, "Current Write CD-Rom start Sector at %d ", m_currentSector);

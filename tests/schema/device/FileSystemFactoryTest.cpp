@@ -325,6 +325,20 @@ TEST_P(FailingStep, GivesTheStepsCode)
     }
 }
 
+// A CD-ROM unit given no image (its CopyPath left empty, or the hidden unit
+// an encrypted CD-ROM partition is laid out with) fails its build saying so,
+// where it named an image of no name.
+TEST_P(FailingStep, ACdromUnitWithoutAnImageIsToldSo)
+{
+    Sptr<PartInfo> part = partition(8401, Tessor::schema::DISK_CDROM, 0);
+    part->setCopyPath("");
+    FileSystemFactory factory(device);
+    EXPECT_EQ(factory.formatAllPartition({part}), -DeviceCode::CDROM_BUILD_FAILED);
+    EXPECT_NE(factory.getFailure().find("partition 0: "), std::string::npos) << factory.getFailure();
+    EXPECT_NE(factory.getFailure().find("no ISO image is set for this CD-ROM unit"), std::string::npos)
+        << factory.getFailure();
+}
+
 INSTANTIATE_TEST_SUITE_P(Fill, FailingStep, ::testing::Values(0x00));
 
 }  // namespace
