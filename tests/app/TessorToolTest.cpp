@@ -345,6 +345,10 @@ TEST(TessorToolTest, RefusedProfileValuesFailTheDeviceAndSayWhy)
         {{{"VolumeLabel0", "A:B"}},
          "UserSetting.ini: VolumeLabel0=A:B volume label \"A:B\" holds ':', which FAT does not allow in a label",
          "Create File System Failed!(0x8013) "},
+        // Laid out, its hidden unit is a CD-ROM that takes no image.
+        {{{"PtnCapacity0", "60000"}, {"PtnType0", "2"}, {"PtnEncrypt0", "1"}, {"Password", "abc"}},
+         "build CDROM partition failed on disk UDISK-0: no ISO image is set for this CD-ROM unit",
+         "High Format Build CD-ROM failed(0x8034) "},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -360,6 +364,24 @@ TEST(TessorToolTest, RefusedProfileValuesFailTheDeviceAndSayWhy)
         EXPECT_NE(tool.output().find(c.told), std::string::npos) << tool.output();
         EXPECT_NE(contentOf(folder.path() + "/tessor.log").find(c.told), std::string::npos) << c.told;
     }
+}
+
+// A device of another controller than the station's is refused naming
+// both, so it is not taken for a broken one.
+TEST(TessorToolTest, ADeviceOfAnotherControllerIsRefusedNamingBoth)
+{
+    TempFolder folder;
+    writeStation(folder.path());
+    test_support::writeDeviceIni(folder.path() + "/device", smallDevice(), {{"Device.Variant", "6706"}});
+    Tool tool(folder.path(), {"-f", "station.cfg"});
+    ASSERT_TRUE(tool.waitFor("- LAYER_READY")) << tool.output();
+    fs::create_directory_symlink(folder.path() + "/device", folder.path() + "/ports/port0");
+    EXPECT_TRUE(tool.waitFor("UDISK-0 STATUS: Some errors found:device detected is not compatible with the software "
+                             "configed(0x803c) the device is a 6706 (firmware 240) and the station's ChipSet is "
+                             "6716,"))
+        << tool.output();
+    tool.signal(SIGTERM);
+    EXPECT_EQ(tool.wait(), 0) << tool.errors();
 }
 
 // A serial number the profile cannot keep for the next run (its disk

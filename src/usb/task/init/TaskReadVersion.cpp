@@ -18,11 +18,13 @@ namespace {
 struct VariantPair {
     int version;
     int chipSet;
+    const char* name;  // as the configuration's ChipSet names it
 };
 
 constexpr VariantPair VARIANTS[] = {
-    {VERSION_6716, CHIPSET_6716},       {VERSION_6706, CHIPSET_6706}, {VERSION_6716V31, CHIPSET_6716V31},
-    {VERSION_6716V32, CHIPSET_6716V32}, {VERSION_6726, CHIPSET_6726}, {VERSION_6605, CHIPSET_6605},
+    {VERSION_6716, CHIPSET_6716, "6716"},          {VERSION_6706, CHIPSET_6706, "6706"},
+    {VERSION_6716V31, CHIPSET_6716V31, "6716V31"}, {VERSION_6716V32, CHIPSET_6716V32, "6716V32"},
+    {VERSION_6726, CHIPSET_6726, "6726"},          {VERSION_6605, CHIPSET_6605, "6605"},
 };
 
 bool isSupported(int version)
@@ -43,6 +45,21 @@ bool matches(int version, int chipSet)
         }
     }
     return false;
+}
+
+// The operator is told which controller came and which one the station is
+// set up for, so a device plugged into the wrong station is not taken for a
+// broken one.
+std::string mismatchOf(int version, int chipSet)
+{
+    const char* device = "?";
+    const char* station = "?";
+    for (const VariantPair& pair : VARIANTS) {
+        device = pair.version == version ? pair.name : device;
+        station = pair.chipSet == chipSet ? pair.name : station;
+    }
+    return std::string("the device is a ") + device + " (firmware " + std::to_string(version) +
+           ") and the station's ChipSet is " + station;
 }
 
 }  // namespace
@@ -73,7 +90,7 @@ int TaskReadVersion::startup(UsbDevice* device, Sptr<BaseEvent> event)
     if (!matches(version, chipSet)) {
         CPLOG(3, "device detected is not compatible with the software configed : device is WM%d and config is WM%d",
               version, chipSet);
-        return fail(event, DeviceCode::WRONG_CONTROLLER);
+        return fail(event, DeviceCode::WRONG_CONTROLLER, mismatchOf(version, chipSet));
     }
     const bool hasTable = device->getVersion()->checkCfgTable();
     if (config->getCurrentFunction() != FUNCTION_FACTORY) {
