@@ -98,7 +98,7 @@ public:
         scan->setScanLevel(1);
         scan->setScanPriority(2);
         settings->setScanConfig(scan);
-        if (m_device->setConfigInfo(settings) != 0) {
+        if (!m_device->setConfigInfo(settings).ok()) {
             std::abort();
         }
         m_device->setCfgTable(Sptr<usb::CfgTable>(new usb::CfgTable(m_device, "ConfigTable", usb::CFG_TABLE_DEVICE)));

@@ -201,14 +201,14 @@ bool writeDeviceTable(const std::string& folder, const std::vector<TableLun>& lu
     const auto device = std::make_unique<schema::UsbDevice>(nullptr, 0, "UDISK-0");
     device->setDev(station.record());
     device->setFlashInfo(flashOf(description));
-    if (device->setConfigInfo(settingsOf(description, luns)) != 0) {
+    if (!device->setConfigInfo(settingsOf(description, luns)).ok()) {
         return fail(error, "the units cannot be taken as settings");
     }
 
     Sptr<usb::CfgTable> table(new usb::CfgTable(device.get(), "ConfigTable", usb::CFG_TABLE_DEVICE));
     device->setCfgTable(table);
     (void)table->update4Scan(device.get(), true);  // the finish below reports a table that does not fit
-    if (table->finish(device.get()) != 0) {
+    if (!table->finish(device.get()).ok()) {
         return fail(error, "the units cannot be laid out in a table");
     }
     usb::CodeCtrl& code = table->getCodeCtrl()->record();

@@ -40,7 +40,7 @@ int BaseData::reverseSerialize(void* /*in*/) { return 0; }
 
 int BaseData::update(UsbDevice* /*device*/) { return 0; }
 
-int BaseData::finish(UsbDevice* /*device*/) { return 0; }
+DeviceResult BaseData::finish(UsbDevice* /*device*/) { return DeviceResult::success(); }
 
 void BaseData::addData(Sptr<BaseData> child)
 {

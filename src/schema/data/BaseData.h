@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Sptr.h"
 #include "schema/data/DiskInfoSource.h"
 #include "schema/data/ManagedObject.h"
@@ -41,7 +42,8 @@ public:
     virtual int serialize(void* out);
     virtual int reverseSerialize(void* in);
     [[nodiscard]] virtual int update(UsbDevice* device);
-    [[nodiscard]] virtual int finish(UsbDevice* device);
+    // Fills the object for the device from the run settings.
+    virtual DeviceResult finish(UsbDevice* device);
     virtual void addData(Sptr<BaseData> child);
     virtual Sptr<BaseData> getData(int index);
     virtual void checkSum(unsigned char* buf, int len);

@@ -6,6 +6,7 @@
 // above the device's. The production side installs its answers at start.
 #pragma once
 
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Sptr.h"
 
 namespace Tessor::usb {
@@ -46,9 +47,9 @@ public:
     virtual FlashShape shapeOf(const usb::FlashInfo& flash) const = 0;
     // The disk the table's flash record describes; false when it has none.
     virtual bool tableDisk(const usb::CfgTable& table, Sptr<DiskInfo>& disk) const = 0;
-    // Run settings into the device's configuration table: 0, or in the user
-    // function the partition item's refusal.
-    virtual int takeSettings(UsbDevice& device, const ConfigInfo& settings) const = 0;
+    // Run settings into the device's configuration table; in the user
+    // function it fails with the partition item's refusal.
+    virtual DeviceResult takeSettings(UsbDevice& device, const ConfigInfo& settings) const = 0;
     virtual void takeMp3(usb::CfgTable& table, const Sptr<Mp3Config>& config) const = 0;
     // Each record of the system area takes the address the factory gave it.
     virtual void bindAddresses(UsbDevice& device, usb::AddressFactory& factory) const = 0;

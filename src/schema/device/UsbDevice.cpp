@@ -266,10 +266,10 @@ void UsbDevice::setCfgTable(Sptr<usb::CfgTable> table)
     }
 }
 
-int UsbDevice::setConfigInfo(Sptr<ConfigInfo> configInfo)
+DeviceResult UsbDevice::setConfigInfo(Sptr<ConfigInfo> configInfo)
 {
     UsbConfiguration* config = UsbConfiguration::instance();
-    int result = 0;
+    DeviceResult result = DeviceResult::success();
     replaceShown(m_configInfo, configInfo);
     m_currentPlane = m_flashPlane;
     bool highFormat = m_state && m_state->getStateType() == STATE_HIGH_FORMAT;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/taval/Taval.h"
+#include "schema/base/DeviceResult.h"
 #include "schema/data/DiskInfo.h"
 #include "schema/data/DiskInfoSource.h"
 #include "schema/device/BaseDevice.h"
@@ -128,10 +129,10 @@ public:
     // The version record as the device's read-version answer leaves it.
     void setVersion(Sptr<VersionInfo> version) { replaceShown(m_version, version); }
     void setCfgTable(Sptr<usb::CfgTable> table);
-    // 0, or in the user function the partition item's refusal of the
-    // settings (-DeviceCode::CAPACITY_TOO_SMALL), which the caller fails the
-    // device with.
-    [[nodiscard]] int setConfigInfo(Sptr<ConfigInfo> configInfo);
+    // In the user function it fails with the partition item's refusal of
+    // the settings (DeviceCode::CAPACITY_TOO_SMALL and the partition), which
+    // the caller fails the device with.
+    DeviceResult setConfigInfo(Sptr<ConfigInfo> configInfo);
     void setAddress(Sptr<usb::AddressFactory> factory);
     [[nodiscard]] int setCurrentPlaneInfo(Sptr<PlaneInfo> plane);
     void setMp3Config(Sptr<Mp3Config> config);

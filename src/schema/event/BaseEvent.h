@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Sptr.h"
 #include "schema/event/Fifo.h"
 
@@ -42,6 +43,12 @@ public:
     // says it all.
     void setErrorCause(const std::string& cause) { m_errorCause = cause; }
     const std::string& getErrorCause() const { return m_errorCause; }
+    // The code and cause of a failure, as both setters would.
+    void setError(const DeviceResult& failure)
+    {
+        m_errorCode = failure.code();
+        m_errorCause = failure.cause();
+    }
     void setPrivate(void* data) { m_private = data; }
     void* getPrivate() const { return m_private; }
     // Which device of its slot the event concerns: the slot numbers the

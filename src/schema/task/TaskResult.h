@@ -12,8 +12,7 @@ namespace Tessor::schema {
 [[nodiscard]] inline int taskResult(const Sptr<BaseEvent>& event, const DeviceResult& result)
 {
     if (!result.ok()) {
-        event->setErrorCode(result.code());
-        event->setErrorCause(result.cause());
+        event->setError(result);
     }
     return result.negated();
 }

@@ -55,7 +55,11 @@ int BuildInfo::myInit()
     return getDevice() != nullptr ? update(getDevice()) : 0;
 }
 
-int BuildInfo::finish(schema::UsbDevice* device) { return finish(CfgDeviceView::of(device)); }
+schema::DeviceResult BuildInfo::finish(schema::UsbDevice* device)
+{
+    finish(CfgDeviceView::of(device));
+    return schema::DeviceResult::success();
+}
 
 int BuildInfo::finish(const CfgDeviceView& device)
 {

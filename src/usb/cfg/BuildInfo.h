@@ -29,7 +29,7 @@ public:
     void debug() override;
     int serialize(void* sector) override;
     int reverseSerialize(void* sector) override;
-    [[nodiscard]] int finish(schema::UsbDevice* device) override;
+    schema::DeviceResult finish(schema::UsbDevice* device) override;
     int finish(const CfgDeviceView& device);
     // -1 when no address was allocated or the sector could not be written.
     [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;

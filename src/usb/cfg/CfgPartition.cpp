@@ -10,6 +10,7 @@
 
 namespace Tessor::usb {
 
+using schema::DeviceResult;
 using schema::PartInfo;
 using schema::SystemInfo;
 
@@ -92,7 +93,7 @@ int CfgPartition::reverseSerialize(void* place)
     return LunTableLayout::read(m_variant, lunFields(), m_udisk, place);
 }
 
-int CfgPartition::finish(schema::UsbDevice* device)
+DeviceResult CfgPartition::finish(schema::UsbDevice* device)
 {
     TESSOR_ASSERT(device != nullptr);
     Sptr<schema::ConfigInfo> settings = device->getConfigInfo();
@@ -102,13 +103,12 @@ int CfgPartition::finish(schema::UsbDevice* device)
     return finish(*settings, configuration->getLoginIsoFile());
 }
 
-int CfgPartition::finish(schema::ConfigInfo& settings, const std::string& loginIsoFile)
+DeviceResult CfgPartition::finish(schema::ConfigInfo& settings, const std::string& loginIsoFile)
 {
     clearData();
     LunCount = 0;
     m_udisk.totalCapacity = 0;
     m_udisk.highFormatPending = 0;
-    m_refusal.clear();
 
     const int64_t real = settings.getRealCapacity();
     const int64_t configured = settings.getConfigCapacity();
@@ -116,10 +116,10 @@ int CfgPartition::finish(schema::ConfigInfo& settings, const std::string& loginI
     const uint32_t reserve = real < kSmallFlashSectors ? kDummyReserveSmall : kDummyReserveLarge;
     bool encrypted = false;
     uint64_t merged = 0;
-    int result = 0;
+    DeviceResult result = DeviceResult::success();
 
     const int parts = settings.getPartCount();
-    for (int i = 0; i < parts && result == 0; ++i) {
+    for (int i = 0; i < parts && result.ok(); ++i) {
         Sptr<PartInfo> part = settings.getPartInfo(i);
         TESSOR_ASSERT(part);
         const uint32_t capacity = static_cast<uint32_t>(part->getCapacity());
@@ -149,7 +149,7 @@ int CfgPartition::finish(schema::ConfigInfo& settings, const std::string& loginI
         }
     }
 
-    if (result == 0 && encrypted) {
+    if (result.ok() && encrypted) {
         Sptr<PartInfo> first = settings.getPartInfo(0);
         const uint64_t hiddenCapacity = first->getCapacity() + merged;
         if (hiddenCapacity > UINT32_MAX) {
@@ -162,7 +162,7 @@ int CfgPartition::finish(schema::ConfigInfo& settings, const std::string& loginI
         } else {
             CPLOG(7, "Add dummy hidden LUN");
             result = addDummyLun(0, first, static_cast<uint32_t>(hiddenCapacity), true);
-            if (result == 0) {
+            if (result.ok()) {
                 m_udisk.CapDummy = static_cast<uint32_t>(real) - reserve;
                 result = addNormalLun(0, first, reserve, true, false);
             }
@@ -174,36 +174,35 @@ int CfgPartition::finish(schema::ConfigInfo& settings, const std::string& loginI
     return result;
 }
 
-int CfgPartition::addDummyEnding(int index, Sptr<PartInfo> part, uint32_t configCapacity,
-                                 uint32_t reserve, uint32_t realCapacity)
+DeviceResult CfgPartition::addDummyEnding(int index, Sptr<PartInfo> part, uint32_t configCapacity,
+                                          uint32_t reserve, uint32_t realCapacity)
 {
     CPLOG(7, "Add dummy LUN");
-    int result = addDummyLun(index, part, configCapacity - m_udisk.totalCapacity, false);
-    if (result != 0) {
-        return result;
+    if (DeviceResult added = addDummyLun(index, part, configCapacity - m_udisk.totalCapacity, false); !added.ok()) {
+        return added;
     }
     CPLOG(7, "Add normal LUN with real capacity");
     m_udisk.CapDummy = realCapacity - reserve;
     return addNormalLun(index, part, reserve + kLoginSectors, true, false);
 }
 
-int CfgPartition::refuse(int index, const std::string& why)
+DeviceResult CfgPartition::refuse(int index, const std::string& why)
 {
-    m_refusal = "partition " + std::to_string(index) + " " + why;
-    CPLOG(3, "%s: %s, settings refused (0x%X)", getName(), m_refusal.c_str(), schema::DeviceCode::CAPACITY_TOO_SMALL);
-    return -schema::DeviceCode::CAPACITY_TOO_SMALL;
+    const std::string refusal = "partition " + std::to_string(index) + " " + why;
+    CPLOG(3, "%s: %s, settings refused (0x%X)", getName(), refusal.c_str(), schema::DeviceCode::CAPACITY_TOO_SMALL);
+    return DeviceResult::failure(schema::DeviceCode::CAPACITY_TOO_SMALL, refusal);
 }
 
-int CfgPartition::appendLun(int index, Sptr<LunInfo> lun)
+DeviceResult CfgPartition::appendLun(int index, Sptr<LunInfo> lun)
 {
     if (getCount() >= LunTableLayout::kSlots) {
         return refuse(index, "needs a fifth LUN");
     }
     addData(Sptr<BaseData>(lun));
-    return 0;
+    return DeviceResult::success();
 }
 
-int CfgPartition::addEncryptedLun(int index, Sptr<PartInfo> part, const std::string& loginIsoFile)
+DeviceResult CfgPartition::addEncryptedLun(int index, Sptr<PartInfo> part, const std::string& loginIsoFile)
 {
     Sptr<PartInfo> copy(new PartInfo(part));
     Sptr<LunInfo> lun(new LunInfo());
@@ -222,26 +221,26 @@ int CfgPartition::addEncryptedLun(int index, Sptr<PartInfo> part, const std::str
     copy->setCapacity(kLoginSectors);
     copy->setPartitionIndex(LunCount);
     lun->setPartInfo(copy);
-    const int result = appendLun(index, lun);
-    if (result == 0) {
+    DeviceResult result = appendLun(index, lun);
+    if (result.ok()) {
         m_udisk.totalCapacity += kLoginSectors;
         ++LunCount;
     }
     return result;
 }
 
-int CfgPartition::addNormalLun(int index, Sptr<PartInfo> part, uint32_t capacity, bool hidden,
-                               bool withDescriptor)
+DeviceResult CfgPartition::addNormalLun(int index, Sptr<PartInfo> part, uint32_t capacity, bool hidden,
+                                        bool withDescriptor)
 {
     return addLun(index, part, Placement{capacity, hidden, false, withDescriptor});
 }
 
-int CfgPartition::addDummyLun(int index, Sptr<PartInfo> part, uint32_t capacity, bool hidden)
+DeviceResult CfgPartition::addDummyLun(int index, Sptr<PartInfo> part, uint32_t capacity, bool hidden)
 {
     return addLun(index, part, Placement{capacity, hidden, true, true});
 }
 
-int CfgPartition::addLun(int index, Sptr<PartInfo> part, const Placement& placement)
+DeviceResult CfgPartition::addLun(int index, Sptr<PartInfo> part, const Placement& placement)
 {
     Sptr<PartInfo> copy(new PartInfo(part));
     Sptr<LunInfo> lun(new LunInfo());
@@ -280,9 +279,8 @@ int CfgPartition::addLun(int index, Sptr<PartInfo> part, const Placement& placem
     if (!placement.dummy) {
         copy->setIsEncrypted(false);
     }
-    const int result = appendLun(index, lun);
-    if (result != 0) {
-        return result;
+    if (DeviceResult appended = appendLun(index, lun); !appended.ok()) {
+        return appended;
     }
     if (placement.withDescriptor) {
         lun->setPartInfo(copy);
@@ -293,7 +291,7 @@ int CfgPartition::addLun(int index, Sptr<PartInfo> part, const Placement& placem
     }
     CPLOG(7, "CfgPartition::addNormalLun:lunInfo->DiskCapacity:%d,totalCapacity:%d", static_cast<int>(capacity),
           static_cast<int>(m_udisk.totalCapacity));
-    return 0;
+    return DeviceResult::success();
 }
 
 int CfgPartition::update4Scan(schema::UsbDevice* device, bool keepLuns)

@@ -31,13 +31,11 @@ public:
     int reverseSerialize(void* place) override;
 
     // Rebuilds the LUN list from the device's run settings.
-    [[nodiscard]] int finish(schema::UsbDevice* device) override;
+    schema::DeviceResult finish(schema::UsbDevice* device) override;
     // The same from given settings. Never writes them: they are shared by
-    // every device of the run. -DeviceCode::CAPACITY_TOO_SMALL when the
-    // settings cannot be laid out.
-    [[nodiscard]] int finish(schema::ConfigInfo& settings, const std::string& loginIsoFile);
-    // Why the last layout was refused; empty when it was not.
-    const std::string& getRefusal() const { return m_refusal; }
+    // every device of the run. Settings that cannot be laid out fail with
+    // DeviceCode::CAPACITY_TOO_SMALL and the partition that does not fit.
+    schema::DeviceResult finish(schema::ConfigInfo& settings, const std::string& loginIsoFile);
 
     [[nodiscard]] virtual int update4Scan(schema::UsbDevice* device, bool keepLuns);
     int update4HighFormat(schema::UsbDevice* device);
@@ -56,10 +54,10 @@ public:
 protected:
     // LUN 0 spans the whole flash for the table sent around a scan.
     [[nodiscard]] int resizeForScan(Sptr<schema::DiskInfo> disk, bool keepLuns);
-    [[nodiscard]] int addEncryptedLun(int index, Sptr<schema::PartInfo> part, const std::string& loginIsoFile);
-    [[nodiscard]] int addNormalLun(int index, Sptr<schema::PartInfo> part, uint32_t capacity, bool hidden,
-                     bool withDescriptor);
-    [[nodiscard]] int addDummyLun(int index, Sptr<schema::PartInfo> part, uint32_t capacity, bool hidden);
+    schema::DeviceResult addEncryptedLun(int index, Sptr<schema::PartInfo> part, const std::string& loginIsoFile);
+    schema::DeviceResult addNormalLun(int index, Sptr<schema::PartInfo> part, uint32_t capacity, bool hidden,
+                                      bool withDescriptor);
+    schema::DeviceResult addDummyLun(int index, Sptr<schema::PartInfo> part, uint32_t capacity, bool hidden);
 
 private:
     // Whether the first unit is the login unit of an encrypted first
@@ -71,11 +69,11 @@ private:
         bool dummy;
         bool withDescriptor;
     };
-    [[nodiscard]] int addLun(int index, Sptr<schema::PartInfo> part, const Placement& placement);
-    [[nodiscard]] int appendLun(int index, Sptr<LunInfo> lun);
-    [[nodiscard]] int refuse(int index, const std::string& why);
-    [[nodiscard]] int addDummyEnding(int index, Sptr<schema::PartInfo> part, uint32_t configCapacity,
-                       uint32_t reserve, uint32_t realCapacity);
+    schema::DeviceResult addLun(int index, Sptr<schema::PartInfo> part, const Placement& placement);
+    schema::DeviceResult appendLun(int index, Sptr<LunInfo> lun);
+    schema::DeviceResult refuse(int index, const std::string& why);
+    schema::DeviceResult addDummyEnding(int index, Sptr<schema::PartInfo> part, uint32_t configCapacity,
+                                        uint32_t reserve, uint32_t realCapacity);
     void padToFourLuns();
     std::vector<LunFields*> lunFields();
 
@@ -83,7 +81,6 @@ private:
     uint8_t LunCount = 0;
     uint32_t ValideSector = 0;
     UdiskFields m_udisk;
-    std::string m_refusal;
 };
 
 }  // namespace Tessor::usb

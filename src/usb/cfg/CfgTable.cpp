@@ -557,22 +557,22 @@ CodeAllocation CfgTable::codeAllocation(schema::UsbDevice* device) const
     return a;
 }
 
-int CfgTable::finish(schema::UsbDevice* device)
+schema::DeviceResult CfgTable::finish(schema::UsbDevice* device)
 {
     if (!m_variant) {
         CPLOG(3, "%s: no configuration table is laid out for this chip set", getName());
-        return -1;
+        return schema::DeviceResult::failure(schema::DeviceCode::CFG_TABLE_WRITE_FAILED);
     }
     TESSOR_ASSERT(device != nullptr);
-    if (!updateFromConfigData()) {
-        return -schema::DeviceCode::NO_USER_SETTING_FILE;
+    if (schema::DeviceResult settings = updateFromConfigData(); !settings.ok()) {
+        return settings;
     }
     CfgDeviceView view = CfgDeviceView::of(device);
     view.setList = device->getSetList();
     CPLOG(7, "%s is finish...", m_flash->getName());
     m_flash->finish(view);
     CPLOG(7, "%s is finish...", m_partition->getName());
-    const int lunResult = m_partition->finish(device);
+    const schema::DeviceResult luns = m_partition->finish(device);
     if (m_currentAddressSet) {
         CPLOG(7, "%s is finish...", m_code->getName());
         m_code->finish(view, codeAllocation(device), m_flash->record(), m_buildInfo.get());
@@ -585,11 +585,10 @@ int CfgTable::finish(schema::UsbDevice* device)
         // which fails the device with the photo-frame code.
         (void)device->getDpfDevice()->finish(device);
     }
-    if (lunResult < 0) {
+    if (!luns.ok()) {
         CPLOG(3, "LUNs of the run settings do not fit the configuration table of device %s", device->getName());
-        return lunResult;
     }
-    return 0;
+    return luns;
 }
 
 int CfgTable::update4Scan(schema::UsbDevice* device, bool flag)

@@ -59,11 +59,11 @@ public:
     void checkSum(unsigned char* buffer) override;
     int reverseSerialize(void* raw) override;
     [[nodiscard]] int update(schema::UsbDevice* device) override;
-    // -DeviceCode::CAPACITY_TOO_SMALL when the run settings cannot be laid
-    // out as LUNs, -DeviceCode::NO_USER_SETTING_FILE when the device gets no
-    // serial number (getSerialRefusal says why).
-    [[nodiscard]] int finish(schema::UsbDevice* device) override;
-    const std::string& getSerialRefusal() const { return m_serialRefusal; }
+    // Fails with DeviceCode::CAPACITY_TOO_SMALL when the run settings cannot
+    // be laid out as LUNs, with NO_USER_SETTING_FILE when the device gets no
+    // serial number, each with its cause, and with CFG_TABLE_WRITE_FAILED
+    // when no table is laid out for the chip set.
+    schema::DeviceResult finish(schema::UsbDevice* device) override;
     [[nodiscard]] int update4Scan(schema::UsbDevice* device, bool flag);
     int update4HighFormat(schema::UsbDevice* device);
     [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
@@ -139,12 +139,13 @@ private:
     int startSector() const;
     CodeAllocation codeAllocation(schema::UsbDevice* device) const;
 
-    // Settings of the run (CfgTableSettings.cpp). False when the device's
-    // serial number could not be kept for the runs to come.
-    [[nodiscard]] bool updateFromConfigData();
+    // Settings of the run (CfgTableSettings.cpp). Fails as takeSerialNumber.
+    schema::DeviceResult updateFromConfigData();
     void updateConfigData();
     void setFirmwareVersoin();
-    [[nodiscard]] bool takeSerialNumber(const schema::ConfigInfo& settings);
+    // Fails with DeviceCode::NO_USER_SETTING_FILE and the cause when the
+    // device's serial number could not be kept for the runs to come.
+    schema::DeviceResult takeSerialNumber(const schema::ConfigInfo& settings);
     void takePassword(schema::ConfigInfo& settings);
     void takeInquiry(const schema::ConfigInfo& settings, InquiryData& inquiry);
 
@@ -163,7 +164,6 @@ private:
     Sptr<schema::BaseAddress> m_codeIndexAddress;
     int m_firstSerial = 1;
     // Why the last fill gave the device no serial number; empty when it did.
-    std::string m_serialRefusal;
     bool m_readBack = false;
     std::string m_missing;
     // The image written at each flash position, so a read-back is compared

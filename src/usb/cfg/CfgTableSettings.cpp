@@ -10,6 +10,7 @@
 #include "core/ByteOrder.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/device/UsbDevice.h"
@@ -19,6 +20,7 @@
 namespace Tessor::usb {
 
 using schema::ConfigInfo;
+using schema::DeviceResult;
 using schema::PartInfo;
 
 namespace {
@@ -139,13 +141,14 @@ void CfgTable::setFirmwareVersoin()
     }
 }
 
-bool CfgTable::takeSerialNumber(const ConfigInfo& settings)
+DeviceResult CfgTable::takeSerialNumber(const ConfigInfo& settings)
 {
     // One serial number per table, however often it is finished: every copy
     // of the table on the flash carries the same.
     if (m_firstSerial == 0) {
-        return true;
+        return DeviceResult::success();
     }
+    std::string refusal;
     char* field = m_cfgTblInfo.serialNumber;
     const size_t size = sizeof m_cfgTblInfo.serialNumber;
     const std::string label = settings.getSerialNoLabel().substr(0, kLabelChars);
@@ -155,7 +158,7 @@ bool CfgTable::takeSerialNumber(const ConfigInfo& settings)
         CPLOG(7, "Auto Serial Number");
         schema::SystemClock serial;
         taken = schema::uniSerialNO::instance()->takeAutoSerialNO(*schema::SystemInfo::getSystemClock(nullptr),
-                                                                    &serial, &m_serialRefusal);
+                                                                    &serial, &refusal);
         if (taken == schema::uniSerialNO::Taken::NEW) {
             copyText(field, size, autoSerialNumber(serial), size - 1);
         }
@@ -171,7 +174,7 @@ bool CfgTable::takeSerialNumber(const ConfigInfo& settings)
     case schema::SN_MODE_INCREMENT: {
         CPLOG(7, "Increcement Serial Number");
         uint32_t number = 0;
-        taken = schema::uniSerialNO::instance()->takeSerialNO(&number, &m_serialRefusal);
+        taken = schema::uniSerialNO::instance()->takeSerialNO(&number, &refusal);
         if (taken == schema::uniSerialNO::Taken::NEW) {
             char text[16];
             std::snprintf(text, sizeof text, "%08u", number);
@@ -188,13 +191,12 @@ bool CfgTable::takeSerialNumber(const ConfigInfo& settings)
         // Two devices with one serial number would conflict on a host, and a
         // number the next run could hand out again never reaches the device;
         // the next fill asks again.
-        CPLOG(3, "No serial number for the device: %s", m_serialRefusal.c_str());
+        CPLOG(3, "No serial number for the device: %s", refusal.c_str());
         std::memset(field, 0, size);
-        return false;
+        return DeviceResult::failure(schema::DeviceCode::NO_USER_SETTING_FILE, refusal);
     }
-    m_serialRefusal.clear();
     m_firstSerial = 0;
-    return true;
+    return DeviceResult::success();
 }
 
 void CfgTable::takePassword(ConfigInfo& settings)
@@ -226,14 +228,14 @@ void CfgTable::takeInquiry(const ConfigInfo& settings, InquiryData& inquiry)
     CPLOG(7, "ProductString : %s(%d)", settings.getProductString().c_str(), product);
 }
 
-bool CfgTable::updateFromConfigData()
+DeviceResult CfgTable::updateFromConfigData()
 {
     schema::UsbDevice* device = getDevice();
     TESSOR_ASSERT(device != nullptr);
     Sptr<ConfigInfo> settings = device->getConfigInfo();
     TESSOR_ASSERT(settings);
-    if (!takeSerialNumber(*settings)) {
-        return false;
+    if (DeviceResult serial = takeSerialNumber(*settings); !serial.ok()) {
+        return serial;
     }
     takePassword(*settings);
 
@@ -267,7 +269,7 @@ bool CfgTable::updateFromConfigData()
         inquiry->deviceType = diskType == schema::DISK_CDROM ? 0x05 : 0x00;
         inquiry->removable = diskType == schema::DISK_LOCAL ? 0x00 : 0x80;
     }
-    return true;
+    return DeviceResult::success();
 }
 
 void CfgTable::updateConfigData()

@@ -54,11 +54,12 @@ bool UsbDeviceRecords::tableDisk(const CfgTable& table, Sptr<schema::DiskInfo>& 
     return true;
 }
 
-int UsbDeviceRecords::takeSettings(schema::UsbDevice& device, const schema::ConfigInfo& settings) const
+schema::DeviceResult UsbDeviceRecords::takeSettings(schema::UsbDevice& device,
+                                                   const schema::ConfigInfo& settings) const
 {
     Sptr<CfgTable> table = device.getCfgTable();
     if (!table->getPartitionCtrl()) {
-        return 0;
+        return schema::DeviceResult::success();
     }
     if (UsbConfiguration::instance()->getCurrentFunction() == schema::FUNCTION_USER) {
         CPLOG(7, "update LUN info");
@@ -71,7 +72,7 @@ int UsbDeviceRecords::takeSettings(schema::UsbDevice& device, const schema::Conf
     table->getBuildInfo()->setPassword(password);
     std::memset(tablePassword, 0, sizeof table->getCfgTblInfo()->password);
     std::memcpy(tablePassword, password.data(), password.size());
-    return 0;
+    return schema::DeviceResult::success();
 }
 
 void UsbDeviceRecords::takeMp3(CfgTable& table, const Sptr<schema::Mp3Config>& config) const

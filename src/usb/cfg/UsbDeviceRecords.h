@@ -12,7 +12,7 @@ public:
     Sptr<AllocatAddress> newAllocation() const override;
     FlashShape shapeOf(const FlashInfo& flash) const override;
     bool tableDisk(const CfgTable& table, Sptr<schema::DiskInfo>& disk) const override;
-    int takeSettings(schema::UsbDevice& device, const schema::ConfigInfo& settings) const override;
+    schema::DeviceResult takeSettings(schema::UsbDevice& device, const schema::ConfigInfo& settings) const override;
     void takeMp3(CfgTable& table, const Sptr<schema::Mp3Config>& config) const override;
     void bindAddresses(schema::UsbDevice& device, AddressFactory& factory) const override;
     void logSector(const void* sector, int length, const char* title) const override;

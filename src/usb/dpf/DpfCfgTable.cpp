@@ -191,11 +191,11 @@ void DpfCfgTable::initMenuLevel(MenuLevelRecord* level, const Sptr<schema::DpfMe
     level->count = static_cast<uint8_t>(count);
 }
 
-int DpfCfgTable::finish(schema::UsbDevice* /*device*/)
+schema::DeviceResult DpfCfgTable::finish(schema::UsbDevice* /*device*/)
 {
     std::memset(m_table, 0, sizeof m_table);
     serialize(m_table);
-    return 0;
+    return schema::DeviceResult::success();
 }
 
 int DpfCfgTable::writeFlash(schema::UsbDevice* device)
@@ -207,7 +207,7 @@ int DpfCfgTable::writeFlash(schema::UsbDevice* device)
         return -1;
     }
     m_dpfDevice = device->getDpfDevice();
-    if (finish(device) != 0) {
+    if (!finish(device).ok()) {
         return -1;
     }
     CPLOG(7, "Download DPF Config table %s to Flash at %s", getName(), block->logData());

@@ -31,7 +31,7 @@ public:
 
     void debug() override;
     int serialize(void* buffer) override;
-    [[nodiscard]] int finish(schema::UsbDevice* device) override;
+    schema::DeviceResult finish(schema::UsbDevice* device) override;
     [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
     // Reads the table's sector back and compares it with the one built.
     [[nodiscard]] int validateFlash(schema::UsbDevice* device) override;

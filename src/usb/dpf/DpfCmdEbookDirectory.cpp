@@ -6,6 +6,7 @@
 #include "core/ByteOrder.h"
 #include "core/CeilDivide.h"
 #include "core/Sector.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/device/UsbDevice.h"
@@ -62,19 +63,20 @@ int DpfCmdEbookDirectory::setEbookAddress(int sectorsPerBlock)
     return 0;
 }
 
-int DpfCmdEbookDirectory::finish(schema::UsbDevice* device)
+schema::DeviceResult DpfCmdEbookDirectory::finish(schema::UsbDevice* device)
 {
     const int perBlock = sectorsPerAreaBlock(device);
     m_table.assign(INDEX_OFFSET, 0xFF);
     m_refused = true;
+    const schema::DeviceResult refused = schema::DeviceResult::failure(schema::DeviceCode::DPF_DATA_WRITE_FAILED);
     if (setEbookAddress(perBlock) != 0) {
-        return -1;
+        return refused;
     }
     Sptr<schema::DpfDataGroup> group = m_dpfDevice->getDataGroup(schema::ADDRESS_BOOKS);
     const int books = group ? group->getCount() : 0;
     if (books > kMaxBooks) {
         CPLOG(3, "%d books are more than the %d a photo frame holds", books, kMaxBooks);
-        return -1;
+        return refused;
     }
     EbookEntryRecord* entries = reinterpret_cast<EbookEntryRecord*>(m_table.data());
     const int areaBlocks = m_dpfDevice->getDpfCmd(schema::ADDRESS_BOOKS)->getAreaBlocks();
@@ -91,12 +93,12 @@ int DpfCmdEbookDirectory::finish(schema::UsbDevice* device)
         logicalBlock += ceilDivide(file->getSectorLength(), perBlock);
         if (logicalBlock > areaBlocks) {
             CPLOG(4, "ebook is to bigger than the space of ebook");
-            return -1;
+            return refused;
         }
     }
     entries[books].number = static_cast<uint8_t>(books + 1);
     m_refused = false;
-    return 0;
+    return schema::DeviceResult::success();
 }
 
 int DpfCmdEbookDirectory::writeFlash(schema::UsbDevice* device)

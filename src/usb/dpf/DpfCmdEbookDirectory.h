@@ -27,7 +27,7 @@ public:
     DpfCmdEbookDirectory(schema::UsbDevice* device, const unsigned char* raw) : DpfCmd(device, raw, schema::ADDRESS_BOOK_DIRECTORY) {}
     ~DpfCmdEbookDirectory() override = default;
 
-    [[nodiscard]] int finish(schema::UsbDevice* device) override;
+    schema::DeviceResult finish(schema::UsbDevice* device) override;
     // A directory that finish refused is not written: the write fails.
     [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
     int getSectorLength() override { return m_indexSectors + INDEX_OFFSET / SECTOR_BYTES; }

@@ -14,7 +14,7 @@
 
 namespace Tessor::usb {
 
-int DpfCmdPhotoAddress::finish(schema::UsbDevice* device)
+schema::DeviceResult DpfCmdPhotoAddress::finish(schema::UsbDevice* device)
 {
     const int perBlock = sectorsPerAreaBlock(device);
     const int maxPhotos = static_cast<int>(m_dpfDevice->getDpfConfig()->getMaxImagesCount());
@@ -39,7 +39,7 @@ int DpfCmdPhotoAddress::finish(schema::UsbDevice* device)
     if (slots != maxPhotos) {
         CPLOG(4, "Only %d photo addresses are wroten, but it need %d", slots, maxPhotos);
     }
-    return 0;
+    return schema::DeviceResult::success();
 }
 
 }  // namespace Tessor::usb

@@ -18,7 +18,7 @@ using schema::SystemInfo;
 
 static_assert(DpfCmdPhotoState::BITMAP_OFFSET + ceilDivide(kMaxPhotos, 8) <= SECTOR_BYTES);
 
-int DpfCmdPhotoState::finish(schema::UsbDevice* /*device*/)
+schema::DeviceResult DpfCmdPhotoState::finish(schema::UsbDevice* /*device*/)
 {
     std::memset(m_table, 0xFF, sizeof m_table);
     std::memcpy(m_table, m_dpfDevice->getCfgTable()->getCfgTableBuffer(), TABLE_HEAD);
@@ -31,7 +31,7 @@ int DpfCmdPhotoState::finish(schema::UsbDevice* /*device*/)
         m_table[BITMAP_OFFSET + photos / 8] = static_cast<unsigned char>(0xFF >> (photos % 8));
     }
     SystemInfo::debugBuffer(m_table, SECTOR_BYTES, "Map Status Address");
-    return 0;
+    return schema::DeviceResult::success();
 }
 
 }  // namespace Tessor::usb

@@ -1,5 +1,7 @@
 #include "usb/dpf/DpfDevice.h"
 
+#include <utility>
+
 #include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
@@ -229,20 +231,20 @@ int DpfDevice::parsePhotoCfg(const std::vector<unsigned char>& sector)
     return m_cfgTable->reverseSerialize(table.data());
 }
 
-int DpfDevice::finish(UsbDevice* device)
+DeviceResult DpfDevice::finish(UsbDevice* device)
 {
     if (!getDpfAddress(ADDRESS_CFG_TABLE)) {
         CPLOG(4, "%s: the photo-frame areas are not allocated, nothing to finish", device->getName());
-        return 0;
+        return DeviceResult::success();
     }
     CPLOG(7, "%s update %s", device->getName(), m_cfgTable->getName());
-    int result = m_cfgTable->finish(device);
+    DeviceResult result = m_cfgTable->finish(device);
     // Every writer is finished: each that refuses remembers it for its write.
     for (const Sptr<DpfCmd>& writer : m_writers) {
         CPLOG(7, "%s update %s", device->getName(), writer->getName());
-        if (writer->finish(device) != 0) {
+        if (DeviceResult finished = writer->finish(device); !finished.ok()) {
             CPLOG(3, "%s: %s cannot be laid out", device->getName(), writer->getName());
-            result = -1;
+            result = std::move(finished);
         }
     }
     return result;

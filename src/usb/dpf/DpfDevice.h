@@ -36,8 +36,9 @@ public:
     // Creates the 36 writers and the default configuration; 0.
     int init() override;
     void debug() override;
-    // Finishes the table and every writer; 0.
-    [[nodiscard]] int finish(UsbDevice* device) override;
+    // Finishes the table and every writer; one that cannot be laid out fails
+    // with DeviceCode::DPF_DATA_WRITE_FAILED, as its write will.
+    DeviceResult finish(UsbDevice* device) override;
     // Writes every area in order; -1 at the first that fails.
     [[nodiscard]] int writeFlash(UsbDevice* device) override;
     [[nodiscard]] int validateFlash(UsbDevice* device) override;

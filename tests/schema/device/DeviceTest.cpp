@@ -239,7 +239,7 @@ TEST_F(DeviceTest, ReadersOnOtherThreadsHoldWhatTheDeviceReplaces)
         device->setVersion(Sptr<VersionInfo>(new VersionInfo(VERSION_6706, 0, true)));
         Sptr<ConfigInfo> settings(new ConfigInfo());
         settings->setRealCapacity(4096);
-        EXPECT_EQ(device->setConfigInfo(settings), 0);
+        EXPECT_TRUE(device->setConfigInfo(settings).ok());
         device->setProScanMode(round % 4);
         EXPECT_EQ(device->reset(), 0);
     }
@@ -252,16 +252,16 @@ TEST_F(DeviceTest, PasswordsChangeOnlyInTheHighFormatAndLeaveNothingOld)
     UsbConfiguration::instance()->setChipSet("6716");
     Sptr<usb::CfgTable> table(new usb::CfgTable(device, "ConfigTable", usb::CFG_TABLE_DEVICE));
     device->setCfgTable(table);
-    EXPECT_EQ(device->setConfigInfo(settingsWithPassword("abcdefgh")), 0);
+    EXPECT_TRUE(device->setConfigInfo(settingsWithPassword("abcdefgh")).ok());
     EXPECT_EQ(field(table->getCfgTblInfo()->password), std::string(18, '\0'));
 
     device->setState(device->findState(STATE_HIGH_FORMAT));
-    EXPECT_EQ(device->setConfigInfo(settingsWithPassword("abcdefgh")), 0);
-    EXPECT_EQ(device->setConfigInfo(settingsWithPassword("xyz")), 0);
+    EXPECT_TRUE(device->setConfigInfo(settingsWithPassword("abcdefgh")).ok());
+    EXPECT_TRUE(device->setConfigInfo(settingsWithPassword("xyz")).ok());
     EXPECT_EQ(field(table->getCfgTblInfo()->password), std::string("xyz") + std::string(15, '\0'));
     EXPECT_EQ(field(table->getBuildInfo()->getPassword()), std::string("xyz") + std::string(15, '\0'));
 
-    EXPECT_EQ(device->setConfigInfo(settingsWithPassword("ABCDEFGHIJKLMNOPQRST")), 0);
+    EXPECT_TRUE(device->setConfigInfo(settingsWithPassword("ABCDEFGHIJKLMNOPQRST")).ok());
     EXPECT_EQ(field(table->getBuildInfo()->getPassword()), std::string("ABCDEFGHIJKLMNOPQ") + '\0');
     EXPECT_EQ(field(table->getCfgTblInfo()->password), std::string("ABCDEFGHIJKLMNOPQ") + '\0');
 }
@@ -273,16 +273,16 @@ TEST_F(DeviceTest, UserSettingsTheTableCannotHoldAreRefused)
     Sptr<ConfigInfo> settings(new ConfigInfo());
     settings->setRealCapacity(4096);
     settings->addPartInfo(Sptr<PartInfo>(new PartInfo(8192)));
-    EXPECT_EQ(device->setConfigInfo(settings), 0) << "a factory run lays out its LUNs in the low format";
+    EXPECT_TRUE(device->setConfigInfo(settings).ok()) << "a factory run lays out its LUNs in the low format";
     UsbConfiguration::instance()->setCurrentFunction(FUNCTION_USER);
-    EXPECT_EQ(device->setConfigInfo(settings), -0x8020);
+    EXPECT_EQ(device->setConfigInfo(settings).code(), 0x8020);
     settings->setRealCapacity(8192);
-    EXPECT_EQ(device->setConfigInfo(settings), 0);
+    EXPECT_TRUE(device->setConfigInfo(settings).ok());
 }
 
 TEST_F(DeviceTest, RunSettingsShareTheFlashPlaneRecord)
 {
-    EXPECT_EQ(device->setConfigInfo(Sptr<ConfigInfo>(new ConfigInfo())), 0);
+    EXPECT_TRUE(device->setConfigInfo(Sptr<ConfigInfo>(new ConfigInfo())).ok());
     EXPECT_TRUE(device->getCurrentPlaneInfo() == device->getFlashPlaneInfo());
     Sptr<PlaneInfo> held = device->getFlashPlaneInfo();
 
@@ -294,7 +294,7 @@ TEST_F(DeviceTest, RunSettingsShareTheFlashPlaneRecord)
 
 TEST_F(DeviceTest, FlashIdentificationChangesThePlaneRecordInPlace)
 {
-    EXPECT_EQ(device->setConfigInfo(Sptr<ConfigInfo>(new ConfigInfo())), 0);
+    EXPECT_TRUE(device->setConfigInfo(Sptr<ConfigInfo>(new ConfigInfo())).ok());
     Sptr<PlaneInfo> held = device->getFlashPlaneInfo();
     giveGeometry(2, 1024, 64, 4, 2);
     EXPECT_EQ(device->getDiskInfo()->getTotalBlocks(), 2048);

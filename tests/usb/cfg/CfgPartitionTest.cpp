@@ -73,7 +73,7 @@ TEST_P(PartitionLayout, SettingsGiveTheLunList)
     CfgPartition6716 item6716(nullptr);
     CfgPartition6706 item6706(nullptr);
     CfgPartition& item = row.on6706 ? static_cast<CfgPartition&>(item6706) : item6716;
-    EXPECT_EQ(row.result, item.finish(*settings, kIso));
+    EXPECT_EQ(row.result, item.finish(*settings, kIso).code());
     if (row.result != 0) {
         EXPECT_LE(item.getCount(), 4);
         // Whatever the refused item holds stays inside its record.
@@ -88,7 +88,7 @@ TEST_P(PartitionLayout, SettingsGiveTheLunList)
     EXPECT_EQ(row.capDummy, item.getCapDummy());
 }
 
-constexpr int kRefused = -0x8020;
+constexpr int kRefused = 0x8020;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PartitionLayout,
@@ -136,7 +136,9 @@ TEST(CfgPartition, RefusalLogsThePartition)
         test_support::LogCapture log(Tessor::schema::LOG_ERR);
         Sptr<ConfigInfo> settings = makeSettings(1000000, 5000, c.parts);
         CfgPartition6716 item(nullptr);
-        EXPECT_EQ(kRefused, item.finish(*settings, kIso));
+        const Tessor::schema::DeviceResult refused = item.finish(*settings, kIso);
+        EXPECT_EQ(kRefused, refused.code());
+        EXPECT_EQ(c.expected, refused.cause());
         const std::string text = log.text();
         EXPECT_NE(std::string::npos, text.find(c.expected)) << text;
         EXPECT_NE(std::string::npos, text.find("settings refused (0x8020)")) << text;
@@ -148,7 +150,7 @@ TEST(CfgPartition, LoginAndPartitionDescriptors)
     Sptr<ConfigInfo> settings =
         makeSettings(1000000, 300000, {{100000, true}, {50000, true}, {20000, false, Tessor::schema::DISK_CDROM}});
     CfgPartition6716 item(nullptr);
-    ASSERT_EQ(0, item.finish(*settings, kIso));
+    ASSERT_TRUE(item.finish(*settings, kIso).ok());
 
     Sptr<PartInfo> login = item.getLunInfo(0)->getPartInfo();
     EXPECT_EQ("login", login->getVolumeLabel());
@@ -175,9 +177,9 @@ TEST(CfgPartition, FinishNeverChangesTheSettingsAndRepeatsExactly)
     Sptr<ConfigInfo> settings = makeSettings(1000000, 3000000, {{100000, true}, {200000}, {2700000}});
     CfgPartition6605 item(nullptr);
     std::vector<uint8_t> first(65), second(65);
-    ASSERT_EQ(0, item.finish(*settings, kIso));
+    ASSERT_TRUE(item.finish(*settings, kIso).ok());
     item.serialize(first.data());
-    ASSERT_EQ(0, item.finish(*settings, kIso));
+    ASSERT_TRUE(item.finish(*settings, kIso).ok());
     item.serialize(second.data());
     EXPECT_EQ(first, second);
 
@@ -202,7 +204,7 @@ TEST(CfgPartition, DefaultsAndThreeLunsOnTheFlash)
 
     Sptr<ConfigInfo> settings = makeSettings(1000000, 6000, {{1000}, {2000}, {3000}});
     CfgPartition6716V31 item(nullptr);
-    ASSERT_EQ(0, item.finish(*settings, kIso));
+    ASSERT_TRUE(item.finish(*settings, kIso).ok());
     std::vector<uint8_t> record(69, 0);
     EXPECT_EQ(69, item.serialize(record.data()));
     EXPECT_EQ(hexBytes("02  00 01 02 03  10 10 10 10  80 80 80 80"
@@ -215,7 +217,7 @@ TEST(CfgPartition, HighFormatShowsOneLunSpanningThePlacedSectorsOnce)
 {
     Sptr<ConfigInfo> settings = makeSettings(1000000, 100000, {{100000, true}});
     CfgPartition6726 item(nullptr);
-    ASSERT_EQ(0, item.finish(*settings, kIso));
+    ASSERT_TRUE(item.finish(*settings, kIso).ok());
     std::vector<uint8_t> before(69, 0), once(69, 0), twice(69, 0);
     item.serialize(before.data());
     EXPECT_EQ(0x02, before[0x39]);  // login LUN write-protected
@@ -238,7 +240,7 @@ TEST(CfgPartition, ReaderRestoresTheLunsAndGivesPartitions)
     Sptr<ConfigInfo> settings =
         makeSettings(1000000, 300000, {{100000, true}, {20000, false, Tessor::schema::DISK_CDROM}});
     CfgPartition6716V32 source(nullptr);
-    ASSERT_EQ(0, source.finish(*settings, kIso));
+    ASSERT_TRUE(source.finish(*settings, kIso).ok());
     std::vector<uint8_t> record(69, 0);
     source.serialize(record.data());
 
@@ -268,7 +270,7 @@ TEST(CfgPartition, ScanTableSpansTheFlashExceptOn6706)
         using CfgPartition::resizeForScan;
     } item(nullptr);
     Sptr<ConfigInfo> settings = makeSettings(1000000, 6000, {{1000}, {2000}, {3000}});
-    ASSERT_EQ(0, item.finish(*settings, kIso));
+    ASSERT_TRUE(item.finish(*settings, kIso).ok());
     EXPECT_EQ(0, item.resizeForScan(disk, true));
     EXPECT_EQ(2u * 1024 * 128 * 8, item.getLunInfo(0)->fields().Capacity);
     EXPECT_EQ(3, item.getLunCount());

@@ -14,7 +14,7 @@ std::vector<uint8_t> finishedRecord(Tessor::schema::ConfigInfo& settings)
 {
     CfgPartition6716 item(nullptr);
     std::vector<uint8_t> record(65, 0);
-    EXPECT_EQ(0, item.finish(settings, "Login.iso"));
+    EXPECT_TRUE(item.finish(settings, "Login.iso").ok());
     item.serialize(record.data());
     return record;
 }

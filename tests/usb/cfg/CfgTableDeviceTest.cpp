@@ -70,7 +70,7 @@ protected:
         for (uint32_t capacity : {kPart0, kPart1}) {
             run->addPartInfo(Sptr<PartInfo>(new PartInfo(static_cast<int>(capacity))));
         }
-        EXPECT_EQ(device->setConfigInfo(run), 0);
+        EXPECT_TRUE(device->setConfigInfo(run).ok());
     }
 
     Sptr<CfgTable> newTable(CFG_TABLE_TYPE_T type)
@@ -106,7 +106,7 @@ TEST_P(RamDownload, TablesOfTypes0And1ReachTheControllerRamAndNotTheFlash)
 {
     for (CFG_TABLE_TYPE_T type : {CFG_TABLE_DEFAULT, CFG_TABLE_DOWNLOADING}) {
         Sptr<CfgTable> table = newTable(type);
-        ASSERT_EQ(0, table->finish(device));
+        ASSERT_TRUE(table->finish(device).ok());
         ASSERT_EQ(0, table->writeFlash(device));
         const std::vector<uint8_t> ram = hub->device(0)->ramTable();
         EXPECT_TRUE(Tessor::taval::isValidTable(ram.data()));
@@ -142,7 +142,7 @@ TEST_P(RamDownload, ScanAndHighFormatTablesShowTheControllerOneUnit)
         GTEST_SKIP() << "6706 keeps its LUNs around a scan and for the high format";
     }
     Sptr<CfgTable> table = newTable(CFG_TABLE_DOWNLOADING);
-    ASSERT_EQ(0, table->finish(device));
+    ASSERT_TRUE(table->finish(device).ok());
     ASSERT_EQ(0, table->update4HighFormat(device));
     ASSERT_EQ(0, table->writeFlash(device));
     Tessor::taval::RamLunTable units = hub->device(0)->ramUnits();
@@ -183,7 +183,7 @@ void placeSystemPages(CfgTable& table)
 TEST_P(FlashTable, DeviceTableIsWrittenReadBackByTheControllerAndRebuiltInUserMode)
 {
     Sptr<CfgTable> table = newTable(CFG_TABLE_DEVICE);
-    ASSERT_EQ(0, table->finish(device));
+    ASSERT_TRUE(table->finish(device).ok());
     placeSystemPages(*table);
     table->setAddress(at(5, 3));
     table->getBuildInfo()->setAddress(at(5, 9));
@@ -264,7 +264,7 @@ TEST_P(FlashTable, TableOfNoFlashIsNotAdopted)
         SCOPED_TRACE(c.name);
         // The controller boots no such table: the version block carries it.
         Sptr<CfgTable> table = newTable(CFG_TABLE_DEVICE);
-        ASSERT_EQ(0, table->finish(device));
+        ASSERT_TRUE(table->finish(device).ok());
         placeSystemPages(*table);
         c.spoil(*table);
         const std::vector<uint8_t> block = image(*table);
@@ -300,7 +300,7 @@ protected:
 TEST_F(TlcFlash, PartnerPageIsWrittenFirstUnlessASystemPageSitsThere)
 {
     Sptr<CfgTable> table = newTable(CFG_TABLE_DEVICE);
-    ASSERT_EQ(0, table->finish(device));
+    ASSERT_TRUE(table->finish(device).ok());
     Sptr<Tessor::usb::AllocatAddress> set(new Tessor::usb::AllocatAddress());
     set->setFlagTableAddress(at(7, 6));
     device->getAllocatAddress()->addData(Sptr<Tessor::schema::BaseData>(set));
@@ -370,12 +370,12 @@ protected:
 TEST_F(FaultyFlash, TableReadBackIsComparedWithWhatWasWrittenThere)
 {
     Sptr<CfgTable> table = newTable(CFG_TABLE_DEVICE);
-    ASSERT_EQ(0, table->finish(device));
+    ASSERT_TRUE(table->finish(device).ok());
     table->setAddress(at(4, 1));
     ASSERT_EQ(0, table->writeFlash(device));
     // Finished again for the next address set: the page still holds what was written.
     device->getConfigInfo()->setProductString("Another");
-    ASSERT_EQ(0, table->finish(device));
+    ASSERT_TRUE(table->finish(device).ok());
     EXPECT_EQ(0, table->validateFlash(device));
 
     table->setAddress(at(5, 3));
@@ -412,7 +412,7 @@ TEST_F(FaultyFlash, NoPasswordReachesTheLogOrASavedImageName)
     hidden->setIsEncrypted(true);
     device->getConfigInfo()->addPartInfo(hidden);
     Sptr<CfgTable> table = newTable(CFG_TABLE_DEVICE);
-    ASSERT_EQ(0, table->finish(device));
+    ASSERT_TRUE(table->finish(device).ok());
     ASSERT_EQ("secret", std::string(table->getCfgTblInfo()->password));
     placeSystemPages(*table);
     table->setAddress(at(5, 3));

@@ -47,9 +47,9 @@ protected:
     Sptr<CfgTable> finished(const char* chipSet)
     {
         UsbConfiguration::instance()->setChipSet(chipSet);
-        EXPECT_EQ(device->setConfigInfo(run), 0);
+        EXPECT_TRUE(device->setConfigInfo(run).ok());
         Sptr<CfgTable> table(new CfgTable(device, "ConfigTable", CFG_TABLE_DEVICE));
-        EXPECT_EQ(0, table->finish(device));
+        EXPECT_TRUE(table->finish(device).ok());
         return table;
     }
 
@@ -106,7 +106,7 @@ TEST_F(Settings, ASerialIsTakenOncePerTable)
         run->setSnMode(mode);
         Sptr<CfgTable> table = finished("6716V31");
         const std::string first = text(table->getCfgTblInfo()->serialNumber, 18);
-        ASSERT_EQ(0, table->finish(device));
+        ASSERT_TRUE(table->finish(device).ok());
         EXPECT_EQ(first, text(table->getCfgTblInfo()->serialNumber, 18));
         char decoded[17];
         CfgTable::decodeStringDescritor(&table->getCfgInfoV31()->serial, decoded);
@@ -227,11 +227,12 @@ TEST_F(Settings, UsedUpSerialNumbersFailTheTable)
     run->setSnMode(2);
     run->setSerialNoLabel("AB");
     UsbConfiguration::instance()->setChipSet("6716");
-    EXPECT_EQ(device->setConfigInfo(run), 0);
+    EXPECT_TRUE(device->setConfigInfo(run).ok());
     CfgTable table(device, "ConfigTable", CFG_TABLE_DEVICE);
-    EXPECT_EQ(-Tessor::schema::DeviceCode::NO_USER_SETTING_FILE, table.finish(device));
+    const Tessor::schema::DeviceResult finished = table.finish(device);
+    EXPECT_EQ(Tessor::schema::DeviceCode::NO_USER_SETTING_FILE, finished.code());
     EXPECT_EQ("", text(table.getCfgTblInfo()->serialNumber, 18));
-    EXPECT_EQ("all serial numbers up to 99999999 are used, set a new start number", table.getSerialRefusal());
+    EXPECT_EQ("all serial numbers up to 99999999 are used, set a new start number", finished.cause());
     Tessor::schema::uniSerialNO::instance(7);
 }
 
@@ -241,9 +242,9 @@ TEST_F(Settings, RunSettingsThatNeedMoreThanFourLunsFailTheFinishWithTheDeviceCo
         run->addPartInfo(Sptr<PartInfo>(new PartInfo(100)));
     }
     UsbConfiguration::instance()->setChipSet("6716");
-    EXPECT_EQ(device->setConfigInfo(run), 0);
+    EXPECT_TRUE(device->setConfigInfo(run).ok());
     CfgTable table(device, "ConfigTable", CFG_TABLE_DEVICE);
-    EXPECT_EQ(-0x8020, table.finish(device));
+    EXPECT_EQ(0x8020, table.finish(device).code());
 }
 
 }  // namespace

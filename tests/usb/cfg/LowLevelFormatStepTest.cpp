@@ -88,7 +88,7 @@ protected:
             new Tessor::usb::CfgTable(device, "ConfigTable", Tessor::usb::CFG_TABLE_DEVICE)));
         Sptr<Tessor::schema::ConfigInfo> settings(new Tessor::schema::ConfigInfo());
         settings->setBlockMode(blockMode);
-        EXPECT_EQ(device->setConfigInfo(settings), 0);
+        EXPECT_TRUE(device->setConfigInfo(settings).ok());
         if (!blockMode) {
             EXPECT_EQ(device->setCurrentPlaneInfo(Sptr<Tessor::schema::PlaneInfo>(new Tessor::schema::PlaneInfo(1, 1, 1))), 0);
         }

@@ -31,7 +31,7 @@ protected:
         device->setFlashInfo(flash);
         settings = Sptr<schema::ConfigInfo>(new schema::ConfigInfo());
         settings->getScanConfig()->setScanPriority(priority);
-        EXPECT_EQ(device->setConfigInfo(settings), 0);
+        EXPECT_TRUE(device->setConfigInfo(settings).ok());
     }
 
     Sptr<schema::ConfigInfo> settings;

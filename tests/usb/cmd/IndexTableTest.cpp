@@ -58,7 +58,7 @@ protected:
     {
         Sptr<schema::ConfigInfo> settings(new schema::ConfigInfo());
         settings->setBlockMode(true);
-        EXPECT_EQ(device->setConfigInfo(settings), 0);
+        EXPECT_TRUE(device->setConfigInfo(settings).ok());
     }
 
 public:

@@ -62,7 +62,7 @@ protected:
         scan = Sptr<schema::ScanConfig>(new schema::ScanConfig(device, "ScanConfig"));
         scan->setScanLevel(1);
         settings->setScanConfig(scan);
-        EXPECT_EQ(device->setConfigInfo(settings), 0);
+        EXPECT_TRUE(device->setConfigInfo(settings).ok());
         bitmap = Sptr<SectorBitmap>(new SectorBitmap(device, "MyDevice0Bitmap"));
     }
 

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     device.setFlashInfo(flash);
     Sptr<ConfigInfo> run(new ConfigInfo());
     run->setScanConfig(Sptr<ScanConfig>(new ScanConfig(nullptr, "ScanConfig")));
-    if (device.setConfigInfo(run) != 0) {
+    if (!device.setConfigInfo(run).ok()) {
         std::abort();
     }
     Tessor::usb::ScanObjectFromFlash saved(&device, "ScanObjectFromFlash");

@@ -86,10 +86,10 @@ protected:
             total += u.capacity;
         }
         run->setConfigCapacity(total);
-        EXPECT_EQ(device->setConfigInfo(run), 0);
+        EXPECT_TRUE(device->setConfigInfo(run).ok());
         table = Sptr<Tessor::usb::CfgTable>(new Tessor::usb::CfgTable(device, "ConfigTable", Tessor::usb::CFG_TABLE_DOWNLOADING));
         device->setCfgTable(table);
-        ASSERT_EQ(0, table->finish(device));
+        ASSERT_TRUE(table->finish(device).ok());
         ASSERT_EQ(0, table->update4HighFormat(device));
         ASSERT_EQ(0, table->writeFlash(device));
     }

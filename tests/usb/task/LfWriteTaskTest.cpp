@@ -87,7 +87,7 @@ protected:
         ASSERT_NE(device->readVersionInfo(), nullptr);
         Sptr<ConfigInfo> run = makeSettings(CHIPS * BLOCKS * PAGES * SECTORS, 4000, {{3000}, {1000}});
         run->setScanConfig(Sptr<ScanConfig>(new ScanConfig(nullptr, "ScanConfig")));
-        EXPECT_EQ(device->setConfigInfo(run), 0);
+        EXPECT_TRUE(device->setConfigInfo(run).ok());
         device->setCfgTable(Sptr<CfgTable>(new CfgTable(device, "ConfigTable", usb::CFG_TABLE_DEVICE)));
         device->getCfgTable()->getCodeCtrl()->record().bSetSectorsPerPage[0] = SECTORS;
         Sptr<usb::PageBitmap> pages(new usb::PageBitmap(device));
@@ -185,7 +185,7 @@ TEST_F(SystemArea, LoginAndUserRunsRewriteTheSystemBlockWhereItIs)
     for (const char* password : {"first", "second"}) {
         Sptr<ConfigInfo> change(new ConfigInfo(device->getConfigInfo()));
         change->setNewPassword(password);
-        EXPECT_EQ(device->setConfigInfo(change), 0);
+        EXPECT_TRUE(device->setConfigInfo(change).ok());
         ASSERT_EQ(run(writer), 0);
         EXPECT_EQ(event->getErrorCode(), 0);
         EXPECT_EQ(kinds().front(), OpKind::Erase);
@@ -278,7 +278,7 @@ TEST_F(SystemArea, LowFormatPassEndsItsBarAtTheTotal)
         // sizes given (no real capacity to scale them from).
         Sptr<ConfigInfo> settings = makeSettings(0, 0, {{3000}, {1000}});
         settings->setScanConfig(scan);
-        EXPECT_EQ(device->setConfigInfo(settings), 0);
+        EXPECT_TRUE(device->setConfigInfo(settings).ok());
         Sptr<usb::SetList> list(new usb::SetList(device, "SetList"));
         Sptr<usb::BlockSet> set(new usb::BlockSet(device, "BlockSet"));
         // room for the settings' 4000 sectors once its tables are taken out

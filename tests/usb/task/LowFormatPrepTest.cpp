@@ -39,7 +39,7 @@ protected:
         for (int size : sizes) {
             c->addPartInfo(Sptr<PartInfo>(new PartInfo(size)));
         }
-        EXPECT_EQ(device->setConfigInfo(c), 0);
+        EXPECT_TRUE(device->setConfigInfo(c).ok());
     }
 
     int run(Sptr<BaseEvent>& event)

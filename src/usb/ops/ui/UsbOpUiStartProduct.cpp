@@ -1,7 +1,6 @@
 #include "usb/ops/ui/UsbOpUiStartProduct.h"
 
 #include <string>
-#include <utility>
 
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
@@ -11,8 +10,6 @@
 #include "schema/device/UsbDevice.h"
 #include "schema/device/VolumeLabel.h"
 #include "schema/state/DeviceStateType.h"
-#include "usb/cfg/CfgPartition.h"
-#include "usb/cfg/CfgTable.h"
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cfg/CodeFactory.h"
 #include "usb/profile/FlashInfo.h"
@@ -35,18 +32,19 @@ const char* masked(const std::string& password)
 // What the settings say no device can be built with, and its code: a value
 // the profile refused, or a volume label FAT cannot hold, from whichever
 // page or profile it came.
-std::pair<std::string, int> refusalOf(ConfigInfo& settings)
+DeviceResult refusalOf(ConfigInfo& settings)
 {
     if (!settings.getRefusal().empty()) {
-        return {settings.getRefusal(), settings.getRefusalCode()};
+        return DeviceResult::failure(settings.getRefusalCode(), settings.getRefusal());
     }
     for (int i = 0; i < settings.getPartCount(); ++i) {
         const VolumeLabel label(settings.getPartInfo(i)->getVolumeLabel());
         if (!label.refusal().empty()) {
-            return {"partition " + std::to_string(i) + ": " + label.refusal(), DeviceCode::FILE_SYSTEM_FAILED};
+            return DeviceResult::failure(DeviceCode::FILE_SYSTEM_FAILED,
+                                         "partition " + std::to_string(i) + ": " + label.refusal());
         }
     }
-    return {};
+    return DeviceResult::success();
 }
 
 }  // namespace
@@ -63,11 +61,9 @@ Sptr<BaseState> UsbOpUiStartProduct::process(Sptr<BaseEvent> event)
     Sptr<ConfigInfo> settings = request->getConfigInfo();
     TESSOR_ASSERT(settings);
     // A value no device can be built with fails it before anything is touched.
-    const auto [refusal, refusalCode] = refusalOf(*settings);
-    if (!refusal.empty()) {
-        CPLOG(3, "Settings of device %s refused: %s", device->getName(), refusal.c_str());
-        event->setErrorCode(refusalCode);
-        event->setErrorCause(refusal);
+    if (const DeviceResult refused = refusalOf(*settings); !refused.ok()) {
+        CPLOG(3, "Settings of device %s refused: %s", device->getName(), refused.cause().c_str());
+        event->setError(refused);
         return lookupDeviceState(event, STATE_ERROR);
     }
     (void)device->volumeControl(VOLUME_RUN_START);  // volume results are not tested on this road
@@ -92,11 +88,9 @@ Sptr<BaseState> UsbOpUiStartProduct::process(Sptr<BaseEvent> event)
     }
     // A user run rebuilds the LUNs from the settings; ones the table cannot
     // hold fail the device before anything is written.
-    const int settled = device->setConfigInfo(settings);
-    if (settled < 0) {
+    if (const DeviceResult settled = device->setConfigInfo(settings); !settled.ok()) {
         CPLOG(3, "Settings of device %s can not be laid out as its LUNs", device->getName());
-        event->setErrorCode(-settled);
-        event->setErrorCause(device->getCfgTable()->getPartitionCtrl()->getRefusal());
+        event->setError(settled);
         return lookupDeviceState(event, STATE_ERROR);
     }
     if (function != FUNCTION_FACTORY) {

@@ -6,6 +6,7 @@
 #include "schema/base/SystemInfo.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/device/UsbDevice.h"
+#include "schema/task/TaskResult.h"
 #include "usb/cfg/AllocatAddress.h"
 #include "usb/cfg/BuildInfo.h"
 #include "usb/cfg/CfgTable.h"
@@ -92,14 +93,13 @@ Sptr<usb::CfgTableIndex> SystemAreaPass::indexOfSet(UsbDevice* device, const Spt
 
 int SystemAreaPass::finishTable(UsbDevice* device, const Sptr<BaseEvent>& event)
 {
-    const int result = device->getCfgTable()->finish(device);
-    if (result == 0) {
+    const DeviceResult finished = device->getCfgTable()->finish(device);
+    if (finished.ok()) {
         return 0;
     }
     CPLOG(3, "Update Config Table of device %s faile", device->getName());
-    if (result == -DeviceCode::NO_USER_SETTING_FILE) {
-        event->setErrorCause(device->getCfgTable()->getSerialRefusal());
-        return fail(event, DeviceCode::NO_USER_SETTING_FILE);
+    if (finished.code() == DeviceCode::NO_USER_SETTING_FILE) {
+        return taskResult(event, finished);
     }
     return fail(event, DeviceCode::CFG_TABLE_WRITE_FAILED);
 }

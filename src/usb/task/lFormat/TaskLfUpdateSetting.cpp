@@ -7,6 +7,7 @@
 #include "schema/base/Log.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/UsbDevice.h"
+#include "schema/task/TaskResult.h"
 #include "usb/cfg/CfgPartition.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cmd/SetList.h"
@@ -48,22 +49,18 @@ int TaskLfUpdateSetting::startup(UsbDevice* device, Sptr<BaseEvent> event)
     }
     if (!cause.empty()) {
         CPLOG(3, "Device %s: %s", device->getName(), cause.c_str());
-        event->setErrorCode(schema::DeviceCode::CAPACITY_TOO_SMALL);
-        event->setErrorCause(cause);
-        return -schema::DeviceCode::CAPACITY_TOO_SMALL;
+        return taskResult(event, DeviceResult::failure(DeviceCode::CAPACITY_TOO_SMALL, cause));
     }
-    int result = device->setConfigInfo(settings);
+    DeviceResult result = device->setConfigInfo(settings);
     // The units are laid out now, before the low format writes anything, so
     // one the table cannot hold or too small for its file system fails here.
     Sptr<usb::CfgPartition> units = device->getCfgTable() ? device->getCfgTable()->getPartitionCtrl()
                                                           : Sptr<usb::CfgPartition>();
-    if (result >= 0 && units) {
+    if (result.ok() && units) {
         result = units->finish(device);
-        event->setErrorCause(units->getRefusal());
     }
-    if (result < 0) {
-        event->setErrorCode(-result);
-        return result;
+    if (!result.ok()) {
+        return taskResult(event, result);
     }
     settings->debug();
     return 0;
