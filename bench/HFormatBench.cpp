@@ -61,9 +61,9 @@ void BM_FormatFat32Of16GiB(benchmark::State& state) {
         Sptr<PartInfo> part(new PartInfo(static_cast<int>(kSectors)));
         FileSystemFactory factory(&device);
         auto start = std::chrono::steady_clock::now();
-        const int r = factory.formatOnePartition(part);
+        const bool formatted = factory.formatOnePartition(part).ok();
         const double t = seconds(start);
-        if (r != 0) {
+        if (!formatted) {
             state.SkipWithError("format failed");
             break;
         }

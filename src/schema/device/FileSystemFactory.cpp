@@ -59,22 +59,21 @@ void FileSystemFactory::failed(const std::string& why)
 
 const char* FileSystemFactory::name() const { return m_device != nullptr ? m_device->getName() : "NULL"; }
 
-int FileSystemFactory::formatAllPartition(const std::vector<Sptr<PartInfo>>& units)
+DeviceResult FileSystemFactory::formatAllPartition(const std::vector<Sptr<PartInfo>>& units)
 {
-    m_failure.clear();
     for (const Sptr<PartInfo>& part : units) {
-        const int r = formatOnePartition(part);
-        if (r != 0) {
+        if (const DeviceResult formatted = formatOnePartition(part); !formatted.ok()) {
             CPLOG(3, "%s format No.%d partition failed", name(), part->getPartitionIndex());
-            m_failure = "partition " + std::to_string(part->getPartitionIndex()) + ": " + m_failure;
-            return r;
+            return DeviceResult::failure(formatted.code(), "partition " + std::to_string(part->getPartitionIndex()) +
+                                                               ": " + formatted.cause());
         }
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int FileSystemFactory::formatOnePartition(const Sptr<PartInfo>& part)
+DeviceResult FileSystemFactory::formatOnePartition(const Sptr<PartInfo>& part)
 {
+    m_failure.clear();
     if (part->getPartitionIndex() == 0) {
         init();
     }
@@ -85,27 +84,27 @@ int FileSystemFactory::formatOnePartition(const Sptr<PartInfo>& part)
     if (type == 0xFE) {
         const int r = buildCdromPartition();
         m_currentSector += static_cast<uint32_t>(part->getCapacity());
-        return r != 0 ? -DeviceCode::CDROM_BUILD_FAILED : 0;
+        return r != 0 ? DeviceResult::failure(DeviceCode::CDROM_BUILD_FAILED, m_failure) : DeviceResult::success();
     }
     if (part->getIsLocalDisk() && buildMBR() != 0) {
-        return -DeviceCode::MBR_BUILD_FAILED;
+        return DeviceResult::failure(DeviceCode::MBR_BUILD_FAILED, m_failure);
     }
     if (buildDBR() != 0) {
-        return -DeviceCode::DBR_BUILD_FAILED;
+        return DeviceResult::failure(DeviceCode::DBR_BUILD_FAILED, m_failure);
     }
     CPLOG(7, "buildDBR for %s success ", name());
     if (buildFAT() != 0) {
-        return -DeviceCode::FAT_BUILD_FAILED;
+        return DeviceResult::failure(DeviceCode::FAT_BUILD_FAILED, m_failure);
     }
     CPLOG(7, "buildFAT for %s success ", name());
     if (buildRootDirectory() != 0) {
-        return -DeviceCode::ROOT_DIR_BUILD_FAILED;
+        return DeviceResult::failure(DeviceCode::ROOT_DIR_BUILD_FAILED, m_failure);
     }
     CPLOG(7, "buildRootDirectory for %s success ", name());
     CPLOG(7, "partition for %s high format OK!", name());
     m_currentSector += static_cast<uint32_t>(part->getCapacity());
     m_hiddenSectors = 0;
-    return 0;
+    return DeviceResult::success();
 }
 
 int FileSystemFactory::buildMBR()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Sector.h"
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Sptr.h"
 #include "schema/device/BootRecords.h"
 #include "schema/device/FileSystemDbr.h"
@@ -32,9 +33,11 @@ public:
 
     virtual int init();
 
-    // Formats the units in order from sector 0, up to the first failure.
-    [[nodiscard]] int formatAllPartition(const std::vector<Sptr<PartInfo>>& units);
-    [[nodiscard]] int formatOnePartition(const Sptr<PartInfo>& part);
+    // Formats the units in order from sector 0, up to the first failure,
+    // which names its partition and what made it fail.
+    DeviceResult formatAllPartition(const std::vector<Sptr<PartInfo>>& units);
+    // Fails with the device code of the step that failed.
+    DeviceResult formatOnePartition(const Sptr<PartInfo>& part);
 
     [[nodiscard]] int buildMBR();
     [[nodiscard]] int buildDBR();
@@ -45,8 +48,6 @@ public:
     [[nodiscard]] int validate();
 
     uint32_t getCurrentSector() const { return m_currentSector; }
-    // What made the last formatAllPartition fail, naming the partition.
-    const std::string& getFailure() const { return m_failure; }
 
 private:
     // Writes `count` sectors of the work buffer at `first` and reads them
@@ -63,7 +64,7 @@ private:
     // the rest of the reserved area.
     [[nodiscard]] int writeFat32Reserved();
     const char* name() const;
-    // Logs why a step failed and keeps it for getFailure.
+    // Logs why a step failed and keeps it for the partition's result.
     void failed(const std::string& why);
 
     uint32_t m_currentSector = 0;

@@ -5,6 +5,7 @@
 #include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/data/BaseAddress.h"
@@ -151,7 +152,7 @@ int DpfDevice::blocksFor(int sectors) const
     return ceilDivide(sectors, DpfCmd::sectorsPerAreaBlock(m_device));
 }
 
-int DpfDevice::allocate(PHOTO_ADDRESS_T type, int blocks, usb::BlockBitmap& bitmap)
+DeviceResult DpfDevice::allocate(PHOTO_ADDRESS_T type, int blocks, usb::BlockBitmap& bitmap)
 {
     Sptr<BaseAddress> area = bitmap.allocateBlockAddresses(blocks);
     if (!area) {
@@ -162,19 +163,19 @@ int DpfDevice::allocate(PHOTO_ADDRESS_T type, int blocks, usb::BlockBitmap& bitm
         } else {
             CPLOG(3, "No %d blocks are left for photo-frame area %d", blocks, type);
         }
-        m_allocationFailure = "photo-frame area " + std::to_string(type) + " needs " + std::to_string(blocks) +
-                              " good blocks; the areas before it took " + std::to_string(getAllocatedBlocks()) +
-                              " of the " + std::to_string(m_goodBlocks) + " good blocks the flash had left";
-        return -1;
+        return DeviceResult::failure(DeviceCode::DPF_ADDRESS_FAILED,
+                                     "photo-frame area " + std::to_string(type) + " needs " + std::to_string(blocks) +
+                                         " good blocks; the areas before it took " +
+                                         std::to_string(getAllocatedBlocks()) + " of the " +
+                                         std::to_string(m_goodBlocks) + " good blocks the flash had left");
     }
     setDpfAddress(type, area);
-    return 0;
+    return DeviceResult::success();
 }
 
-int DpfDevice::allocateAddress()
+DeviceResult DpfDevice::allocateAddress()
 {
     CPLOG(7, "Allocate dpf address");
-    m_allocationFailure.clear();
     const int maxPhotos = static_cast<int>(m_config->getMaxImagesCount());
     m_photoBlocks = blocksFor(usb::kPhotoSectors * maxPhotos);
     m_photoMapBlocks = blocksFor(ceilDivide(4 * maxPhotos, SECTOR_BYTES));
@@ -186,8 +187,8 @@ int DpfDevice::allocateAddress()
     Sptr<usb::BlockBitmap> bitmap = sectors->getBlockBitmap();
     TESSOR_ASSERT(bitmap);
     m_goodBlocks = bitmap->getValideBlocks();
-    if (allocate(ADDRESS_CFG_TABLE, 1, *bitmap) != 0) {
-        return -1;
+    if (DeviceResult allocated = allocate(ADDRESS_CFG_TABLE, 1, *bitmap); !allocated.ok()) {
+        return allocated;
     }
     for (int type = ADDRESS_MENU_FIRST; type <= ADDRESS_MENU_LAST; ++type) {
         Sptr<DpfDataGroup> group = getDataGroup(static_cast<PHOTO_ADDRESS_T>(type));
@@ -195,20 +196,22 @@ int DpfDevice::allocateAddress()
         // Sized by the files as they are, which may exceed what was declared.
         const int blocks = blocksFor(group->getStoredSectors());
         m_menuBlocks += blocks;
-        if (allocate(static_cast<PHOTO_ADDRESS_T>(type), blocks, *bitmap) != 0) {
-            return -1;
+        if (DeviceResult allocated = allocate(static_cast<PHOTO_ADDRESS_T>(type), blocks, *bitmap); !allocated.ok()) {
+            return allocated;
         }
     }
-    if (allocate(ADDRESS_PHOTOS, m_photoBlocks, *bitmap) != 0 || allocate(ADDRESS_PHOTO_STATE, 1, *bitmap) != 0 ||
-        allocate(ADDRESS_PHOTO_MAP, m_photoMapBlocks, *bitmap) != 0 ||
-        allocate(ADDRESS_BOOKS, m_bookBlocks, *bitmap) != 0 ||
-        allocate(ADDRESS_BOOK_DIRECTORY, 1, *bitmap) != 0 || allocate(ADDRESS_MOVIES, movieBlocks, *bitmap) != 0) {
-        return -1;
+    const std::pair<PHOTO_ADDRESS_T, int> areas[] = {{ADDRESS_PHOTOS, m_photoBlocks},   {ADDRESS_PHOTO_STATE, 1},
+                                                     {ADDRESS_PHOTO_MAP, m_photoMapBlocks}, {ADDRESS_BOOKS, m_bookBlocks},
+                                                     {ADDRESS_BOOK_DIRECTORY, 1},          {ADDRESS_MOVIES, movieBlocks}};
+    for (const auto& [type, blocks] : areas) {
+        if (DeviceResult allocated = allocate(type, blocks, *bitmap); !allocated.ok()) {
+            return allocated;
+        }
     }
     CPLOG(7, "%d blocks for Menu; %d blocks for Photo; %d blocks for Ebook; %d blocks for Movie", m_menuBlocks,
           m_photoBlocks, m_bookBlocks, movieBlocks);
     CPLOG(7, "Total %d blocks for DPF", m_menuBlocks + m_photoBlocks + m_photoMapBlocks + m_bookBlocks + movieBlocks + 2);
-    return 0;
+    return DeviceResult::success();
 }
 
 int DpfDevice::getAllocatedBlocks() const

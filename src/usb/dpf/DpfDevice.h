@@ -57,10 +57,9 @@ public:
     Sptr<BaseAddress> getDpfAddress(PHOTO_ADDRESS_T type) const;
     void setDataGroup(const Sptr<DpfDataGroup>& group);
     Sptr<DpfDataGroup> getDataGroup(PHOTO_ADDRESS_T type) const;
-    // Takes the blocks of every area from the device's block bitmap; 0, or
-    // -1 when the blocks run out, which getAllocationFailure then tells.
-    [[nodiscard]] int allocateAddress();
-    const std::string& getAllocationFailure() const { return m_allocationFailure; }
+    // Takes the blocks of every area from the device's block bitmap; fails
+    // with DeviceCode::DPF_ADDRESS_FAILED, naming the area, when they run out.
+    DeviceResult allocateAddress();
     // The blocks the areas hold now.
     int getAllocatedBlocks() const;
     // Reads the device's frame back from its configuration table sector
@@ -72,7 +71,7 @@ private:
     // The blocks an area of `sectors` sectors needs (at least one is given).
     int blocksFor(int sectors) const;
     void takeMenuGroups(const DpfDataFactory::Snapshot& menus);
-    [[nodiscard]] int allocate(PHOTO_ADDRESS_T type, int blocks, usb::BlockBitmap& bitmap);
+    DeviceResult allocate(PHOTO_ADDRESS_T type, int blocks, usb::BlockBitmap& bitmap);
     Sptr<DpfDataGroup> loadGroup(const std::string& name, PHOTO_ADDRESS_T type, const char* item,
                                  Sptr<DpfDataItem> (DpfConfig::*one)(int) const);
 
@@ -82,7 +81,6 @@ private:
     int m_photoBlocks = 0;
     int m_photoMapBlocks = 0;
     int m_bookBlocks = 0;
-    std::string m_allocationFailure;
     int m_goodBlocks = 0;  // in the block bitmap when the areas were first taken
     Sptr<DpfConfig> m_config;
 };

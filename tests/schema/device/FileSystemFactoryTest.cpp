@@ -20,6 +20,7 @@
 #include "core/CodePage.h"
 
 using Tessor::schema::DeviceCode;
+using Tessor::schema::DeviceResult;
 using Tessor::schema::FatParameters;
 using Tessor::schema::FileSystemDbr;
 using Tessor::schema::FileSystemFactory;
@@ -96,7 +97,7 @@ TEST_P(Volume, ParametersMapEveryClusterAndFsckAcceptsTheVolume)
     }
 
     FileSystemFactory factory(device);
-    ASSERT_EQ(factory.formatOnePartition(part), 0);
+    ASSERT_TRUE(factory.formatOnePartition(part).ok());
     EXPECT_EQ(factory.getCurrentSector(), l.capacity);
     test_support::TempFolder out;
     const std::string image = out.path() + "/volume.img";
@@ -226,8 +227,8 @@ TEST_P(SmallDisk, CdromUnitThenRemovableDiskFollowEachOther)
     cdrom->setCopyPath(iso);
     Sptr<PartInfo> disk = partition(100000, REMOVABLE, 1, "login");
     FileSystemFactory factory(device);
-    ASSERT_EQ(factory.formatOnePartition(cdrom), 0);
-    ASSERT_EQ(factory.formatOnePartition(disk), 0);
+    ASSERT_TRUE(factory.formatOnePartition(cdrom).ok());
+    ASSERT_TRUE(factory.formatOnePartition(disk).ok());
     EXPECT_EQ(factory.getCurrentSector(), 120000u);
 
     const std::string image = exported();
@@ -246,7 +247,7 @@ TEST_P(SmallDisk, CdromUnitThenRemovableDiskFollowEachOther)
     std::ofstream(files + "/sub/Long File Name.bin") << std::string(5000, 'x');
     FileSystemFactory only(device);
     Sptr<PartInfo> whole = partition(140000, REMOVABLE, 0);
-    ASSERT_EQ(only.formatOnePartition(whole), 0);
+    ASSERT_TRUE(only.formatOnePartition(whole).ok());
     EXPECT_NE(copyDirectory2Flash(files.c_str(), "SIMD:", 1), 0);
     const std::string copied = cut(exported(), 0, 140000, "copied.img");
     EXPECT_EQ(runTool("fsck.fat -n " + copied).status, 0);
@@ -261,8 +262,8 @@ TEST_P(SmallDisk, CdromUnitThenRemovableDiskFollowEachOther)
 TEST_P(SmallDisk, LocalDiskPartitionsEachGetTheirOwnMasterBootRecord)
 {
     FileSystemFactory factory(device);
-    ASSERT_EQ(factory.formatOnePartition(partition(100000, LOCAL, 0)), 0);
-    ASSERT_EQ(factory.formatOnePartition(partition(40000, LOCAL, 1)), 0);
+    ASSERT_TRUE(factory.formatOnePartition(partition(100000, LOCAL, 0)).ok());
+    ASSERT_TRUE(factory.formatOnePartition(partition(40000, LOCAL, 1)).ok());
     const std::string image = exported();
     for (auto [first, sectors] : {std::pair<int64_t, int64_t>{0, 100000}, {100000, 40000}}) {
         const std::string unit = cut(image, first, sectors, "unit.img");
@@ -292,15 +293,15 @@ class FailingStep : public SmallDisk {};
 TEST_P(FailingStep, GivesTheStepsCode)
 {
     const Failure cases[] = {
-        {"MBR write", "FailLogicalWrite=1", LOCAL, "", -DeviceCode::MBR_BUILD_FAILED},
-        {"DBR write", "FailLogicalWrite=1", REMOVABLE, "", -DeviceCode::DBR_BUILD_FAILED},
-        {"FAT write", "FailLogicalWrite=2", REMOVABLE, "", -DeviceCode::FAT_BUILD_FAILED},
-        {"second FAT", "FailLogicalWrite=3", REMOVABLE, "", -DeviceCode::FAT_BUILD_FAILED},
-        {"FAT read", "FailLogicalRead=2", REMOVABLE, "", -DeviceCode::FAT_BUILD_FAILED},
-        {"root write", "FailLogicalWrite=4", REMOVABLE, "", -DeviceCode::ROOT_DIR_BUILD_FAILED},
-        {"ISO write", "FailLogicalWrite=1", Tessor::schema::DISK_CDROM, "small", -DeviceCode::CDROM_BUILD_FAILED},
-        {"ISO missing", "", Tessor::schema::DISK_CDROM, "missing", -DeviceCode::CDROM_BUILD_FAILED},
-        {"ISO too large", "", Tessor::schema::DISK_CDROM, "large", -DeviceCode::CDROM_BUILD_FAILED},
+        {"MBR write", "FailLogicalWrite=1", LOCAL, "", DeviceCode::MBR_BUILD_FAILED},
+        {"DBR write", "FailLogicalWrite=1", REMOVABLE, "", DeviceCode::DBR_BUILD_FAILED},
+        {"FAT write", "FailLogicalWrite=2", REMOVABLE, "", DeviceCode::FAT_BUILD_FAILED},
+        {"second FAT", "FailLogicalWrite=3", REMOVABLE, "", DeviceCode::FAT_BUILD_FAILED},
+        {"FAT read", "FailLogicalRead=2", REMOVABLE, "", DeviceCode::FAT_BUILD_FAILED},
+        {"root write", "FailLogicalWrite=4", REMOVABLE, "", DeviceCode::ROOT_DIR_BUILD_FAILED},
+        {"ISO write", "FailLogicalWrite=1", Tessor::schema::DISK_CDROM, "small", DeviceCode::CDROM_BUILD_FAILED},
+        {"ISO missing", "", Tessor::schema::DISK_CDROM, "missing", DeviceCode::CDROM_BUILD_FAILED},
+        {"ISO too large", "", Tessor::schema::DISK_CDROM, "large", DeviceCode::CDROM_BUILD_FAILED},
         {"ISO empty", "", Tessor::schema::DISK_CDROM, "empty", 0},
     };
     for (const Failure& c : cases) {
@@ -321,7 +322,7 @@ TEST_P(FailingStep, GivesTheStepsCode)
         }
         part->setCopyPath(iso);
         FileSystemFactory factory(device);
-        EXPECT_EQ(factory.formatOnePartition(part), c.expected);
+        EXPECT_EQ(factory.formatOnePartition(part).code(), c.expected);
     }
 }
 
@@ -333,10 +334,11 @@ TEST_P(FailingStep, ACdromUnitWithoutAnImageIsToldSo)
     Sptr<PartInfo> part = partition(8401, Tessor::schema::DISK_CDROM, 0);
     part->setCopyPath("");
     FileSystemFactory factory(device);
-    EXPECT_EQ(factory.formatAllPartition({part}), -DeviceCode::CDROM_BUILD_FAILED);
-    EXPECT_NE(factory.getFailure().find("partition 0: "), std::string::npos) << factory.getFailure();
-    EXPECT_NE(factory.getFailure().find("no ISO image is set for this CD-ROM unit"), std::string::npos)
-        << factory.getFailure();
+    const DeviceResult formatted = factory.formatAllPartition({part});
+    EXPECT_EQ(formatted.code(), DeviceCode::CDROM_BUILD_FAILED);
+    EXPECT_NE(formatted.cause().find("partition 0: "), std::string::npos) << formatted.cause();
+    EXPECT_NE(formatted.cause().find("no ISO image is set for this CD-ROM unit"), std::string::npos)
+        << formatted.cause();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fill, FailingStep, ::testing::Values(0x00));

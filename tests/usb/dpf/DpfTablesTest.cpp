@@ -79,7 +79,7 @@ protected:
             Sptr<Tessor::usb::SectorBitmap>(new Tessor::usb::SectorBitmap(device, "SectorBitmap")));
         DpfDevice* dpf = device->getDpfDevice();
         dpf->setDpfConfig(config);
-        EXPECT_EQ(0, dpf->allocateAddress());
+        EXPECT_TRUE(dpf->allocateAddress().ok());
         EXPECT_TRUE(dpf->finish(device).ok());
         return dpf;
     }

@@ -12,6 +12,7 @@
 #include "schema/device/FileSystemFactory.h"
 #include "schema/device/PartInfo.h"
 #include "schema/device/UsbDevice.h"
+#include "schema/task/TaskResult.h"
 #include "usb/cfg/CfgPartition.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/LunInfo.h"
@@ -39,22 +40,21 @@ void TaskHfFormatAllPartitions::volume(UsbDevice* device, int operation)
     }
 }
 
-bool TaskHfFormatAllPartitions::copy(const std::string& source, const std::string& target, std::string* refusal)
+DeviceResult TaskHfFormatAllPartitions::copy(const std::string& source, const std::string& target)
 {
     const std::string host = HostPath::toHost(source);
     for (int attempt = 0; attempt < COPY_ATTEMPTS; ++attempt) {
         // The library answers non-zero for a finished copy.
         if (copyDirectory2Flash(host.c_str(), target.c_str(), 1) != 0) {
-            return true;
+            return DeviceResult::success();
         }
-        *refusal = getCopyRefusal();
-        if (!refusal->empty()) {
-            return false;
+        if (const std::string refusal = getCopyRefusal(); !refusal.empty()) {
+            return DeviceResult::failure(DeviceCode::FILE_COPY_FAILED, refusal);
         }
         shared_delay(COPY_RETRY_MS);
         CPLOG(7, "Copy files retry %d times", attempt);
     }
-    return false;
+    return DeviceResult::failure(DeviceCode::FILE_COPY_FAILED);
 }
 
 namespace {
@@ -94,12 +94,10 @@ int TaskHfFormatAllPartitions::startup(UsbDevice* device, Sptr<BaseEvent> event)
     const std::string target = drive + ":";
 
     const uint32_t started = SystemInfo::getSystemTick();
-    const int r = factory->formatAllPartition(unitsToFormat(device, partitions));
-    if (r != 0) {
+    if (const DeviceResult formatted = factory->formatAllPartition(unitsToFormat(device, partitions));
+        !formatted.ok()) {
         CPLOG(3, "%s format  partition failed", device->getName());
-        event->setErrorCode(-r);
-        event->setErrorCause(factory->getFailure());
-        return r;
+        return taskResult(event, formatted);
     }
     const uint32_t elapsed = SystemInfo::getSystemTick() - started;
     CPLOG(7, "Format Disk time %d s %d ms", static_cast<int>(elapsed / 1000), static_cast<int>(elapsed % 1000));
@@ -125,9 +123,10 @@ int TaskHfFormatAllPartitions::startup(UsbDevice* device, Sptr<BaseEvent> event)
                 CPLOG(7, "Switch Partition %d .....", part->getPartitionIndex());
                 if (device->switchPartition(static_cast<unsigned char>(part->getPartitionIndex())) != 0) {
                     CPLOG(3, "%s SwitchPartition failed", device->getName());
-                    event->setErrorCode(DeviceCode::PARTITION_SWITCH_FAILED);
-                    event->setErrorCause("the switch to partition " + std::to_string(part->getPartitionIndex()) +
-                                         " for its content failed");
+                    event->setError(DeviceResult::failure(DeviceCode::PARTITION_SWITCH_FAILED,
+                                                          "the switch to partition " +
+                                                              std::to_string(part->getPartitionIndex()) +
+                                                              " for its content failed"));
                     return 0;
                 }
                 shared_delay(SETTLE_MS);
@@ -141,14 +140,13 @@ int TaskHfFormatAllPartitions::startup(UsbDevice* device, Sptr<BaseEvent> event)
             }
             volume(device, VOLUME_UNLOCK);
             const std::string& source = bootCopy ? bootFile : part->getCopyPath();
-            if (std::string refusal; !copy(source, target, &refusal)) {
+            if (const DeviceResult copied = copy(source, target); !copied.ok()) {
                 const std::string failed =
                     (bootCopy ? "Copy boot file " + source + " to disk '" + target + "' failed"
                               : "Copy directory of '" + source + "' on disk '" + drive + "' failed") +
-                    (refusal.empty() ? "" : ": " + refusal);
+                    (copied.cause().empty() ? "" : ": " + copied.cause());
                 CPLOG(3, "%s", failed.c_str());
-                event->setErrorCode(DeviceCode::FILE_COPY_FAILED);
-                event->setErrorCause(failed);
+                event->setError(DeviceResult::failure(copied.code(), failed));
                 return 0;
             }
         }

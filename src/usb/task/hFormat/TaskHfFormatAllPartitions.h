@@ -23,10 +23,10 @@ public:
     int init() override;
 
 private:
-    // Up to COPY_ATTEMPTS copies of `source` onto `target`; true once one
-    // succeeds. A copy the library refuses for good is not tried again: why
-    // is in `refusal`.
-    [[nodiscard]] static bool copy(const std::string& source, const std::string& target, std::string* refusal);
+    // Up to COPY_ATTEMPTS copies of `source` onto `target`, until one
+    // succeeds; fails with DeviceCode::FILE_COPY_FAILED. A copy the library
+    // refuses for good is not tried again: why is the failure's cause.
+    static DeviceResult copy(const std::string& source, const std::string& target);
     static void volume(UsbDevice* device, int operation);
 };
 

@@ -4,6 +4,7 @@
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/device/UsbDevice.h"
+#include "schema/task/TaskResult.h"
 #include "schema/state/BaseState.h"
 #include "schema/state/DeviceStateType.h"
 #include "usb/cfg/CfgTable.h"
@@ -19,8 +20,7 @@ int TaskCfgTableDown::startup(UsbDevice* device, Sptr<BaseEvent> event)
     const bool own = getType() == TASK_CFG_TABLE_DOWNLOAD;
     const auto failed = [&] {
         CPLOG(3, "Download Config Table Failed on device %s", device->getName());
-        event->setErrorCode(DeviceCode::CFG_TABLE_DOWNLOAD_FAILED);
-        return -DeviceCode::CFG_TABLE_DOWNLOAD_FAILED;
+        return taskResult(event, DeviceResult::failure(DeviceCode::CFG_TABLE_DOWNLOAD_FAILED));
     };
     if (own) {
         m_cmdData = device->getCfgTable();

@@ -8,6 +8,7 @@
 #include "schema/base/Log.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/UsbDevice.h"
+#include "schema/task/TaskResult.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/task/init/CfgTableAccess.h"
 
@@ -79,18 +80,18 @@ int TaskReadVersion::startup(UsbDevice* device, Sptr<BaseEvent> event)
     const unsigned char* block = device->readVersionInfo();
     if (block == nullptr || !device->getVersion()) {
         CPLOG(3, "Read Version Info Command failed on %s", device->getName());
-        return fail(event, DeviceCode::READ_VERSION_FAILED);
+        return taskResult(event, DeviceResult::failure(DeviceCode::READ_VERSION_FAILED));
     }
     const int version = device->getVersion()->getVersionNumber();
     if (!isSupported(version)) {
         CPLOG(3, "device detected is unsupportted version : %d", version);
-        return fail(event, DeviceCode::UNSUPPORTED_FIRMWARE);
+        return taskResult(event, DeviceResult::failure(DeviceCode::UNSUPPORTED_FIRMWARE));
     }
     const int chipSet = config->getChipSet();
     if (!matches(version, chipSet)) {
         CPLOG(3, "device detected is not compatible with the software configed : device is WM%d and config is WM%d",
               version, chipSet);
-        return fail(event, DeviceCode::WRONG_CONTROLLER, mismatchOf(version, chipSet));
+        return taskResult(event, DeviceResult::failure(DeviceCode::WRONG_CONTROLLER, mismatchOf(version, chipSet)));
     }
     const bool hasTable = device->getVersion()->checkCfgTable();
     if (config->getCurrentFunction() != FUNCTION_FACTORY) {
@@ -99,25 +100,28 @@ int TaskReadVersion::startup(UsbDevice* device, Sptr<BaseEvent> event)
                   "Can not read disk info eg.Config Table of %s when user it to rebuild udisk. Maybe it is not "
                   "producted in factory",
                   device->getName());
-            return fail(event, DeviceCode::NO_CFG_TABLE, "the device carries no configuration table");
+            return taskResult(event,
+                              DeviceResult::failure(DeviceCode::NO_CFG_TABLE, "the device carries no configuration table"));
         }
         if (!usb::adoptCfgTable(device, block)) {
             CPLOG(3, "The Config Table of %s cannot be read: nothing of it is used", device->getName());
-            return fail(event, DeviceCode::NO_CFG_TABLE, "its configuration table cannot be read");
+            return taskResult(event,
+                              DeviceResult::failure(DeviceCode::NO_CFG_TABLE, "its configuration table cannot be read"));
         }
         // A device whose factory run ended early holds a table and not all it
         // leads to: it is produced again in the factory, not taken as it is.
         if (const std::string& missing = device->getCfgTable()->getMissing(); !missing.empty()) {
             CPLOG(3, "The system area the Config Table of %s describes is not whole: %s", device->getName(),
                   missing.c_str());
-            return fail(event, DeviceCode::NO_CFG_TABLE,
-                        "the system area its configuration table describes is not whole: " + missing);
+            return taskResult(event, DeviceResult::failure(DeviceCode::NO_CFG_TABLE,
+                                                           "the system area its configuration table describes is "
+                                                           "not whole: " + missing));
         }
         if (config->getCurrentFunction() == FUNCTION_LOGIN) {
             CPLOG(7, "App configed as Kelvo Tools");
             if (usb::findHiddenLun(device) < 0) {
                 CPLOG(4, "No Hid Lun is found for Kelvo Application!");
-                return fail(event, DeviceCode::NO_HIDDEN_LUN);
+                return taskResult(event, DeviceResult::failure(DeviceCode::NO_HIDDEN_LUN));
             }
         }
         return 1;
@@ -128,13 +132,6 @@ int TaskReadVersion::startup(UsbDevice* device, Sptr<BaseEvent> event)
     }
     shared_delay(1000);
     return 0;
-}
-
-int TaskReadVersion::fail(const Sptr<BaseEvent>& event, int code, const std::string& cause)
-{
-    event->setErrorCode(code);
-    event->setErrorCause(cause);
-    return -code;
 }
 
 }  // namespace Tessor::schema

@@ -15,10 +15,6 @@ public:
 
     [[nodiscard]] int startup(UsbDevice* device, Sptr<BaseEvent> event) override;
     int init() override;
-
-private:
-    // Fails the task with `code` and the cause its report names.
-    [[nodiscard]] int fail(const Sptr<BaseEvent>& event, int code, const std::string& cause = std::string());
 };
 
 }  // namespace Tessor::schema

@@ -3,6 +3,7 @@
 #include "platform/orrin/Orrin.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/device/UsbDevice.h"
+#include "schema/task/TaskResult.h"
 #include "usb/cfg/CodeFactory.h"
 
 namespace Tessor::schema {
@@ -24,8 +25,7 @@ int TaskScanCodeDownload::startup(UsbDevice* device, Sptr<BaseEvent> event)
     }
     m_cmdData = usb::CodeFactory::commonCommand(key);
     if (!m_cmdData || m_cmdData->writeFlash(device) != 0) {
-        event->setErrorCode(DeviceCode::SCAN_CODE_DOWNLOAD_FAILED);
-        return -DeviceCode::SCAN_CODE_DOWNLOAD_FAILED;
+        return taskResult(event, DeviceResult::failure(DeviceCode::SCAN_CODE_DOWNLOAD_FAILED));
     }
     return 0;
 }

@@ -6,7 +6,6 @@
 #include "schema/base/SystemInfo.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/device/UsbDevice.h"
-#include "schema/task/TaskResult.h"
 #include "usb/cfg/AllocatAddress.h"
 #include "usb/cfg/BuildInfo.h"
 #include "usb/cfg/CfgTable.h"
@@ -32,8 +31,7 @@ Sptr<usb::AllocatAddress> SystemAreaPass::set(UsbDevice* device, int i)
     return one;
 }
 
-int SystemAreaPass::assignAddresses(UsbDevice* device, const Sptr<usb::AllocatAddress>& set,
-                                    const Sptr<BaseEvent>& event)
+DeviceResult SystemAreaPass::assignAddresses(UsbDevice* device, const Sptr<usb::AllocatAddress>& set)
 {
     Sptr<usb::CfgTable> table = device->getCfgTable();
     table->setAddress(set->getCfgTableAddress());
@@ -48,24 +46,25 @@ int SystemAreaPass::assignAddresses(UsbDevice* device, const Sptr<usb::AllocatAd
             device->getPageBitmap()->setAddress(set->getPageBitmapAddress());
             // The flag table repeats the bits of this copy's page-bitmap blocks.
             if (device->getFlagBitmap()->update(device) != 0) {
-                return fail(event, DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
+                return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
             }
         }
     }
     table->getBuildInfo()->setAddress(set->getBuildInfoAddress());
-    return 0;
+    return DeviceResult::success();
 }
 
-int SystemAreaPass::reloadFirmware(usb::ScanObject& reload, CMD_COMMON_T firmware, const Sptr<BaseEvent>& event)
+DeviceResult SystemAreaPass::reloadFirmware(usb::ScanObject& reload, CMD_COMMON_T firmware)
 {
-    const DeviceResult loaded = reload.updateCfgAndCode(firmware);
+    DeviceResult loaded = reload.updateCfgAndCode(firmware);
     if (loaded.ok()) {
-        return 0;
+        return loaded;
     }
     CPLOG(3, "The controller of device %s did not take its table and firmware for the flash",
           reload.getDevice()->getName());
-    return fail(event, loaded.code() == DeviceCode::CFG_TABLE_DOWNLOAD_FAILED ? DeviceCode::CFG_TABLE_WRITE_FAILED
-                                                                               : loaded.code());
+    return loaded.code() == DeviceCode::CFG_TABLE_DOWNLOAD_FAILED
+               ? DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED)
+               : loaded;
 }
 
 bool SystemAreaPass::isIndexPointerFirmware(UsbDevice* device)
@@ -91,23 +90,16 @@ Sptr<usb::CfgTableIndex> SystemAreaPass::indexOfSet(UsbDevice* device, const Spt
     return index;
 }
 
-int SystemAreaPass::finishTable(UsbDevice* device, const Sptr<BaseEvent>& event)
+DeviceResult SystemAreaPass::finishTable(UsbDevice* device)
 {
-    const DeviceResult finished = device->getCfgTable()->finish(device);
+    DeviceResult finished = device->getCfgTable()->finish(device);
     if (finished.ok()) {
-        return 0;
+        return finished;
     }
     CPLOG(3, "Update Config Table of device %s faile", device->getName());
-    if (finished.code() == DeviceCode::NO_USER_SETTING_FILE) {
-        return taskResult(event, finished);
-    }
-    return fail(event, DeviceCode::CFG_TABLE_WRITE_FAILED);
-}
-
-int SystemAreaPass::fail(const Sptr<BaseEvent>& event, int code)
-{
-    event->setErrorCode(code);
-    return -code;
+    return finished.code() == DeviceCode::NO_USER_SETTING_FILE
+               ? finished
+               : DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED);
 }
 
 void SystemAreaPass::logElapsed(const char* task, uint32_t started)

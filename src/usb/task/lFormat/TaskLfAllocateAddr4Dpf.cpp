@@ -1,9 +1,9 @@
 #include "usb/task/lFormat/TaskLfAllocateAddr4Dpf.h"
 
 #include "schema/base/Assert.h"
-#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/device/UsbDevice.h"
+#include "schema/task/TaskResult.h"
 #include "usb/dpf/DpfDevice.h"
 
 namespace Tessor::schema {
@@ -24,11 +24,9 @@ int TaskLfAllocateAddr4Dpf::startup(UsbDevice* device, Sptr<BaseEvent> event)
     init();
     DpfDevice* dpf = device->getDpfDevice();
     TESSOR_ASSERT(dpf != nullptr);
-    if (dpf->allocateAddress() != 0) {
-        CPLOG(3, "DPF Address Allocation Failed: %s", dpf->getAllocationFailure().c_str());
-        event->setErrorCode(DeviceCode::DPF_ADDRESS_FAILED);
-        event->setErrorCause(dpf->getAllocationFailure());
-        return -DeviceCode::DPF_ADDRESS_FAILED;
+    if (const DeviceResult allocated = dpf->allocateAddress(); !allocated.ok()) {
+        CPLOG(3, "DPF Address Allocation Failed: %s", allocated.cause().c_str());
+        return taskResult(event, allocated);
     }
     return 0;
 }

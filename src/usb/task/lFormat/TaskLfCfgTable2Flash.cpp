@@ -10,6 +10,7 @@
 #include "schema/base/UsbConfiguration.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/device/UsbDevice.h"
+#include "schema/task/TaskResult.h"
 #include "usb/dpf/DpfDevice.h"
 #include "usb/cfg/AllocatAddress.h"
 #include "usb/cfg/BuildInfo.h"
@@ -86,34 +87,34 @@ int TaskLfCfgTable2Flash::startup(UsbDevice* device, Sptr<BaseEvent> event)
     if (inPlace && device->getCfgTable()->groupsRawAddresses() &&
         reload.getTable().downloadCode(usb::CMD_EXTERNAL_AS_SCAN_CODE) != 0) {
         CPLOG(3, "Flash-writing firmware of device %s cannot be downloaded", device->getName());
-        return Pass::fail(event, DeviceCode::SCAN_CODE_DOWNLOAD_FAILED);
+        return taskResult(event, DeviceResult::failure(DeviceCode::SCAN_CODE_DOWNLOAD_FAILED));
     }
 
     const std::vector<Sptr<BaseAddress>> blocks = systemBlocks(device);
     KeptSystemPages kept;
     if (inPlace) {
-        if (const int result = keepUnwritten(device, event, blocks, kept); result != 0) {
-            return result;
+        if (const DeviceResult read = keepUnwritten(device, blocks, kept); !read.ok()) {
+            return taskResult(event, read);
         }
     }
-    if (const int result = eraseBlocks(device, event, blocks); result != 0) {
-        return result;
+    if (const DeviceResult erased = eraseBlocks(device, blocks); !erased.ok()) {
+        return taskResult(event, erased);
     }
     device->getCfgTable()->setType(usb::CFG_TABLE_DEVICE);
 
     if (inPlace) {
-        return writeInPlace(device, event, kept);
+        return taskResult(event, writeInPlace(device, kept));
     }
     for (int i = 0; i < Pass::setCount(device); ++i) {
-        if (const int result = writePass(device, event, reload, i); result != 0) {
-            return result;
+        if (const DeviceResult written = writePass(device, reload, i); !written.ok()) {
+            return taskResult(event, written);
         }
     }
     if (function == FUNCTION_FACTORY) {
         Sptr<usb::IndexTableSet> tables = device->getIndexTableSet();
         if (!tables || tables->writeFlash(device) != 0) {
             CPLOG(3, "Finish Write Index table To Flash Faild");
-            return Pass::fail(event, DeviceCode::INDEX_TABLE_FAILED);
+            return taskResult(event, DeviceResult::failure(DeviceCode::INDEX_TABLE_FAILED));
         }
         CPLOG(7, "Finish Write Index table To Flash OK");
     }
@@ -146,8 +147,8 @@ std::vector<Sptr<BaseAddress>> TaskLfCfgTable2Flash::systemBlocks(UsbDevice* dev
     return blocks;
 }
 
-int TaskLfCfgTable2Flash::keepUnwritten(UsbDevice* device, const Sptr<BaseEvent>& event,
-                                        const std::vector<Sptr<BaseAddress>>& blocks, KeptSystemPages& kept)
+DeviceResult TaskLfCfgTable2Flash::keepUnwritten(UsbDevice* device, const std::vector<Sptr<BaseAddress>>& blocks,
+                                                 KeptSystemPages& kept)
 {
     Sptr<usb::CfgTable> table = device->getCfgTable();
     const std::vector<Sptr<BaseAddress>> code = device->getExternalCode()->getPagesWritten(device);
@@ -155,7 +156,7 @@ int TaskLfCfgTable2Flash::keepUnwritten(UsbDevice* device, const Sptr<BaseEvent>
     if (code.empty()) {
         CPLOG(3, "The external code cannot be written to the code pages the table of device %s lists",
               device->getName());
-        return Pass::fail(event, DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
     }
     std::vector<Sptr<BaseAddress>> own = code;
     Sptr<usb::FlagPageBitmap> flag = device->getFlagBitmap();
@@ -169,36 +170,35 @@ int TaskLfCfgTable2Flash::keepUnwritten(UsbDevice* device, const Sptr<BaseEvent>
         }
     }
     if (!kept.read(device, table->getRunPages(), blocks, rewritten)) {
-        return Pass::fail(event, DeviceCode::ACCESS_FAILED);
+        return DeviceResult::failure(DeviceCode::ACCESS_FAILED);
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int TaskLfCfgTable2Flash::eraseBlocks(UsbDevice* device, const Sptr<BaseEvent>& event,
-                                      const std::vector<Sptr<BaseAddress>>& blocks)
+DeviceResult TaskLfCfgTable2Flash::eraseBlocks(UsbDevice* device, const std::vector<Sptr<BaseAddress>>& blocks)
 {
     if (blocks.empty()) {
         CPLOG(3, "Erase Flash for Config Table for device %s on block No.%d", device->getName(), -1);
-        return Pass::fail(event, DeviceCode::ERASE_FAILED);
+        return DeviceResult::failure(DeviceCode::ERASE_FAILED);
     }
     for (const Sptr<BaseAddress>& block : blocks) {
         if (device->eraseOneBlock(block) != 0) {
             CPLOG(3, "Erase Flash for Config Table for device %s on block No.%d", device->getName(),
                 block->getBlockNo());
-            return Pass::fail(event, DeviceCode::ERASE_FAILED);
+            return DeviceResult::failure(DeviceCode::ERASE_FAILED);
         }
         CPLOG(7, "Erase %d:%d block for config table(contained external code and flag table)", block->getChipNo(),
             block->getBlockNo());
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const Sptr<BaseEvent>& event, const KeptSystemPages& kept)
+DeviceResult TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const KeptSystemPages& kept)
 {
     Sptr<usb::CfgTable> table = device->getCfgTable();
     if (table->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write CFG table To Flash Faild");
-        return Pass::fail(event, DeviceCode::CFG_TABLE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED);
     }
     // The 6605's index shares the erased block: it is written back with the code it lists.
     if (Sptr<BaseAddress> at = table->getExternalCodeIndexAddress()) {
@@ -207,16 +207,16 @@ int TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const Sptr<BaseEvent>&
         if (!code || index.update(device, *table->getAddress(), *code) != 0 || index.writeFlash(device, at) != 0 ||
             index.validateFlash(device, at) != 0) {
             CPLOG(3, "Finish Write External Code To Flash Faild");
-            return Pass::fail(event, DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
+            return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
         }
     }
     if (device->getExternalCode()->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write External Code To Flash Faild");
-        return Pass::fail(event, DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
     }
     if (device->getFlagBitmap()->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write Flag Bitmap To Flash Faild");
-        return Pass::fail(event, DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
     }
     if (table->getBuildInfo()->writeFlash(device) != 0) {
         CPLOG(4, "BuildInfo Write to Flash Failed");
@@ -224,42 +224,42 @@ int TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const Sptr<BaseEvent>&
     CPLOG(7, "Finish Write BuildInfo To Flash OK");
     if (kept.writeBack(device) != 0) {
         CPLOG(3, "Finish Write DPF Code To Flash Faild");
-        return Pass::fail(event, DeviceCode::DPF_CODE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::DPF_CODE_WRITE_FAILED);
     }
     // The device is built only when every code page its table leads to reads back whole.
     if (device->getExternalCode()->validateFlash(device) != 0) {
-        return Pass::fail(event, DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
     }
     if (kept.validate(device) != 0) {
-        return Pass::fail(event, DeviceCode::DPF_CODE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::DPF_CODE_WRITE_FAILED);
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int TaskLfCfgTable2Flash::writePass(UsbDevice* device, const Sptr<BaseEvent>& event, usb::ScanObject& reload, int i)
+DeviceResult TaskLfCfgTable2Flash::writePass(UsbDevice* device, usb::ScanObject& reload, int i)
 {
     Sptr<usb::AllocatAddress> set = Pass::set(device, i);
     Sptr<usb::CfgTable> table = device->getCfgTable();
     table->setCurrentAddressSet(set);
-    if (const int result = Pass::assignAddresses(device, set, event); result != 0) {
-        return result;
+    if (DeviceResult assigned = Pass::assignAddresses(device, set); !assigned.ok()) {
+        return assigned;
     }
-    if (const int result = Pass::reloadFirmware(reload, usb::CMD_EXTERNAL_AS_SCAN_CODE, event); result != 0) {
-        return result;
+    if (DeviceResult loaded = Pass::reloadFirmware(reload, usb::CMD_EXTERNAL_AS_SCAN_CODE); !loaded.ok()) {
+        return loaded;
     }
     table->setType(usb::CFG_TABLE_DEVICE);
     Sptr<usb::CfgTableIndex> index = Pass::indexOfSet(device, set);
     if (index && index->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write CFG table Index To Flash Faild");
-        return Pass::fail(event, DeviceCode::CFG_TABLE_INDEX_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::CFG_TABLE_INDEX_WRITE_FAILED);
     }
     CPLOG(7, "Update Config Table %s of device %s for %d times", table->getName(), device->getName(), i + 1);
-    if (const int result = Pass::finishTable(device, event); result != 0) {
-        return result;
+    if (DeviceResult finished = Pass::finishTable(device); !finished.ok()) {
+        return finished;
     }
     if (table->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write CFG table To Flash Faild");
-        return Pass::fail(event, DeviceCode::CFG_TABLE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED);
     }
     // The index lists this copy's code pages from its table's block; its
     // write shows only in the check that follows; a fill that fails is logged.
@@ -269,38 +269,38 @@ int TaskLfCfgTable2Flash::writePass(UsbDevice* device, const Sptr<BaseEvent>& ev
     }
     if (device->getExternalCode()->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write External Code To Flash Faild");
-        return Pass::fail(event, DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
     }
     if (UsbConfiguration::instance()->isDpfSupport()) {
         if (!device->getDpfCode() || device->getDpfCode()->writeFlash(device) != 0) {
             CPLOG(3, "Finish Write DPF Code To Flash Faild");
-            return Pass::fail(event, DeviceCode::DPF_CODE_WRITE_FAILED);
+            return DeviceResult::failure(DeviceCode::DPF_CODE_WRITE_FAILED);
         }
         // The photo-frame areas are one per device, not per copy: programmed once.
         if (i == 0 && (device->getDpfDevice() == nullptr || device->getDpfDevice()->writeFlash(device) != 0)) {
             CPLOG(3, "Finish Write DPF Data To Flash Faild");
-            return Pass::fail(event, DeviceCode::DPF_DATA_WRITE_FAILED);
+            return DeviceResult::failure(DeviceCode::DPF_DATA_WRITE_FAILED);
         }
     }
     const bool singlePlane = PlaneLayout::isSinglePlane(device);
     if (singlePlane && device->getFlagBitmap()->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write Flag Bitmap To Flash Faild");
-        return Pass::fail(event, DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
     }
     if (table->getBuildInfo()->writeFlash(device) != 0) {
         CPLOG(4, "BuildInfo Write to Flash Failed");
     }
     if (PlaneLayout::isBlockModeMultiPlane(device)) {
-        if (const int result = Pass::reloadFirmware(reload, usb::CMD_SCAN_CODE, event); result != 0) {
-            return result;
+        if (DeviceResult loaded = Pass::reloadFirmware(reload, usb::CMD_SCAN_CODE); !loaded.ok()) {
+            return loaded;
         }
     }
     if (singlePlane && device->getPageBitmap()->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write Page BitMap To Flash Faild");
-        return Pass::fail(event, DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
     }
     CPLOG(7, "Finish Write BuildInfo To Flash OK");
-    return 0;
+    return DeviceResult::success();
 }
 
 }  // namespace Tessor::schema

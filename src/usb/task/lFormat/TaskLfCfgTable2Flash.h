@@ -30,14 +30,13 @@ private:
     // set or, rewritten in place, of the device's table.
     static std::vector<Sptr<BaseAddress>> systemBlocks(UsbDevice* device);
     // Reads what the blocks hold that a rewrite in place does not write.
-    [[nodiscard]] int keepUnwritten(UsbDevice* device, const Sptr<BaseEvent>& event,
-                                    const std::vector<Sptr<BaseAddress>>& blocks, KeptSystemPages& kept);
-    [[nodiscard]] int eraseBlocks(UsbDevice* device, const Sptr<BaseEvent>& event,
-                                  const std::vector<Sptr<BaseAddress>>& blocks);
+    static DeviceResult keepUnwritten(UsbDevice* device, const std::vector<Sptr<BaseAddress>>& blocks,
+                                      KeptSystemPages& kept);
+    static DeviceResult eraseBlocks(UsbDevice* device, const std::vector<Sptr<BaseAddress>>& blocks);
     // Rewrites table, code, flag table and build information where they are,
     // writes back what was kept and reads the code pages back.
-    [[nodiscard]] int writeInPlace(UsbDevice* device, const Sptr<BaseEvent>& event, const KeptSystemPages& kept);
-    [[nodiscard]] int writePass(UsbDevice* device, const Sptr<BaseEvent>& event, usb::ScanObject& reload, int i);
+    static DeviceResult writeInPlace(UsbDevice* device, const KeptSystemPages& kept);
+    static DeviceResult writePass(UsbDevice* device, usb::ScanObject& reload, int i);
 };
 
 }  // namespace Tessor::schema

@@ -8,6 +8,7 @@
 #include "schema/base/SystemInfo.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/UsbDevice.h"
+#include "schema/task/TaskResult.h"
 #include "usb/cfg/AddressFactory.h"
 #include "usb/cfg/LowLevelFormatStep.h"
 #include "usb/cmd/FlagPageBitmap.h"
@@ -27,16 +28,14 @@ bool isIndexPointerFirmware(UsbDevice* device)
 
 // The bad-block code alone sends the operator looking for bad blocks: the
 // report says what found no room, and what the photo-frame areas took first.
-int fail(UsbDevice* device, const Sptr<BaseEvent>& event, std::string cause)
+DeviceResult noRoom(UsbDevice* device, std::string cause)
 {
     const DpfDevice* dpf = device->getDpfDevice();
     if (const int taken = dpf != nullptr ? dpf->getAllocatedBlocks() : 0; taken > 0) {
         cause += " (the photo-frame areas took " + std::to_string(taken) + " blocks first)";
     }
     CPLOG(3, "%s: %s", device->getName(), cause.c_str());
-    event->setErrorCode(DeviceCode::TOO_MANY_BAD_BLOCKS);
-    event->setErrorCause(cause);
-    return -DeviceCode::TOO_MANY_BAD_BLOCKS;
+    return DeviceResult::failure(DeviceCode::TOO_MANY_BAD_BLOCKS, cause);
 }
 
 }  // namespace
@@ -63,15 +62,16 @@ int TaskLfCreateSetList::startup(UsbDevice* device, Sptr<BaseEvent> event)
         Sptr<BaseAddress> index = device->getAddress()->allocateIndexPointerAddr(device);
         if (!index) {
             CPLOG(3, "%s allocate Pointer Table failed", device->getName());
-            return fail(device, event, "no page from block 2 on may hold the configuration-table index");
+            return taskResult(event, noRoom(device, "no page from block 2 on may hold the configuration-table index"));
         }
         device->setPerAllocateCfgIndexPtr(index);
     }
     sectors->setupList();
     usb::LowLevelFormatStep step(device, "CreatList");
     if (step.setupSetList(1) != 0 || !step.getSetList()) {
-        return fail(device, event,
-                    step.getRefusal().empty() ? "the good blocks hold no block set for the system area" : step.getRefusal());
+        return taskResult(event, noRoom(device, step.getRefusal().empty()
+                                                    ? "the good blocks hold no block set for the system area"
+                                                    : step.getRefusal()));
     }
     Sptr<usb::SetList> list = step.getSetList();
     const uint32_t elapsed = SystemInfo::getSystemTick() - start;
@@ -82,8 +82,7 @@ int TaskLfCreateSetList::startup(UsbDevice* device, Sptr<BaseEvent> event)
     if (!blockMode && device->getCurrentPlaneInfo()->getTotalPlanes() == 1 && device->getFlagBitmap() &&
         device->getFlagBitmap()->update(device) != 0) {
         CPLOG(3, "%s: the flag table cannot repeat the page bitmap's blocks", device->getName());
-        event->setErrorCode(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
-        return -DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED;
+        return taskResult(event, DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED));
     }
     device->setSetList(list);
     list->debug();

@@ -6,6 +6,7 @@
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/UsbDevice.h"
+#include "schema/task/TaskResult.h"
 #include "schema/state/BaseState.h"
 #include "schema/state/DeviceStateType.h"
 #include "usb/cfg/AllocatAddress.h"
@@ -55,76 +56,75 @@ int TaskLfValidateFlashData::startup(UsbDevice* device, Sptr<BaseEvent> event)
     CPLOG(7, "Low Level format : validate data that wrote to Flash");
     const uint32_t started = SystemInfo::getSystemTick();
     for (int i = 0; i < Pass::setCount(device); ++i) {
-        if (const int result = checkPass(device, event, reload, i); result != 0) {
-            return result;
+        if (const DeviceResult checked = checkPass(device, reload, i); !checked.ok()) {
+            return taskResult(event, checked);
         }
     }
     if (PlaneLayout::isBlockModeMultiPlane(device)) {
-        if (const int result = Pass::finishTable(device, event); result != 0) {
-            return result;
+        if (const DeviceResult finished = Pass::finishTable(device); !finished.ok()) {
+            return taskResult(event, finished);
         }
     }
     Pass::logElapsed("TaskLfValidateFlashData", started);
     return 0;
 }
 
-int TaskLfValidateFlashData::checkPass(UsbDevice* device, const Sptr<BaseEvent>& event, usb::ScanObject& reload,
-    int i)
+DeviceResult TaskLfValidateFlashData::checkPass(UsbDevice* device, usb::ScanObject& reload, int i)
 {
     Sptr<usb::AllocatAddress> set = Pass::set(device, i);
-    if (const int result = Pass::assignAddresses(device, set, event); result != 0) {
-        return result;
+    if (DeviceResult assigned = Pass::assignAddresses(device, set); !assigned.ok()) {
+        return assigned;
     }
     Sptr<usb::CfgTable> table = device->getCfgTable();
-    if (const int result = Pass::reloadFirmware(reload, usb::CMD_EXTERNAL_AS_SCAN_CODE, event); result != 0) {
-        return result;
+    if (DeviceResult loaded = Pass::reloadFirmware(reload, usb::CMD_EXTERNAL_AS_SCAN_CODE); !loaded.ok()) {
+        return loaded;
     }
     CPLOG(7, "Update Config Table %s of device %s", table->getName(), device->getName());
-    if (const int result = Pass::finishTable(device, event); result != 0) {
-        return result;
+    if (DeviceResult finished = Pass::finishTable(device); !finished.ok()) {
+        return finished;
     }
     Sptr<usb::CfgTableIndex> index = Pass::indexOfSet(device, set);
     if (index) {
         if (index->update(device) != 0 || index->validateFlash(device) != 0) {
-            return Pass::fail(event, DeviceCode::CFG_TABLE_INDEX_WRITE_FAILED);
+            return DeviceResult::failure(DeviceCode::CFG_TABLE_INDEX_WRITE_FAILED);
         }
     }
     const bool highFormat = inHighFormat(device);
     if (!highFormat && table->validateFlash(device) != 0) {
-        return Pass::fail(event, DeviceCode::CFG_TABLE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED);
     }
     Sptr<usb::ExternalCodeIndex> codeIndex = set->getExternalCodeIndex();
     if (UsbConfiguration::instance()->getChipSet() == CHIPSET_6605 &&
         (!codeIndex || codeIndex->validateFlash(device, set->getExternalCodeIndexAddress()) != 0)) {
-        return Pass::fail(event, DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
     }
     if (device->getExternalCode()->validateFlash(device) != 0) {
-        return Pass::fail(event, DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
     }
     if (UsbConfiguration::instance()->isDpfSupport() &&
         (!device->getDpfCode() || device->getDpfCode()->validateFlash(device) != 0)) {
         CPLOG(3, "Finish Write DPF Code To Flash Faild");
-        return Pass::fail(event, DeviceCode::DPF_CODE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::DPF_CODE_WRITE_FAILED);
     }
     const bool singlePlane = PlaneLayout::isSinglePlane(device);
     if (singlePlane && device->getFlagBitmap()->validateFlash(device) != 0) {
-        return Pass::fail(event, DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
     }
     if (PlaneLayout::isBlockModeMultiPlane(device)) {
-        if (const int result = Pass::reloadFirmware(reload, usb::CMD_SCAN_CODE, event); result != 0) {
-            return result;
+        if (DeviceResult loaded = Pass::reloadFirmware(reload, usb::CMD_SCAN_CODE); !loaded.ok()) {
+            return loaded;
         }
     }
     if (!highFormat) {
         Sptr<usb::IndexTableSet> tables = device->getIndexTableSet();
         if (singlePlane && device->getPageBitmap()->validateFlash(device) != 0) {
-            return Pass::fail(event, DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
+            return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
         }
         if (!tables || tables->validateFlash(device) != 0) {
-            return Pass::fail(event, DeviceCode::INDEX_TABLE_FAILED);
+            return DeviceResult::failure(DeviceCode::INDEX_TABLE_FAILED);
         }
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 }  // namespace Tessor::schema

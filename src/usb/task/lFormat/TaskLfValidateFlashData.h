@@ -18,7 +18,7 @@ public:
     int init() override;
 
 private:
-    [[nodiscard]] int checkPass(UsbDevice* device, const Sptr<BaseEvent>& event, usb::ScanObject& reload, int i);
+    static DeviceResult checkPass(UsbDevice* device, usb::ScanObject& reload, int i);
 };
 
 }  // namespace Tessor::schema
