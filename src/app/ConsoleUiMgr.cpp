@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/taval/PrintableText.h"
+#include "core/PrintableText.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
@@ -102,7 +102,7 @@ void ConsoleUiMgr::myProcessEvent(const Sptr<BaseEvent>& event)
                                             signalName(report->getType()), text.empty() ? "" : ": ", text.c_str());
         // One line whatever a cause holds, so a reader taking one line per
         // report gets the whole of each.
-        std::printf("%s\n", Tessor::taval::printableLine(line).c_str());
+        std::printf("%s\n", Tessor::printableLine(line).c_str());
         std::fflush(stdout);
     }
     UiInterfaceMgr::myProcessEvent(event);

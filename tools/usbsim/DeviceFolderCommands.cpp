@@ -12,10 +12,10 @@
 #include <map>
 #include <system_error>
 
+#include "core/PrintableText.h"
 #include "platform/taval/DescriptionFile.h"
 #include "platform/taval/PortsFolder.h"
 #include "platform/taval/DeviceDescription.h"
-#include "platform/taval/PrintableText.h"
 #include "platform/taval/VirtualDevice.h"
 #include "schema/base/Log.h"
 #include "schema/base/UsbConfiguration.h"
@@ -25,8 +25,8 @@ namespace {
 using Tessor::taval::DescriptionFile;
 using Tessor::taval::DeviceDescription;
 using Tessor::taval::VirtualDevice;
-using Tessor::taval::printableExcerpt;
-using Tessor::taval::printableText;
+using Tessor::printableExcerpt;
+using Tessor::printableText;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "usbsim: %s\n", message.c_str());

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/ByteOrder.h"
+#include "core/PrintableText.h"
 #include "core/Sector.h"
 #include "platform/orrin/Orrin.h"
 #include "platform/taval/DeviceDescription.h"
 #include "platform/taval/Hub.h"
-#include "platform/taval/PrintableText.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/device/ConfigInfo.h"
@@ -156,7 +156,7 @@ bool parseTableLun(const std::string& text, TableLun* lun, std::string* error)
     char* end = nullptr;
     const unsigned long long sectors = std::strtoull(number.c_str(), &end, 10);
     if (number.empty() || *end != '\0' || sectors == 0 || sectors > INT32_MAX) {
-        return fail(error, "unit '" + taval::printableExcerpt(text) + "' needs a sector count 1.." +
+        return fail(error, "unit '" + printableExcerpt(text) + "' needs a sector count 1.." +
                                std::to_string(INT32_MAX));
     }
     *lun = TableLun{static_cast<uint32_t>(sectors), false, false};
@@ -168,7 +168,7 @@ bool parseTableLun(const std::string& text, TableLun* lun, std::string* error)
         } else if (flag == "protected") {
             lun->writeProtected = true;
         } else {
-            return fail(error, "unit '" + taval::printableExcerpt(text) + "': '" + taval::printableExcerpt(flag) +
+            return fail(error, "unit '" + printableExcerpt(text) + "': '" + printableExcerpt(flag) +
                                    "' is neither hidden nor protected");
         }
         at = next;
@@ -234,7 +234,7 @@ bool writeDeviceTable(const std::string& folder, const std::vector<TableLun>& lu
     table->getBuildInfo()->setAddress(Sptr<BaseAddress>(new BaseAddress(device.get(), kTableBlock, kBuildPage, 0)));
     if (table->getBuildInfo()->writeFlash(device.get()) != 0 || table->writeFlash(device.get()) != 0 ||
         table->validateFlash(device.get()) != 0) {
-        return fail(error, "the table could not be written to the flash of " + taval::printableText(folder));
+        return fail(error, "the table could not be written to the flash of " + printableText(folder));
     }
     // A run takes a disk only when the code pages its table lists hold code:
     // these hold a stand-in, which a user run replaces with the station's.
@@ -244,7 +244,7 @@ bool writeDeviceTable(const std::string& folder, const std::vector<TableLun>& lu
         const int page = kTableBlock * pagesPerBlock + kBuildPage + 1 + i;
         const Sptr<BaseAddress> at(new BaseAddress(device.get(), page / pagesPerBlock, page % pagesPerBlock, 0));
         if (device->writeFlashSectors(at, sectorsPerPage, standIn.data()) != 0) {
-            return fail(error, "the code pages could not be written to the flash of " + taval::printableText(folder));
+            return fail(error, "the code pages could not be written to the flash of " + printableText(folder));
         }
     }
     return true;

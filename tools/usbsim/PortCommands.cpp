@@ -6,17 +6,17 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/PrintableText.h"
 #include "platform/taval/DeviceDescription.h"
 #include "platform/taval/PortsFolder.h"
-#include "platform/taval/PrintableText.h"
 #include "platform/taval/VirtualDevice.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Tessor::taval::PortsFolder;
-using Tessor::taval::printableExcerpt;
-using Tessor::taval::printableText;
+using Tessor::printableExcerpt;
+using Tessor::printableText;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "usbsim: %s\n", message.c_str());

@@ -7,7 +7,7 @@
 
 #include "DeviceFolderCommands.h"
 #include "PortCommands.h"
-#include "platform/taval/PrintableText.h"
+#include "core/PrintableText.h"
 
 namespace {
 
@@ -147,6 +147,6 @@ int main(int argc, char** argv) {
         std::fputs(kHelp, stdout);
         return 0;
     }
-    std::fprintf(stderr, "usbsim: unknown command '%s'\n\n%s", Tessor::taval::printableExcerpt(command).c_str(), kHelp);
+    std::fprintf(stderr, "usbsim: unknown command '%s'\n\n%s", Tessor::printableExcerpt(command).c_str(), kHelp);
     return 2;
 }

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/taval/PrintableText.h"
+#include "core/PrintableText.h"
 
 namespace Tessor::taval {
 

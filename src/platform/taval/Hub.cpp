@@ -6,7 +6,7 @@
 #include <set>
 #include <system_error>
 
-#include "platform/taval/PrintableText.h"
+#include "core/PrintableText.h"
 #include "platform/orrin/PlatformLog.h"
 
 namespace Tessor::taval {

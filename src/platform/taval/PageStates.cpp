@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/PrintableText.h"
 #include "platform/orrin/PlatformLog.h"
 #include "platform/taval/FileTransfer.h"
 #include "platform/taval/FlashStore.h"
-#include "platform/taval/PrintableText.h"
 #include "platform/taval/SizedFile.h"
 
 namespace Tessor::taval {

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/PrintableText.h"
 #include "platform/ini/RegularFile.h"
 #include "platform/taval/FileTransfer.h"
 #include "platform/taval/Hub.h"
-#include "platform/taval/PrintableText.h"
 #include "platform/orrin/PlatformLog.h"
 
 namespace Tessor::taval {

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/PrintableText.h"
 #include "platform/orrin/PlatformLog.h"
-#include "platform/taval/PrintableText.h"
 
 namespace Tessor::taval {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/PrintableText.h"
 #include "platform/taval/ConfigTableSector.h"
-#include "platform/taval/PrintableText.h"
 #include "platform/taval/SizedFile.h"
 #include "platform/orrin/PlatformLog.h"
 

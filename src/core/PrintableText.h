@@ -5,16 +5,16 @@
 
 #include <string>
 
-namespace Tessor::taval {
+namespace Tessor {
 
 std::string printableText(const std::string& text);
 // A value as a message quotes it: printable, and a long one cut after its
 // first characters, with its length told, so a message stays a line.
 std::string printableExcerpt(const std::string& text);
 
-// The same for a line of a report, which keeps its text beyond ASCII: only
-// control characters become \xNN, so whatever a report carries (a tool's
-// error text, a file name) it stays one line.
+// The same for a line of a report or a log record, which keeps its text
+// beyond ASCII (GBK or UTF-8): only control characters become \xNN, so
+// whatever it carries (a tool's error text, a file name) it stays one line.
 std::string printableLine(const std::string& text);
 
-}  // namespace Tessor::taval
+}  // namespace Tessor

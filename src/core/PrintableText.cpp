@@ -1,8 +1,8 @@
-#include "platform/taval/PrintableText.h"
+#include "core/PrintableText.h"
 
 #include <cstdio>
 
-namespace Tessor::taval {
+namespace Tessor {
 
 namespace {
 
@@ -42,4 +42,4 @@ std::string printableLine(const std::string& text) {
     return escaped(text, [](unsigned char b) { return b >= 0x20 && b != 0x7F; });
 }
 
-}  // namespace Tessor::taval
+}  // namespace Tessor
