@@ -23,7 +23,7 @@ MavikConfig::MavikConfig(schema::UiInterfaceMgr* uiMgr) : m_uiMgr(uiMgr)
     setConfigInfo(factory ? m_uiMgr->getConfigInfo() : Sptr<ConfigInfo>(new ConfigInfo()));
     char folder[PATH_MAX] = {};
     if (::getcwd(folder, sizeof(folder)) == nullptr) {
-        CPLOG(3, "GetCurrentDirectory failed : %s\n", std::strerror(errno));
+        CPLOG(3, "GetCurrentDirectory failed : %s", std::strerror(errno));
     } else {
         m_workDir = folder;
     }

@@ -146,7 +146,7 @@ void MavikUiMgr::myProcessEvent(const Sptr<BaseEvent>& event)
         record->onPlugOff(report);
         break;
     default:
-        CPLOG(7, "UIMgr rx : unkown message type:%d \n", type);
+        CPLOG(7, "UIMgr rx : unkown message type:%d", type);
         break;
     }
 }

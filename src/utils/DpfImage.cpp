@@ -14,7 +14,7 @@ int convertBmpToImg(const std::string& imgPath, const std::string& bmpPath)
 {
     const QImage bitmap = loadBitmapFile(bmpPath);
     if (bitmap.isNull()) {
-        PLATFORM_LOG(3, "cannot read the bitmap %s\n", bmpPath.c_str());
+        PLATFORM_LOG(3, "cannot read the bitmap %s", bmpPath.c_str());
         return 0;
     }
     return WholeFile::write(imgPath, pelt::toDpfImage(bitmap)) ? 1 : 0;
@@ -37,12 +37,12 @@ int buildKnumImg(const std::string& workDir)
             underWorkDir(workDir, ResFolder + ("menu" + std::to_string(i)) + ".bmp");
         const QImage glyph = loadBitmapFile(glyphPath);
         if (glyph.isNull()) {
-            PLATFORM_LOG(3, "cannot read the glyph %s\n", glyphPath.c_str());
+            PLATFORM_LOG(3, "cannot read the glyph %s", glyphPath.c_str());
             return 0;
         }
         const QByteArray pixels = pelt::toDpfImage(glyph);
         if (pixels.size() > KNUM_RECORD_SIZE) {
-            PLATFORM_LOG(3, "the glyph %s of %dx%d does not fit its record\n", glyphPath.c_str(), glyph.width(),
+            PLATFORM_LOG(3, "the glyph %s of %dx%d does not fit its record", glyphPath.c_str(), glyph.width(),
                   glyph.height());
             return 0;
         }

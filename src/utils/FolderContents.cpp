@@ -23,7 +23,7 @@ void emptyFolder(const fs::path& folder)
         }
         std::error_code removed;
         if (!fs::remove(entry, removed) || removed) {
-            PLATFORM_LOG(4, "cannot delete %s : %s\n", entry.c_str(), removed.message().c_str());
+            PLATFORM_LOG(4, "cannot delete %s : %s", entry.c_str(), removed.message().c_str());
         }
     }
 }

@@ -10,7 +10,7 @@ bool WholeFile::write(const std::string& path, const QByteArray& bytes)
 {
     std::string reason;
     if (!IO::replaceFile(HostPath::toHost(path), bytes.constData(), size_t(bytes.size()), nullptr, reason)) {
-        PLATFORM_LOG(3, "writing %s failed : %s\n", path.c_str(), reason.c_str());
+        PLATFORM_LOG(3, "writing %s failed : %s", path.c_str(), reason.c_str());
         return false;
     }
     return true;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -525,6 +526,28 @@ std::vector<std::string> linesOf(const std::string& output, const std::string& p
     return found;
 }
 
+// The station in `folder` copies `content` (a readme beside what the caller
+// put there) onto a device it builds, whose copy is refused; then it is
+// stopped. What the tool printed.
+std::string runToACopyRefusal(const std::string& folder, const std::string& content)
+{
+    std::ofstream(content + "/readme.txt") << "readme\n";
+    setProfile(folder, {{"autoStart", "1"}, {"CopyPath0", content}});
+    TempFolder devices;
+    const std::string device = devices.path() + "/device";
+    writeWholeDevice(device);
+    Tool tool(folder, {"-f", "station.cfg"});
+    if (!tool.waitFor("- LAYER_READY")) {
+        ADD_FAILURE() << tool.output();
+        return tool.output();
+    }
+    fs::create_directory_symlink(device, folder + "/ports/port0");
+    EXPECT_TRUE(tool.waitFor("remount it later!\n", std::chrono::seconds(120))) << tool.output();
+    tool.signal(SIGTERM);
+    EXPECT_EQ(tool.wait(), 0) << tool.errors();
+    return tool.output();
+}
+
 // A copy refusal is one report line whatever its cause holds: here the copy
 // tool's own error text about a file it may not read, whose name holds a
 // line break.
@@ -535,27 +558,62 @@ TEST(TessorToolTest, ACopyRefusalIsReportedOnOneLine)
         GTEST_SKIP() << locked << " can be read here";
     }
     TempFolder folder;
-    TempFolder devices;
     writeStation(folder.path());
     const std::string content = folder.path() + "/content";
     fs::create_directories(content);
-    std::ofstream(content + "/readme.txt") << "readme\n";
     fs::create_symlink(locked, content + "/locked\nfile.txt");
-    setProfile(folder.path(), {{"autoStart", "1"}, {"CopyPath0", content}});
-    const std::string device = devices.path() + "/device";
-    writeWholeDevice(device);
-    Tool tool(folder.path(), {"-f", "station.cfg"});
-    ASSERT_TRUE(tool.waitFor("- LAYER_READY")) << tool.output();
-    fs::create_directory_symlink(device, folder.path() + "/ports/port0");
-    EXPECT_TRUE(tool.waitFor("remount it later!\n", std::chrono::seconds(120))) << tool.output();
-    tool.signal(SIGTERM);
-    EXPECT_EQ(tool.wait(), 0) << tool.errors();
-    const std::vector<std::string> status = linesOf(tool.output(), "UDISK-0 STATUS: ");
-    ASSERT_EQ(status.size(), 1u) << tool.output();
+    const std::string output = runToACopyRefusal(folder.path(), content);
+    const std::vector<std::string> status = linesOf(output, "UDISK-0 STATUS: ");
+    ASSERT_EQ(status.size(), 1u) << output;
     for (const std::string& part : std::vector<std::string>{"File Copy Failed!(0x8015) Copy directory of '" + content,
                                     "locked\\x0Afile.txt: Permission denied,Please eject this device and remount it later!"}) {
         EXPECT_NE(status[0].find(part), std::string::npos) << part << "\n" << status[0];
     }
+}
+
+// Whether `line` is a record of the log: "[label] LEVL file:line message".
+bool isRecord(const std::string& line)
+{
+    static const std::set<std::string> levels = {"EMRG", "ALRT", "CRIT", "ERR ", "WARN", "NOTC",
+                                                 "INFO", "DBUG", "DSTK", "DOP ", "DHB "};
+    const size_t label = line.find("] ");
+    if (line.rfind('[', 0) != 0 || label == std::string::npos || levels.count(line.substr(label + 2, 4)) == 0 ||
+        line.compare(label + 6, 1, " ") != 0) {
+        return false;
+    }
+    const size_t end = line.find(' ', label + 7);
+    const size_t colon = line.rfind(':', end);
+    return end != std::string::npos && colon != std::string::npos && colon > label + 6 && colon + 1 < end &&
+           line.find_first_not_of("0123456789", colon + 1) == end;
+}
+
+// Every record of the station's log is one line, whatever a cause holds:
+// here a copy refused for a FIFO whose name holds a line break, a carriage
+// return, a control byte and text beyond ASCII, with the debug records and
+// their dumps around it.
+TEST(TessorToolTest, EveryLogRecordIsOneLine)
+{
+    TempFolder folder;
+    writeStation(folder.path(), stationWith("Log_Level", "Log_Level int 7\n"));
+    const std::string content = folder.path() + "/content";
+    fs::create_directories(content);
+    const std::string pipe = "pipe\nline\rend\x01\xE7\x85\xA7\xE7\x89\x87";
+    ASSERT_EQ(mkfifo((content + "/" + pipe).c_str(), 0600), 0) << std::strerror(errno);
+    runToACopyRefusal(folder.path(), content);
+    std::istringstream lines(contentOf(folder.path() + "/tessor.log"));
+    int records = 0;
+    int refusals = 0;
+    for (std::string line; std::getline(lines, line); ++records) {
+        EXPECT_TRUE(isRecord(line)) << "line " << records + 1 << ": " << line;
+        if (line.find("Copy directory of '" + content) != std::string::npos) {
+            ++refusals;
+            EXPECT_NE(line.find("pipe\\x0Aline\\x0Dend\\x01\xE7\x85\xA7\xE7\x89\x87 is not a regular file"),
+                      std::string::npos)
+                << line;
+        }
+    }
+    EXPECT_GE(refusals, 1);
+    EXPECT_GT(records, 100);
 }
 
 // A busy station stopped by the operator: every port mid-identification when

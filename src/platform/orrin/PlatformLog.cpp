@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/PrintableText.h"
+
 namespace Tessor::platform {
 
 namespace {
@@ -13,7 +15,7 @@ constexpr int kErrorLevel = 3;
 
 void writeToStandardError(int priority, const char* file, int line, const char* message)
 {
-    std::fprintf(stderr, "[platform] %d %s:%d %s\n", priority, file, line, message);
+    std::fprintf(stderr, "[platform] %d %s:%d %s\n", priority, file, line, printableLine(message).c_str());
 }
 
 int errorLevel()

@@ -23,7 +23,7 @@ QImage readPicture(const std::string& source)
     }
     QImage image = reader.read();
     if (image.isNull()) {
-        PLATFORM_LOG(3, "cannot read the picture %s : %s\n", source.c_str(), reader.errorString().toUtf8().constData());
+        PLATFORM_LOG(3, "cannot read the picture %s : %s", source.c_str(), reader.errorString().toUtf8().constData());
     }
     return image;
 }
@@ -61,7 +61,7 @@ int CBmpBin::HBMP2UsbData565(const std::string& source, ConversionRecord* record
     }
     std::string reason;
     if (!IO::replaceFile(HostPath::toHost(target), bytes.constData(), size_t(bytes.size()), nullptr, reason)) {
-        PLATFORM_LOG(3, "writing %s failed : %s\n", target.c_str(), reason.c_str());
+        PLATFORM_LOG(3, "writing %s failed : %s", target.c_str(), reason.c_str());
         return 0;
     }
     return 1;

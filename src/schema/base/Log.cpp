@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/PrintableText.h"
 #include "platform/ini/RegularFile.h"
 #include "platform/orrin/PlatformLog.h"
 #include "schema/base/Mutex.h"
@@ -174,9 +175,13 @@ std::string format(const char* format, va_list args)
     return text;
 }
 
+// A record is one line whatever its message carries (a file name, a tool's
+// error text), so a reader taking a line a record never loses one.
 std::string lineOf(const std::string& label, int priority, const char* file, int line, const std::string& message)
 {
-    return "[" + label + "] " + levelName(priority) + " " + file + ":" + std::to_string(line) + " " + message + "\n";
+    return printableLine("[" + label + "] " + levelName(priority) + " " + file + ":" + std::to_string(line) + " " +
+                         message) +
+           "\n";
 }
 
 void writeLine(int priority, const char* file, int line, const char* fmt, va_list args)

@@ -1,4 +1,5 @@
-// Process-wide logger: one line per call, rotated by size, standard error
+// Process-wide logger: one line per call (the message's line breaks and other
+// control characters shown as \xNN), rotated by size, standard error
 // as the fallback when the file cannot be used. Lines reach the file within
 // half a second, errors at once, and all of them when the process exits.
 #pragma once

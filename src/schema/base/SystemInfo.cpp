@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -9,8 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 
-#include "core/Sector.h"
 #include "schema/base/Log.h"
 #include "schema/base/Mutex.h"
 
@@ -48,15 +49,24 @@ Threads::Mutex& idLock()
 
 char g_directory[kDirectorySize];
 
+// Each line of the debug text is a record of its own: a dump reads as its
+// rows and the log stays one record a line.
+void logLines(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        if (end > 0) {
+            CPLOG(7, "%.*s", static_cast<int>(end), text.data());
+        }
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+}
+
 // A nearly full text goes to the log before more is added.
-void flushBeforeAppend(DebugText& text, bool bufferOnly)
+void flushBeforeAppend(DebugText& text)
 {
     if (text.bufIndex > kFlushAbove) {
-        if (!bufferOnly) {
-            CPLOG(7, "\n%s\n%s\n", "", text.buffer);
-        } else {
-            CPLOG(7, "\n%s\n", text.buffer);
-        }
+        logLines(text.buffer);
         text.bufIndex = 0;
         text.buffer[0] = '\0';
     }
@@ -83,7 +93,7 @@ void appendLocked(DebugText& text, const char* format, va_list args)
 void appendLocked(DebugText& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void appendLocked(DebugText& text, const char* format, ...)
 {
-    flushBeforeAppend(text, false);
+    flushBeforeAppend(text);
     va_list args;
     va_start(args, format);
     appendLocked(text, format, args);
@@ -237,9 +247,9 @@ const char* SystemInfo::getCurrentWorkingDirectory()
         char* whole = getcwd(nullptr, 0);
         const int needed = whole != nullptr ? static_cast<int>(std::strlen(whole)) + 1 : kDirectorySize + 1;
         std::free(whole);
-        CPLOG(3, "GetCurrentDirectory failed (buffer too small; need %d chars)\n", needed);
+        CPLOG(3, "GetCurrentDirectory failed (buffer too small; need %d chars)", needed);
     } else {
-        CPLOG(3, "GetCurrentDirectory failed : %s\n", std::strerror(errno));
+        CPLOG(3, "GetCurrentDirectory failed : %s", std::strerror(errno));
     }
     return ".";
 }
@@ -257,7 +267,7 @@ void SystemInfo::debug(const char* format, ...)
 {
     DebugText& text = debugText();
     Threads::Lock guard(text.lock);
-    flushBeforeAppend(text, false);
+    flushBeforeAppend(text);
     va_list args;
     va_start(args, format);
     appendLocked(text, format, args);
@@ -268,12 +278,12 @@ void SystemInfo::debugInfo(const char* format, ...)
 {
     DebugText& text = debugText();
     Threads::Lock guard(text.lock);
-    flushBeforeAppend(text, true);
+    flushBeforeAppend(text);
     va_list args;
     va_start(args, format);
     appendLocked(text, format, args);
     va_end(args);
-    CPLOG(7, "%s", text.buffer);
+    logLines(text.buffer);
     resetLocked(text);
 }
 
@@ -281,7 +291,8 @@ void SystemInfo::debugOut(const char* message)
 {
     DebugText& text = debugText();
     Threads::Lock guard(text.lock);
-    CPLOG(7, "\n%s\n%s\n", message, text.buffer);
+    logLines(message);
+    logLines(text.buffer);
     resetLocked(text);
 }
 
@@ -306,11 +317,8 @@ void SystemInfo::debugBuffer(const void* buffer, int length, const char* title)
             used += std::snprintf(row + used, sizeof row - static_cast<std::size_t>(used), " %02x", bytes[i]);
         }
         appendLocked(text, "%s\n", row);
-        if (offset != 0 && offset % SECTOR_BYTES == 0) {
-            appendLocked(text, "\n");
-        }
     }
-    CPLOG(7, "%s\n", text.buffer);
+    logLines(text.buffer);
     resetLocked(text);
 }
 

@@ -558,7 +558,6 @@ void UsbConfiguration::show()
     }
     CPLOG(7, "         Upper Ration : %d", m_upperRation);
     CPLOG(7, "         CfgTableCount : %d", m_cfgTableCount);
-    CPLOG(7, "\n\n");
 }
 
 }  // namespace Tessor::schema

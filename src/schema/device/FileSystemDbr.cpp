@@ -113,7 +113,7 @@ void FileSystemDbr::fillFat16(uint32_t serial)
     fillCommon(s.bpb, s.ext, serial, fat12 ? "FAT12   " : "FAT16   ");
     s.bpb.rootEntries.set(m_params.rootEntries);
     s.bpb.sectorsPerFat16.set(static_cast<uint16_t>(m_params.sectorsPerFat));
-    CPLOG(7, "FAT12 DBR : SectorsPerFAT :%d\n", static_cast<int>(m_params.sectorsPerFat));
+    CPLOG(7, "FAT12 DBR : SectorsPerFAT :%d", static_cast<int>(m_params.sectorsPerFat));
     CPLOG(7, "FAT12 ID =%x(%x)", serial, serial);
 }
 

@@ -18,7 +18,7 @@ void BaseStateMachine::process(Sptr<BaseEvent> event)
     StatefulDevice* device = m_parent;
     Sptr<BaseState> current = device->getState();
     TESSOR_ASSERT(current);
-    CPLOG(7, "%s Current BaseState is %s\n", device->getName(), current->getName());
+    CPLOG(7, "%s Current BaseState is %s", device->getName(), current->getName());
     Sptr<BaseState> next = current->process(event);
     if (!next) {
         Sptr<BaseState> now = device->getState();
@@ -26,7 +26,7 @@ void BaseStateMachine::process(Sptr<BaseEvent> event)
         return;
     }
     device->setState(next);
-    CPLOG(7, "'%s' Next State is '%s'\n", device->getName(), next->getName());
+    CPLOG(7, "'%s' Next State is '%s'", device->getName(), next->getName());
 }
 
 void BaseStateMachine::addState(const Sptr<BaseState>& state)

@@ -31,7 +31,7 @@ namespace {
 
 thread_local BaseManager* t_ownManager = nullptr;
 
-const char* const VERSION_FORMAT = "%s (version: %s.%s.%s-%s %s %s, %s)\r\n";
+const char* const VERSION_FORMAT = "%s (version: %s.%s.%s-%s %s %s, %s)";
 
 // Below the working folder: the files the window's pages and the photo
 // frame write.

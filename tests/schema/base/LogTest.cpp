@@ -71,6 +71,20 @@ TEST_F(LogToFile, LineCarriesLabelLevelFileAndLine)
     EXPECT_EQ(log.text(), "[UDISK-0] ERR  " + std::string(__FILE__) + ":" + std::to_string(expectedLine) + " value 42\n");
 }
 
+// Whatever a message carries (a file name, a tool's error text, a profile
+// value) its record stays one line: control characters are shown as \xNN,
+// text beyond ASCII (GBK or UTF-8) as it stands.
+TEST_F(LogToFile, RecordIsOneLineWhateverItsMessageCarries)
+{
+    const std::string gbk = "\xD5\xD5\xC6\xAC";  // "photo" in GBK
+    const std::string name = "a\nb\rc\x01" "d\x7F" + gbk + "\\e \xE7\x85\xA7.jpg";
+    CPLOG(LOG_ERR, "copy of '%s' failed: %s", name.c_str(), "no room\n");
+    const int expectedLine = __LINE__ - 1;
+    EXPECT_EQ(log.text(), "[] ERR  " + std::string(__FILE__) + ":" + std::to_string(expectedLine) +
+                              " copy of 'a\\x0Ab\\x0Dc\\x01d\\x7F" + gbk +
+                              "\\e \xE7\x85\xA7.jpg' failed: no room\\x0A\n");
+}
+
 TEST_F(LogToFile, LineAboveTheLevelWritesNothing)
 {
     setLogLevel(LOG_WARN);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,20 @@ int count(const std::string& text, const std::string& what)
         ++n;
     }
     return n;
+}
+
+// The messages of the log's records, each line checked to be one.
+std::vector<std::string> messagesOf(const std::string& text)
+{
+    std::vector<std::string> messages;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        // "[label] LEVL file:line message"
+        const std::size_t level = line.find("] ");
+        EXPECT_TRUE(line.rfind('[', 0) == 0 && level != std::string::npos) << line;
+        messages.push_back(line.substr(line.find(' ', level + 7) + 1));
+    }
+    return messages;
 }
 
 // Local times in winter, in summer and in the hour before the clocks go
@@ -122,33 +137,35 @@ protected:
     test_support::LogCapture log{Tessor::schema::LOG_DBUG};
 };
 
-TEST_F(DebugDump, RowsOfSixteenBytesWithABlankLineAfterTheFirstRowOfEveryLaterBlock)
+// The header's two lines and every row of sixteen bytes are records of their
+// own, a block's rows following the one before.
+TEST_F(DebugDump, EachRowOfSixteenBytesIsARecord)
 {
     std::vector<unsigned char> bytes(1024);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<unsigned char>(i);
     }
     SystemInfo::debugBuffer(bytes.data(), 32, "small");
-    std::string text = log.text();
-    EXPECT_NE(text.find("Dumping information about 'small':\n\tbuffer is "), std::string::npos);
-    EXPECT_NE(text.find(" with length 32\n"), std::string::npos);
-    EXPECT_NE(text.find("0x00 \t: 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f\n"
-                        "0x10 \t: 10 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e 1f\n\n"),
-              std::string::npos);
-    EXPECT_EQ(count(text, "\t: "), 2);
+    std::vector<std::string> messages = messagesOf(log.text());
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], "Dumping information about 'small':");
+    EXPECT_EQ(messages[1].rfind("\\x09buffer is ", 0), 0u) << messages[1];
+    EXPECT_NE(messages[1].find(" with length 32"), std::string::npos) << messages[1];
+    EXPECT_EQ(messages[2], "0x00 \\x09: 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f");
+    EXPECT_EQ(messages[3], "0x10 \\x09: 10 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e 1f");
 
     SystemInfo::debugBuffer(bytes.data(), 1024, "block");
-    text = log.text();
-    EXPECT_EQ(count(text, "\t: "), 2 + 64);
-    EXPECT_NE(text.find("0x200 \t: 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f\n\n0x210 \t: "), std::string::npos);
-    EXPECT_EQ(count(text, "\n\n0x"), 1);
+    messages = messagesOf(log.text());
+    ASSERT_EQ(messages.size(), 4u + 2 + 64);
+    EXPECT_EQ(messages[4 + 2 + 32], "0x200 \\x09: 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f");
+    EXPECT_EQ(messages.back(), "0x3f0 \\x09: f0 f1 f2 f3 f4 f5 f6 f7 f8 f9 fa fb fc fd fe ff");
 }
 
 TEST_F(DebugDump, ShortLastRowShowsOnlyTheBytesThatAreThere)
 {
     const std::vector<unsigned char> bytes(20, 0xab);  // exactly 20: reading on would be caught
     SystemInfo::debugBuffer(bytes.data(), static_cast<int>(bytes.size()), "short");
-    EXPECT_NE(log.text().find("0x10 \t: ab ab ab ab\n"), std::string::npos);
+    EXPECT_EQ(messagesOf(log.text()).back(), "0x10 \\x09: ab ab ab ab");
 }
 
 TEST_F(DebugDump, LengthIsBoundedAndANegativeOneDumpsNothing)
@@ -158,15 +175,15 @@ TEST_F(DebugDump, LengthIsBoundedAndANegativeOneDumpsNothing)
     std::string text = log.text();
     EXPECT_NE(text.find("with length 16384\n"), std::string::npos);
     // Rows are logged in parts before the dump ends: its header comes first.
-    EXPECT_LT(text.find("'long'"), text.find("0x00 \t: "));
-    EXPECT_EQ(count(text, "\t: "), 16384 / 16);
-    EXPECT_NE(text.find("0x3ff0 \t: "), std::string::npos);
-    EXPECT_EQ(text.find("0x4000 \t: "), std::string::npos);
+    EXPECT_LT(text.find("'long'"), text.find("0x00 \\x09: "));
+    EXPECT_EQ(count(text, "\\x09: "), 16384 / 16);
+    EXPECT_NE(text.find("0x3ff0 \\x09: "), std::string::npos);
+    EXPECT_EQ(text.find("0x4000 \\x09: "), std::string::npos);
 
     SystemInfo::debugBuffer(bytes.data(), -5, "negative");
     text = log.text();
-    EXPECT_NE(text.find("'negative':\n\tbuffer is "), std::string::npos);
-    EXPECT_EQ(count(text, "\t: "), 16384 / 16);
+    EXPECT_NE(text.find("'negative':\n"), std::string::npos);
+    EXPECT_EQ(count(text, "\\x09: "), 16384 / 16);
 }
 
 TEST_F(DebugDump, TextThatOverrunsTheBufferIsCutAndTheBufferStaysUsable)
@@ -177,7 +194,10 @@ TEST_F(DebugDump, TextThatOverrunsTheBufferIsCutAndTheBufferStaysUsable)
     SystemInfo::debugOut("title");
     const std::string text = log.text();
     EXPECT_NE(text.find("System Info Buffer is out of range : 20000"), std::string::npos);
-    EXPECT_NE(text.find("\ntitle\nafter\n"), std::string::npos);
+    const std::vector<std::string> messages = messagesOf(text);
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2], "title");
+    EXPECT_EQ(messages.back(), "after");
     EXPECT_LT(text.find(std::string(16383, 'x')), text.size());
     EXPECT_EQ(text.find(std::string(16384, 'x')), std::string::npos);
 }
@@ -187,9 +207,7 @@ TEST_F(DebugDump, DebugInfoLogsAndEmptiesTheText)
     SystemInfo::debug("first %d;", 1);
     SystemInfo::debugInfo("second %d", 2);
     SystemInfo::debugOut("empty now");
-    const std::string text = log.text();
-    EXPECT_NE(text.find("first 1;second 2\n"), std::string::npos);
-    EXPECT_NE(text.find("\nempty now\n\n\n"), std::string::npos);
+    EXPECT_EQ(messagesOf(log.text()), (std::vector<std::string>{"first 1;second 2", "empty now"}));
 }
 
 TEST_F(DebugDump, DumpsFromManyThreadsStayWhole)
@@ -210,13 +228,13 @@ TEST_F(DebugDump, DumpsFromManyThreadsStayWhole)
     }
     // Every dump is its four rows and nothing else.
     const std::string text = log.text();
-    const std::string rows = "0x30 \t: aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa\n";
+    const std::string rows = "0x30 \\x09: aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa\n";
     for (auto pos = text.find("with length 64\n"); pos != std::string::npos; pos = text.find("with length 64\n", pos + 1)) {
         const auto end = text.find(rows, pos);
         ASSERT_NE(end, std::string::npos);
         const std::string dump = text.substr(pos, end - pos);
         EXPECT_EQ(dump.find("info;"), std::string::npos);
-        EXPECT_EQ(count(dump, "\t: "), 3);
+        EXPECT_EQ(count(dump, "\\x09: "), 3);
     }
     EXPECT_EQ(count(text, "with length 64\n"), 150);
 }

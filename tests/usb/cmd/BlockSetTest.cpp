@@ -82,8 +82,10 @@ TEST_F(BlockSets, SetListOffersTheSectorsOfItsSets)
     list.debug();
     const std::string text = log.text();
     EXPECT_NE(text.find("Block Set Info :"), std::string::npos);
-    EXPECT_NE(text.find("\tNo. 1 BlockSet is :\n\t\tValidateBlockCount \t\t: 3\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\tValidate Sectors. 14336 (7 Mb)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\x09\\x09ValidateBlockCount \\x09\\x09: 3\n", text.find("\\x09No. 1 BlockSet is :\n")),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\\x09Validate Sectors. 14336 (7 Mb)\n"), std::string::npos) << text;
 }
 
 // Block 12 has one page with a bad sector: a set asking every page of its

@@ -220,11 +220,12 @@ TEST_F(ConfigInfoTest, PrintoutMasksPasswords)
     test_support::LogCapture log;
     settings.debug();
     std::string text = log.text();
-    for (const char* line : {"ConfigInfo Debug Info :", "\tScanConfig Info :\n",
-                             "\t\tECC \t: YES, \tEccBytes \t: 1\n", "\t\t\tVolume \t: DISK\n",
-                             "\tSnMode \t: 0, \tSnLabel \t: DEMO, \tSnStart \t: 0\n",
-                             "\tPassword \t: ******; \tNew Password \t: ; =t\n",
-                             "CapacityPolicy : Rational\n", "\tBlockMode \t: NO\n"}) {
+    for (const char* line : {"ConfigInfo Debug Info :", "\\x09ScanConfig Info :\n",
+                             "\\x09\\x09ECC \\x09: YES, \\x09EccBytes \\x09: 1\n",
+                             "\\x09\\x09\\x09Volume \\x09: DISK\n",
+                             "\\x09SnMode \\x09: 0, \\x09SnLabel \\x09: DEMO, \\x09SnStart \\x09: 0\n",
+                             "\\x09Password \\x09: ******; \\x09New Password \\x09: ; =t\n",
+                             "CapacityPolicy : Rational\n", "\\x09BlockMode \\x09: NO\n"}) {
         EXPECT_NE(std::string::npos, text.find(line)) << line;
     }
     EXPECT_EQ(std::string::npos, text.find("hunter2"));
