@@ -9,12 +9,12 @@
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/event/UiEvent.h"
-#include "shell/DeviceTexts.h"
-#include "shell/PartitionFit.h"
 #include "usb/profile/FlashInfo.h"
+#include "usb/station/DeviceTexts.h"
+#include "usb/station/PartitionFit.h"
 
 using namespace Tessor::schema;
-using namespace Tessor::shell;
+using namespace Tessor::usb;
 
 namespace {
 

@@ -5,9 +5,11 @@
 
 #include "page/MavikChan.h"
 #include "page/PortRecord.h"
-#include "page/PortStates.h"
+#include "usb/station/PortStates.h"
 
 namespace Tessor::page {
+
+using enum usb::UiState;
 
 bool startsOnClick(int state)
 {

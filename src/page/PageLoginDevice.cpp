@@ -6,14 +6,15 @@
 
 #include "page/ChannelClick.h"
 #include "page/PortRecord.h"
-#include "page/PortStates.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/PropertySheet.h"
+#include "usb/station/PortStates.h"
 #include "utils/MavikLang.h"
 
 namespace Tessor::page {
 
 using mfc::CPropertySheet;
+using enum usb::UiState;
 using utils::MavikLang;
 
 PageLoginDevice::PageLoginDevice(QWidget* parent) : PageSetting("LoginDeviceTab", parent)

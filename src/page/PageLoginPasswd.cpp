@@ -12,7 +12,7 @@
 #include "page/PageLoginDevice.h"
 #include "page/PageHost.h"
 #include "page/PortRecord.h"
-#include "page/PortStates.h"
+#include "usb/station/PortStates.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/PropertySheet.h"
 #include "utils/AnsiText.h"
@@ -21,6 +21,7 @@
 namespace Tessor::page {
 
 using mfc::CPropertySheet;
+using enum usb::UiState;
 using utils::MavikLang;
 
 namespace {

@@ -5,13 +5,14 @@
 
 #include "page/PageLoginDevice.h"
 #include "page/PortRecord.h"
-#include "page/PortStates.h"
 #include "platform/mfc/PropertySheet.h"
+#include "usb/station/PortStates.h"
 #include "utils/MavikLang.h"
 
 namespace Tessor::page {
 
 using mfc::CPropertySheet;
+using enum usb::UiState;
 using utils::MavikLang;
 
 PageLoginResult::PageLoginResult(PageLoginDevice* devicePage, QWidget* parent)

@@ -11,7 +11,7 @@
 #include "page/LocaleTexts.h"
 #include "page/PageHost.h"
 #include "page/PortRecord.h"
-#include "page/PortStates.h"
+#include "usb/station/PortStates.h"
 #include "platform/ini/Ini.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/PropertySheet.h"
@@ -30,6 +30,8 @@ namespace Tessor::page {
 
 using mfc::ControlKind;
 using mfc::ControlTemplate;
+using enum usb::UiState;
+using enum usb::UserAction;
 using utils::MavikLang;
 
 namespace {

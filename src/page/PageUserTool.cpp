@@ -8,12 +8,13 @@
 
 #include "page/ChannelClick.h"
 #include "page/PortRecord.h"
-#include "page/PortStates.h"
 #include "platform/mfc/PropertySheet.h"
+#include "usb/station/PortStates.h"
 #include "utils/MavikLang.h"
 
 namespace Tessor::page {
 
+using enum usb::UiState;
 using utils::MavikLang;
 
 PageUserTool::PageUserTool(QWidget* parent) : PageSetting("DiskTab", parent)

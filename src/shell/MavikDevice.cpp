@@ -13,22 +13,23 @@
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
-#include "shell/DeviceTexts.h"
 #include "shell/MavikApp.h"
 #include "shell/MavikUiMgr.h"
-#include "shell/PartitionFit.h"
 #include "shell/UiStateTable.h"
 #include "usb/cfg/BuildInfo.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/profile/FlashInfo.h"
+#include "usb/station/DeviceTexts.h"
+#include "usb/station/PartitionFit.h"
 #include "utils/AnsiText.h"
 #include "utils/MavikLang.h"
 
 namespace Tessor::shell {
 
 using namespace schema;
-using enum page::UiState;
-using enum page::UserAction;
+using namespace usb;
+using enum usb::UiState;
+using enum usb::UserAction;
 using utils::MavikLang;
 
 namespace {

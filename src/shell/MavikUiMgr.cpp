@@ -12,7 +12,7 @@
 #include "schema/event/UiEvent.h"
 #include "shell/MavikApp.h"
 #include "shell/MavikDevice.h"
-#include "shell/PartitionFit.h"
+#include "usb/station/PartitionFit.h"
 
 namespace Tessor::shell {
 
@@ -58,7 +58,7 @@ void MavikUiMgr::distributeConfigInfo(const Sptr<ConfigInfo>& settings)
     }
 }
 
-std::optional<int> MavikUiMgr::deviceSectors(const UsbDevice& device) const { return shell::deviceSectors(device); }
+std::optional<int> MavikUiMgr::deviceSectors(const UsbDevice& device) const { return usb::deviceSectors(device); }
 
 std::vector<page::FlashPart> MavikUiMgr::getFlashParts() { return MavikApp::instance()->getFlashParts(); }
 

@@ -1,13 +1,13 @@
 #include "shell/UiStateTable.h"
 
 #include "schema/event/UiSignalType.h"
-#include "shell/DeviceTexts.h"
+#include "usb/station/PortStates.h"
 
 namespace Tessor::shell {
 
 using namespace schema;
-using enum page::UiState;
-using enum page::UserAction;
+using enum usb::UiState;
+using enum usb::UserAction;
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "page/CFlashConfigPage.h"
 #include "platform/mfc/MessageBox.h"
 #include "schema/base/UsbConfiguration.h"
-#include "shell/DeviceTexts.h"
 #include "shell/Station.h"
 #include "support/QtApp.h"
 #include "support/Screenshot.h"
 #include "support/TempFolder.h"
+#include "usb/station/DeviceTexts.h"
 
 namespace {
 
@@ -283,7 +283,7 @@ TEST_F(FlashConfigPage, AnAddedChipIdentifiesADeviceWithItsId)
     station.plug(0, "added-chip", {{"Device.FlashId", "ECDA1095"}});
     // The port shows the device ready before it records the identity, capacity last.
     ASSERT_TRUE(test_support::waitOnGui([&] {
-        return station.record(0).getState() == page::UI_READY && station.record(0).getCapacityMb() != 0;
+        return station.record(0).getState() == usb::UI_READY && station.record(0).getCapacityMb() != 0;
     })) << station.progressText(0).toStdString();
     EXPECT_EQ("TEST-CHIP", station.record(0).getPartNumber());
     EXPECT_EQ(2, station.record(0).getCapacityMb());

@@ -23,7 +23,7 @@
 #include "platform/ini/Ini.h"
 #include "platform/mfc/FileDialog.h"
 #include "platform/mfc/MessageBox.h"
-#include "shell/DeviceTexts.h"
+#include "usb/station/DeviceTexts.h"
 #include "shell/Station.h"
 #include "support/QtApp.h"
 #include "support/Screenshot.h"
@@ -563,7 +563,7 @@ TEST_F(UdiskPage, TheFlashChipPageOpensOnTheReadyDevicesPart)
     m_station->plug(1, "flash-part");
     // The record takes the part number a moment after it shows ready.
     ASSERT_TRUE(test_support::waitOnGui([&] {
-        return m_station->record(1).getState() == page::UI_READY && !m_station->record(1).getPartNumber().isEmpty();
+        return m_station->record(1).getState() == usb::UI_READY && !m_station->record(1).getPartNumber().isEmpty();
     }));
     const QString part = m_station->record(1).getPartNumber();
     ASSERT_TRUE(test_support::waitOnGui([&] { return m_station->ui().getCurrentPartNumber() == part; }));

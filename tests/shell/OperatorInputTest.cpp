@@ -23,7 +23,7 @@
 #include "page/PageLoginDevice.h"
 #include "page/PageProgress.h"
 #include "page/PageUserTool.h"
-#include "page/PortStates.h"
+#include "usb/station/PortStates.h"
 #include "platform/mfc/MessageBox.h"
 #include "support/Screenshot.h"
 #include "support/TempFolder.h"
@@ -216,19 +216,19 @@ TEST_F(OperatorInputTest, EveryPortActionOfTheProductionPage)
     auto& page = *dynamic_cast<page::PageProgress*>(station.sheet().GetPage(0));
     station.plug(0, "a", produced_test::bigDevice());
     station.plug(1, "b", produced_test::bigDevice());
-    ASSERT_TRUE(reaches(station, 0, page::UI_READY));
-    ASSERT_TRUE(reaches(station, 1, page::UI_READY));
+    ASSERT_TRUE(reaches(station, 0, usb::UI_READY));
+    ASSERT_TRUE(reaches(station, 1, usb::UI_READY));
     ASSERT_TRUE(waitOnGui([&] { return page.getChannel(1)->labelWindow->isEnabled(); }));
 
     // The eject question, once per click: No keeps the port, Yes ejects it.
     askToEject(page.getChannel(1)->labelWindow, QMessageBox::No);
-    EXPECT_EQ(station.record(1).getState(), page::UI_READY);
+    EXPECT_EQ(station.record(1).getState(), usb::UI_READY);
     askToEject(page.getChannel(1)->labelWindow, QMessageBox::Yes);
-    EXPECT_TRUE(reaches(station, 1, page::UI_UNPLUGGED)) << station.record(1).getState() << " " << station.engineState(1);
+    EXPECT_TRUE(reaches(station, 1, usb::UI_UNPLUGGED)) << station.record(1).getState() << " " << station.engineState(1);
 
     // A left click on a ready port starts it; its road ends built.
     click(page.getChannel(0)->labelWindow, Qt::LeftButton);
-    EXPECT_TRUE(reaches(station, 0, page::UI_BUILT)) << station.engineState(0);
+    EXPECT_TRUE(reaches(station, 0, usb::UI_BUILT)) << station.engineState(0);
 
     EXPECT_EQ(buildInformation(page.getChannel(0)->progress), station.record(0).getPartNumber().toStdString());
     // The keys that leave a dialog leave it, once.
@@ -252,7 +252,7 @@ TEST_F(OperatorInputTest, TheUserPagesPortButtonAndProgress)
     ASSERT_TRUE(waitOnGui([&] { return port->isEnabled(); }));
 
     askToEject(port, QMessageBox::No);
-    EXPECT_EQ(station.record(0).getState(), page::UI_READY);
+    EXPECT_EQ(station.record(0).getState(), usb::UI_READY);
     click(port, Qt::LeftButton);
     EXPECT_TRUE(produced_test::waitBuilt(station, 0));
     EXPECT_EQ(buildInformation(page.getChannel(0)->progress), station.record(0).getPartNumber().toStdString());
@@ -264,7 +264,7 @@ TEST_F(OperatorInputTest, TheLoginWizardsProgress)
     SheetStation& station = *window;
     auto& page = *dynamic_cast<page::PageLoginDevice*>(station.sheet().GetPage(0));
     // A disk without a hidden unit: the wizard can only end.
-    ASSERT_TRUE(waitOnGui([&] { return station.record(0).getState() == page::UI_FAILED; }));
+    ASSERT_TRUE(waitOnGui([&] { return station.record(0).getState() == usb::UI_FAILED; }));
     ASSERT_TRUE(waitOnGui([&] { return page.getChannel(0)->progress->getStateText().contains("no hidden LUN"); }));
     test_support::saveScreenshot(station.sheet(), "login-wizard-failed");
     // The red line shows whole, in its own font: as much red as the same

@@ -317,7 +317,7 @@ void expectSound(Engine& engine, int port, const Layout& layout)
     const std::string end = engine.waitRunEnded(port, ROAD_LIMIT);
     // Before the low format has laid its block sets, the device's own sectors.
     const Sptr<Tessor::usb::SetList> sets = engine.slot(port)->getSetList();
-    const int64_t usable = sets ? sets->getValidateSectorsNumber() : *Tessor::shell::deviceSectors(*engine.slot(port));
+    const int64_t usable = sets ? sets->getValidateSectorsNumber() : *Tessor::usb::deviceSectors(*engine.slot(port));
     const std::vector<Expected> units = expectedUnits(layout, usable);
     if (end != "StateBuildOk") {
         ASSERT_EQ(end, "StateError");

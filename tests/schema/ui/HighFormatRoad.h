@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "EngineHarness.h"
-#include "shell/PartitionFit.h"
 #include "support/FatVolumeReach.h"
 #include "support/OutsideTools.h"
+#include "usb/station/PartitionFit.h"
 
 namespace engine_test {
 
@@ -139,9 +139,9 @@ inline Sptr<ConfigInfo> settingsOf(Engine& engine, const std::vector<Partition>&
 // the port's device first.
 inline void startAsFrontEnds(Engine& engine, int port, const Sptr<ConfigInfo>& settings)
 {
-    const std::optional<int> sectors = Tessor::shell::deviceSectors(*engine.slot(port));
+    const std::optional<int> sectors = Tessor::usb::deviceSectors(*engine.slot(port));
     ASSERT_TRUE(sectors);
-    const Sptr<ConfigInfo> fitted = Tessor::shell::fittedRunSettings(*settings, *sectors);
+    const Sptr<ConfigInfo> fitted = Tessor::usb::fittedRunSettings(*settings, *sectors);
     ASSERT_TRUE(fitted);
     engine.start(port, fitted);
 }

@@ -1,14 +1,13 @@
 // The lines a port shows for the engine's reports, and its button.
 #include <gtest/gtest.h>
 
-#include "shell/DeviceTexts.h"
-#include "shell/UiStateTable.h"
 #include "support/ProductionSide.h"
+#include "usb/station/DeviceTexts.h"
 
 namespace {
 
-using namespace Tessor::shell;
-using enum Tessor::page::UiState;
+using namespace Tessor::usb;
+using enum Tessor::usb::UiState;
 using Tessor::schema::ConfigInfo;
 using Tessor::schema::PartInfo;
 

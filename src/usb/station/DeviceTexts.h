@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "page/PortStates.h"
 #include "schema/device/ConfigInfo.h"
+#include "usb/station/PortStates.h"
 
-namespace Tessor::shell {
+namespace Tessor::usb {
 
 // The locale text of an English key; the console shows the key itself.
 using TextLookup = std::function<std::string(const char* key)>;
@@ -44,4 +44,4 @@ std::string partitionText(schema::ConfigInfo& settings, int totalMb, const TextL
 // printf into a string.
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-}  // namespace Tessor::shell
+}  // namespace Tessor::usb

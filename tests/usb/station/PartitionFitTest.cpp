@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "schema/ui/EngineHarness.h"
-#include "shell/PartitionFit.h"
 #include "support/ProductionSide.h"
 #include "usb/profile/FlashInfo.h"
+#include "usb/station/PartitionFit.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::vector<int> fitted(const std::vector<Part>& parts, int capacity, int policy
         part->setDiskType(p.type);
         settings.addPartInfo(part);
     }
-    *accepted = shell::fitPartitions(settings, capacity);
+    *accepted = usb::fitPartitions(settings, capacity);
     std::vector<int> sizes;
     for (int i = 0; i < settings.getPartCount(); ++i) {
         sizes.push_back(static_cast<int>(settings.getPartInfo(i)->getCapacity()));
@@ -101,7 +101,7 @@ TEST(PartitionFit, BeginIsFirstKeepsAnExactFit)
             part->setIsEncrypted(a.encrypted);
             settings.addPartInfo(part);
         }
-        const Sptr<ConfigInfo> started = shell::fittedRunSettings(settings, kFlash);
+        const Sptr<ConfigInfo> started = usb::fittedRunSettings(settings, kFlash);
         ASSERT_TRUE(started) << c.name;
         const Sptr<ConfigInfo> laid = started->update(kUsable);
         ASSERT_TRUE(laid) << c.name;
@@ -118,7 +118,7 @@ TEST(PartitionFit, TripleLevelCellPartsCountTheirRealGeometry)
 {
     engine_test::EngineEnvironment::instance();
     schema::UsbDevice device(nullptr, 0, "UsbDev0");
-    EXPECT_EQ(shell::deviceSectors(device), std::nullopt);
+    EXPECT_EQ(usb::deviceSectors(device), std::nullopt);
     Sptr<usb::FlashInfo> flash(new usb::FlashInfo());
     flash->setChipsPerDisk(2);
     usb::_FLASH_CHIP_INFO* chip = flash->getChipInfo();
@@ -128,9 +128,9 @@ TEST(PartitionFit, TripleLevelCellPartsCountTheirRealGeometry)
     chip->RealBlockPerChip = 4000;
     chip->RealPagePerBlock = 192;
     device.setFlashInfo(flash);
-    EXPECT_EQ(shell::deviceSectors(device), 2 * 4096 * 256 * 16);
+    EXPECT_EQ(usb::deviceSectors(device), 2 * 4096 * 256 * 16);
     chip->TLC = 1;
-    EXPECT_EQ(shell::deviceSectors(device), 16 * 192 * 4000 * 2);
+    EXPECT_EQ(usb::deviceSectors(device), 16 * 192 * 4000 * 2);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shell/DeviceTexts.h"
+#include "usb/station/DeviceTexts.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include "schema/base/DeviceCode.h"
 #include "schema/device/PartInfo.h"
 
-namespace Tessor::shell {
+namespace Tessor::usb {
 
-using enum page::UiState;
+using enum UiState;
 
 namespace {
 
@@ -246,4 +246,4 @@ std::string partitionText(schema::ConfigInfo& settings, int totalMb, const TextL
     return text;
 }
 
-}  // namespace Tessor::shell
+}  // namespace Tessor::usb

@@ -2,7 +2,7 @@
 // port records and the texts a port shows all go by them.
 #pragma once
 
-namespace Tessor::page {
+namespace Tessor::usb {
 
 enum UiState {
     UI_NO_DISK = 0,
@@ -18,4 +18,4 @@ enum UiState {
 
 enum UserAction { ACTION_CLICK = 0, ACTION_START = 2, ACTION_STOP = 3, ACTION_EJECT = 4 };
 
-}  // namespace Tessor::page
+}  // namespace Tessor::usb

@@ -1,11 +1,11 @@
-#include "shell/PartitionFit.h"
+#include "usb/station/PartitionFit.h"
 
 #include <cstdint>
 #include <vector>
 
 #include "usb/profile/FlashInfo.h"
 
-namespace Tessor::shell {
+namespace Tessor::usb {
 
 using schema::DISK_CDROM;
 using schema::PartInfo;
@@ -74,4 +74,4 @@ Sptr<schema::ConfigInfo> fittedRunSettings(schema::ConfigInfo& settings, int cap
     return settings.update(capacity);
 }
 
-}  // namespace Tessor::shell
+}  // namespace Tessor::usb

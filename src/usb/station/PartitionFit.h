@@ -6,7 +6,7 @@
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/UsbDevice.h"
 
-namespace Tessor::shell {
+namespace Tessor::usb {
 
 // Sectors of the device: the flash part's real geometry for triple-level
 // cell parts, the device's disk geometry otherwise; none before the flash
@@ -25,4 +25,4 @@ namespace Tessor::shell {
 // partition does not fit.
 Sptr<schema::ConfigInfo> fittedRunSettings(schema::ConfigInfo& settings, int capacity);
 
-}  // namespace Tessor::shell
+}  // namespace Tessor::usb
