@@ -22,8 +22,8 @@ Sptr<BaseState> UsbOpLfCreateIndexMap::process(Sptr<BaseEvent> event)
     if (!tables) {
         // One device without block sets or their tables must not end the station.
         CPLOG(3, "No index tables on device %s from its block sets", device->getName());
-        event->setErrorCode(DeviceCode::TOO_MANY_BAD_BLOCKS);
-        event->setErrorCause("the device has no block sets to hold index tables");
+        event->setError(
+            DeviceResult::failure(DeviceCode::TOO_MANY_BAD_BLOCKS, "the device has no block sets to hold index tables"));
         updateToTotalProcess(event);
         return errorState(event);
     }

@@ -1,6 +1,6 @@
 #include "usb/ops/ui/UsbOpUiEjectDisk.h"
 
-#include "schema/base/DeviceCode.h"
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Log.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/state/DeviceStateType.h"
@@ -17,9 +17,9 @@ Sptr<BaseState> UsbOpUiEjectDisk::process(Sptr<BaseEvent> event)
     doCpLog(event);
     UsbDevice* device = hasUsbDevice(event);
     device->resetCancel();
-    if (device->ejectDisk() != 0) {
+    if (const DeviceResult ejected = DeviceResult::fromNegated(device->ejectDisk()); !ejected.ok()) {
         CPLOG(3, "Eject USB disk failed with the device %s", device->getName());
-        event->setErrorCode(DeviceCode::EJECT_FAILED);
+        event->setError(ejected);
         return lookupDeviceState(event, STATE_ERROR);
     }
     CPLOG(7, "USB disk with the device %s ejected", device->getName());

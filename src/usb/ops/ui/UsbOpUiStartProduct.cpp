@@ -137,22 +137,22 @@ Sptr<BaseState> UsbOpUiStartProduct::login(const Sptr<BaseEvent>& event, UsbDevi
     for (int lun = 0; lun < LOGIN_LUN_COUNT; ++lun) {
         const LunProtection flags = lunProtection(device, lun);
         CPLOG(7, "_lunInfo->Hide=%d, newConfig->getLoginOp()=%d", flags.hide ? 1 : 0, op);
-        int result = 0;
+        DeviceResult done = DeviceResult::success();
         if (flags.hide && op == LOGIN_OPEN_HIDDEN) {
-            result = device->switchPartition(static_cast<unsigned char>(lun));
-            if (result == 0) {
+            done = DeviceResult::fromNegated(device->switchPartition(static_cast<unsigned char>(lun)));
+            if (done.ok()) {
                 CPLOG(7, "No. %d LUN on volume %s switch OK!", lun, device->getName());
                 break;
             }
         } else if ((flags.writeProtect || flags.readProtect) && op == LOGIN_UNPROTECT) {
-            result = device->partitionProtect(static_cast<unsigned char>(lun), 0);
-            if (result == 0) {
+            done = DeviceResult::fromNegated(device->partitionProtect(static_cast<unsigned char>(lun), 0));
+            if (done.ok()) {
                 CPLOG(7, "No. %d LUN on volume %s unprotect OK!", lun, device->getName());
             }
         }
-        if (result != 0) {
+        if (!done.ok()) {
             CPLOG(3, "No. %d LUN on volume %s switch|unprotected OK!", lun, device->getName());
-            event->setErrorCode(DeviceCode::PARTITION_SWITCH_FAILED);
+            event->setError(done);
             return lookupDeviceState(event, STATE_ERROR);
         }
     }

@@ -121,12 +121,12 @@ int TaskHfFormatAllPartitions::startup(UsbDevice* device, Sptr<BaseEvent> event)
             if (i > 0) {
                 volume(device, VOLUME_LOCK);
                 CPLOG(7, "Switch Partition %d .....", part->getPartitionIndex());
-                if (device->switchPartition(static_cast<unsigned char>(part->getPartitionIndex())) != 0) {
+                const DeviceResult switched = DeviceResult::fromNegated(
+                    device->switchPartition(static_cast<unsigned char>(part->getPartitionIndex())),
+                    "the switch to partition " + std::to_string(part->getPartitionIndex()) + " for its content failed");
+                if (!switched.ok()) {
                     CPLOG(3, "%s SwitchPartition failed", device->getName());
-                    event->setError(DeviceResult::failure(DeviceCode::PARTITION_SWITCH_FAILED,
-                                                          "the switch to partition " +
-                                                              std::to_string(part->getPartitionIndex()) +
-                                                              " for its content failed"));
+                    event->setError(switched);
                     return 0;
                 }
                 shared_delay(SETTLE_MS);
