@@ -11,7 +11,7 @@
 #include "schema/event/UiEvent.h"
 #include "usb/profile/FlashInfo.h"
 #include "usb/station/DeviceTexts.h"
-#include "usb/station/PartitionFit.h"
+#include "usb/station/DeviceSectors.h"
 
 using namespace Tessor::schema;
 using namespace Tessor::usb;
@@ -83,7 +83,7 @@ Sptr<ConfigInfo> ConsoleUiMgr::runSettings(const Sptr<UiEvent>& ready)
         CPLOG(3, "Device Index %d Capacity is 0, check it", device != nullptr ? device->getIndex() : -1);
         return settings;
     }
-    Sptr<ConfigInfo> fitted = fittedRunSettings(*settings, *capacity);
+    Sptr<ConfigInfo> fitted = settings->fitToDevice(*capacity);
     if (!fitted) {
         // Started as it is, the device fails with the code of a layout too large.
         CPLOG(3, "%s: the ISO file loaded has oversteped the capacity of the Flash", device->getName());

@@ -20,7 +20,7 @@
 #include "usb/cfg/CfgTable.h"
 #include "usb/profile/FlashInfo.h"
 #include "usb/station/DeviceTexts.h"
-#include "usb/station/PartitionFit.h"
+#include "usb/station/DeviceSectors.h"
 #include "utils/AnsiText.h"
 #include "utils/MavikLang.h"
 
@@ -197,11 +197,7 @@ void MavikDevice::sendToDevice(int request, const Sptr<UiEvent>& given)
                                    .replace("%d", QString::number(device->getIndex())));
             return;
         }
-        // Fitted on a copy of its own and then held: the UI manager's thread
-        // may be showing the held settings meanwhile.
-        const Sptr<ConfigInfo> own(new ConfigInfo(getRunSettings()));
-        const Sptr<ConfigInfo> fitted = fittedRunSettings(*own, *capacity);
-        setRunSettings(own);
+        const Sptr<ConfigInfo> fitted = getRunSettings()->fitToDevice(*capacity);
         if (!fitted) {
             mfc::AfxMessageBox(utils::fromAnsi(formatText(
                 "%s(%d)%s,%s!", look("Channel").c_str(), device->getIndex() + 1,

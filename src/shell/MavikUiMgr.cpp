@@ -12,7 +12,7 @@
 #include "schema/event/UiEvent.h"
 #include "shell/MavikApp.h"
 #include "shell/MavikDevice.h"
-#include "usb/station/PartitionFit.h"
+#include "usb/station/DeviceSectors.h"
 
 namespace Tessor::shell {
 

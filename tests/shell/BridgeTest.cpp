@@ -348,17 +348,20 @@ TEST_F(BridgeTest, AStartIsFittedToTheDeviceOrRefused)
         port.record.onUserAction(usb::ACTION_START);
         const auto sent = port.sent();
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sizesOf(port.record.getRunSettings()), std::vector<unsigned long>({100000, 900000}));
-        EXPECT_EQ(port.record.getRunSettings()->getRealCapacity(), 1000000);
         ASSERT_TRUE(sent[0]->getConfigInfo());
-        EXPECT_NE(sent[0]->getConfigInfo().get(), port.record.getRunSettings().get());
+        EXPECT_EQ(sizesOf(sent[0]->getConfigInfo()), std::vector<unsigned long>({100000, 900000}));
+        EXPECT_EQ(sent[0]->getConfigInfo()->getRealCapacity(), 1000000);
+        // The port keeps the sizes asked: the next start fits them again.
+        EXPECT_EQ(sizesOf(port.record.getRunSettings()), std::vector<unsigned long>({100000, 1}));
+        EXPECT_EQ(port.record.getRunSettings()->getRealCapacity(), 0);
     }
     {
         QueuedRecord port(usb::UI_READY, settingsWith({{0, 10}, {0, 20}}, 1), BLOCKS);
         port.record.onUserAction(usb::ACTION_START);
-        EXPECT_EQ(port.sent().size(), 1u);
+        const auto sent = port.sent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sizesOf(sent[0]->getConfigInfo()), std::vector<unsigned long>({10, 1000000 - 10}));
         EXPECT_EQ(sizesOf(port.record.getRunSettings()), std::vector<unsigned long>({10, 20}));
-        EXPECT_EQ(port.record.getRunSettings()->getRealCapacity(), 1000000);
     }
     {
         QueuedRecord port(usb::UI_READY, settingsWith({{2, 1000000}, {0, 1}}), BLOCKS);

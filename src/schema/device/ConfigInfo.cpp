@@ -1,6 +1,7 @@
 #include "schema/device/ConfigInfo.h"
 
 #include <cmath>
+#include <vector>
 
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
@@ -45,6 +46,200 @@ uint32_t scaled(uint32_t capacity, double ratio, double& product)
         return 0xFFFFFFFFu;
     }
     return static_cast<uint32_t>(product);
+}
+
+using Parts = std::vector<Sptr<PartInfo>>;
+
+// "Rational" partitions on a device: a CD-ROM partition keeps its size, the
+// others share the device's sectors (a first CD-ROM partition is taken off
+// first); none asked is one of them all. False when a CD-ROM partition does
+// not fit.
+bool shareOut(Parts& parts, int deviceSectors)
+{
+    if (parts.empty()) {
+        parts.push_back(Sptr<PartInfo>(new PartInfo(deviceSectors)));
+        return true;
+    }
+    for (const Sptr<PartInfo>& part : parts) {
+        if (part->getDiskType() == DISK_CDROM && part->getCapacity() >= static_cast<unsigned long>(deviceSectors)) {
+            return false;
+        }
+    }
+    const int count = static_cast<int>(parts.size());
+    const bool firstIsCdrom = parts[0]->getDiskType() == DISK_CDROM;
+    const int share = firstIsCdrom
+                          ? (count > 1 ? (deviceSectors - static_cast<int>(parts[0]->getCapacity())) / (count - 1) : 0)
+                          : deviceSectors / count;
+    for (const Sptr<PartInfo>& part : parts) {
+        if (part->getDiskType() != DISK_CDROM) {
+            part->setCapacity(static_cast<unsigned long>(share));
+        }
+    }
+    return true;
+}
+
+// What the sizes asked are scaled by and laid within.
+struct FitFrame {
+    int policy = CAPACITY_RATIONAL;
+    // Sectors the partitions are laid within.
+    int sectors = 0;
+    // Sectors the sizes asked refer to; none keeps the sizes.
+    int realCapacity = 0;
+    // Sectors the partitions are laid within from the first on.
+    int available = 0;
+    bool proportional = false;
+    double ratio = 1.0;
+};
+
+FitFrame frameOf(int policy, int realCapacity, int configCapacity, int sectors)
+{
+    FitFrame frame;
+    frame.policy = policy;
+    frame.sectors = sectors;
+    frame.realCapacity = realCapacity;
+    if (policy == CAPACITY_RATIONAL && configCapacity > 0) {
+        if (configCapacity < sectors) {
+            frame.sectors = configCapacity;
+        } else if (configCapacity > sectors) {
+            frame.realCapacity = sectors;
+        }
+    }
+    if (frame.realCapacity > 0) {
+        frame.ratio = static_cast<double>(frame.sectors) / frame.realCapacity;
+    } else {
+        CPLOG(3, "Real capacity of the settings is %d, partitions keep their sizes", frame.realCapacity);
+    }
+    frame.available = configCapacity != 0 ? configCapacity : frame.sectors;
+    frame.proportional = policy == CAPACITY_RATIONAL &&
+                         (UsbConfiguration::instance()->getChipSet() == CHIPSET_6706 ||
+                          configCapacity <= frame.realCapacity);
+    CPLOG(7, "update ConfigInfo with real capacity of %d(%dMB) : ration = %f", frame.sectors,
+          frame.sectors / SECTORS_PER_MB, frame.ratio);
+    return frame;
+}
+
+bool keepsSizes(const FitFrame& frame)
+{
+    return frame.realCapacity <= 0;
+}
+
+// After a CD-ROM partition, which keeps its size, the others share what the
+// sizes asked leave beside it.
+void scaleAfterCdrom(FitFrame& frame, uint32_t cdrom)
+{
+    if (keepsSizes(frame)) {
+        return;
+    }
+    const double rest = static_cast<double>(frame.realCapacity) - cdrom;
+    if (rest > 0.0) {
+        frame.ratio = (static_cast<double>(frame.sectors) - cdrom) / rest;
+    } else {
+        CPLOG(3, "CD-ROM partition of %u sectors fills the real capacity of %d", cdrom, frame.realCapacity);
+        frame.ratio = 0.0;
+    }
+}
+
+// A partition scaled by the frame's ratio; false when it is too small to lay out.
+bool scaleInto(PartInfo& part, const FitFrame& frame, int index)
+{
+    double product = 0.0;
+    const uint32_t capacity = scaled(static_cast<uint32_t>(part.getCapacity()), frame.ratio, product);
+    part.setCapacity(capacity);
+    CPLOG(7, "Propotional Capacity %dMB of Partition %d(%f)", static_cast<int>(capacity / SECTORS_PER_MB), index,
+          product);
+    return keepsSizes(frame) || capacity > MIN_PARTITION;
+}
+
+// Partitions laid one after the other from the first: each keeps its size
+// while it fits, the last takes the rest (the encrypted first one does when
+// there is one), and the first that does not fit takes what is left, when
+// that is worth laying out, and ends the layout.
+class FromTheFirst {
+public:
+    FromTheFirst(const FitFrame& frame, bool firstEncrypted, int count)
+        : m_available(frame.available), m_firstEncrypted(firstEncrypted), m_count(count)
+    {
+    }
+
+    // False once the layout ends.
+    bool lay(const Sptr<PartInfo>& part, int index, Parts& laid)
+    {
+        const uint32_t capacity = static_cast<uint32_t>(part->getCapacity());
+        const long long left = m_available - m_used;
+        CPLOG(7, "Left Capacity %lldMB of Partition %d", left / SECTORS_PER_MB, index);
+        // An exact fit is a fit; where nothing is left, nothing fits.
+        if (left > 0 && left >= static_cast<long long>(static_cast<int>(capacity))) {
+            if (index == m_count - 1) {
+                takeTheRest(part, left - capacity, laid);
+            }
+            laid.push_back(part);
+            m_used += part->getCapacity();
+            return true;
+        }
+        if (left > static_cast<long long>(MIN_PARTITION)) {
+            part->setCapacity(static_cast<uint32_t>(left));
+            laid.push_back(part);
+        } else {
+            CPLOG(4, "Left Capacity %lldMB of Partition %d is too small, so ignore this partition",
+                  left / SECTORS_PER_MB, index);
+        }
+        return false;
+    }
+
+    void add(uint32_t capacity) { m_used += capacity; }
+
+private:
+    void takeTheRest(const Sptr<PartInfo>& last, long long rest, Parts& laid) const
+    {
+        if (m_firstEncrypted && m_count >= 2) {
+            laid.front()->setCapacity(laid.front()->getCapacity() + static_cast<uint32_t>(rest));
+        } else {
+            last->setCapacity(last->getCapacity() + static_cast<uint32_t>(rest));
+        }
+    }
+
+    long long m_available;
+    bool m_firstEncrypted;
+    int m_count;
+    // Partition sizes come from the settings: their sum may pass 32 bits.
+    long long m_used = 0;
+};
+
+Parts layPartitions(const Parts& asked, FitFrame frame)
+{
+    Parts laid;
+    const int count = static_cast<int>(asked.size());
+    FromTheFirst fromTheFirst(frame, count > 0 && asked[0]->getIsEncrypted(), count);
+    for (int i = 0; i < count; ++i) {
+        Sptr<PartInfo> part(new PartInfo(asked[static_cast<size_t>(i)]));
+        if (part->getDiskType() == DISK_CDROM) {
+            scaleAfterCdrom(frame, static_cast<uint32_t>(part->getCapacity()));
+            laid.push_back(part);
+            fromTheFirst.add(static_cast<uint32_t>(part->getCapacity()));
+        } else if (frame.proportional) {
+            if (scaleInto(*part, frame, i)) {
+                laid.push_back(part);
+            }
+        } else if (!fromTheFirst.lay(part, i, laid)) {
+            break;
+        }
+    }
+    return laid;
+}
+
+// Sectors beyond the device would silently lose what is written there.
+bool liesWithin(const Parts& laid, int sectors)
+{
+    unsigned long long sum = 0;
+    for (const Sptr<PartInfo>& part : laid) {
+        sum += part->getCapacity();
+    }
+    if (sum > static_cast<unsigned long long>(sectors > 0 ? sectors : 0)) {
+        CPLOG(3, "Partitions of %llu sectors are too large for the device's real capacity of %d sectors", sum,
+              sectors);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -124,116 +319,64 @@ void ConfigInfo::addPartInfo(const Sptr<PartInfo>& part)
     addData(part);
 }
 
-Sptr<ConfigInfo> ConfigInfo::update(int realCapacity)
+Sptr<ConfigInfo> ConfigInfo::fitToDevice(int deviceSectors) const
 {
+    return fitted(deviceSectors, deviceSectors);
+}
+
+Sptr<ConfigInfo> ConfigInfo::fit(int sectors) const
+{
+    return fitted(m_deviceSectors, sectors);
+}
+
+Sptr<ConfigInfo> ConfigInfo::asked() const
+{
+    Sptr<ConfigInfo> asked(new ConfigInfo(*this));
     if (m_asked) {
-        // Sizes are fitted once: a fit of fitted sizes to fewer sectors takes
-        // from the later partitions what the one that took the rest gained.
-        Sptr<ConfigInfo> asked(new ConfigInfo(this));
         asked->takeChildrenOf(*m_asked);
         asked->m_realCapacity = m_asked->m_realCapacity;
-        asked->m_asked = Sptr<ConfigInfo>();
-        return asked->update(realCapacity);
     }
-    const Sptr<ConfigInfo> asked(new ConfigInfo(this));
-    int n = realCapacity;
-    if (m_capacityPolicy == CAPACITY_RATIONAL && m_configCapacity > 0) {
-        if (m_configCapacity < n) {
-            n = m_configCapacity;
-        } else if (m_configCapacity > n) {
-            m_realCapacity = n;
+    asked->m_asked = Sptr<ConfigInfo>();
+    asked->m_deviceSectors = 0;
+    return asked;
+}
+
+std::vector<Sptr<PartInfo>> ConfigInfo::partitions() const
+{
+    std::vector<Sptr<PartInfo>> parts;
+    for (const Sptr<BaseData>& child : m_children) {
+        Sptr<PartInfo> part = child;
+        TESSOR_ASSERT(part);
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+Sptr<ConfigInfo> ConfigInfo::fitted(int deviceSectors, int sectors) const
+{
+    // Always from the sizes asked: a fit of fitted sizes to fewer sectors
+    // would take from the later partitions what the one that took the rest
+    // gained.
+    const Sptr<ConfigInfo> asked = this->asked();
+    std::vector<Sptr<PartInfo>> parts = asked->partitions();
+    int realCapacity = asked->m_realCapacity;
+    if (deviceSectors > 0) {
+        realCapacity = deviceSectors;
+        if (m_capacityPolicy == CAPACITY_RATIONAL && !shareOut(parts, deviceSectors)) {
+            CPLOG(3, "A CD-ROM partition does not fit the device's %d sectors", deviceSectors);
+            return Sptr<ConfigInfo>();
         }
     }
-    // Without a capacity the sizes refer to, there is nothing to scale them by.
-    const bool keepSizes = m_realCapacity <= 0;
-    double ratio = 1.0;
-    if (!keepSizes) {
-        ratio = static_cast<double>(n) / m_realCapacity;
-    } else {
-        CPLOG(3, "Real capacity of the settings is %d, partitions keep their sizes", m_realCapacity);
-    }
-    int available = m_configCapacity != 0 ? m_configCapacity : n;
-    CPLOG(7, "update ConfigInfo with real capacity of %d(%dMB) : ration = %f", n, n / SECTORS_PER_MB, ratio);
-
-    Sptr<ConfigInfo> result(new ConfigInfo(this));
+    const FitFrame frame = frameOf(m_capacityPolicy, realCapacity, m_configCapacity, sectors);
+    Sptr<ConfigInfo> result(new ConfigInfo(*asked));
     result->clearData();
-    // Partition sizes come from the settings: their sum may pass 32 bits.
-    long long used = 0;
-    bool firstEncrypted = false;
-    int count = getCount();
-    for (int i = 0; i < count; ++i) {
-        Sptr<PartInfo> part(new PartInfo(getPartInfo(i)));
-        uint32_t capacity = static_cast<uint32_t>(part->getCapacity());
-        if (i == 0 && part->getIsEncrypted()) {
-            firstEncrypted = true;
-        }
-        if (part->getDiskType() == DISK_CDROM) {
-            // Kept sizes stay kept after it.
-            if (!keepSizes) {
-                const double rest = static_cast<double>(m_realCapacity) - capacity;
-                if (rest > 0.0) {
-                    ratio = (static_cast<double>(n) - capacity) / rest;
-                } else {
-                    CPLOG(3, "CD-ROM partition of %u sectors fills the real capacity of %d", capacity,
-                          m_realCapacity);
-                    ratio = 0.0;
-                }
-            }
-            result->addPartInfo(part);
-            used += capacity;
-            continue;
-        }
-        bool proportional = m_capacityPolicy == CAPACITY_RATIONAL &&
-                            (UsbConfiguration::instance()->getChipSet() == CHIPSET_6706 ||
-                             m_configCapacity <= m_realCapacity);
-        if (proportional) {
-            double product = 0.0;
-            uint32_t newCapacity = scaled(capacity, ratio, product);
-            part->setCapacity(newCapacity);
-            CPLOG(7, "Propotional Capacity %dMB of Partition %d(%f)", static_cast<int>(newCapacity / SECTORS_PER_MB),
-                  i, product);
-            if (keepSizes || newCapacity > MIN_PARTITION) {
-                result->addPartInfo(part);
-            }
-            continue;
-        }
-        const long long left = available - used;
-        CPLOG(7, "Left Capacity %lldMB of Partition %d", left / SECTORS_PER_MB, i);
-        // An exact fit is a fit; where nothing is left, nothing fits.
-        if (left > 0 && left >= static_cast<long long>(static_cast<int>(capacity))) {
-            if (i == count - 1) {
-                if (firstEncrypted && count >= 2) {
-                    Sptr<PartInfo> first = result->getPartInfo(0);
-                    first->setCapacity(first->getCapacity() + static_cast<uint32_t>(left) - capacity);
-                } else {
-                    part->setCapacity(static_cast<uint32_t>(left));
-                }
-            }
-            result->addPartInfo(part);
-            used += part->getCapacity();
-            continue;
-        }
-        CPLOG(7, "Left Capacity %lldMB of Partition %d", left / SECTORS_PER_MB, i);
-        if (left > static_cast<long long>(MIN_PARTITION)) {
-            part->setCapacity(static_cast<uint32_t>(left));
-            result->addPartInfo(part);
-        } else {
-            CPLOG(4, "Left Capacity %lldMB of Partition %d is too small, so ignore this partition",
-                  left / SECTORS_PER_MB, i);
-        }
-        break;
+    for (const Sptr<PartInfo>& part : layPartitions(parts, frame)) {
+        result->addPartInfo(part);
     }
-    result->setRealCapacity(n);
+    result->m_realCapacity = frame.sectors;
     result->m_asked = asked;
-
-    // Sectors beyond the flash would silently lose what is written there.
-    unsigned long long laid = 0;
-    for (int i = 0; i < result->getCount(); ++i) {
-        laid += result->getPartInfo(i)->getCapacity();
-    }
-    if (laid > static_cast<unsigned long long>(realCapacity > 0 ? realCapacity : 0)) {
-        CPLOG(3, "Partitions of %llu sectors are too large for the device's real capacity of %d sectors", laid,
-              realCapacity);
+    result->m_deviceSectors = deviceSectors;
+    if (!liesWithin(result->partitions(), sectors)) {
         return Sptr<ConfigInfo>();
     }
     return result;

@@ -1,9 +1,10 @@
 // The settings of one production run: serial numbers, USB identity,
-// partitions fitted to a capacity, scan settings and the photo-frame and
+// partitions asked or fitted to a device, scan settings and the photo-frame and
 // MP3 configurations.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "schema/base/Sptr.h"
 #include "schema/base/OwnedSptr.h"
@@ -91,12 +92,14 @@ public:
     void addPartInfo(const Sptr<PartInfo>& part);
     int getPartCount() { return getCount(); }
 
-    using BaseData::update;
-    // A new ConfigInfo whose partitions fit a real capacity of n sectors;
-    // empty when they cannot be laid within it. Settings that are such a
-    // fit already are fitted again from the sizes asked before it, with
-    // their other settings as they are now.
-    [[nodiscard]] Sptr<ConfigInfo> update(int realCapacity);
+    // The settings a device of `deviceSectors` sectors starts with: the
+    // partitions asked, "Rational" ones shared out over its sectors, fitted
+    // to them. Empty when they cannot be laid within them.
+    [[nodiscard]] Sptr<ConfigInfo> fitToDevice(int deviceSectors) const;
+    // The partitions asked laid within `sectors` sectors (those of the
+    // device these settings were fitted to, or of their real capacity), with
+    // the other settings as they are now. Empty when they cannot be.
+    [[nodiscard]] Sptr<ConfigInfo> fit(int sectors) const;
 
     // Forced flash model for identification; applied from the settings page.
     static void setFlashModel(const std::string& model);
@@ -107,6 +110,11 @@ public:
     static bool checkDualChannel();
 
 private:
+    // The one writer of fitted partition sizes.
+    [[nodiscard]] Sptr<ConfigInfo> fitted(int deviceSectors, int sectors) const;
+    // These settings with the partitions and real capacity asked.
+    [[nodiscard]] Sptr<ConfigInfo> asked() const;
+    std::vector<Sptr<PartInfo>> partitions() const;
 
     int m_snMode = 0;
     std::string m_snLabel;
@@ -132,9 +140,11 @@ private:
     int m_voltage = 2;
     std::string m_refusal;
     int m_refusalCode = 0;
-    // The partitions and real capacity before the fit these settings are;
-    // empty when they are no fit.
+    // The settings asked that these are a fit of, never changed, and the
+    // sectors of the device they were fitted to (0: none); empty when these
+    // are no fit.
     Sptr<ConfigInfo> m_asked;
+    int m_deviceSectors = 0;
 };
 
 }  // namespace Tessor::schema

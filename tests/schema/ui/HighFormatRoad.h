@@ -17,7 +17,7 @@
 #include "EngineHarness.h"
 #include "support/FatVolumeReach.h"
 #include "support/OutsideTools.h"
-#include "usb/station/PartitionFit.h"
+#include "usb/station/DeviceSectors.h"
 
 namespace engine_test {
 
@@ -141,7 +141,7 @@ inline void startAsFrontEnds(Engine& engine, int port, const Sptr<ConfigInfo>& s
 {
     const std::optional<int> sectors = Tessor::usb::deviceSectors(*engine.slot(port));
     ASSERT_TRUE(sectors);
-    const Sptr<ConfigInfo> fitted = Tessor::usb::fittedRunSettings(*settings, *sectors);
+    const Sptr<ConfigInfo> fitted = settings->fitToDevice(*sectors);
     ASSERT_TRUE(fitted);
     engine.start(port, fitted);
 }

@@ -1,10 +1,14 @@
 // The partitions of a start fitted to the device's capacity.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
+#include "schema/device/ConfigInfo.h"
 #include "schema/ui/EngineHarness.h"
 #include "support/ProductionSide.h"
 #include "usb/profile/FlashInfo.h"
-#include "usb/station/PartitionFit.h"
+#include "usb/station/DeviceSectors.h"
 
 namespace {
 
@@ -17,7 +21,9 @@ struct Part {
     int sectors;
 };
 
-std::vector<int> fitted(const std::vector<Part>& parts, int capacity, int policy, bool* accepted)
+// The sizes a start hands a device of `capacity` sectors; empty when the
+// settings cannot be fitted to it.
+std::optional<std::vector<int>> fitted(const std::vector<Part>& parts, int capacity, int policy)
 {
     ConfigInfo settings;
     settings.setCapacityPolicy(policy);
@@ -26,34 +32,35 @@ std::vector<int> fitted(const std::vector<Part>& parts, int capacity, int policy
         part->setDiskType(p.type);
         settings.addPartInfo(part);
     }
-    *accepted = usb::fitPartitions(settings, capacity);
+    const Sptr<ConfigInfo> started = settings.fitToDevice(capacity);
+    if (!started) {
+        return std::nullopt;
+    }
     std::vector<int> sizes;
-    for (int i = 0; i < settings.getPartCount(); ++i) {
-        sizes.push_back(static_cast<int>(settings.getPartInfo(i)->getCapacity()));
+    for (int i = 0; i < started->getPartCount(); ++i) {
+        sizes.push_back(static_cast<int>(started->getPartInfo(i)->getCapacity()));
     }
     return sizes;
 }
 
 TEST(PartitionFit, SharesTheCapacityAroundCdromPartitions)
 {
+    engine_test::EngineEnvironment::instance();
     const struct {
         std::vector<Part> parts;
         int policy;
-        bool accepted;
-        std::vector<int> sizes;
+        std::optional<std::vector<int>> sizes;
     } cases[] = {
-        {{{2, 100000}, {0, 1}}, 0, true, {100000, 900000}},
-        {{{0, 1}, {1, 1}}, 0, true, {500000, 500000}},
-        {{{2, 1000000}, {0, 7}}, 0, false, {1000000, 7}},
-        {{{0, 7}, {2, 2000000}}, 0, false, {7, 2000000}},
-        {{{0, 5}, {2, 300000}}, 0, true, {500000, 300000}},  // not first: the others keep their full share
-        {{{0, 123}, {0, 456}}, 1, true, {123, 456}},
-        {{}, 0, true, {1000000}},
+        {{{2, 100000}, {0, 1}}, 0, std::vector<int>{100000, 900000}},
+        {{{0, 1}, {1, 1}}, 0, std::vector<int>{500000, 500000}},
+        {{{2, 1000000}, {0, 7}}, 0, std::nullopt},
+        {{{0, 7}, {2, 2000000}}, 0, std::nullopt},
+        {{{0, 5}, {2, 300000}}, 0, std::vector<int>{500000, 300000}},  // not first: the others keep their full share
+        {{{0, 123}, {0, 456}}, 1, std::vector<int>{123, 1000000 - 123}},
+        {{}, 0, std::vector<int>{1000000}},
     };
     for (const auto& c : cases) {
-        bool accepted = false;
-        EXPECT_EQ(fitted(c.parts, 1000000, c.policy, &accepted), c.sizes);
-        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_EQ(fitted(c.parts, 1000000, c.policy), c.sizes);
     }
 }
 
@@ -101,9 +108,9 @@ TEST(PartitionFit, BeginIsFirstKeepsAnExactFit)
             part->setIsEncrypted(a.encrypted);
             settings.addPartInfo(part);
         }
-        const Sptr<ConfigInfo> started = usb::fittedRunSettings(settings, kFlash);
+        const Sptr<ConfigInfo> started = settings.fitToDevice(kFlash);
         ASSERT_TRUE(started) << c.name;
-        const Sptr<ConfigInfo> laid = started->update(kUsable);
+        const Sptr<ConfigInfo> laid = started->fit(kUsable);
         ASSERT_TRUE(laid) << c.name;
         std::vector<unsigned> sizes;
         for (int i = 0; i < laid->getPartCount(); ++i) {

@@ -33,7 +33,7 @@ int TaskLfUpdateSetting::startup(UsbDevice* device, Sptr<BaseEvent> event)
     TESSOR_ASSERT(setList && device->getConfigInfo());
     const Sptr<ConfigInfo> asked = device->getConfigInfo();
     const int usable = setList->getValidateSectorsNumber();
-    Sptr<ConfigInfo> settings = asked->update(usable);
+    Sptr<ConfigInfo> settings = asked->fit(usable);
     // Partitions that do not fit, or that the table cannot hold, fail the
     // device rather than pass unwritten. A policy that fits the partitions to
     // the device may leave later ones out, and says so; kept sizes never do,

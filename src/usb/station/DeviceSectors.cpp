@@ -1,0 +1,29 @@
+#include "usb/station/DeviceSectors.h"
+
+#include <cstdint>
+
+#include "usb/profile/FlashInfo.h"
+
+namespace Tessor::usb {
+
+std::optional<int> deviceSectors(const schema::UsbDevice& device)
+{
+    Sptr<schema::DiskInfo> disk = device.getDiskInfo();
+    if (!disk) {
+        return std::nullopt;
+    }
+    Sptr<usb::FlashInfo> flash = device.getFlashInfo();
+    // 32-bit arithmetic, as the device's firmware counts.
+    uint32_t sectors = 0;
+    if (flash && flash->getChipInfo()->TLC == 1) {
+        const usb::_FLASH_CHIP_INFO* chip = flash->getChipInfo();
+        sectors = static_cast<uint32_t>(chip->SectorPerPage) * static_cast<uint32_t>(chip->RealPagePerBlock) *
+                  static_cast<uint32_t>(chip->RealBlockPerChip) * static_cast<uint32_t>(disk->getChipsPerDisk());
+    } else {
+        sectors = static_cast<uint32_t>(disk->getChipsPerDisk()) * static_cast<uint32_t>(disk->getBlocksPerChip()) *
+                  static_cast<uint32_t>(disk->getPagesPerBlock()) * static_cast<uint32_t>(disk->getSectorsPerPage());
+    }
+    return static_cast<int>(sectors);
+}
+
+}  // namespace Tessor::usb
