@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "page/MavikChan.h"
-#include "page/PageSetting.h"
+#include "page/base/MavikChan.h"
+#include "page/base/PageSetting.h"
 #include "platform/mfc/GuiThread.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/StandardTexts.h"

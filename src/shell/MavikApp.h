@@ -10,8 +10,8 @@
 
 #include "platform/taval/Taval.h"
 #include "schema/device/VersionInfo.h"
-#include "page/FlashPartTable.h"
-#include "page/MavikConfig.h"
+#include "page/base/FlashPartTable.h"
+#include "page/base/MavikConfig.h"
 #include "utils/MavikLang.h"
 
 namespace Tessor::page {

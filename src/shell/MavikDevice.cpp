@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "core/Sector.h"
-#include "page/MavikChan.h"
-#include "page/PageConfig.h"
-#include "page/PageSetting.h"
+#include "page/base/MavikChan.h"
+#include "page/base/PageConfig.h"
+#include "page/base/PageSetting.h"
 #include "platform/mfc/GuiThread.h"
 #include "platform/mfc/MessageBox.h"
 #include "schema/base/DeviceCode.h"

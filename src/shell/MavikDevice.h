@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "page/PortRecord.h"
+#include "page/base/PortRecord.h"
 #include "schema/base/Sptr.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/UsbDevice.h"

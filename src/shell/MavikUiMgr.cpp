@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "page/PageSetting.h"
+#include "page/base/PageSetting.h"
 #include "platform/orrin/Orrin.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"

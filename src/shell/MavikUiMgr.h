@@ -7,7 +7,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "page/PageHost.h"
+#include "page/base/PageHost.h"
 #include "schema/ui/UiInterfaceMgr.h"
 #include "shell/MavikDevice.h"
 

@@ -12,10 +12,10 @@
 #include <filesystem>
 
 #include "Station.h"
-#include "page/DlgBuildInfo.h"
-#include "page/DlgLogQuery.h"
-#include "page/PageProgress.h"
-#include "page/PageUdisk.h"
+#include "page/ports/DlgBuildInfo.h"
+#include "page/ports/DlgLogQuery.h"
+#include "page/ports/PageProgress.h"
+#include "page/ports/PageUdisk.h"
 #include "platform/mfc/PropertySheet.h"
 #include "platform/mfc/StandardTexts.h"
 #include "platform/mfc/MessageBox.h"

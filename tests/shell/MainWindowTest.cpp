@@ -17,11 +17,11 @@
 #include <unistd.h>
 
 #include "Station.h"
-#include "page/DlgBuildInfo.h"
-#include "page/DlgLogQuery.h"
-#include "page/PageProgress.h"
-#include "page/PageUdisk.h"
-#include "page/PageUserTool.h"
+#include "page/ports/DlgBuildInfo.h"
+#include "page/ports/DlgLogQuery.h"
+#include "page/ports/PageProgress.h"
+#include "page/ports/PageUdisk.h"
+#include "page/ports/PageUserTool.h"
 #include "platform/ini/Ini.h"
 #include "platform/mfc/MessageBox.h"
 #include "schema/base/Log.h"

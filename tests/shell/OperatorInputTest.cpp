@@ -18,11 +18,11 @@
 #include <optional>
 
 #include "Station.h"
-#include "page/ProducedDisk.h"
-#include "page/DlgBuildInfo.h"
-#include "page/PageLoginDevice.h"
-#include "page/PageProgress.h"
-#include "page/PageUserTool.h"
+#include "page/ports/ProducedDisk.h"
+#include "page/ports/DlgBuildInfo.h"
+#include "page/ports/PageLoginDevice.h"
+#include "page/ports/PageProgress.h"
+#include "page/ports/PageUserTool.h"
 #include "usb/station/PortStates.h"
 #include "platform/mfc/MessageBox.h"
 #include "support/Screenshot.h"

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "page/PageProgress.h"
-#include "page/PageUdisk.h"
+#include "page/ports/PageProgress.h"
+#include "page/ports/PageUdisk.h"
 #include "platform/ini/Ini.h"
 #include "shell/MavikApp.h"
 #include "shell/WndMavikMain.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "page/PageChannels.h"
+#include "page/base/PageChannels.h"
 #include "schema/ui/EngineHarness.h"
 #include "shell/MavikApp.h"
 #include "shell/MavikDevice.h"
