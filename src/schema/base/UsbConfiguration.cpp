@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <sstream>
 
 #include "platform/ini/RegularFile.h"
@@ -18,7 +17,6 @@
 #include "platform/taval/Taval.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
-#include "schema/base/VException.h"
 
 namespace Tessor::schema {
 
@@ -138,13 +136,8 @@ UsbConfiguration::UsbConfiguration()
 
 void UsbConfiguration::instance(const std::string& fileName)
 {
-    UsbConfiguration* configuration = new (std::nothrow) UsbConfiguration();
-    if (!configuration) {
-        CPLOG(0, "Can't Allocate any memory for UsbConfiguration");
-        throw UsbConfigurationErr("memory allocate error", __FILE__, __LINE__);
-    }
     delete usbConfiguration;
-    usbConfiguration = configuration;
+    usbConfiguration = new UsbConfiguration();
     if (fileName.empty()) {
         return;
     }
