@@ -22,7 +22,7 @@ void BM_SampleFileCreate(benchmark::State& state)
         state.PauseTiming();
         std::filesystem::remove(file);
         state.ResumeTiming();
-        if (Tessor::usb::SampleFactory::init(file, 1) != 0) {
+        if (!Tessor::usb::SampleFactory::init(file, 1).ok()) {
             state.SkipWithError("sample file not created");
             break;
         }

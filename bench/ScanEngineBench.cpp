@@ -63,10 +63,10 @@ public:
         std::ofstream(m_folder + "/releases/code/VOR_MP3_Code.img", std::ios::binary) << std::string(4096, '\x5A');
         m_before = std::filesystem::current_path();
         std::filesystem::current_path(m_folder);
-        if (usb::CodeFactory::init() != 0) {
+        if (!usb::CodeFactory::init().ok()) {
             std::abort();
         }
-        if (usb::SampleFactory::instance() == nullptr && usb::SampleFactory::init(m_folder + "/sample.bin", 1) != 0) {
+        if (usb::SampleFactory::instance() == nullptr && !usb::SampleFactory::init(m_folder + "/sample.bin", 1).ok()) {
             std::abort();
         }
         m_init.deviceCount = 1;

@@ -74,9 +74,9 @@ int UsbDeviceMgr::init()
         steps = start.steps;
     }
     for (const StartStep step : steps) {
-        const int result = step(&m_startFailure);
-        if (result != 0) {
-            return result;
+        if (const DeviceResult started = step(); !started.ok()) {
+            m_startFailure = started.cause();
+            return started.negated();
         }
     }
     CPLOG(7, "Logic Layer DEVICE_MGR_T %d bytes", DEVICE_MGR_T_SIZE);

@@ -8,6 +8,7 @@
 
 #include "platform/taval/Taval.h"
 #include "schema/base/Condition.h"
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Mutex.h"
 #include "schema/device/DeviceMgr.h"
 
@@ -20,9 +21,9 @@ public:
     UsbDeviceMgr(BaseManager* parent, const std::string& name);
     ~UsbDeviceMgr() override;
 
-    // What the production side readies before any slot is made: 0, or the
-    // failure with its cause for the operator.
-    using StartStep = int (*)(std::string* cause);
+    // What the production side readies before any slot is made; a failure's
+    // cause is for the operator.
+    using StartStep = DeviceResult (*)();
     // Set at start by the production side; init runs them in order.
     static void setStartSteps(const std::vector<StartStep>& steps);
 

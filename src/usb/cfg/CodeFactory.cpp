@@ -33,7 +33,7 @@ int CodeFactory::sectorsPerPiece()
     }
 }
 
-int CodeFactory::init(std::string* cause)
+schema::DeviceResult CodeFactory::init()
 {
     delete s_instance;
     s_extCodeList = new std::list<std::string>{kExternalCodeFile};
@@ -51,15 +51,14 @@ int CodeFactory::init(std::string* cause)
                   {CODE_TYPE_RAM_HIGH_FORMAT, s_extCodeList, UDISK_CODE_FAILED},
                   {CODE_TYPE_FLASH, s_extCodeList, UDISK_CODE_FAILED}};
     for (const auto& image : images) {
-        const int r = f.load(image.type, image.files, sectors, image.failure, cause);
-        if (r != 0) {
-            return r;
+        if (schema::DeviceResult loaded = f.load(image.type, image.files, sectors, image.failure); !loaded.ok()) {
+            return loaded;
         }
     }
-    const int r = f.load(CODE_TYPE_DPF, config->getDpfCodeList(schema::CHIPSET_6716V31), kDpfSectorsPerPiece,
-                         DPF_CODE_FAILED, cause);
-    if (r != 0) {
-        return r;
+    if (schema::DeviceResult loaded = f.load(CODE_TYPE_DPF, config->getDpfCodeList(schema::CHIPSET_6716V31),
+                                             kDpfSectorsPerPiece, DPF_CODE_FAILED);
+        !loaded.ok()) {
+        return loaded;
     }
     f.store(CMD_SCAN_CODE, Sptr<schema::BaseCmdData>(new CmdExternalCode("ScanCode", CODE_TYPE_SCAN)));
     f.store(CMD_EXTERNAL_AS_SCAN_CODE,
@@ -67,7 +66,7 @@ int CodeFactory::init(std::string* cause)
     f.store(CMD_EXTERNAL_4_HIGH_FORMAT,
             Sptr<schema::BaseCmdData>(new CmdExternalCode("External4HighFormat", CODE_TYPE_RAM_HIGH_FORMAT)));
     f.store(CMD_DEFAULT_CFG_TABLE, Sptr<schema::BaseCmdData>(new CfgTable(nullptr, "DefaultCfgTable", CFG_TABLE_DEFAULT)));
-    return 0;
+    return schema::DeviceResult::success();
 }
 
 CodeFactory* CodeFactory::instance() { return s_instance; }
@@ -90,23 +89,20 @@ CodeFactory::~CodeFactory()
     }
 }
 
-int CodeFactory::load(CODE_TYPE_T type, const std::list<std::string>* files, int sectors, int failure,
-                      std::string* cause)
+schema::DeviceResult CodeFactory::load(CODE_TYPE_T type, const std::list<std::string>* files, int sectors,
+                                       int failure)
 {
     CPLOG(7, "%s", kLabels[type]);
     Sptr<ExternalCode> code(new ExternalCode(type, files, sectors));
     if (code->init() != 0) {
-        if (cause != nullptr) {
-            *cause = "firmware image '" + code->failedFile() + "' cannot be read";
-        }
         if (type == CODE_TYPE_DPF) {
             CPLOG(4, "Read DPF External Code fail");
         }
-        return failure;
+        return schema::DeviceResult::failure(failure, "firmware image '" + code->failedFile() + "' cannot be read");
     }
     Tessor::Threads::Lock guard(m_lock);
     m_codes[type] = code;
-    return 0;
+    return schema::DeviceResult::success();
 }
 
 Sptr<ExternalCode> CodeFactory::find(CODE_TYPE_T type)
@@ -127,7 +123,7 @@ Sptr<ExternalCode> CodeFactory::getCode(CODE_TYPE_T type)
     if (!find(type) && type == CODE_TYPE_DPF) {
         // A missing image is logged and asserted below.
         (void)load(CODE_TYPE_DPF, schema::UsbConfiguration::instance()->getDpfCodeList(schema::CHIPSET_6716V31),
-             kDpfSectorsPerPiece, DPF_CODE_FAILED);
+                   kDpfSectorsPerPiece, DPF_CODE_FAILED);
     }
     Sptr<ExternalCode> code = find(type);
     TESSOR_ASSERT(code);
@@ -143,16 +139,17 @@ Sptr<schema::BaseCmdData> CodeFactory::getCommand(CMD_COMMON_T key)
     return it->second;
 }
 
-int CodeFactory::resetExtCode()
+schema::DeviceResult CodeFactory::resetExtCode()
 {
     const int sectors = sectorsPerPiece();
-    if (load(CODE_TYPE_FLASH, s_extCodeList, sectors, UDISK_CODE_FAILED) != 0 ||
-        load(CODE_TYPE_RAM_HIGH_FORMAT, s_extCodeList, sectors, UDISK_CODE_FAILED) != 0) {
-        return UDISK_CODE_FAILED;
+    for (const CODE_TYPE_T type : {CODE_TYPE_FLASH, CODE_TYPE_RAM_HIGH_FORMAT}) {
+        if (schema::DeviceResult loaded = load(type, s_extCodeList, sectors, UDISK_CODE_FAILED); !loaded.ok()) {
+            return loaded;
+        }
     }
     store(CMD_EXTERNAL_4_HIGH_FORMAT,
           Sptr<schema::BaseCmdData>(new CmdExternalCode("External4HighFormat", CODE_TYPE_RAM_HIGH_FORMAT)));
-    return 0;
+    return schema::DeviceResult::success();
 }
 
 }  // namespace Tessor::usb

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Mutex.h"
 #include "schema/base/Sptr.h"
 #include "schema/data/BaseCmdData.h"
@@ -17,13 +18,14 @@ namespace Tessor::usb {
 
 class CodeFactory {
 public:
-    static constexpr int SCAN_CODE_FAILED = -4098;
-    static constexpr int UDISK_CODE_FAILED = -4097;
-    static constexpr int DPF_CODE_FAILED = -4099;
+    // The codes of an image that cannot be read, by what it is for.
+    static constexpr int UDISK_CODE_FAILED = 0x1001;
+    static constexpr int SCAN_CODE_FAILED = 0x1002;
+    static constexpr int DPF_CODE_FAILED = 0x1003;
 
-    // Builds the singleton (replacing an earlier one); 0 or the code of the
-    // first image that failed, named in `cause`.
-    [[nodiscard]] static int init(std::string* cause = nullptr);
+    // Builds the singleton (replacing an earlier one); fails with the code of
+    // the first image that cannot be read, naming it.
+    static schema::DeviceResult init();
     // Null before init.
     static CodeFactory* instance();
     // The common command of `key`; empty, and logged, while no factory is
@@ -39,14 +41,13 @@ public:
     int getScanCodeLength() { return getCode(CODE_TYPE_SCAN)->getCodeLength(); }
     int getExternalCodeLength() { return getCode(CODE_TYPE_FLASH)->getCodeLength(); }
     int getDpfCodeLength() { return getCode(CODE_TYPE_DPF)->getCodeLength(); }
-    // Reads the external-code file again; 0 or -4097.
-    [[nodiscard]] int resetExtCode();
+    // Reads the external-code file again; on a failure the image read before stays.
+    schema::DeviceResult resetExtCode();
 
 private:
     CodeFactory() = default;
 
-    [[nodiscard]] int load(CODE_TYPE_T type, const std::list<std::string>* files, int sectors, int failure,
-             std::string* cause = nullptr);
+    schema::DeviceResult load(CODE_TYPE_T type, const std::list<std::string>* files, int sectors, int failure);
     Sptr<ExternalCode> find(CODE_TYPE_T type);
     void store(CMD_COMMON_T key, Sptr<schema::BaseCmdData> command);
 

@@ -85,31 +85,26 @@ void installStateOperators()
 }
 
 // Only photo frames read the photo-frame pictures and fonts.
-int startPhotoFrameData(std::string* cause)
+schema::DeviceResult startPhotoFrameData()
 {
-    if (!schema::UsbConfiguration::instance()->isDpfSupport()) {
-        return 0;
+    if (schema::UsbConfiguration::instance()->isDpfSupport()) {
+        (void)schema::DpfDataFactory::instance()->init();  // always 0: it reads what the files hold
     }
-    const int result = schema::DpfDataFactory::instance()->init();
-    if (result != 0) {
-        *cause = "photo-frame data cannot be read (error " + std::to_string(result) + ")";
-        CPLOG(3, "DPF Menu Factory initialized fail : %d", result);
-    }
-    return result;
+    return schema::DeviceResult::success();
 }
 
 // A station needs its firmware images and its scan sample.
-int startCodeFactory(std::string* cause)
+schema::DeviceResult startCodeFactory()
 {
-    const int result = CodeFactory::init(cause);
-    if (result != 0) {
-        CPLOG(3, "CodeFactory initialized fail : %d", result);
+    schema::DeviceResult loaded = CodeFactory::init();
+    if (!loaded.ok()) {
+        CPLOG(3, "CodeFactory initialized fail : %#x", loaded.code());
         delete CodeFactory::instance();
     }
-    return result;
+    return loaded;
 }
 
-int startSampleFactory(std::string* cause) { return SampleFactory::init(cause); }
+schema::DeviceResult startSampleFactory() { return SampleFactory::init(); }
 
 }  // namespace
 

@@ -58,20 +58,20 @@ SampleFactory::SampleFactory(std::string fileName, unsigned int seed)
 {
 }
 
-int SampleFactory::init(std::string* cause)
+schema::DeviceResult SampleFactory::init()
 {
     return init(schema::UsbConfiguration::instance()->getSampleFileName(),
-                static_cast<unsigned int>(std::time(nullptr)), cause);
+                static_cast<unsigned int>(std::time(nullptr)));
 }
 
-int SampleFactory::init(const std::string& fileName, unsigned int seed, std::string* cause)
+schema::DeviceResult SampleFactory::init(const std::string& fileName, unsigned int seed)
 {
     // Only ever replaced here, before device threads read the samples.
     delete s_instance;
     s_instance = new SampleFactory(fileName, seed);
     if (s_instance->readFile() == 0) {
         if (s_instance->m_sectorCount == DEFAULT_SECTOR_COUNT) {
-            return 0;
+            return schema::DeviceResult::success();
         }
         // Every reader asks for the default size; a stored sample of another
         // size is replaced now rather than under a running scan.
@@ -84,12 +84,9 @@ int SampleFactory::init(const std::string& fileName, unsigned int seed, std::str
     if (s_instance->createFile(reason) != 0) {
         const std::string text = "scan sample file '" + fileName + "' cannot be written: " + reason;
         CPLOG(3, "%s", text.c_str());
-        if (cause != nullptr) {
-            *cause = text;
-        }
-        return CREATE_FAILED;
+        return schema::DeviceResult::failure(CREATE_FAILED, text);
     }
-    return 0;
+    return schema::DeviceResult::success();
 }
 
 SampleFactory* SampleFactory::instance()

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/Sector.h"
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Sptr.h"
 #include "usb/scan/ScanSample.h"
 
@@ -19,13 +20,12 @@ public:
     static constexpr int HEADER_SIZE = 16;
     // Data, its zone, the complement and its zone.
     static constexpr int BYTES_PER_SECTOR = 2 * (SECTOR_BYTES + ScanSample::ZONE_SIZE);
-    static constexpr int CREATE_FAILED = -4100;
+    static constexpr int CREATE_FAILED = 0x1004;
 
     // Reads the configured sample file, or writes a fresh one seeded with the
-    // time. Runs once, before any device thread exists. A failure says why in
-    // `cause`.
-    [[nodiscard]] static int init(std::string* cause = nullptr);
-    [[nodiscard]] static int init(const std::string& fileName, unsigned int seed, std::string* cause = nullptr);
+    // time. Runs once, before any device thread exists. A failure says why.
+    static schema::DeviceResult init();
+    static schema::DeviceResult init(const std::string& fileName, unsigned int seed);
     static SampleFactory* instance();
 
     char* getSampleBuffer(int index, bool ecc);

@@ -89,7 +89,7 @@ protected:
         c->setCfgTableCount(copies);
         c->addUdiskCodeImage(chip, "releases/code/udisk_6716.img");
         c->addDpfCodeImage("6716V31", "releases/code/dpf_6716V31.img");
-        ASSERT_EQ(CodeFactory::init(), 0);
+        ASSERT_TRUE(CodeFactory::init().ok());
         giveGeometry(1, BLOCKS, PAGES, SECTORS);
         device->setDev(fakeDevice.record.get());
         ASSERT_NE(device->readVersionInfo(), nullptr);

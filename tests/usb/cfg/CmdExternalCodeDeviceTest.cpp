@@ -43,7 +43,7 @@ protected:
         UsbConfiguration* c = UsbConfiguration::instance();
         c->setChipSet("6716");
         c->setDpfSupport(true);
-        ASSERT_EQ(CodeFactory::init(), 0);
+        ASSERT_TRUE(CodeFactory::init().ok());
         device->setCfgTable(Sptr<Tessor::usb::CfgTable>(
             new Tessor::usb::CfgTable(device, "ConfigTable", Tessor::usb::CFG_TABLE_DEVICE)));
         ASSERT_NE(device->readVersionInfo(), nullptr);

@@ -120,7 +120,7 @@ TEST_F(CodeFactoryTest, PiecesAndSealsFollowTheVariant)
         SCOPED_TRACE(c.chip);
         UsbConfiguration::instance("");
         configure(c.chip, c.dpf);
-        ASSERT_EQ(CodeFactory::init(), 0);
+        ASSERT_TRUE(CodeFactory::init().ok());
         CodeFactory& f = *CodeFactory::instance();
         const bool sealed = std::string(c.chip) != "6605";
         const std::string variant = std::string(c.chip) == "6716V31" ? "6716" : c.chip;
@@ -145,24 +145,24 @@ TEST_F(CodeFactoryTest, BadFilesGiveTheirTypesCode)
 {
     configure("6716", false);
     fs::remove("releases/code/scan_6716.img");
-    EXPECT_EQ(CodeFactory::init(), CodeFactory::SCAN_CODE_FAILED);
+    EXPECT_EQ(CodeFactory::init().code(), CodeFactory::SCAN_CODE_FAILED);
 
     UsbConfiguration::instance("");
     configure("6716", false);
     dpf_test::writeFile("releases/code/scan_6716.img", dpf_test::Bytes(100, 1));
     fs::remove("releases/code/vor_mp3_code.IMG");
-    EXPECT_EQ(CodeFactory::init(), CodeFactory::UDISK_CODE_FAILED);
+    EXPECT_EQ(CodeFactory::init().code(), CodeFactory::UDISK_CODE_FAILED);
 
     // A 6605 image larger than a piece holds.
     UsbConfiguration::instance("");
     configure("6605", false);
     dpf_test::writeFile("releases/code/VOR_MP3_Code.img", dpf_test::Bytes(CodeData::MAX_BYTES + 1, 7));
-    EXPECT_EQ(CodeFactory::init(), CodeFactory::UDISK_CODE_FAILED);
+    EXPECT_EQ(CodeFactory::init().code(), CodeFactory::UDISK_CODE_FAILED);
 
     UsbConfiguration::instance("");
     configure("6716", false);
     UsbConfiguration::instance()->addDpfCodeImage("6716V31", "releases/code/missing.img");
-    EXPECT_EQ(CodeFactory::init(), CodeFactory::DPF_CODE_FAILED);
+    EXPECT_EQ(CodeFactory::init().code(), CodeFactory::DPF_CODE_FAILED);
 }
 
 TEST_F(CodeFactoryTest, ShortFilesAndEmptyLists)
@@ -176,7 +176,7 @@ TEST_F(CodeFactoryTest, ShortFilesAndEmptyLists)
     UsbConfiguration::instance()->setDpfSupport(true);
     fs::copy_file("releases/code/udisk_6716.img", "releases/code/vor_mp3_code.IMG",
                   fs::copy_options::overwrite_existing);
-    ASSERT_EQ(CodeFactory::init(), 0);
+    ASSERT_TRUE(CodeFactory::init().ok());
     CodeFactory& f = *CodeFactory::instance();
     EXPECT_EQ(f.getScanCodeLength(), 0);
     EXPECT_EQ(f.getDpfCodeLength(), 0);
@@ -187,7 +187,7 @@ TEST_F(CodeFactoryTest, ShortFilesAndEmptyLists)
 TEST_F(CodeFactoryTest, ResetReadsTheExternalCodeAgainWhileDevicesRead)
 {
     configure("6716", false);
-    ASSERT_EQ(CodeFactory::init(), 0);
+    ASSERT_TRUE(CodeFactory::init().ok());
     CodeFactory& f = *CodeFactory::instance();
     CmdExternalCode before("ExternalCode", CODE_TYPE_FLASH);
     EXPECT_EQ(before.getCodeLength(), 32);
@@ -201,7 +201,7 @@ TEST_F(CodeFactoryTest, ResetReadsTheExternalCodeAgainWhileDevicesRead)
     });
     dpf_test::writeFile("releases/code/vor_mp3_code.IMG", dpf_test::Bytes(4096, 3));
     for (int i = 0; i < 20; ++i) {
-        ASSERT_EQ(f.resetExtCode(), 0);
+        ASSERT_TRUE(f.resetExtCode().ok());
     }
     reader.join();
     EXPECT_EQ(f.getExternalCodeLength(), 8);
@@ -210,7 +210,7 @@ TEST_F(CodeFactoryTest, ResetReadsTheExternalCodeAgainWhileDevicesRead)
     EXPECT_EQ(CmdExternalCode("ExternalCode", CODE_TYPE_FLASH).getCodeLength(), 8);
 
     fs::remove("releases/code/vor_mp3_code.IMG");
-    EXPECT_EQ(f.resetExtCode(), CodeFactory::UDISK_CODE_FAILED);
+    EXPECT_EQ(f.resetExtCode().code(), CodeFactory::UDISK_CODE_FAILED);
     EXPECT_EQ(f.getExternalCodeLength(), 8);
 }
 

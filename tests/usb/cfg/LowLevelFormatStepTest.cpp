@@ -66,7 +66,7 @@ protected:
         c->setChipSet("6716");
         c->setCfgTableCount(1);
         c->addUdiskCodeImage("6716", "releases/code/udisk_6716.img");
-        ASSERT_EQ(Tessor::usb::CodeFactory::init(), 0);
+        ASSERT_TRUE(Tessor::usb::CodeFactory::init().ok());
     }
     void TearDown() override
     {

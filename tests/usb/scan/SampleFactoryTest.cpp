@@ -64,7 +64,7 @@ protected:
 
 TEST_F(SampleFactoryTest, MissingFileIsCreatedAndReadBackUnchanged)
 {
-    ASSERT_EQ(0, SampleFactory::init(m_file, 1));
+    ASSERT_TRUE(SampleFactory::init(m_file, 1).ok());
     expectFreshFile();
     const Bytes written = readBack();
     // The samples are the file's body, cut where the layout puts them.
@@ -74,14 +74,14 @@ TEST_F(SampleFactoryTest, MissingFileIsCreatedAndReadBackUnchanged)
     EXPECT_EQ(N * 16, samples->getScanSample(0, true, N)->getLength());
 
     // A second start with another seed reads the file rather than remaking it.
-    ASSERT_EQ(0, SampleFactory::init(m_file, 2));
+    ASSERT_TRUE(SampleFactory::init(m_file, 2).ok());
     EXPECT_EQ(written, readBack());
     EXPECT_EQ(0, std::memcmp(SampleFactory::instance()->getSampleBuffer(0, false), &written[DATA], N * 512));
 }
 
 TEST_F(SampleFactoryTest, WordsKeepFifteenBitsAndTheComplementIsExact)
 {
-    ASSERT_EQ(0, SampleFactory::init(m_file, 7));
+    ASSERT_TRUE(SampleFactory::init(m_file, 7).ok());
     const Bytes file = readBack();
     std::set<unsigned> distinct;
     for (int k = 0; k < N * 256; ++k) {
@@ -96,7 +96,7 @@ TEST_F(SampleFactoryTest, WordsKeepFifteenBitsAndTheComplementIsExact)
 
 TEST_F(SampleFactoryTest, ZonesCarryPresetAndCodeOfTheirSector)
 {
-    ASSERT_EQ(0, SampleFactory::init(m_file, 3));
+    ASSERT_TRUE(SampleFactory::init(m_file, 3).ok());
     Bytes file = readBack();
     const struct {
         int sectors;
@@ -127,19 +127,19 @@ TEST_F(SampleFactoryTest, ZonesCarryPresetAndCodeOfTheirSector)
 
 TEST_F(SampleFactoryTest, SeedDecidesTheData)
 {
-    ASSERT_EQ(0, SampleFactory::init(m_file, 11));
+    ASSERT_TRUE(SampleFactory::init(m_file, 11).ok());
     const Bytes first = readBack();
     std::filesystem::remove(m_file);
-    ASSERT_EQ(0, SampleFactory::init(m_file, 11));
+    ASSERT_TRUE(SampleFactory::init(m_file, 11).ok());
     EXPECT_EQ(first, readBack());
     std::filesystem::remove(m_file);
-    ASSERT_EQ(0, SampleFactory::init(m_file, 12));
+    ASSERT_TRUE(SampleFactory::init(m_file, 12).ok());
     EXPECT_NE(first, readBack());
 }
 
 TEST_F(SampleFactoryTest, InvalidFileIsReplacedAtStart)
 {
-    ASSERT_EQ(0, SampleFactory::init(m_file, 5));
+    ASSERT_TRUE(SampleFactory::init(m_file, 5).ok());
     const Bytes valid = readBack();
     Bytes twoSectors(16 + 2 * 1056, 0x11);
     putLe32(twoSectors, 0, 2);
@@ -171,14 +171,14 @@ TEST_F(SampleFactoryTest, InvalidFileIsReplacedAtStart)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(c.bytes);
-        ASSERT_EQ(0, SampleFactory::init(m_file, 6));
+        ASSERT_TRUE(SampleFactory::init(m_file, 6).ok());
         expectFreshFile();
     }
 }
 
 TEST_F(SampleFactoryTest, LaterRequestsNeverReplaceTheSamples)
 {
-    ASSERT_EQ(0, SampleFactory::init(m_file, 9));
+    ASSERT_TRUE(SampleFactory::init(m_file, 9).ok());
     const Bytes written = readBack();
     SampleFactory* samples = SampleFactory::instance();
     char* before = samples->getSampleBuffer(0, false);
@@ -193,13 +193,13 @@ TEST_F(SampleFactoryTest, ConfiguredFileIsCreatedAtStart)
     const std::string configuration = m_folder.file("tool.cfg");
     std::ofstream(configuration) << "SampleFile string " << m_file << "\n";
     schema::UsbConfiguration::instance(configuration);
-    ASSERT_EQ(0, SampleFactory::init());
+    ASSERT_TRUE(SampleFactory::init().ok());
     expectFreshFile();
 }
 
 TEST_F(SampleFactoryTest, UnwritableFileFailsTheStart)
 {
-    EXPECT_EQ(-4100, SampleFactory::init(m_folder.file("missing/ScanSample.bin"), 1));
+    EXPECT_EQ(0x1004, SampleFactory::init(m_folder.file("missing/ScanSample.bin"), 1).code());
 }
 
 }  // namespace

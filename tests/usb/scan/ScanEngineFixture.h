@@ -44,8 +44,8 @@ protected:
         SimulatedDevice::SetUp();
         using Tessor::usb::SampleFactory;
         if (SampleFactory::instance() == nullptr) {
-            ASSERT_EQ(SampleFactory::init((std::filesystem::path(::testing::TempDir()) / "scan_sample.bin").string(), 7),
-                      0);
+            ASSERT_TRUE(
+                SampleFactory::init((std::filesystem::path(::testing::TempDir()) / "scan_sample.bin").string(), 7).ok());
         }
         code = folder / "scancode.bin";
         std::ofstream(code, std::ios::binary) << std::string(4096, '\x5A');
@@ -76,7 +76,7 @@ protected:
         UsbConfiguration::instance()->setChipSet(chipSet);
         UsbConfiguration::instance()->addScanCodeImage(chipSet, code.string());
         UsbConfiguration::instance()->addUdiskCodeImage(chipSet, code.string());
-        ASSERT_EQ(Tessor::usb::CodeFactory::init(), 0);
+        ASSERT_TRUE(Tessor::usb::CodeFactory::init().ok());
         ASSERT_NE(device->readVersionInfo(), nullptr);
 
         geometry = {std::stoi(all.at("Device.Chips")), std::stoi(all.at("Device.BlocksPerChip")),

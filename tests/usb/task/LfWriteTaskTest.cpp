@@ -83,7 +83,7 @@ protected:
         UsbConfiguration* c = UsbConfiguration::instance();
         c->setChipSet(variant);
         c->setDpfSupport(false);
-        ASSERT_EQ(usb::CodeFactory::init(), 0);
+        ASSERT_TRUE(usb::CodeFactory::init().ok());
         ASSERT_NE(device->readVersionInfo(), nullptr);
         Sptr<ConfigInfo> run = makeSettings(CHIPS * BLOCKS * PAGES * SECTORS, 4000, {{3000}, {1000}});
         run->setScanConfig(Sptr<ScanConfig>(new ScanConfig(nullptr, "ScanConfig")));
@@ -344,7 +344,7 @@ protected:
         c->setCfgTableCount(2);
         c->addUdiskCodeImage(variant, "releases/code/udisk_6716.img");
         delete usb::CodeFactory::instance();
-        ASSERT_EQ(usb::CodeFactory::init(), 0);
+        ASSERT_TRUE(usb::CodeFactory::init().ok());
         device->setExternalCode(Sptr<usb::CmdExternalCode>(new usb::CmdExternalCode("ExternalCode", CODE_TYPE_FLASH)));
         if (tlc) {
             device->getFlashInfo()->getChipInfo()->TLC = 1;

@@ -99,9 +99,11 @@ Sptr<BaseState> UsbOpUiStartProduct::process(Sptr<BaseEvent> event)
     }
     // An external-code image replaced while the station runs goes to this
     // device; when it cannot be read the image loaded before stays.
-    if (CodeFactory* factory = CodeFactory::instance(); factory != nullptr && factory->resetExtCode() != 0) {
-        CPLOG(3, "External code image could not be read again for %s: the one loaded before is used",
-              device->getName());
+    if (CodeFactory* factory = CodeFactory::instance(); factory != nullptr) {
+        if (const DeviceResult reread = factory->resetExtCode(); !reread.ok()) {
+            CPLOG(3, "External code image could not be read again for %s (%s): the one loaded before is used",
+                  device->getName(), reread.cause().c_str());
+        }
     }
     Sptr<usb::CmdExternalCode> code(new usb::CmdExternalCode("ExternalCode", CODE_TYPE_FLASH));
     // User and login runs rewrite the code where the device's own table has it.
