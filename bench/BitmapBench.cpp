@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "core/Megabyte.h"
 #include "schema/base/Log.h"
 #include "usb/cmd/BitRange.h"
 #include "usb/cmd/SectorBitmap.h"
@@ -57,7 +58,7 @@ void BM_SectorBitmapUpdate(benchmark::State& state)
         benchmark::DoNotOptimize(bitmap->cleanUp(priority));
         benchmark::DoNotOptimize(bitmap->getBitmap());
     }
-    state.counters["heap_MiB"] = static_cast<double>(heapAfter - heapBefore) / (1024.0 * 1024.0);
+    state.counters["heap_MiB"] = static_cast<double>(heapAfter - heapBefore) / Tessor::BYTES_PER_MB;
     state.counters["sectors"] = static_cast<double>(bitmap->getGeometry().totalSectors());
 }
 
@@ -80,7 +81,7 @@ void BM_SectorBitmapMultiPlaneView(benchmark::State& state)
         bitmap.setToSinglePlane();
     }
     const size_t heap = mallinfo2().uordblks;
-    state.counters["heap_MiB_with_view"] = static_cast<double>(heap) / (1024.0 * 1024.0);
+    state.counters["heap_MiB_with_view"] = static_cast<double>(heap) / Tessor::BYTES_PER_MB;
 }
 
 BENCHMARK(BM_SectorBitmapMultiPlaneView)->Unit(benchmark::kMillisecond);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Megabyte.h"
 #include "platform/orrin/Orrin.h"
 #include "platform/taval/Hub.h"
 #include "platform/taval/Taval.h"
@@ -33,7 +34,7 @@ double residentMiB() {
     long pages = 0;
     long resident = 0;
     std::ifstream("/proc/self/statm") >> pages >> resident;
-    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / Tessor::BYTES_PER_MB;
 }
 
 double processCpuSeconds() {

@@ -2,9 +2,11 @@
 // it writes in sectors.
 #pragma once
 
+#include "core/Megabyte.h"
+
 namespace Tessor {
 
 constexpr int SECTOR_BYTES = 512;
-constexpr int SECTORS_PER_MB = 1024 * 1024 / SECTOR_BYTES;
+constexpr int SECTORS_PER_MB = BYTES_PER_MB / SECTOR_BYTES;
 
 }  // namespace Tessor

@@ -7,6 +7,7 @@
 
 #include "core/CeilDivide.h"
 #include "core/HostPath.h"
+#include "core/Megabyte.h"
 #include "core/Sector.h"
 
 namespace Tessor::utils {
@@ -30,7 +31,6 @@ uint64_t getFolderSize(const std::string& folder)
 
 int64_t getFileSectorCount(const std::string& path, uint32_t limitMb)
 {
-    constexpr uint64_t kMb = 1024 * 1024;
     const std::string host = HostPath::toHost(path);
     std::error_code ec;
     if (!fs::is_regular_file(host, ec) || !std::ifstream(host, std::ios::binary).is_open()) {
@@ -40,7 +40,7 @@ int64_t getFileSectorCount(const std::string& path, uint32_t limitMb)
     if (ec) {
         return 0;
     }
-    const uint64_t mb = ceilDivide(size, kMb);
+    const uint64_t mb = ceilDivide(size, BYTES_PER_MB);
     if (limitMb != 0 && mb > limitMb) {
         return -1;
     }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Megabyte.h"
 #include "support/CodeTree.h"
 #include "support/DeviceIni.h"
 #include "support/TempFolder.h"
@@ -185,7 +186,7 @@ TEST(TessorToolTest, StartUpFailuresAfterTheConfigurationCheckEndWithTheirCause)
         {"firmware image gone", "releases/code/udisk_6716.img", 0,
          "firmware image 'releases/code/udisk_6716.img' cannot be read"},
         {"code folder gone", "releases/code", 0, "firmware image 'releases/code/scan_6716.img' cannot be read"},
-        {"disk full", "", 1 << 20, "scan sample file 'ScanSample.dat' cannot be written: File too large"},
+        {"disk full", "", Tessor::BYTES_PER_MB, "scan sample file 'ScanSample.dat' cannot be written: File too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Megabyte.h"
 #include "core/Sector.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Log.h"
@@ -91,7 +92,7 @@ inline void enterStation()
         static const test_support::TempFolder folder;
         Tessor::schema::UsbConfiguration::instance("");
         (void)Tessor::schema::openLogFile((folder.path() + "/fuzz.log").c_str());  // stderr if not
-        Tessor::schema::setLogSizeLimit(1 << 20);
+        Tessor::schema::setLogSizeLimit(Tessor::BYTES_PER_MB);
         Tessor::schema::setLogLevel(Tessor::schema::LOG_DBUG);
         return true;
     }();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Megabyte.h"
 #include "support/TempFolder.h"
 
 namespace test_support {
@@ -27,7 +28,7 @@ inline bool cutImage(const std::string& source, int64_t first, int64_t sectors, 
     bool ok = in >= 0 && out >= 0 && ::ftruncate(out, sectors * 512) == 0;
     const off_t begin = off_t(first * 512);
     const off_t end = off_t((first + sectors) * 512);
-    std::vector<char> buf(1 << 20);
+    std::vector<char> buf(Tessor::BYTES_PER_MB);
     for (off_t at = begin; ok && at < end;) {
         const off_t data = ::lseek(in, at, SEEK_DATA);
         if (data < 0 || data >= end) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/Megabyte.h"
 #include "support/TempFolder.h"
 #include "utils/FileSizes.h"
 
@@ -15,7 +16,7 @@ using Tessor::utils::getFileSectorCount;
 using Tessor::utils::getFolderSize;
 namespace fs = std::filesystem;
 
-constexpr uint64_t kMb = 1024 * 1024;
+constexpr uint64_t kMb = Tessor::BYTES_PER_MB;
 
 // A sparse file of `size` bytes; false when the file system cannot hold it.
 bool makeFile(const fs::path& path, uint64_t size)

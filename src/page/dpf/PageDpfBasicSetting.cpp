@@ -26,6 +26,7 @@
 #include "utils/AnsiText.h"
 #include "utils/BmpFile.h"
 #include "core/CodePage.h"
+#include "core/Megabyte.h"
 #include "utils/DpfDefaultFolders.h"
 #include "utils/EbookReflow.h"
 #include "utils/FolderContents.h"
@@ -434,7 +435,7 @@ void PageDpfBasicSetting::OnEnKillfocusMaxPhotoCount()
 void PageDpfBasicSetting::loadLcdTypes()
 {
     const std::string ini = systemPath(kLcdIni);
-    std::vector<char> names(1048576);
+    std::vector<char> names(BYTES_PER_MB);
     GetPrivateProfileSectionNamesA(names.data(), unsigned(names.size()), ini.c_str());
     QStringList types;
     for (const char* name = names.data(); *name != '\0'; name += std::strlen(name) + 1) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Megabyte.h"
 #include "page/base/NumberEdit.h"
 #include "page/base/PageHost.h"
 #include "platform/ini/Ini.h"
@@ -70,7 +71,7 @@ static_assert(std::size(KEY_CONTROLS) == usb::FLASH_PROFILE_KEY_COUNT);
 constexpr char PART_NUMBER[] = "PartNumber";
 constexpr char NO_PART[] = "NONE";
 constexpr unsigned TEXT_SIZE = 512;
-constexpr unsigned SECTION_NAMES_SIZE = 1024 * 1024;
+constexpr unsigned SECTION_NAMES_SIZE = BYTES_PER_MB;
 constexpr int VALUE_COLUMNS = 4;
 constexpr int LIST_WIDTH = 280;
 constexpr int SHEET_WIDTH = 775;

@@ -23,6 +23,7 @@
 #include "usb/profile/uniSerialNO.h"
 #include "utils/AnsiText.h"
 #include "core/CodePage.h"
+#include "core/Sector.h"
 #include "utils/MavikLang.h"
 #include "utils/UserSettingFile.h"
 
@@ -105,8 +106,6 @@ const char* const SCAN_LEVEL_TEXTS[] = {
 };
 
 const char* const DISK_TYPE_TEXTS[] = {"Removable Disk", "Local Disk", "CD-ROM"};
-
-constexpr int SECTOR_SHIFT_MB = 11;
 
 }  // namespace
 
@@ -238,7 +237,7 @@ void PageProgress::showSettings()
         if (type >= 0 && type < 3) {
             partitions += MavikLang::text(DISK_TYPE_TEXTS[type]);
         }
-        partitions += QString::asprintf("(%dMB) ", static_cast<int>(part->getCapacity() >> SECTOR_SHIFT_MB));
+        partitions += QString::asprintf("(%dMB) ", static_cast<int>(part->getCapacity() / SECTORS_PER_MB));
     }
     SetDlgItemText(IDC_PARTITIONS, partitions);
     const int level = m_scanSettings->getScanLevel();

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/CeilDivide.h"
+#include "core/Sector.h"
 #include "platform/taval/SpareZone.h"
 #include "platform/taval/VirtualDevice.h"
 
@@ -90,9 +91,8 @@ bool VirtualDevice::exportUnits(const std::string& folder, std::vector<UnitCopy>
         }
         int64_t exact = u.capacity;
         if (extent == ExportExtent::UpToLastWritten && m_logical.fill() != 0) {
-            constexpr int64_t kMiB = (1 << 20) / SECTOR_BYTES;
             const int64_t written = m_logical.writtenEnd(u.start, u.capacity) - u.start;
-            exact = std::min<int64_t>(u.capacity, ceilDivide(written, kMiB) * kMiB);
+            exact = std::min<int64_t>(u.capacity, ceilDivide(written, SECTORS_PER_MB) * SECTORS_PER_MB);
         }
         if (!exportRange(path, u.start, u.capacity, exact, error)) {
             return false;

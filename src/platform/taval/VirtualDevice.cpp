@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Megabyte.h"
 #include "core/PrintableText.h"
 #include "platform/taval/ConfigTableSector.h"
 #include "platform/taval/SizedFile.h"
@@ -120,7 +121,7 @@ bool VirtualDevice::readFlashId(int chip, int kind, uint8_t* out, int* length) {
 
 bool VirtualDevice::downloadCode(uint8_t mode, const uint8_t* code, int length) {
     return perform(OpKind::CodeDownload, mode, length, 0, [&] {
-        if (code == nullptr || length <= 0 || length > (1 << 20)) {
+        if (code == nullptr || length <= 0 || length > BYTES_PER_MB) {
             PLATFORM_LOG(3, "code piece of %d bytes refused", length);
             return false;
         }

@@ -20,8 +20,6 @@ using schema::SystemInfo;
 
 namespace {
 
-constexpr int kSectorsPerMb = 2048;
-
 uint64_t ticksOf(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
 FILETIME fileTimeOf(uint64_t ticks)
@@ -181,9 +179,9 @@ void BuildInfo::debug()
     SystemInfo::debug("\t\tEccBytes : %d \n", m_eccBytes);
     SystemInfo::debug("\t\tScanPriority : %d \n\n", m_scanPriority);
     SystemInfo::debug("\t\tAutoScanMode : %d \n", m_autoScanMode);
-    SystemInfo::debug("\t\tRealCapacity : %d Mb\n", static_cast<int>(m_realCapacity / kSectorsPerMb));
-    SystemInfo::debug("\t\tConfigCapacity : %d Mb\n", static_cast<int>(m_configCapacity / kSectorsPerMb));
-    SystemInfo::debug("\t\tTotalCapacity : %d Mb\n\n", static_cast<int>(m_totalCapacity / kSectorsPerMb));
+    SystemInfo::debug("\t\tRealCapacity : %d Mb\n", static_cast<int>(m_realCapacity / SECTORS_PER_MB));
+    SystemInfo::debug("\t\tConfigCapacity : %d Mb\n", static_cast<int>(m_configCapacity / SECTORS_PER_MB));
+    SystemInfo::debug("\t\tTotalCapacity : %d Mb\n\n", static_cast<int>(m_totalCapacity / SECTORS_PER_MB));
     SystemInfo::debug("\t\tBadSectors : %d \n", static_cast<int>(m_badSectors));
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/Megabyte.h"
 #include "page/ports/PageUserTool.h"
 #include "platform/mfc/FileDialog.h"
 #include "platform/mfc/MessageBox.h"
@@ -266,7 +267,7 @@ TEST_F(PartitionEditor, EncryptionWithoutLoginContentIsRefused)
 TEST_F(PartitionEditor, ABrowsedFolderMustFitTheDisk)
 {
     const fs::path folder = fs::path(m_dir.path()) / "content";
-    writeFile(folder / "big.bin", 3 * 1024 * 1024);
+    writeFile(folder / "big.bin", 3 * Tessor::BYTES_PER_MB);
     m_page.folder = QString::fromStdString(folder.string()) + "/";
     set(Ids::capacity, "2");
     set(Ids::content[0], "before");
@@ -292,8 +293,8 @@ TEST_F(PartitionEditor, ABrowsedFolderMustFitTheDisk)
 TEST_F(PartitionEditor, AnIsoImageThatCannotBeReadOrIsOverTheDiskIsRefused)
 {
     const fs::path images = fs::path(m_dir.path()) / "iso";
-    writeFile(images / "big.iso", 3 * 1024 * 1024);
-    writeFile(images / "small.iso", 1024 * 1024);
+    writeFile(images / "big.iso", 3 * Tessor::BYTES_PER_MB);
+    writeFile(images / "small.iso", Tessor::BYTES_PER_MB);
     click(Ids::cdrom[0]);
     EXPECT_EQ("ISO File:", text(1258));
     EXPECT_FALSE(enabled(Ids::encrypt));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TavalTestSupport.h"
+#include "core/Megabyte.h"
 #include "platform/taval/DeviceDescription.h"
 #include "platform/taval/RamLunTable.h"
 #include "platform/taval/Variant.h"
@@ -391,7 +392,7 @@ TEST(UsbsimTool, UnitsCopiedUpToTheirLastWrittenSector) {
 // A large device with a small partition exports at the cost of what it
 // holds: what was never written is a hole in every copy.
 TEST(UsbsimTool, ExportOfALargeDeviceCostsWhatItHolds) {
-    constexpr int64_t kMiB = 1 << 20;
+    constexpr int64_t kMiB = Tessor::BYTES_PER_MB;
     constexpr int64_t kPartition = 64 * kMiB / 512;
     TempFolder dir;
     const std::string dev = dir.path() + "/dev";
