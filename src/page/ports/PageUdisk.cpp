@@ -75,6 +75,8 @@ QStringList texts(std::initializer_list<const char*> keys)
     return list;
 }
 
+QLabel* label(const char* key) { return new QLabel(MavikLang::text(key)); }
+
 }  // namespace
 
 PageUdisk::PageUdisk(PageProgress* production, QWidget* parent)
@@ -124,44 +126,65 @@ void PageUdisk::buildControls()
     auto* column = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     column->addLayout(top);
-    auto label = [](const char* key) { return new QLabel(MavikLang::text(key)); };
-    auto combo = [this](int id, const QStringList& items) {
-        auto* box = new QComboBox;
-        box->addItems(items);
-        addControl(id, box);
-        return box;
-    };
-    auto edit = [this](int id) {
-        auto* line = new QLineEdit;
-        addControl(id, line);
-        return line;
-    };
-    auto check = [this](int id, const QString& caption) {
-        auto* box = new QCheckBox(caption);
-        addControl(id, box);
-        return box;
-    };
-    auto radio = [this](int id, const QString& caption, QButtonGroup* group) {
-        auto* button = new QRadioButton(caption);
-        group->addButton(button);
-        addControl(id, button);
-        return button;
-    };
+    top->addWidget(buildFlashGroup());
+    top->addWidget(buildFormatGroup());
+    top->addWidget(buildProductGroup());
+    addPartitionRow(column);
+    column->addLayout(buildButtonRow());
+    connectButtons();
+    connectLists();
+    connectEdits();
+}
 
+QComboBox* PageUdisk::addCombo(int id, const QStringList& items)
+{
+    auto* box = new QComboBox;
+    box->addItems(items);
+    addControl(id, box);
+    return box;
+}
+
+QLineEdit* PageUdisk::addEdit(int id)
+{
+    auto* line = new QLineEdit;
+    addControl(id, line);
+    return line;
+}
+
+QCheckBox* PageUdisk::addCheck(int id, const QString& caption)
+{
+    auto* box = new QCheckBox(caption);
+    addControl(id, box);
+    return box;
+}
+
+QRadioButton* PageUdisk::addRadio(int id, const QString& caption, QButtonGroup* group)
+{
+    auto* button = new QRadioButton(caption);
+    group->addButton(button);
+    addControl(id, button);
+    return button;
+}
+
+QGroupBox* PageUdisk::buildFlashGroup()
+{
     auto* flash = new QGroupBox(MavikLang::text("Flash Setting"));
-    auto* flashGrid = new QGridLayout(flash);
-    flashGrid->addWidget(check(IDC_MANUAL, MavikLang::text("Manual Select")), 0, 0, 1, 2);
-    flashGrid->addWidget(label("Flash Model:"), 1, 0);
-    flashGrid->addWidget(combo(IDC_FLASH_MODEL, {}), 1, 1);
-    flashGrid->addWidget(label("Flash Chips:"), 2, 0);
-    flashGrid->addWidget(combo(IDC_CHIPS, {}), 2, 1);
+    auto* grid = new QGridLayout(flash);
+    grid->addWidget(addCheck(IDC_MANUAL, MavikLang::text("Manual Select")), 0, 0, 1, 2);
+    grid->addWidget(label("Flash Model:"), 1, 0);
+    grid->addWidget(addCombo(IDC_FLASH_MODEL, {}), 1, 1);
+    grid->addWidget(label("Flash Chips:"), 2, 0);
+    grid->addWidget(addCombo(IDC_CHIPS, {}), 2, 1);
     auto* channels = new QButtonGroup(flash);
-    flashGrid->addWidget(radio(IDC_SINGLE, MavikLang::text("Single Channel"), channels), 3, 0);
-    flashGrid->addWidget(radio(IDC_DUAL, MavikLang::text("Dual Channel"), channels), 3, 1);
-    top->addWidget(flash);
+    grid->addWidget(addRadio(IDC_SINGLE, MavikLang::text("Single Channel"), channels), 3, 0);
+    grid->addWidget(addRadio(IDC_DUAL, MavikLang::text("Dual Channel"), channels), 3, 1);
+    return flash;
+}
 
+QGroupBox* PageUdisk::buildFormatGroup()
+{
     auto* format = new QGroupBox(MavikLang::text("Format Setting"));
-    auto* formatGrid = new QGridLayout(format);
+    auto* grid = new QGridLayout(format);
     const std::pair<int, const char*> scanCombos[] = {{IDC_SCAN_LEVEL, "Scan Level:"}, {IDC_ECC, "ECC Number:"},
                                                      {IDC_SPEED, "Cycle:"},           {IDC_PRIORITY, "Scan Priority:"},
                                                      {IDC_JUMP_BLOCK, "Jump Block:"}, {IDC_VOLTAGE, "Scan Vlotage"}};
@@ -175,62 +198,81 @@ void PageUdisk::buildControls()
         texts({"Level 1", "Level 2", "Level 3", "Level 4"}),
     };
     for (int i = 0; i < 6; ++i) {
-        formatGrid->addWidget(label(scanCombos[i].second), i, 0);
-        formatGrid->addWidget(combo(scanCombos[i].first, lists[i]), i, 1, 1, 2);
+        grid->addWidget(label(scanCombos[i].second), i, 0);
+        grid->addWidget(addCombo(scanCombos[i].first, lists[i]), i, 1, 1, 2);
     }
-    formatGrid->addWidget(check(IDC_HALF_VOLUME, MavikLang::text("Half Volume Detect")), 6, 0);
-    formatGrid->addWidget(check(IDC_SCAN_TWICE, MavikLang::text("Scan Twice")), 6, 1);
-    formatGrid->addWidget(check(IDC_OPTIMIZE, MavikLang::text("Optimize Spy")), 6, 2);
-    top->addWidget(format);
+    grid->addWidget(addCheck(IDC_HALF_VOLUME, MavikLang::text("Half Volume Detect")), 6, 0);
+    grid->addWidget(addCheck(IDC_SCAN_TWICE, MavikLang::text("Scan Twice")), 6, 1);
+    grid->addWidget(addCheck(IDC_OPTIMIZE, MavikLang::text("Optimize Spy")), 6, 2);
+    return format;
+}
 
+QGroupBox* PageUdisk::buildProductGroup()
+{
     auto* product = new QGroupBox(MavikLang::text("Product Information:"));
-    auto* productGrid = new QGridLayout(product);
+    auto* grid = new QGridLayout(product);
     const std::pair<int, const char*> productEdits[] = {{IDC_VENDOR_CODE, "Vendor Code:"},
                                                        {IDC_PRODUCT_CODE, "Product Code:"},
                                                        {IDC_VENDOR_TEXT, "Vendor Information:"},
                                                        {IDC_PRODUCT_TEXT, "Product Information:"}};
     int row = 0;
     for (const auto& [id, key] : productEdits) {
-        productGrid->addWidget(label(key), row, 0);
-        productGrid->addWidget(edit(id), row++, 1);
+        grid->addWidget(label(key), row, 0);
+        grid->addWidget(addEdit(id), row++, 1);
     }
-    combo(IDC_LED_STATUS, {"OFF", "ON"})->hide();
-    combo(IDC_LED_FREQUENCY, {"2Hz", "4Hz", "6Hz", "8Hz", "10Hz", "12Hz"})->hide();
-    auto* serial = new QGroupBox(MavikLang::text("Product Serial"));
-    auto* serialGrid = new QGridLayout(serial);
-    auto* modes = new QButtonGroup(serial);
-    serialGrid->addWidget(label("SnGenMode:"), 0, 0);
-    serialGrid->addWidget(radio(IDC_SN_AUTO, MavikLang::text("Auto"), modes), 0, 1);
-    serialGrid->addWidget(radio(IDC_SN_FIX, MavikLang::text("Fix"), modes), 0, 2);
-    serialGrid->addWidget(radio(IDC_SN_INC, MavikLang::text("Inc"), modes), 0, 3);
-    serialGrid->addWidget(label("Lable"), 1, 0);
-    serialGrid->addWidget(edit(IDC_SN_LABEL), 1, 1, 1, 3);
-    serialGrid->addWidget(label("Start Number"), 2, 0);
-    serialGrid->addWidget(edit(IDC_SN_START), 2, 1, 1, 3);
-    productGrid->addWidget(serial, row++, 0, 1, 2);
-    productGrid->addWidget(label("Fix Capacity"), row, 0);
-    productGrid->addWidget(edit(FIXED_CAPACITY_EDIT), row++, 1);
-    check(IDC_BLOCK_MODE, QString())->hide();
-    check(IDC_AUTO_START, MavikLang::text("Auto Start"))->hide();
+    addCombo(IDC_LED_STATUS, {"OFF", "ON"})->hide();
+    addCombo(IDC_LED_FREQUENCY, {"2Hz", "4Hz", "6Hz", "8Hz", "10Hz", "12Hz"})->hide();
+    grid->addWidget(buildSerialGroup(), row++, 0, 1, 2);
+    grid->addWidget(label("Fix Capacity"), row, 0);
+    grid->addWidget(addEdit(FIXED_CAPACITY_EDIT), row++, 1);
+    addCheck(IDC_BLOCK_MODE, QString())->hide();
+    addCheck(IDC_AUTO_START, MavikLang::text("Auto Start"))->hide();
     auto* policies = new QButtonGroup(this);
-    radio(POLICY_RATIONAL_RADIO, QString::fromUtf8("容量平均分配"), policies)->hide();
-    radio(POLICY_RATIONAL_RADIO + 1, QString::fromUtf8("设定容量优先"), policies)->hide();
+    addRadio(POLICY_RATIONAL_RADIO, QString::fromUtf8("容量平均分配"), policies)->hide();
+    addRadio(POLICY_RATIONAL_RADIO + 1, QString::fromUtf8("设定容量优先"), policies)->hide();
+    grid->addLayout(buildExternalCodeRow(), row++, 0, 1, 2);
+    return product;
+}
+
+QGroupBox* PageUdisk::buildSerialGroup()
+{
+    auto* serial = new QGroupBox(MavikLang::text("Product Serial"));
+    auto* grid = new QGridLayout(serial);
+    auto* modes = new QButtonGroup(serial);
+    grid->addWidget(label("SnGenMode:"), 0, 0);
+    grid->addWidget(addRadio(IDC_SN_AUTO, MavikLang::text("Auto"), modes), 0, 1);
+    grid->addWidget(addRadio(IDC_SN_FIX, MavikLang::text("Fix"), modes), 0, 2);
+    grid->addWidget(addRadio(IDC_SN_INC, MavikLang::text("Inc"), modes), 0, 3);
+    grid->addWidget(label("Lable"), 1, 0);
+    grid->addWidget(addEdit(IDC_SN_LABEL), 1, 1, 1, 3);
+    grid->addWidget(label("Start Number"), 2, 0);
+    grid->addWidget(addEdit(IDC_SN_START), 2, 1, 1, 3);
+    return serial;
+}
+
+QLayout* PageUdisk::buildExternalCodeRow()
+{
     auto* code = new QHBoxLayout;
     code->addWidget(new QLabel(QString::fromUtf8("外部代码:")));
-    code->addWidget(edit(IDC_EXT_CODE), 1);
+    code->addWidget(addEdit(IDC_EXT_CODE), 1);
     auto* browse = new QPushButton("...");
     addControl(IDC_EXT_CODE_BROWSE, browse);
     code->addWidget(browse);
-    productGrid->addLayout(code, row++, 0, 1, 2);
-    top->addWidget(product);
+    return code;
+}
 
+void PageUdisk::addPartitionRow(QBoxLayout* column)
+{
     auto* partitions = new QHBoxLayout;
     partitions->addWidget(createPartitionControls(true), 1);
-    partitions->addWidget(check(HIDDEN_BOX, QString::fromUtf8("隐藏")), 0, Qt::AlignTop);
+    partitions->addWidget(addCheck(HIDDEN_BOX, QString::fromUtf8("隐藏")), 0, Qt::AlignTop);
     column->addLayout(partitions);
     GetDlgItem(IDC_PASSWORD)->hide();
     GetDlgItem(PASSWORD_LABEL)->hide();
+}
 
+QLayout* PageUdisk::buildButtonRow()
+{
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (const auto& [id, key] : {std::pair{IDC_APPLY, "Apply"}, std::pair{IDC_SAVE, "Save"}, std::pair{IDC_CANCEL, "Cancel"}}) {
@@ -238,16 +280,13 @@ void PageUdisk::buildControls()
         addControl(id, button);
         buttons->addWidget(button);
     }
-    column->addLayout(buttons);
+    return buttons;
+}
 
+void PageUdisk::connectButtons()
+{
     auto clicked = [this](int id, auto handler) {
         connect(static_cast<QAbstractButton*>(GetDlgItem(id)), &QAbstractButton::clicked, this, handler);
-    };
-    auto selected = [this](int id, auto handler) {
-        connect(static_cast<QComboBox*>(GetDlgItem(id)), &QComboBox::activated, this, handler);
-    };
-    auto changed = [this](int id, auto handler) {
-        connect(static_cast<QLineEdit*>(GetDlgItem(id)), &QLineEdit::textChanged, this, handler);
     };
     clicked(IDC_APPLY, [this] { (void)OnClickedApply(); });  // Apply shows its own refusals
     clicked(IDC_SAVE, [this] { OnClickedSave(); });
@@ -261,6 +300,13 @@ void PageUdisk::buildControls()
     clicked(IDC_SN_INC, [this] { setSerialMode(schema::SN_MODE_INCREMENT); });
     clicked(POLICY_RATIONAL_RADIO, [this] { setCapacityPolicy(schema::CAPACITY_RATIONAL); });
     clicked(POLICY_RATIONAL_RADIO + 1, [this] { setCapacityPolicy(schema::CAPACITY_BEGIN_IS_FIRST); });
+}
+
+void PageUdisk::connectLists()
+{
+    auto selected = [this](int id, auto handler) {
+        connect(static_cast<QComboBox*>(GetDlgItem(id)), &QComboBox::activated, this, handler);
+    };
     selected(IDC_FLASH_MODEL, [this] { OnSelChangeFlashModel(); });
     selected(IDC_CHIPS, [this] { OnSelChangeChips(); });
     selected(IDC_PRIORITY, [this] { OnSelChangePriority(); });
@@ -270,6 +316,13 @@ void PageUdisk::buildControls()
     selected(IDC_VOLTAGE, [this](int index) { m_runSettings->setVoltage(index); });
     selected(IDC_LED_STATUS, [this](int index) { m_runSettings->setLedStatus(index); });
     selected(IDC_LED_FREQUENCY, [this](int index) { m_runSettings->setLedFreq(index); });
+}
+
+void PageUdisk::connectEdits()
+{
+    auto changed = [this](int id, auto handler) {
+        connect(static_cast<QLineEdit*>(GetDlgItem(id)), &QLineEdit::textChanged, this, handler);
+    };
     changed(IDC_VENDOR_TEXT, [this] {
         filterEdit(IDC_VENDOR_TEXT, TEXT_LIMIT, narrowUnit);
         holder->toMultiByteStringVendor(GetDlgItemText(IDC_VENDOR_TEXT));

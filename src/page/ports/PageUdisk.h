@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,7 +15,14 @@
 
 #include "page/base/PageSetting.h"
 
+class QBoxLayout;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLayout;
 class QLineEdit;
+class QRadioButton;
 
 namespace Tessor::page {
 
@@ -97,6 +105,24 @@ protected:
 
 private:
     void buildControls();
+    QComboBox* addCombo(int id, const QStringList& items);
+    QLineEdit* addEdit(int id);
+    QCheckBox* addCheck(int id, const QString& caption);
+    QRadioButton* addRadio(int id, const QString& caption, QButtonGroup* group);
+    QGroupBox* buildFlashGroup();
+    QGroupBox* buildFormatGroup();
+    // The product codes and texts, the serial scheme, the fixed capacity and
+    // the external code image, with the hidden LED, block-mode, auto-start
+    // and capacity-policy controls the settings still read.
+    QGroupBox* buildProductGroup();
+    QGroupBox* buildSerialGroup();
+    QLayout* buildExternalCodeRow();
+    // The partitions with the hidden-unit box beside them; no password here.
+    void addPartitionRow(QBoxLayout* column);
+    QLayout* buildButtonRow();
+    void connectButtons();
+    void connectLists();
+    void connectEdits();
     void fillFlashInformation();
     // The plugged devices' part number (unless chosen by hand) and capacity.
     void showPluggedDevices(bool followModel);
