@@ -336,43 +336,67 @@ bool AddressFactory::placePageBitmap(const Sptr<BlockSet>& blockSet, AllocatAddr
 int AddressFactory::allocateConfigBlock(Sptr<BlockSet> blockSet)
 {
     const int spp = blockSet->getSectorCount();
-    const int ppbSet = blockSet->getPagesCountEveryBlock();
-    const int ppb = m_diskInfo->getPagesPerBlock();
     const bool sixSixOhFive = UsbConfiguration::instance()->getChipSet() == schema::CHIPSET_6605;
-
     const Sptr<ExternalCode> externalCode = runExternalCode();
-    CodeFactory* factory = CodeFactory::instance();
     const CodePages external = codePages(externalCode, spp);
-    const CodePages dpf = UsbConfiguration::instance()->isDpfSupport() && factory != nullptr
-                              ? codePages(factory->getCode(CODE_TYPE_DPF), spp)
-                              : CodePages();
+    const CodePages dpf = dpfCodePages(spp);
     CPLOG(7, "codeLength %d   codeCount %d  _pagesCountPercode %d", externalCode ? externalCode->getCodeLength() : 0,
           external.perPiece > 0 ? external.total / external.perPiece : 0, external.perPiece);
     CPLOG(7, "external codes need %d pages for stored in this blockSet", external.total);
-    // The code-control record lists each code page; the 6605 lists them in its index sector.
-    const std::optional<CfgVariant> variant = m_device->getCfgTable()->getVariant();
-    const int codePageLimit = sixSixOhFive ? ExternalCodeIndex::MAX_ENTRIES
-                              : variant   ? CodeCtrlLayout::codePageEntries(*variant)
-                                          : 0;
-    if (external.total + dpf.total > codePageLimit) {
-        std::string files = externalCode ? externalCode->fileNames() : std::string();
-        if (dpf.total > 0) {
-            files += ", " + factory->getCode(CODE_TYPE_DPF)->fileNames();
-        }
-        m_refusal = "the firmware code (" + files + ") needs " + std::to_string(external.total + dpf.total) +
-                    " code pages of " + std::to_string(spp) + " sectors, but the system area lists at most " +
-                    std::to_string(codePageLimit);
-        CPLOG(3, "%s", m_refusal.c_str());
+    if (!codePagesListed(externalCode, external, dpf, spp, sixSixOhFive)) {
         return 0;
     }
     const int need = external.total + dpf.total + 3 + (sixSixOhFive ? 1 : 0);
     CPLOG(7, "Allocate Config table address in No.%d blockset (blocks count %d)", blockSet->getIndex(),
           blockSet->getBlocksCount());
     CPLOG(7, "current Blockset has %d Blocks", blockSet->getBlocksCount());
-    if (ppbSet <= 0) {
+    std::vector<Address> pages;
+    if (blockSet->getPagesCountEveryBlock() <= 0 || !findRun(blockSet, need, pages)) {
         return 0;
     }
+    m_pagesCount4ExternalCode = external.total;
+    m_pagesCountPerCode = external.perPiece;
+    m_pagesCount4DpfCode = dpf.total;
+    m_pagesCount4BlockSet0 = blockSet->getPagesCountEveryBlock();
+    m_sectorsCount4BlockSet0 = spp;
+    assignRun(pages, external.total, dpf.total, sixSixOhFive);
+    return 1;
+}
 
+AddressFactory::CodePages AddressFactory::dpfCodePages(int sectorsPerPage)
+{
+    CodeFactory* factory = CodeFactory::instance();
+    return UsbConfiguration::instance()->isDpfSupport() && factory != nullptr
+               ? codePages(factory->getCode(CODE_TYPE_DPF), sectorsPerPage)
+               : CodePages();
+}
+
+bool AddressFactory::codePagesListed(const Sptr<ExternalCode>& externalCode, const CodePages& external,
+                                     const CodePages& dpf, int sectorsPerPage, bool sixSixOhFive)
+{
+    // The code-control record lists each code page; the 6605 lists them in its index sector.
+    const std::optional<CfgVariant> variant = m_device->getCfgTable()->getVariant();
+    const int codePageLimit = sixSixOhFive ? ExternalCodeIndex::MAX_ENTRIES
+                              : variant   ? CodeCtrlLayout::codePageEntries(*variant)
+                                          : 0;
+    if (external.total + dpf.total <= codePageLimit) {
+        return true;
+    }
+    std::string files = externalCode ? externalCode->fileNames() : std::string();
+    if (dpf.total > 0) {
+        files += ", " + CodeFactory::instance()->getCode(CODE_TYPE_DPF)->fileNames();
+    }
+    m_refusal = "the firmware code (" + files + ") needs " + std::to_string(external.total + dpf.total) +
+                " code pages of " + std::to_string(sectorsPerPage) + " sectors, but the system area lists at most " +
+                std::to_string(codePageLimit);
+    CPLOG(3, "%s", m_refusal.c_str());
+    return false;
+}
+
+bool AddressFactory::findRun(const Sptr<BlockSet>& blockSet, int need, std::vector<Address>& pages)
+{
+    const int ppbSet = blockSet->getPagesCountEveryBlock();
+    const int ppb = m_diskInfo->getPagesPerBlock();
     for (int ii = 0; ii < blockSet->getBlocksCount(); ++ii) {
         const int blockNo = blockSet->getBlockNo(ii);
         int good = 0;
@@ -389,42 +413,36 @@ int AddressFactory::allocateConfigBlock(Sptr<BlockSet> blockSet)
             CPLOG(7, "needBlkCountInBlkSet = %d,ii =%d", needBlk, ii);
             if (ii + needBlk >= blockSet->getBlocksCount()) {
                 CPLOG(3, "Out of the range ! cfgtable Cann't Allocate from this Block set");
-                return 0;
+                return false;
             }
             const int span = (blockSet->getBlockNo(ii + needBlk - 1) - blockNo + 1) * ppb;
             if (span > kRunPages) {
                 break;
             }
-            std::vector<Address> pages;
-            if (!takeRun(blockSet, ii, j, needBlk, need, pages)) {
-                return 0;
-            }
-            m_pagesCount4ExternalCode = external.total;
-            m_pagesCountPerCode = external.perPiece;
-            m_pagesCount4DpfCode = dpf.total;
-            m_pagesCount4BlockSet0 = ppbSet;
-            m_sectorsCount4BlockSet0 = spp;
-            // Page roles in run order: [6605 code index] external code, photo-frame code, flag table, build information.
-            const int n = static_cast<int>(pages.size());
-            int at = 0;
-            if (sixSixOhFive) {
-                m_externalCodeIndex = copyOf(pages[at++]);
-                trace("6605 externalCodeIndex is at %s", m_externalCodeIndex);
-            }
-            m_externalCode = listOf(pages, at, at + external.total);
-            for (int k = at; k < at + external.total; ++k) {
-                trace(sixSixOhFive ? "6605 externalCode is at %s" : "externalCode is at %s", pages[k]);
-            }
-            at += external.total;
-            m_dpfCode = listOf(pages, at, at + dpf.total);
-            m_flagTable = copyOf(pages[n - 2]);
-            trace("flagsTable is at %s", m_flagTable);
-            m_buildInfo = copyOf(pages[n - 1]);
-            trace("BuildInfo is at %s", m_buildInfo);
-            return 1;
+            return takeRun(blockSet, ii, j, needBlk, need, pages);
         }
     }
-    return 0;
+    return false;
+}
+
+void AddressFactory::assignRun(const std::vector<Address>& pages, int externalPages, int dpfPages, bool sixSixOhFive)
+{
+    const int n = static_cast<int>(pages.size());
+    int at = 0;
+    if (sixSixOhFive) {
+        m_externalCodeIndex = copyOf(pages[at++]);
+        trace("6605 externalCodeIndex is at %s", m_externalCodeIndex);
+    }
+    m_externalCode = listOf(pages, at, at + externalPages);
+    for (int k = at; k < at + externalPages; ++k) {
+        trace(sixSixOhFive ? "6605 externalCode is at %s" : "externalCode is at %s", pages[k]);
+    }
+    at += externalPages;
+    m_dpfCode = listOf(pages, at, at + dpfPages);
+    m_flagTable = copyOf(pages[n - 2]);
+    trace("flagsTable is at %s", m_flagTable);
+    m_buildInfo = copyOf(pages[n - 1]);
+    trace("BuildInfo is at %s", m_buildInfo);
 }
 
 bool AddressFactory::takeRun(const Sptr<BlockSet>& blockSet, int ii, int page, int needBlocks, int need,

@@ -75,6 +75,17 @@ private:
     // The external code this device's run writes: the image of its start,
     // whatever a later start has reloaded since.
     Sptr<ExternalCode> runExternalCode() const;
+    // The photo-frame code's pages, none where the run has no photo frame.
+    static CodePages dpfCodePages(int sectorsPerPage);
+    // False, with the refusal, when the system area cannot list that many code pages.
+    [[nodiscard]] bool codePagesListed(const Sptr<ExternalCode>& externalCode, const CodePages& external,
+                                       const CodePages& dpf, int sectorsPerPage, bool sixSixOhFive);
+    // One copy's run of `need` pages, from the first page of the set that
+    // may hold the configuration table, into `pages`; false when none fits.
+    [[nodiscard]] bool findRun(const Sptr<BlockSet>& blockSet, int need, std::vector<Address>& pages);
+    // Gives the run's pages their roles, in run order: the 6605's code index,
+    // the external code, the photo-frame code, the flag table, the build information.
+    void assignRun(const std::vector<Address>& pages, int externalPages, int dpfPages, bool sixSixOhFive);
     bool isIndexPointerFirmware() const;
     bool mayHoldCfgTable(int pageIndex) const;
     bool pageUnusable(int pageIndex) const;
