@@ -87,9 +87,9 @@ public:
         age(3600);
         const std::string config = m_dir + "/bench.cfg";
         std::ofstream(config) << "FlashProfile string " << table << "\n";
-        std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+        // Where /dev/null cannot be opened the bench is only louder.
+        [[maybe_unused]] std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
         Tessor::schema::UsbConfiguration::instance(config);
-        (void)quiet;
     }
     // Dates the table `seconds` back, which also marks it changed.
     void age(time_t seconds) const

@@ -208,26 +208,26 @@ bool WndMavikMain::event(QEvent* event)
 
 int WndMavikMain::OnDeviceChange(unsigned long wParam, long lParam)
 {
-    (void)deviceChanged(nullptr, m_app->deviceMgr, wParam, lParam);
+    (void)deviceChanged(nullptr, m_app->deviceMgr, wParam, lParam);  // the window-side calls report nothing to act on
     return 1;
 }
 
 int WndMavikMain::OnInsertUdisk(unsigned long wParam)
 {
-    (void)deviceAdd(m_app->deviceMgr, wParam);
+    (void)deviceAdd(m_app->deviceMgr, wParam);  // the window-side calls report nothing to act on
     return 1;
 }
 
 int WndMavikMain::OnRemoveUdisk(unsigned long wParam)
 {
-    (void)deviceDelete(m_app->deviceMgr, wParam);
+    (void)deviceDelete(m_app->deviceMgr, wParam);  // the window-side calls report nothing to act on
     return 1;
 }
 
 void WndMavikMain::unregisterDevices()
 {
     if (m_registered) {
-        (void)deviceUnRegister();
+        (void)deviceUnRegister();  // the window-side calls report nothing to act on
         m_registered = false;
     }
 }

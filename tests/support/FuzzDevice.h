@@ -88,7 +88,7 @@ private:
 // to a file of the process's own.
 inline void enterStation()
 {
-    static const bool entered = [] {
+    [[maybe_unused]] static const bool entered = [] {
         static const test_support::TempFolder folder;
         Tessor::schema::UsbConfiguration::instance("");
         (void)Tessor::schema::openLogFile((folder.path() + "/fuzz.log").c_str());  // stderr if not
@@ -96,7 +96,6 @@ inline void enterStation()
         Tessor::schema::setLogLevel(Tessor::schema::LOG_DBUG);
         return true;
     }();
-    (void)entered;
 }
 
 // The controllers of the chip sets that have a configuration table, one

@@ -532,8 +532,8 @@ void PageDpfBasicSetting::importTextFile(const QString& path)
         return;
     }
     // The book joins the frame's list at once, not at the next start.
-    // A folder that cannot be listed leaves the list empty.
     const auto edit = schema::DpfConfig::lockEdits();
+    // A folder that cannot be listed leaves the list empty.
     (void)m_dpfConfig->_addFileList(schema::FILE_TYPE_EBOOK);
 }
 

@@ -97,12 +97,11 @@ private:
 
 void installMessageFilter()
 {
-    static MessageFilter* filter = [] {
+    [[maybe_unused]] static MessageFilter* filter = [] {
         auto* f = new MessageFilter();
         QCoreApplication::instance()->installEventFilter(f);
         return f;
     }();
-    (void)filter;
 }
 
 QWidget* makeControl(const ControlTemplate& description, QWidget* parent)

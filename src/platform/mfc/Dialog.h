@@ -74,7 +74,7 @@ public:
 protected:
     // Runs once, before the dialog is first shown.
     virtual bool OnInitDialog() { return true; }
-    virtual void OnTimer(int id) { (void)id; }
+    virtual void OnTimer(int /*id*/) {}
     // Closes the window; runs when the dialog ends.
     virtual void DestroyWindow();
     void showEvent(QShowEvent* event) override;

@@ -126,8 +126,7 @@ Sptr<SystemClock> clockOf(const std::tm& tm, int milliseconds)
 // threads share, which a thread sanitizer sees racing with their reads.
 std::tm localOf(time_t seconds)
 {
-    static const bool zoneRead = (tzset(), true);
-    (void)zoneRead;
+    [[maybe_unused]] static const bool zoneRead = (tzset(), true);
     std::tm tm{};
     localtime_r(&seconds, &tm);
     return tm;

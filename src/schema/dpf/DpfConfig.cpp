@@ -234,7 +234,8 @@ void DpfConfig::upDateFile()
     clearAllBooks();
     clearAllPhotos();
     clearAllMovie();
-    (void)_addFileList(FILE_TYPE_EBOOK);  // a folder that cannot be listed leaves its list empty
+    // A folder that cannot be listed leaves its list empty.
+    (void)_addFileList(FILE_TYPE_EBOOK);
     (void)_addFileList(FILE_TYPE_PHOTO);
     (void)_addFileList(FILE_TYPE_MOVIE);
 }

@@ -398,7 +398,8 @@ int ScanObjectScanPre::calculateTLCCapacity()
 
 int ScanObjectScanPre::determineTLCMode()
 {
-    (void)calculateTLCDiffers();  // the counts they leave are what is used
+    // The counts they leave are what is used.
+    (void)calculateTLCDiffers();
     (void)calculateTLCCapacity();
     int pageMode = SCAN_PAGE_TLC_ALL;
     int proScanMode = 0;

@@ -94,6 +94,7 @@ TEST_F(SimulatedDeviceTest, CommandsReachTheirSlotsWithTheirArguments)
         {"lock", device->volumeControl(VOLUME_LOCK) == 0, DONE, OpKind::Volume, {0, 0, 0}},
         {"unlock", device->volumeControl(VOLUME_UNLOCK) == 0, DONE, OpKind::Volume, {1, 0, 0}},
         {"runStart", device->volumeControl(VOLUME_RUN_START) == 0, DONE, OpKind::Volume, {3, 0, 0}},
+        // The scan commands' results are the firmware's: only their arrival counts.
         {"scanWrite", ((void)device->writeScanSectors(address, 2, 3, 4, 1, 1, data), true), ANY, OpKind::ScanWrite,
          {3 | 2 << 8, wide, 4 << 16 | 1}},
         {"scanRead", ((void)device->readScanSectors(address, data, 2, 4, 1, 1), true), ANY, OpKind::ScanRead,

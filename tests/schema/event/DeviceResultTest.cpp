@@ -51,6 +51,7 @@ TEST(DeviceResult, AFailureReplacesTheCauseTheEventHeld)
 TEST(DeviceResult, AFailureWithoutACodeIsAProgrammingError)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // No result is made: the assertion ends the process first.
     EXPECT_EXIT((void)DeviceResult::failure(0), testing::ExitedWithCode(2), "Assert false");
 }
 

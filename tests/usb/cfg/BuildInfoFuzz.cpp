@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Tessor::usb::BuildInfo info(nullptr);
     (void)info.reverseSerialize(sector.data());  // takes whatever the sector holds
     info.debug();
-    (void)info.getToolVersion().getVersionString();
+    (void)info.getToolVersion().getVersionString();  // any version the sector holds must read as text
     return 0;
 }

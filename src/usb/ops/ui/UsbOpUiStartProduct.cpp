@@ -66,7 +66,8 @@ Sptr<BaseState> UsbOpUiStartProduct::process(Sptr<BaseEvent> event)
         event->setError(refused);
         return lookupDeviceState(event, STATE_ERROR);
     }
-    (void)device->volumeControl(VOLUME_RUN_START);  // volume results are not tested on this road
+    // Volume results are not tested on this road.
+    (void)device->volumeControl(VOLUME_RUN_START);
     (void)device->volumeControl(VOLUME_LOCK);
     int next = STATE_SCAN;
     const _FUNCTION_T function = UsbConfiguration::instance()->getCurrentFunction();
