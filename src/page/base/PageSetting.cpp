@@ -124,8 +124,7 @@ bool PageSetting::takeCapacities(std::array<int, PARTITIONS>* partitions)
         // An empty size is the page's own for a partition it sizes: one not
         // loaded, or a CD-ROM's, which its image sizes.
         const std::optional<int> sectors =
-            takeSectors(m_ids.partCapacity[at], m_partSectors[at],
-                        MavikLang::text(QString("Partition%1").arg(i + 1)) + " " + MavikLang::text("Capacity:"), 0);
+            takeSectors(m_ids.partCapacity[at], m_partSectors[at], partitionCapacityLabel(i), 0);
         if (!sectors) {
             return false;
         }
@@ -136,6 +135,11 @@ bool PageSetting::takeCapacities(std::array<int, PARTITIONS>* partitions)
         *partitions = taken;
     }
     return true;
+}
+
+QString PageSetting::partitionCapacityLabel(int index)
+{
+    return MavikLang::text(QString("Partition%1").arg(index + 1)) + " " + MavikLang::text("Capacity:");
 }
 
 void PageSetting::setMb(int id, int sectors) { SetDlgItemText(id, QString::number(sectors / SECTORS_PER_MB)); }
@@ -638,6 +642,13 @@ bool PageSetting::confirmPartitions()
     }
     const int total = m_totalSectors;
     int count = selectedCount();
+    if (count == 1 && total <= 0 && m_kinds[0] != DISK_CDROM && typed[0] <= 0) {
+        // With the disk's size unknown the typed size is the partition's
+        // only one: none would save a profile without its first partition.
+        mfc::AfxMessageBox(rangeMessage({1, MEGABYTES.maximum}, partitionCapacityLabel(0)));
+        setMb(m_ids.partCapacity[0], m_partSectors[0]);
+        return false;
+    }
     auto& part = m_partSectors;
     part = typed;
     m_encrypt = isChecked(m_ids.encrypt) ? 1 : 0;

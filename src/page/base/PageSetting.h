@@ -128,6 +128,8 @@ private:
     // The size in edit `id`, MB typed, in sectors; 0 for text that is no size.
     int editSectors(int id) const;
     void setMb(int id, int sectors);
+    // "PartitionN Capacity:" of partition `index`, in the window's language.
+    static QString partitionCapacityLabel(int index);
     int selectedCount() const;
     void selectCount(int count);
     void message(const char* key);

@@ -494,6 +494,19 @@ TEST_F(UdiskPage, SaveWithNoDeviceKeepsTheSavedPartitions)
     ASSERT_EQ(1, saved->getPartCount());
     EXPECT_EQ(64u * 2048, saved->getPartInfo(0)->getCapacity());
     EXPECT_EQ("DEMO", saved->getPartInfo(0)->getVolumeLabel());
+
+    // Its size emptied or 0, the first partition is refused, not saved away.
+    const std::string profile = engine_test::EngineEnvironment::instance().folder() + "/UserSetting.ini";
+    for (const char* typed : {"", "0"}) {
+        SCOPED_TRACE(std::string("[") + typed + "]");
+        m_boxes->clear();
+        const std::string kept = test_support::readFile(profile);
+        typeInto(1176, typed);
+        QTest::mouseClick(&button(PageUdisk::IDC_SAVE), Qt::LeftButton);
+        EXPECT_EQ(QStringList{"Partition1 Capacity: Value invalid! Please enter the number 1-1048575"}, m_boxes->texts());
+        EXPECT_EQ("64", edit(1176).text());
+        EXPECT_EQ(kept, test_support::readFile(profile));
+    }
 }
 
 TEST_F(UdiskPage, TheExternalCodeImageIsCopiedUpToItsLimit)
