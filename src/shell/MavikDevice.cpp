@@ -187,7 +187,7 @@ void MavikDevice::sendToDevice(int request, const Sptr<UiEvent>& given)
         event = Sptr<UiEvent>(new UiEvent());
         event->setDevice(device);
         event->setGeneration(m_generation.load());
-        event->setErrorCode(0);
+        event->clearError();
     }
     if (request == UI_SIG_START) {
         const std::optional<int> capacity = deviceSectors(*device);

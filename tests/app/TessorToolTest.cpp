@@ -117,7 +117,9 @@ TEST(TessorToolTest, OversizedFlashGeometryFailsIdentification)
     Tool tool(folder.path(), {"-f", "station.cfg"});
     ASSERT_TRUE(tool.waitFor("- LAYER_READY")) << tool.output();
     fs::create_directory_symlink(folder.path() + "/device", folder.path() + "/ports/port0");
-    EXPECT_TRUE(tool.waitFor("UDISK-0 STATUS: Some errors found:Can not detect flash id!(0x8006),")) << tool.output();
+    EXPECT_TRUE(tool.waitFor("UDISK-0 STATUS: Some errors found:Can not detect flash id!(0x8006) identifying the "
+                             "flash: flash-chip table entry [ECD35195] HUGE is too large"))
+        << tool.output();
     tool.signal(SIGTERM);
     EXPECT_EQ(tool.wait(), 0) << tool.errors();
     std::ifstream in(folder.path() + "/tessor.log");
@@ -615,6 +617,63 @@ TEST(TessorToolTest, EveryLogRecordIsOneLine)
     }
     EXPECT_GE(refusals, 1);
     EXPECT_GT(records, 100);
+}
+
+// Every failure a device reports names its cause on the report's one line:
+// which step, on what, and what the device answered. An erase that fails
+// names the flash-chip table entry, whose geometry may not be the device's.
+TEST(TessorToolTest, EveryDeviceFailureNamesItsCause)
+{
+    struct Case {
+        test_support::DeviceKeys device;
+        const char* status;
+        const char* told;
+    };
+    const Case cases[] = {
+        {test_support::faultRule("FailFlashId=always"), "Can not detect flash id!(0x8006) ",
+         "the device failed the flash id read of chip 0"},
+        {test_support::faultRule("FailReadVersion=always"), "Error At Read Firmware Version(0x802c) ",
+         "the device failed the read-version command"},
+        {test_support::faultRule("FailTableToRam=always"), "Download Config Table Failed!(0x8004) ",
+         "the device refused the configuration table sent to its RAM"},
+        {test_support::faultRule("FailCodeDownload=always"), "Download Scan Code Failed!(0x8005) ",
+         "the device refused the download of "},
+        {test_support::faultRule("FailErase=always"), "Erase Failed(0x802a) ",
+         "(flash-chip table entry [ECD35195] VF1G-SAMSUNG-DEMO gives 1 chip x 1024 blocks x 64 pages x 4 sectors)"},
+        {test_support::faultRule("FailProgram=always"), "Write blockbitmap failed(0x8032) ",
+         "writing the bitmap to the flash: the device failed the program of "},
+        // The table's entry for this id gives four times the blocks the device has.
+        {{{"Device.BlocksPerChip", "256"}}, "Erase Failed(0x802a) ",
+         "(flash-chip table entry [ECD35195] VF1G-SAMSUNG-DEMO gives 1 chip x 1024 blocks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        TempFolder folder;
+        writeStation(folder.path());
+        test_support::writeDeviceIni(folder.path() + "/device", smallDevice(),
+                                     [&] {
+                                         test_support::DeviceKeys keys = {{"Device.BlocksPerChip", "1024"},
+                                                                          {"Device.PagesPerBlock", "64"}};
+                                         for (const auto& [key, value] : c.device) {
+                                             keys[key] = value;
+                                         }
+                                         return keys;
+                                     }());
+        Tool tool(folder.path(), {"-f", "station.cfg"});
+        ASSERT_TRUE(tool.waitFor("- LAYER_READY")) << tool.output();
+        fs::create_directory_symlink(folder.path() + "/device", folder.path() + "/ports/port0");
+        EXPECT_TRUE(tool.waitFor("remount it later!\n", std::chrono::seconds(120))) << tool.output();
+        tool.signal(SIGTERM);
+        EXPECT_EQ(tool.wait(), 0) << tool.errors();
+        const std::vector<std::string> status = linesOf(tool.output(), "UDISK-0 STATUS: ");
+        ASSERT_EQ(status.size(), 1u) << tool.output();
+        const std::string& line = status[0];
+        const size_t code = line.find(c.status);
+        ASSERT_NE(code, std::string::npos) << line;
+        const size_t cause = code + std::string(c.status).size();
+        EXPECT_LT(cause, line.find(",Please eject this device")) << "no cause: " << line;
+        EXPECT_NE(line.find(c.told, cause), std::string::npos) << c.told << "\n" << line;
+    }
 }
 
 // A busy station stopped by the operator: every port mid-identification when

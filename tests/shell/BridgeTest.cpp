@@ -103,9 +103,14 @@ TEST_F(BridgeTest, AnErrorReportShowsTheTableTextInRed)
     Station station(1, schema::FUNCTION_FACTORY);
     station.showPage();
     station.plug(0, "badid", {{"Device.FlashId", "ECDA1095"}});
-    const QString error = QString::fromStdString(usb::statusLine(0x8006, usb::englishText));
-    ASSERT_TRUE(waitOnGui([&] { return station.progressText(0) == error; })) << station.progressText(0).toStdString();
-    EXPECT_EQ(error, "Some errors found:Can not detect flash id!(0x8006),Please eject this device and remount it later!");
+    // The table's text, then the cause: the table's file has no entry for the id.
+    const QString error = "Some errors found:Can not detect flash id!(0x8006) identifying the flash: the flash-chip "
+                          "table ";
+    const QString cause = "FlashChip.ini has no part number for flash id ECDA1095,Please eject this device and remount "
+                          "it later!";
+    ASSERT_TRUE(waitOnGui([&] {
+        return station.progressText(0).startsWith(error) && station.progressText(0).endsWith(cause);
+    })) << station.progressText(0).toStdString();
     EXPECT_EQ(station.record(0).getState(), usb::UI_FAILED);
     EXPECT_EQ(station.labelText(0), "SIMbadid: Eject");
     EXPECT_TRUE(station.channel(0).progress->isFullBar());
@@ -150,7 +155,7 @@ TEST_F(BridgeTest, ProgressBuildAndCancelReportsReachTheChannel)
     EXPECT_TRUE(saveScreenshot(station.page(), "channel-build-ok"));
 
     Sptr<UiEvent> cancelled = reportFor(station, 0, schema::UI_SIG_STATUS);
-    cancelled->setErrorCode(0x8029);
+    cancelled->setError(schema::DeviceResult::failure(0x8029, "the operator stopped the run"));
     reportFromEngineThread(station, cancelled);
     ASSERT_TRUE(waitOnGui([&] { return station.record(0).getState() == usb::UI_STOPPED; }));
     ASSERT_TRUE(waitOnGui([&] { return station.progressText(0).contains("Canceled By User Interface(0x8029)"); }));
@@ -210,7 +215,7 @@ TEST_F(BridgeTest, ReportsBeforeThePageIsReadyWaitAndKeepTheirOrder)
     std::thread engine([&] {
         for (int i = 1; i <= REPORTS; ++i) {
             Sptr<UiEvent> status = reportFor(station, 0, schema::UI_SIG_STATUS);
-            status->setErrorCode(0x9000 + i);
+            status->setError(schema::DeviceResult::failure(0x9000 + i, "report " + std::to_string(i)));
             station.ui().reportEvent(Sptr<schema::BaseEvent>(status));
         }
     });
@@ -226,7 +231,8 @@ TEST_F(BridgeTest, ReportsBeforeThePageIsReadyWaitAndKeepTheirOrder)
     // of the report before.
     EXPECT_TRUE(page->seen[0].isEmpty());
     for (int i = 1; i < REPORTS; ++i) {
-        ASSERT_EQ(page->seen[static_cast<size_t>(i)].toStdString(), usb::statusLine(0x9000 + i, usb::englishText));
+        ASSERT_EQ(page->seen[static_cast<size_t>(i)].toStdString(),
+                  usb::statusLine(0x9000 + i, usb::englishText, "report " + std::to_string(i)));
     }
 }
 

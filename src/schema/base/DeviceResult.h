@@ -1,7 +1,9 @@
 // The outcome of a step on a device: success, or a failure with its device
-// code (DeviceCode) and, where the code alone does not tell the operator what
-// happened, its cause in words. Steps hand a failure on as it is; the task
-// that ran them puts it into its event (see schema/task/TaskResult.h).
+// code (DeviceCode) and its cause in words: which step, on what, and what the
+// device answered. A code is shared by many steps, so the operator needs the
+// cause to tell them apart; every failure is made with one. Steps hand a
+// failure on as it is; the task that ran them puts it into its event (see
+// schema/task/TaskResult.h).
 #pragma once
 
 #include <string>
@@ -15,18 +17,18 @@ class [[nodiscard]] DeviceResult {
 public:
     static DeviceResult success() { return DeviceResult(); }
     // `code` is a device code, never 0.
-    static DeviceResult failure(int code, std::string cause = {})
+    static DeviceResult failure(int code, std::string cause)
     {
         TESSOR_ASSERT(code > 0);
         return DeviceResult(code, std::move(cause));
     }
     // From a step that gives 0 or a device code.
-    static DeviceResult fromCode(int code, std::string cause = {})
+    static DeviceResult fromCode(int code, std::string cause)
     {
         return code == 0 ? success() : failure(code, std::move(cause));
     }
     // From a device command or step that gives 0 or its device code negated.
-    static DeviceResult fromNegated(int result, std::string cause = {})
+    static DeviceResult fromNegated(int result, std::string cause)
     {
         return result == 0 ? success() : failure(-result, std::move(cause));
     }
@@ -34,7 +36,7 @@ public:
     bool ok() const { return m_code == 0; }
     // 0 for success.
     int code() const { return m_code; }
-    // Empty when the code says it all.
+    // Empty for success.
     const std::string& cause() const { return m_cause; }
     // 0, or the code negated: the form of task and device-command results.
     int negated() const { return -m_code; }

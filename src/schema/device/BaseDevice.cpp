@@ -83,7 +83,6 @@ void BaseDevice::updateProgressInfo(int n)
     // The bar keeps what each report added.
     m_progressNumber = progress->getCurrentProgress();
     Sptr<UiEvent> report(new UiEvent(UI_SIG_PROGRESS));
-    report->setErrorCode(0);
     report->setDevice(this);
     completeReport(*report, *progress);
     report->setProgressInfo(progress);

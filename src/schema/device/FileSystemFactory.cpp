@@ -25,6 +25,14 @@ constexpr int kBackupBootSector = 6;
 constexpr int kBootCodeSector = 12;
 constexpr int kBackupCopies = 3;  // sectors 0..2 again at 6..8
 
+// " at logical sectors F..L", as the failures name where they happened.
+std::string sectorsText(uint32_t first, int count)
+{
+    return " at logical sector" + (count == 1 ? " " + std::to_string(first)
+                                              : "s " + std::to_string(first) + ".." +
+                                                    std::to_string(first + uint32_t(count) - 1));
+}
+
 const uint8_t* mbrTemplate()
 {
     static const struct Sector {
@@ -132,7 +140,7 @@ int FileSystemFactory::buildMBR()
     mbr.diskSignature.set(static_cast<uint32_t>(signature));
     CPLOG(7, "MBR =%x,", signature);
     if (m_device->writeLogicalSectors(m_currentSector, 1, m_mbr) != 0) {
-        failed("Write MBR for disk " + std::string(name()) + " failed");
+        failed("Write MBR for disk " + std::string(name()) + " failed" + sectorsText(m_currentSector, 1));
         return -WRITE_FAILED;
     }
     return 0;
@@ -318,7 +326,7 @@ int FileSystemFactory::region(uint32_t first, uint32_t total, const uint8_t* hea
 int FileSystemFactory::writeChecked(uint32_t first, int count, const char* what)
 {
     if (m_device->writeLogicalSectors(first, unsigned(count), m_work) != 0) {
-        failed("Write " + std::string(what) + " for " + name() + " failed");
+        failed("Write " + std::string(what) + " for " + name() + " failed" + sectorsText(first, count));
         return WRITE_FAILED;
     }
     return readChecked(first, count, what);
@@ -328,12 +336,12 @@ int FileSystemFactory::readChecked(uint32_t first, int count, const char* what)
 {
     const unsigned char* read = m_device->readLogicalSectors(first, unsigned(count));
     if (read == nullptr) {
-        failed("Read " + std::string(what) + " for disk " + name() + " failed");
+        failed("Read " + std::string(what) + " for disk " + name() + " failed" + sectorsText(first, count));
         return READ_FAILED;
     }
     const size_t bytes = size_t(count) * SECTOR_BYTES;
     if (std::memcmp(read, m_work, bytes) != 0) {
-        failed("Compare " + std::string(what) + " for disk " + name() + " failed");
+        failed("Compare " + std::string(what) + " for disk " + name() + " failed" + sectorsText(first, count));
         SystemInfo::debugBuffer(read, static_cast<int>(bytes), "Read out");
         SystemInfo::debugBuffer(m_work, static_cast<int>(bytes), "Write in");
         return DeviceCode::VERIFY_FAILED;

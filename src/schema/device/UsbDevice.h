@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -141,8 +142,19 @@ public:
     void resetAllocatAddress();
     bool isAddressAllocated() const { return static_cast<bool>(m_cfgTableIndex); }
 
+    // A failure of `step` with `code`: its cause names the step and then
+    // what made it fail, the last device command that failed as it noted
+    // itself, or the operator's stop when `code` is the stop asked for.
+    DeviceResult failed(int code, const std::string& step) const;
+    // What failed and how the device answered, as the steps' causes name it.
+    void noteFailure(std::string what) const { m_lastFailure = std::move(what); }
+    // Runs `command` (0 or a failure value); its failure is `code` with the
+    // cause `step` and what the command noted of the device, if anything.
+    DeviceResult attempt(int code, const std::string& step, const std::function<int()>& command) const;
+
     // Device commands. Reads return the record's data buffer, which the next
     // read overwrites; int commands return 0 or their negative failure value.
+    // Each failure is noted (noteFailure) with what was asked of the device.
     [[nodiscard]] unsigned char* readLogicalSectors(unsigned first, unsigned count);
     [[nodiscard]] int writeLogicalSectors(unsigned first, unsigned count, const unsigned char* data);
     [[nodiscard]] int eraseBlocks(int block, int count);
@@ -250,6 +262,8 @@ private:
     std::atomic<int> m_proScanMode{0};
     Sptr<usb::AllocatAddress> m_allocatAddress;
     Sptr<BaseAddress> m_preAllocatedCfgIndex;
+    // Only the slot's thread, which runs the commands, notes and reads it.
+    mutable std::string m_lastFailure;
 };
 
 }  // namespace Tessor::schema

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
@@ -25,13 +26,38 @@ bool callSlot(_USB_DEVICE_T* record, Fn DEV_OPERATIONS_T::*slot, Args... args)
     return (record->operations->*slot)(record, args...) != 0;
 }
 
+// "N sectors at sector S of chip C", as the failure texts name a stretch of flash.
+std::string flashStretch(int count, int chip, int sector)
+{
+    return std::to_string(count) + " sector" + (count == 1 ? "" : "s") + " at sector " + std::to_string(sector) +
+           " of chip " + std::to_string(chip);
+}
+
 }  // namespace
+
+DeviceResult UsbDevice::failed(int code, const std::string& step) const
+{
+    const int stop = checkCancel();
+    if (stop != 0 && code == stop) {
+        return DeviceResult::failure(code, step + ": " +
+                                               (stop == DeviceCode::EJECT_FAILED ? "the operator ejected the device"
+                                                                                 : "the operator stopped the run"));
+    }
+    return DeviceResult::failure(code, m_lastFailure.empty() ? step : step + ": " + m_lastFailure);
+}
+
+DeviceResult UsbDevice::attempt(int code, const std::string& step, const std::function<int()>& command) const
+{
+    m_lastFailure.clear();
+    return command() == 0 ? DeviceResult::success() : failed(code, step);
+}
 
 _USB_DEVICE_T* UsbDevice::commandRecord() const
 {
     _USB_DEVICE_T* record = currentRecord();
     if (record == nullptr) {
         CPLOG(3, "No USB device is associated with this data");
+        noteFailure("no device is bound to the port");
     }
     return record;
 }
@@ -56,6 +82,8 @@ unsigned char* UsbDevice::readLogicalSectors(unsigned first, unsigned count)
     }
     if (!callSlot(record, &DEV_OPERATIONS_T::readLogicalSectors, first, count)) {
         CPLOG(3, "READ DBR reserved sectors for disk %s failed", record->driveText);
+        noteFailure("the device failed the read of " + std::to_string(count) + " logical sectors at sector " +
+                    std::to_string(first));
         return nullptr;
     }
     return record->dataBuffer;
@@ -69,6 +97,8 @@ int UsbDevice::writeLogicalSectors(unsigned first, unsigned count, const unsigne
     }
     if (!callSlot(record, &DEV_OPERATIONS_T::writeLogicalSectors, first, count, data)) {
         CPLOG(3, "Write logical sectors for disk %s failed", record->driveText);
+        noteFailure("the device failed the write of " + std::to_string(count) + " logical sectors at sector " +
+                    std::to_string(first));
         return WRITE_LOGICAL_FAILED;
     }
     return 0;
@@ -86,6 +116,10 @@ int UsbDevice::eraseBlocks(int block, int count)
     int sectorInChip = blockInChip * (m_diskInfo ? m_diskInfo->getSectorsPerBlock() : 0);
     if (!callSlot(record, &DEV_OPERATIONS_T::eraseBlocks, chip, sectorInChip, count)) {
         CPLOG(3, "%s erase block (%d) failed", getName(), sectorInChip);
+        noteFailure("the device failed the erase of " +
+                    (count == 1 ? "block " + std::to_string(blockInChip)
+                                : "blocks " + std::to_string(blockInChip) + ".." + std::to_string(blockInChip + count - 1)) +
+                    " of chip " + std::to_string(chip));
         return -DeviceCode::ERASE_FAILED;
     }
     return 0;
@@ -127,6 +161,7 @@ unsigned char* UsbDevice::readFlashSectors(int chip, int sector, int count)
     int wide = deviceWideSector(chip, sector);
     if (!callSlot(record, &DEV_OPERATIONS_T::readFlashSectors, chip, wide, count)) {
         CPLOG(3, "Read Data failed on device %s on phyical address : %d", getName(), wide);
+        noteFailure("the device failed the read of " + flashStretch(count, chip, sector));
         return nullptr;
     }
     return record->dataBuffer;
@@ -147,6 +182,7 @@ int UsbDevice::writeFlashSectors(int chip, int sector, int count, const unsigned
     int wide = deviceWideSector(chip, sector);
     if (!callSlot(record, &DEV_OPERATIONS_T::writeFlashSectors, chip, wide, count, data)) {
         CPLOG(3, "%s Write on PBA %d failed", getName(), wide);
+        noteFailure("the device failed the program of " + flashStretch(count, chip, sector));
         return -1;
     }
     return 0;
@@ -166,6 +202,8 @@ int UsbDevice::writeL1IndexTable(Sptr<BaseAddress> address, unsigned char setNo,
     if (!callSlot(record, &DEV_OPERATIONS_T::writeL1IndexTable, address->getChipNo(), address->getPhyAddress(), setNo,
                   data)) {
         CPLOG(3, "%s Write L1 index Table failed", getName());
+        noteFailure("the device failed the write of index table " + std::to_string(setNo) + " at sector " +
+                    std::to_string(address->getPhyAddress()) + " of chip " + std::to_string(address->getChipNo()));
         return -1;
     }
     return 0;
@@ -179,6 +217,7 @@ int UsbDevice::writeConfigTable2Ram(const unsigned char* table)
     }
     if (!callSlot(record, &DEV_OPERATIONS_T::writeConfigTable2Ram, table, 0)) {
         CPLOG(3, "Config Table of device %s write to RAM failed", getName());
+        noteFailure("the device refused the configuration table sent to its RAM");
         return -1;
     }
     return 0;
@@ -193,6 +232,7 @@ unsigned char* UsbDevice::readFlashId(int chip, FLASH_TYPES kind)
     CPLOG(7, "chipNo of FlashId : %d", chip);
     if (!callSlot(record, &DEV_OPERATIONS_T::readFlashId, chip, static_cast<int>(kind))) {
         CPLOG(3, "Read Flash ID Command failed on disk %s", record->driveText);
+        noteFailure("the device failed the flash id read of chip " + std::to_string(chip));
         return nullptr;
     }
     return record->dataBuffer;
@@ -206,6 +246,8 @@ int UsbDevice::downloadExternalCode(unsigned char kind, const unsigned char* cod
     }
     if (!callSlot(record, &DEV_OPERATIONS_T::downloadExternalCode, kind, code, length)) {
         CPLOG(3, "Download external code to device %s failed", getName());
+        noteFailure("the device refused the download of " + std::to_string(length) + " bytes of code (kind " +
+                    std::to_string(kind) + ")");
         return -1;
     }
     return 0;
@@ -219,6 +261,8 @@ int UsbDevice::partitionProtect(unsigned char unit, unsigned char setting)
     }
     if (!callSlot(record, &DEV_OPERATIONS_T::partitionProtect, unit, setting)) {
         CPLOG(3, "Disable Parttition Read/WritePortected No. %d partition on %s failed", unit, getName());
+        noteFailure("the device refused protection setting " + std::to_string(setting) + " of unit " +
+                    std::to_string(unit));
         return -DeviceCode::PARTITION_SWITCH_FAILED;
     }
     return 0;
@@ -232,6 +276,7 @@ int UsbDevice::switchPartition(unsigned char unit)
     }
     if (!callSlot(record, &DEV_OPERATIONS_T::switchPartition, 0, unit)) {
         CPLOG(3, "swap No. %d partition on %s failed", unit, getName());
+        noteFailure("the device refused the switch to unit " + std::to_string(unit));
         return -DeviceCode::PARTITION_SWITCH_FAILED;
     }
     return 0;
@@ -246,10 +291,12 @@ unsigned char* UsbDevice::readVersionInfo()
     CPLOG(7, "read Version Info on device '%s' index is %d", record->driveText, record->slotIndex);
     if (record->operations == nullptr || record->operations->readVersionInfo == nullptr) {
         CPLOG(3, "Internal Error : Read Version Info Command failed on disk '%s'", record->driveText);
+        noteFailure("the device library has no read-version command");
         return nullptr;
     }
     if (!callSlot(record, &DEV_OPERATIONS_T::readVersionInfo)) {
         CPLOG(3, "Read Version Info Command failed on disk '%s'", record->driveText);
+        noteFailure("the device failed the read-version command");
         return nullptr;
     }
     setVersion(Sptr<VersionInfo>(new VersionInfo(record->dataBuffer)));
@@ -265,6 +312,7 @@ int UsbDevice::resetDevice(unsigned char mode)
     }
     if (!callSlot(record, &DEV_OPERATIONS_T::resetDevice, mode)) {
         CPLOG(3, "reset USB disk failed with the device %s", getName());
+        noteFailure("the device failed the reset (mode " + std::to_string(mode) + ")");
         return -1;
     }
     return 0;
@@ -278,6 +326,7 @@ int UsbDevice::ejectDisk()
     }
     if (!callSlot(record, &DEV_OPERATIONS_T::ejectDisk)) {
         CPLOG(3, "Eject USB disk failed with the device %s", getName());
+        noteFailure("the device refused the eject command");
         return -DeviceCode::EJECT_FAILED;
     }
     return 0;
@@ -308,6 +357,7 @@ int UsbDevice::volumeControl(_VOLUME_OP_T operation)
     }
     if (!done) {
         CPLOG(3, "%s volume control %d failed", getName(), static_cast<int>(operation));
+        noteFailure("volume operation " + std::to_string(static_cast<int>(operation)) + " failed");
         return -DeviceCode::VOLUME_CONTROL_FAILED;
     }
     return 0;
@@ -322,6 +372,8 @@ unsigned char* UsbDevice::readSectorsNoEcc(Sptr<BaseAddress> address, unsigned c
     if (!callSlot(record, &DEV_OPERATIONS_T::readSectorsNoEcc, address->getChipNo(), address->getPhyAddress(),
                   count)) {
         CPLOG(3, "read scan sector without ECC of device %s failed", getName());
+        noteFailure("the device failed the read without correction of " +
+                    flashStretch(count, address->getChipNo(), address->getPhyAddress()));
         return nullptr;
     }
     return record->dataBuffer;
@@ -335,6 +387,7 @@ int UsbDevice::writeSectorsNoEcc(int chip, int sector, unsigned char count, cons
     }
     if (!callSlot(record, &DEV_OPERATIONS_T::writeSectorsNoEcc, chip, deviceWideSector(chip, sector), count, data)) {
         CPLOG(3, "write scan sector without ECC of device %s failed", getName());
+        noteFailure("the device failed the write without correction of " + flashStretch(count, chip, sector));
         return -1;
     }
     return 0;
@@ -351,6 +404,8 @@ int UsbDevice::writeScanSectors(unsigned char chip, unsigned int sector, unsigne
     if (!callSlot(record, &DEV_OPERATIONS_T::writeScanSectors, chip, sector, value, command, jump, repeat, count,
                   data)) {
         CPLOG(3, "Write scan sector of device %s failed", getName());
+        noteFailure("the device failed scan command " + std::to_string(command) + " writing " +
+                    flashStretch(count, chip, int(sector)));
         return -1;
     }
     return 0;
@@ -375,6 +430,8 @@ unsigned char* UsbDevice::readScanSectors(unsigned char chip, unsigned int secto
     }
     if (!callSlot(record, &DEV_OPERATIONS_T::readScanSectors, chip, sector, param4, command, jump, repeat, flag)) {
         CPLOG(3, "read scan sector with command of read status of device %s failed", getName());
+        noteFailure("the device failed scan command " + std::to_string(command) + " reading at sector " +
+                    std::to_string(sector) + " of chip " + std::to_string(chip));
         return nullptr;
     }
     return record->dataBuffer;
@@ -409,6 +466,9 @@ bool UsbDevice::readScanSectors(unsigned char chip, unsigned int sector, const u
         lastError = errno;
     }
     CPLOG(3, "code err %d", lastError);
+    noteFailure("the device failed vendor read command " + std::to_string(command) + " at sector " +
+                std::to_string(sector) + " of chip " + std::to_string(chip) + " " +
+                std::to_string(VENDOR_READ_ATTEMPTS) + " times (error " + std::to_string(lastError) + ")");
     return false;
 }
 

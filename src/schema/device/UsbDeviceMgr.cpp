@@ -141,9 +141,13 @@ void UsbDeviceMgr::receiveEvent(const DEVICE_EVENT_T& record)
     if (record.kind == HW_EVT_ERROR) {
         CPLOG(4, "Device Layer Error %s(%d) of '%s' is found", usbDeviceGetErrorInfo(record.errorCode),
               record.errorCode, record.device->driveText);
-        hw->setErrorCode(record.errorCode + DeviceCode::LIBRARY_ERROR_BASE);
+        hw->setError(DeviceResult::failure(record.errorCode + DeviceCode::LIBRARY_ERROR_BASE,
+                                           "the device library reported error " + std::to_string(record.errorCode) +
+                                               " (" + usbDeviceGetErrorInfo(record.errorCode) + ")"));
     } else if (record.kind == HW_EVT_CANCEL) {
-        hw->setErrorCode(record.errorCode);
+        hw->setError(DeviceResult::fromCode(record.errorCode, record.errorCode == DeviceCode::EJECT_FAILED
+                                                                  ? "the operator ejected the device during its run"
+                                                                  : "the operator stopped the device's run"));
     }
     hw->setDevIndex(record.deviceIndex);
     slot->receive(record.device, hw);

@@ -37,17 +37,22 @@ public:
     int getTimerId() const { return m_timerId; }
     void setDevice(BaseDevice* device) { m_device = device; }
     BaseDevice* getDevice() const { return m_device; }
-    void setErrorCode(error_code_t code) { m_errorCode = code; }
     error_code_t getErrorCode() const { return m_errorCode; }
-    // What made the error, in words for the operator; empty when the code
-    // says it all.
-    void setErrorCause(const std::string& cause) { m_errorCause = cause; }
+    // What made the error, in words for the operator; empty without one.
     const std::string& getErrorCause() const { return m_errorCause; }
-    // The code and cause of a failure, as both setters would.
+    // A code is only ever set with its cause: the report that carries it on
+    // to the operator names both.
     void setError(const DeviceResult& failure)
     {
         m_errorCode = failure.code();
         m_errorCause = failure.cause();
+    }
+    void clearError() { setError(DeviceResult::success()); }
+    // The error `other` carries, code and cause, handed on to this event.
+    void takeError(const BaseEvent& other)
+    {
+        m_errorCode = other.m_errorCode;
+        m_errorCause = other.m_errorCause;
     }
     void setPrivate(void* data) { m_private = data; }
     void* getPrivate() const { return m_private; }

@@ -33,8 +33,7 @@ void BaseOperator::sendUiEvent(Sptr<BaseEvent> event, UiSignalType signal)
         return;
     }
     Sptr<UiEvent> report(new UiEvent(signal));
-    report->setErrorCode(event->getErrorCode());
-    report->setErrorCause(event->getErrorCause());
+    report->takeError(*event);
     report->setTarget(*event);
     UsbDevice* device = dynamic_cast<UsbDevice*>(reporting);
     if (device != nullptr) {

@@ -9,7 +9,7 @@ namespace Tessor::schema {
 void DeviceOperator::sendDeviceEvent(Sptr<BaseEvent> event, DeviceSignalType signal)
 {
     Sptr<DeviceEvent> next(new DeviceEvent(signal));
-    next->setErrorCode(event->getErrorCode());
+    next->takeError(*event);
     next->setTarget(*event);
     event->getDevice()->reportEvent(Sptr<BaseEvent>(next));
 }
@@ -22,7 +22,7 @@ void DeviceOperator::sendHwCommand(Sptr<HwEvent> command)
     Sptr<HwEvent> copy(new HwEvent(command->getType()));
     copy->setTarget(*command);
     copy->setDevIndex(command->getDevIndex());
-    copy->setErrorCode(command->getErrorCode());
+    copy->takeError(*command);
     manager->reportEvent(Sptr<BaseEvent>(copy));
 }
 

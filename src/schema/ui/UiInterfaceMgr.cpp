@@ -43,7 +43,7 @@ void UiInterfaceMgr::myMainLoop(void* /*arg*/) { RunAgent::markManagerThread(thi
 void UiInterfaceMgr::replyDeviceEvent(const Sptr<UiEvent>& event, UiSignalType signal)
 {
     TESSOR_ASSERT(event && event->getDevice() != nullptr);
-    event->setErrorCode(0);
+    event->clearError();
     event->setType(signal);
     event->getDevice()->reportEvent(Sptr<BaseEvent>(event));
 }

@@ -561,7 +561,8 @@ schema::DeviceResult CfgTable::finish(schema::UsbDevice* device)
 {
     if (!m_variant) {
         CPLOG(3, "%s: no configuration table is laid out for this chip set", getName());
-        return schema::DeviceResult::failure(schema::DeviceCode::CFG_TABLE_WRITE_FAILED);
+        return schema::DeviceResult::failure(schema::DeviceCode::CFG_TABLE_WRITE_FAILED,
+                                             "no configuration table is laid out for this chip set");
     }
     TESSOR_ASSERT(device != nullptr);
     if (schema::DeviceResult settings = updateFromConfigData(); !settings.ok()) {

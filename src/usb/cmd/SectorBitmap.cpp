@@ -57,7 +57,11 @@ DeviceResult SectorBitmap::canMap(const BitmapGeometry& geometry, const std::str
     CPLOG(3, "The sector bitmap of %s cannot map a flash of %d chips x %d blocks x %d pages x %d sectors: %s",
         who.c_str(), geometry.chips, geometry.blocksPerChip, geometry.pagesPerBlock, geometry.sectorsPerPage,
         reason.c_str());
-    return DeviceResult::failure(schema::DeviceCode::SCAN_BITMAP_FAILED);
+    return DeviceResult::failure(schema::DeviceCode::SCAN_BITMAP_FAILED,
+                                 "the sector bitmap cannot map a flash of " + std::to_string(geometry.chips) +
+                                     " chips x " + std::to_string(geometry.blocksPerChip) + " blocks x " +
+                                     std::to_string(geometry.pagesPerBlock) + " pages x " +
+                                     std::to_string(geometry.sectorsPerPage) + " sectors: " + reason);
 }
 
 int SectorBitmap::myInit()

@@ -234,7 +234,8 @@ DeviceResult SectorBitmap::save(schema::UsbDevice* device)
             const int count =
                 std::min({kEraseBatch, first - 1 - start, g.blocksPerChip - start % g.blocksPerChip});
             if (device->eraseBlocks(start, count) != 0) {
-                return DeviceResult::failure(schema::DeviceCode::BITMAP_SAVE_FAILED);
+                return device->failed(schema::DeviceCode::BITMAP_SAVE_FAILED,
+                                      "clearing the blocks below the saved bitmap");
             }
             start += count;
         }
@@ -260,7 +261,7 @@ DeviceResult SectorBitmap::save(schema::UsbDevice* device)
                                       run.data()) != 0) {
             CPLOG(3, "Download Sector Bitmap to Flash failed on device %s on phyical address : %d", device->getName(),
                   firstAddress);
-            return DeviceResult::failure(schema::DeviceCode::BITMAP_SAVE_FAILED);
+            return device->failed(schema::DeviceCode::BITMAP_SAVE_FAILED, "writing the bitmap to the flash");
         }
         i = end;
     }

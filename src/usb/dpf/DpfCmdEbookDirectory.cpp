@@ -68,15 +68,18 @@ schema::DeviceResult DpfCmdEbookDirectory::finish(schema::UsbDevice* device)
     const int perBlock = sectorsPerAreaBlock(device);
     m_table.assign(INDEX_OFFSET, 0xFF);
     m_refused = true;
-    const schema::DeviceResult refused = schema::DeviceResult::failure(schema::DeviceCode::DPF_DATA_WRITE_FAILED);
+    const auto refused = [](const std::string& why) {
+        return schema::DeviceResult::failure(schema::DeviceCode::DPF_DATA_WRITE_FAILED, "the e-book directory: " + why);
+    };
     if (setEbookAddress(perBlock) != 0) {
-        return refused;
+        return refused("the e-books need more block-index sectors than the directory holds");
     }
     Sptr<schema::DpfDataGroup> group = m_dpfDevice->getDataGroup(schema::ADDRESS_BOOKS);
     const int books = group ? group->getCount() : 0;
     if (books > kMaxBooks) {
         CPLOG(3, "%d books are more than the %d a photo frame holds", books, kMaxBooks);
-        return refused;
+        return refused(std::to_string(books) + " books are more than the " + std::to_string(kMaxBooks) +
+                       " a photo frame holds");
     }
     EbookEntryRecord* entries = reinterpret_cast<EbookEntryRecord*>(m_table.data());
     const int areaBlocks = m_dpfDevice->getDpfCmd(schema::ADDRESS_BOOKS)->getAreaBlocks();
@@ -93,7 +96,7 @@ schema::DeviceResult DpfCmdEbookDirectory::finish(schema::UsbDevice* device)
         logicalBlock += ceilDivide(file->getSectorLength(), perBlock);
         if (logicalBlock > areaBlocks) {
             CPLOG(4, "ebook is to bigger than the space of ebook");
-            return refused;
+            return refused("the e-books are larger than the area's " + std::to_string(areaBlocks) + " blocks");
         }
     }
     entries[books].number = static_cast<uint8_t>(books + 1);

@@ -28,6 +28,10 @@ public:
     const _FLASH_CHIP_INFO* getChipInfo() const { return &m_chipInfo; }
     // Chips, blocks per chip, pages per block and sectors per page.
     Sptr<Tessor::schema::DiskInfo> getDiskInfo() const;
+    // The flash-chip table entry the device was identified by and the
+    // geometry it gives, as a failure's cause names it: a flash that fails
+    // where the entry says it has blocks may not be the flash it describes.
+    std::string tableEntryText() const;
 
 private:
     int m_chipsPerDisk;

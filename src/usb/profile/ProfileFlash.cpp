@@ -48,6 +48,7 @@ ProfileFlash::ProfileFlash() : BaseProfile("ProfileFlash"), m_flashInfo(new Flas
 void ProfileFlash::reset()
 {
     m_chips = 0;
+    m_refusal.clear();
     m_dualChannel = false;
     m_dualDie = false;
     memset(m_ids, 0, sizeof m_ids);
@@ -60,6 +61,7 @@ int ProfileFlash::readOneChip(FlashIdReader* device, FLASH_TYPES kind)
     const unsigned char* answer = device->readFlashId(m_chips, kind);
     if (!answer) {
         CPLOG(3, "Read Flash ID Command failed on disk %s", device->getReaderName());
+        m_refusal = "the device failed the flash id read of chip " + std::to_string(m_chips);
         return -1;
     }
     if (answer[0] == 0xFF || (answer[2] == 0xFF && answer[3] == 0xFF)) {
@@ -123,6 +125,8 @@ int ProfileFlash::takeForcedModel()
     if (hex.size() > 8 || !StrToIntExA(("0x" + hex).c_str(), 1, &value)) {
         cpLogForced(0, __FILE__, __LINE__, "Flash ID '%s' of flash model '%s' is not a hexadecimal id",
                     section.c_str(), model.c_str());
+        m_refusal = "flash-chip table section [" + section + "] of the forced flash model '" + model +
+                    "' is no hexadecimal flash id";
         return -1;
     }
     for (int i = 0; i < 4; ++i) {
@@ -150,6 +154,7 @@ int ProfileFlash::parseFlashId(FlashIdReader* device)
                 (m_dualChannel && m_chips > 2);
     if (m_chips <= 0) {
         CPLOG(4, "No Flash ID is read out from this Chipset of %s", device->getReaderName());
+        m_refusal = "no flash chip answered the flash id read";
         return -1;
     }
     uint32_t value = chipZeroId();
@@ -204,6 +209,7 @@ int ProfileFlash::readPart(const char* deviceName)
         cpLogForced(0, __FILE__, __LINE__,
                     "No Part Number can be found with Flash ID of '%s', please check your device carefully!",
                     m_sectionName.c_str());
+        m_refusal = "the flash-chip table " + m_fileName + " has no part number for flash id " + m_sectionName;
         return -1;
     }
     if (strncmp(part->PartNumber, "(TLC)", 5) == 0) {
@@ -218,6 +224,9 @@ int ProfileFlash::readPart(const char* deviceName)
         cpLogForced(0, __FILE__, __LINE__,
                     "Flash part '%s' of %s has no geometry (blocks %d, pages %d, sectors %d)", part->PartNumber,
                     deviceName, part->BlockPerChip, part->PagePerBlock, part->SectorPerPage);
+        m_refusal = "flash-chip table entry [" + m_sectionName + "] " + part->PartNumber +
+                    " gives no geometry (blocks " + std::to_string(part->BlockPerChip) + ", pages " +
+                    std::to_string(part->PagePerBlock) + ", sectors " + std::to_string(part->SectorPerPage) + ")";
         return -1;
     }
     // The disk's sector count is a 32-bit number everywhere after this; each
@@ -232,6 +241,9 @@ int ProfileFlash::readPart(const char* deviceName)
                     "more than %d sectors",
                     part->PartNumber, deviceName, part->BlockPerChip, part->PagePerBlock, part->SectorPerPage,
                     MAX_CHIPS, INT32_MAX);
+        m_refusal = "flash-chip table entry [" + m_sectionName + "] " + part->PartNumber +
+                    " is too large (blocks " + std::to_string(part->BlockPerChip) + ", pages " +
+                    std::to_string(part->PagePerBlock) + ", sectors " + std::to_string(part->SectorPerPage) + ")";
         return -1;
     }
     CPLOG(7, "\tPartNumber :\t%s", part->PartNumber);
@@ -248,6 +260,7 @@ bool ProfileFlash::findModelSection(const std::string& model, std::string& secti
     }
     cpLogForced(0, __FILE__, __LINE__, "No Flash ID can be found for flash model '%s' in %s", model.c_str(),
                 m_fileName.c_str());
+    m_refusal = "no section of the flash-chip table " + m_fileName + " has the forced flash model '" + model + "'";
     return false;
 }
 

@@ -26,6 +26,8 @@ public:
     // The part of the forced flash model, without reading ids.
     [[nodiscard]] int setFlashId(FlashIdReader* device);
     Sptr<FlashInfo> getFlashInfo() const { return m_flashInfo; }
+    // Why the last parse or set failed, for the operator.
+    const std::string& refusal() const { return m_refusal; }
 
 protected:
     // 0 when the chip answered, 1 when no chip is there, -1 when the read failed.
@@ -47,6 +49,7 @@ private:
     unsigned char m_ids[4][4];
     bool m_dualChannel;
     bool m_dualDie;
+    std::string m_refusal;
 };
 
 }  // namespace Tessor::usb

@@ -12,6 +12,7 @@
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cmd/SectorBitmap.h"
+#include "usb/profile/EraseFailure.h"
 #include "usb/scan/SampleFactory.h"
 #include "usb/scan/ScanAction.h"
 #include "usb/scan/ScanMode.h"
@@ -45,16 +46,25 @@ int ScanObject::myInitLater()
 DeviceResult ScanObject::scan()
 {
     TESSOR_ASSERT(m_action);
-    return DeviceResult::fromCode(m_action->scan());
+    const int result = m_action->scan();
+    return result == 0 ? DeviceResult::success()
+                       : failedWith(result, std::string("scanning the flash (") + m_action->getName() + ")");
+}
+
+DeviceResult ScanObject::failedWith(int code, const std::string& step) const
+{
+    return code == schema::DeviceCode::ERASE_FAILED ? eraseFailure(*getDevice(), step)
+                                                    : getDevice()->failed(code, step);
 }
 
 DeviceResult ScanObject::initScan()
 {
     if (const int result = erase(); result != 0) {
-        return DeviceResult::failure(result);
+        return failedWith(result, "erasing the flash for the scan");
     }
     if (getDevice()->getCfgTable()->update(getDevice()) != 0) {
-        return DeviceResult::failure(schema::DeviceCode::CFG_TABLE_DOWNLOAD_FAILED);
+        return DeviceResult::failure(schema::DeviceCode::CFG_TABLE_DOWNLOAD_FAILED,
+                                     "the configuration table cannot be fitted to the flash for the scan");
     }
     return updateCfgAndCode(CMD_EXTERNAL_AS_SCAN_CODE);
 }
@@ -117,13 +127,19 @@ DeviceResult ScanObject::updateCfgAndCode(CMD_COMMON_T command)
     TESSOR_ASSERT(getDevice() != nullptr);
     // The scan goes on whatever the table reports.
     (void)m_table.update4Scan(command != CMD_EXTERNAL_AS_SCAN_CODE);
-    if (m_table.writeToRam() != 0) {
+    if (DeviceResult sent = getDevice()->attempt(schema::DeviceCode::CFG_TABLE_DOWNLOAD_FAILED,
+                                                 "sending the scan's configuration table to the device's RAM",
+                                                 [&] { return m_table.writeToRam(); });
+        !sent.ok()) {
         CPLOG(3, "Write cfgTable Failed");
-        return DeviceResult::failure(schema::DeviceCode::CFG_TABLE_DOWNLOAD_FAILED);
+        return sent;
     }
-    if (m_table.downloadCode(command) != 0) {
+    if (DeviceResult sent = getDevice()->attempt(schema::DeviceCode::SCAN_CODE_DOWNLOAD_FAILED,
+                                                 "downloading the firmware for the flash",
+                                                 [&] { return m_table.downloadCode(command); });
+        !sent.ok()) {
         CPLOG(3, "Write ExternalCode Failed");
-        return DeviceResult::failure(schema::DeviceCode::SCAN_CODE_DOWNLOAD_FAILED);
+        return sent;
     }
     return DeviceResult::success();
 }

@@ -56,6 +56,10 @@ public:
     ScanTable& getTable() { return m_table; }
 
 protected:
+    // A scan step's failure with `code` (a device code or the cancel code):
+    // the cause names `step` and what the device answered, and an erase
+    // failure the flash-chip table entry too.
+    schema::DeviceResult failedWith(int code, const std::string& step) const;
     // The engine's sector bitmap, named after the device library's number.
     void makeSectorBitmap();
     void switchEccOff();

@@ -113,6 +113,7 @@ int ScanObjectFromFlash::findHeader(Header* header)
             }
         }
     }
+    device->noteFailure("no block of the flash holds a saved bitmap");
     return schema::DeviceCode::SCAN_FAILED;
 }
 
@@ -125,14 +126,16 @@ DeviceResult ScanObjectFromFlash::scan()
         if (result == schema::DeviceCode::SCAN_FAILED) {
             CPLOG(3, "Read Sector Bitmap and Block Bitmap from Flash failed for device %s", device->getName());
         }
-        return DeviceResult::failure(result);
+        return device->failed(result, "looking for the saved bitmap");
     }
     const int64_t bitmapSectors = header.imageSectors - header.l2Count - 1;
     // Counts that cannot describe this flash's bitmap are no image of it.
     if (header.l2Count < 1 || header.l2Count > SectorBitmapImageHeader::L2_ENTRIES || bitmapSectors < 1 ||
         static_cast<size_t>(bitmapSectors) > ceilDivide(m_image.size(), SECTOR_BYTES)) {
         CPLOG(3, "Read out Sectors is not equal to Sector for sectorBitmap ,so it maybe corrupt");
-        return DeviceResult::failure(schema::DeviceCode::SCAN_FAILED);
+        return DeviceResult::failure(schema::DeviceCode::SCAN_FAILED,
+                                     "the saved bitmap's header at sector " + std::to_string(header.sector) +
+                                         " gives counts no bitmap of this flash has");
     }
     m_addresses.clear();
     std::vector<int64_t> l2Sectors;
@@ -142,7 +145,7 @@ DeviceResult ScanObjectFromFlash::scan()
         }
         const unsigned char* data = readImageSector(header, l2);
         if (data == nullptr) {
-            return DeviceResult::failure(schema::DeviceCode::ACCESS_FAILED);
+            return device->failed(schema::DeviceCode::ACCESS_FAILED, "reading the saved bitmap's address table");
         }
         l2Sectors.push_back(l2);
         const auto* entries = reinterpret_cast<const SectorBitmapImageL2*>(data);
@@ -156,15 +159,17 @@ DeviceResult ScanObjectFromFlash::scan()
     }
     if (static_cast<int>(m_addresses.size()) < bitmapSectors) {
         CPLOG(3, "Read out Sectors is not equal to Sector for sectorBitmap ,so it maybe corrupt");
-        return DeviceResult::failure(schema::DeviceCode::SCAN_FAILED);
+        return DeviceResult::failure(schema::DeviceCode::SCAN_FAILED,
+                                     "the saved bitmap lists " + std::to_string(m_addresses.size()) + " of its " +
+                                         std::to_string(bitmapSectors) + " sectors");
     }
     for (int k = 0; k < bitmapSectors; ++k) {
         if (const int cancel = device->checkCancel(); cancel != 0) {
-            return DeviceResult::failure(cancel);
+            return device->failed(cancel, "reading the saved bitmap");
         }
         const unsigned char* data = readImageSector(header, m_addresses[k]);
         if (data == nullptr) {
-            return DeviceResult::failure(schema::DeviceCode::ACCESS_FAILED);
+            return device->failed(schema::DeviceCode::ACCESS_FAILED, "reading the saved bitmap");
         }
         const size_t at = size_t(k) * SECTOR_BYTES;
         std::memcpy(m_image.data() + at, data, std::min<size_t>(SECTOR_BYTES, m_image.size() - at));

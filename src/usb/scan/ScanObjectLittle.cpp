@@ -41,7 +41,7 @@ int ScanObjectLittle::myInitLater()
 schema::DeviceResult ScanObjectLittle::initScan()
 {
     if (const int result = erase(); result != 0) {
-        return schema::DeviceResult::failure(result);
+        return failedWith(result, "erasing the flash for the scan");
     }
     return updateCfgAndCode(CMD_EXTERNAL_AS_SCAN_CODE);
 }

@@ -38,10 +38,12 @@ int ScanObjectSpeed::myInitLater()
 schema::DeviceResult ScanObjectSpeed::initScan()
 {
     if (const int result = erase(); result != 0) {
-        return schema::DeviceResult::failure(result);
+        return failedWith(result, "erasing the flash for the speed probe");
     }
     return getDevice()->getCfgTable()->update(getDevice()) != 0
-               ? schema::DeviceResult::failure(schema::DeviceCode::CFG_TABLE_DOWNLOAD_FAILED)
+               ? schema::DeviceResult::failure(schema::DeviceCode::CFG_TABLE_DOWNLOAD_FAILED,
+                                               "the configuration table cannot be fitted to the flash for the "
+                                               "speed probe")
                : schema::DeviceResult::success();
 }
 
@@ -117,11 +119,12 @@ schema::DeviceResult ScanObjectSpeed::scan()
             return schema::DeviceResult::success();
         }
         if (const int cancel = device->checkCancel(); cancel != 0) {
-            return schema::DeviceResult::failure(cancel);
+            return failedWith(cancel, "probing the scan speed");
         }
         if (result != 0) {
             CPLOG(3, "device %s execute scan of %s failed", device->getName(), action->getName());
-            return schema::DeviceResult::failure(schema::DeviceCode::INDEX_TABLE_FAILED);
+            return failedWith(schema::DeviceCode::INDEX_TABLE_FAILED,
+                              std::string("probing the scan speed (") + action->getName() + ")");
         }
     }
     return schema::DeviceResult::success();

@@ -278,7 +278,7 @@ schema::DeviceResult ScanObjectScanPre::scan()
         }
         if (const int result = m_action->scan(); result != 0) {
             CPLOG(3, "device %s execute scan of %s failed", device->getName(), m_action->getName());
-            return schema::DeviceResult::failure(result);
+            return failedWith(result, "pre-scanning the flash in mode " + std::to_string(static_cast<int>(key)));
         }
         if (smallPage) {
             skip = kSmallPageModesPerScan - 1;

@@ -20,10 +20,10 @@ TEST(DeviceResult, EveryFormReachesTheEventAsTheCodeItCarries)
     };
     const Case cases[] = {
         {DeviceResult::success(), 0, ""},
-        {DeviceResult::fromCode(0), 0, ""},
+        {DeviceResult::fromCode(0, "ignored"), 0, ""},
         {DeviceResult::fromNegated(0, "ignored"), 0, ""},
-        {DeviceResult::fromCode(DeviceCode::CFG_TABLE_DOWNLOAD_FAILED), 0x8004, ""},
-        {DeviceResult::fromNegated(-DeviceCode::ERASE_FAILED), 0x802A, ""},
+        {DeviceResult::fromCode(DeviceCode::CFG_TABLE_DOWNLOAD_FAILED, "table refused"), 0x8004, "table refused"},
+        {DeviceResult::fromNegated(-DeviceCode::ERASE_FAILED, "block 3"), 0x802A, "block 3"},
         {DeviceResult::failure(DeviceCode::TOO_MANY_BAD_BLOCKS, "no room"), 0x8021, "no room"},
     };
     for (const Case& c : cases) {
@@ -37,14 +37,17 @@ TEST(DeviceResult, EveryFormReachesTheEventAsTheCodeItCarries)
     }
 }
 
-// A failure names its own cause: one left by an earlier report is not
-// passed off as this one's.
+// A failure names its own cause, and a cleared event none: one left by an
+// earlier report is not passed off as the next one's.
 TEST(DeviceResult, AFailureReplacesTheCauseTheEventHeld)
 {
     Sptr<BaseEvent> event(new DeviceEvent());
-    event->setErrorCause("an earlier cause");
-    EXPECT_EQ(taskResult(event, DeviceResult::failure(DeviceCode::BITMAP_SAVE_FAILED)), -0x8032);
+    event->setError(DeviceResult::failure(DeviceCode::ERASE_FAILED, "an earlier cause"));
+    EXPECT_EQ(taskResult(event, DeviceResult::failure(DeviceCode::BITMAP_SAVE_FAILED, "block 9")), -0x8032);
     EXPECT_EQ(event->getErrorCode(), 0x8032);
+    EXPECT_EQ(event->getErrorCause(), "block 9");
+    event->clearError();
+    EXPECT_EQ(event->getErrorCode(), 0);
     EXPECT_EQ(event->getErrorCause(), "");
 }
 
@@ -52,7 +55,7 @@ TEST(DeviceResult, AFailureWithoutACodeIsAProgrammingError)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // No result is made: the assertion ends the process first.
-    EXPECT_EXIT((void)DeviceResult::failure(0), testing::ExitedWithCode(2), "Assert false");
+    EXPECT_EXIT((void)DeviceResult::failure(0, "no code"), testing::ExitedWithCode(2), "Assert false");
 }
 
 }  // namespace

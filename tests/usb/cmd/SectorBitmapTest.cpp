@@ -83,7 +83,9 @@ TEST(SectorBitmapGeometry, FlashTheBitmapsCannotDescribeFailsOnlyThatDevice)
     for (const BitmapGeometry& g : cases) {
         const schema::DeviceResult mapped = SectorBitmap::canMap(g, "UDISK-0");
         EXPECT_EQ(mapped.code(), 0x8026) << "S=" << g.sectorsPerPage << " chips=" << g.chips;
-        EXPECT_EQ(mapped.cause(), "");
+        EXPECT_NE(mapped.cause().find("the sector bitmap cannot map a flash of " + std::to_string(g.chips) + " chips"),
+                  std::string::npos)
+            << mapped.cause();
     }
     // The largest flash the image holds is still mapped.
     EXPECT_TRUE(SectorBitmap::canMap(geometry(1, 15744, 256, 16), "UDISK-0").ok());

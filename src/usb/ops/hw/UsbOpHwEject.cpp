@@ -22,7 +22,8 @@ Sptr<BaseState> UsbOpHwEject::process(Sptr<BaseEvent> event)
         // The window learns of it; the device stays until it is removed or
         // released.
         doCpLog(event);
-        event->setErrorCode(DeviceCode::EJECT_FAILED);
+        event->setError(DeviceResult::failure(DeviceCode::EJECT_FAILED, "the device did not eject: it answered the "
+                                                                         "eject with a failure"));
         sendUiEvent(event, UI_SIG_STATUS);
         return noState;
     default:

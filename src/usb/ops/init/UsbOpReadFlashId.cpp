@@ -30,7 +30,7 @@ Sptr<BaseState> UsbOpReadFlashId::process(Sptr<BaseEvent> event)
         sendUiEvent(event, UI_SIG_READY);
         return lookupDeviceState(event, STATE_WAIT);
     }
-    event->setErrorCode(DeviceCode::NO_FLASH_INFO);
+    event->setError(DeviceResult::failure(DeviceCode::NO_FLASH_INFO, "identifying the flash gave no flash information"));
     return lookupDeviceState(event, STATE_ERROR);
 }
 

@@ -18,7 +18,7 @@ Sptr<BaseState> UsbOpUiCancelProduct::process(Sptr<BaseEvent> event)
     // The report goes out without the cancel code: a cancelled device waits
     // for its next start and is not ejected.
     sendUiEvent(event, UI_SIG_CANCEL);
-    event->setErrorCode(DeviceCode::CANCELLED);
+    event->setError(DeviceResult::failure(DeviceCode::CANCELLED, "the operator stopped the run"));
     return lookupDeviceState(event, STATE_WAIT);
 }
 

@@ -17,9 +17,9 @@ Sptr<BaseState> UsbOpUiEjectDisk::process(Sptr<BaseEvent> event)
     doCpLog(event);
     UsbDevice* device = hasUsbDevice(event);
     device->resetCancel();
-    if (const DeviceResult ejected = DeviceResult::fromNegated(device->ejectDisk()); !ejected.ok()) {
+    if (const int ejected = device->ejectDisk(); ejected != 0) {
         CPLOG(3, "Eject USB disk failed with the device %s", device->getName());
-        event->setError(ejected);
+        event->setError(device->failed(-ejected, "ejecting the device"));
         return lookupDeviceState(event, STATE_ERROR);
     }
     CPLOG(7, "USB disk with the device %s ejected", device->getName());

@@ -81,7 +81,9 @@ Sptr<BaseState> UsbOpUiStartProduct::process(Sptr<BaseEvent> event)
     Sptr<usb::FlashInfo> flash = device->getFlashInfo();
     if (function == FUNCTION_FACTORY && (!flash || !device->getVersion())) {
         CPLOG(3, "%s is not identified: start refused", device->getName());
-        event->setErrorCode(DeviceCode::NO_FLASH_INFO);
+        event->setError(DeviceResult::failure(DeviceCode::NO_FLASH_INFO,
+                                              std::string("the start came before the device was identified: no ") +
+                                                  (flash ? "firmware version" : "flash information")));
         return lookupDeviceState(event, STATE_ERROR);
     }
     if (flash) {
@@ -128,7 +130,8 @@ Sptr<BaseState> UsbOpUiStartProduct::login(const Sptr<BaseEvent>& event, UsbDevi
     // current password.
     if (password != stored) {
         CPLOG(4, "Password of Hid Lun '%s' is not validate, it should be %s", masked(password), masked(stored));
-        event->setErrorCode(DeviceCode::WRONG_PASSWORD);
+        event->setError(DeviceResult::failure(DeviceCode::WRONG_PASSWORD,
+                                              "the password given is not the one the device's table holds"));
         return lookupDeviceState(event, STATE_ERROR);
     }
     CPLOG(4, "Password of Hid Lun '%s' is validate", masked(password));
@@ -142,13 +145,15 @@ Sptr<BaseState> UsbOpUiStartProduct::login(const Sptr<BaseEvent>& event, UsbDevi
         CPLOG(7, "_lunInfo->Hide=%d, newConfig->getLoginOp()=%d", flags.hide ? 1 : 0, op);
         DeviceResult done = DeviceResult::success();
         if (flags.hide && op == LOGIN_OPEN_HIDDEN) {
-            done = DeviceResult::fromNegated(device->switchPartition(static_cast<unsigned char>(lun)));
+            const int switched = device->switchPartition(static_cast<unsigned char>(lun));
+            done = switched == 0 ? done : device->failed(-switched, "opening hidden unit " + std::to_string(lun));
             if (done.ok()) {
                 CPLOG(7, "No. %d LUN on volume %s switch OK!", lun, device->getName());
                 break;
             }
         } else if ((flags.writeProtect || flags.readProtect) && op == LOGIN_UNPROTECT) {
-            done = DeviceResult::fromNegated(device->partitionProtect(static_cast<unsigned char>(lun), 0));
+            const int unprotected = device->partitionProtect(static_cast<unsigned char>(lun), 0);
+            done = unprotected == 0 ? done : device->failed(-unprotected, "unprotecting unit " + std::to_string(lun));
             if (done.ok()) {
                 CPLOG(7, "No. %d LUN on volume %s unprotect OK!", lun, device->getName());
             }

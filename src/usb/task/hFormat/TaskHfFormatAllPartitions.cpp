@@ -54,7 +54,8 @@ DeviceResult TaskHfFormatAllPartitions::copy(const std::string& source, const st
         shared_delay(COPY_RETRY_MS);
         CPLOG(7, "Copy files retry %d times", attempt);
     }
-    return DeviceResult::failure(DeviceCode::FILE_COPY_FAILED);
+    return DeviceResult::failure(DeviceCode::FILE_COPY_FAILED,
+                                 "the copy failed " + std::to_string(COPY_ATTEMPTS) + " times");
 }
 
 namespace {
@@ -121,12 +122,13 @@ int TaskHfFormatAllPartitions::startup(UsbDevice* device, Sptr<BaseEvent> event)
             if (i > 0) {
                 volume(device, VOLUME_LOCK);
                 CPLOG(7, "Switch Partition %d .....", part->getPartitionIndex());
-                const DeviceResult switched = DeviceResult::fromNegated(
-                    device->switchPartition(static_cast<unsigned char>(part->getPartitionIndex())),
-                    "the switch to partition " + std::to_string(part->getPartitionIndex()) + " for its content failed");
-                if (!switched.ok()) {
+                if (const int switched =
+                        device->switchPartition(static_cast<unsigned char>(part->getPartitionIndex()));
+                    switched != 0) {
                     CPLOG(3, "%s SwitchPartition failed", device->getName());
-                    event->setError(switched);
+                    event->setError(device->failed(-switched, "the switch to partition " +
+                                                                  std::to_string(part->getPartitionIndex()) +
+                                                                  " for its content failed"));
                     return 0;
                 }
                 shared_delay(SETTLE_MS);
@@ -144,7 +146,7 @@ int TaskHfFormatAllPartitions::startup(UsbDevice* device, Sptr<BaseEvent> event)
                 const std::string failed =
                     (bootCopy ? "Copy boot file " + source + " to disk '" + target + "' failed"
                               : "Copy directory of '" + source + "' on disk '" + drive + "' failed") +
-                    (copied.cause().empty() ? "" : ": " + copied.cause());
+                    ": " + copied.cause();
                 CPLOG(3, "%s", failed.c_str());
                 event->setError(DeviceResult::failure(copied.code(), failed));
                 return 0;

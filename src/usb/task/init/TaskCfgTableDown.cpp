@@ -20,7 +20,9 @@ int TaskCfgTableDown::startup(UsbDevice* device, Sptr<BaseEvent> event)
     const bool own = getType() == TASK_CFG_TABLE_DOWNLOAD;
     const auto failed = [&] {
         CPLOG(3, "Download Config Table Failed on device %s", device->getName());
-        return taskResult(event, DeviceResult::failure(DeviceCode::CFG_TABLE_DOWNLOAD_FAILED));
+        return taskResult(event, device->failed(DeviceCode::CFG_TABLE_DOWNLOAD_FAILED,
+                                                std::string("sending the ") +
+                                                    (own ? "device's" : "default") + " configuration table to its RAM"));
     };
     if (own) {
         m_cmdData = device->getCfgTable();
@@ -28,6 +30,7 @@ int TaskCfgTableDown::startup(UsbDevice* device, Sptr<BaseEvent> event)
         m_cmdData = usb::CodeFactory::commonCommand(CMD_DEFAULT_CFG_TABLE);
     }
     if (!m_cmdData) {
+        device->noteFailure("the station has no such table");
         return failed();
     }
     auto* table = dynamic_cast<usb::CfgTable*>(m_cmdData.get());

@@ -4,6 +4,7 @@
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/device/UsbDevice.h"
+#include "schema/task/TaskResult.h"
 #include "usb/profile/ProfileFlash.h"
 
 namespace Tessor::schema {
@@ -21,8 +22,8 @@ int TaskReadFlashId::startup(UsbDevice* device, Sptr<BaseEvent> event)
     init();
     usb::ProfileFlash profile;
     if (profile.parseFlashId(device) < 0) {
-        event->setErrorCode(DeviceCode::NO_FLASH_ID);
-        return -1;
+        return taskResult(event, DeviceResult::failure(DeviceCode::NO_FLASH_ID,
+                                                       "identifying the flash: " + profile.refusal()));
     }
     CPLOG(7, "read Flash ID OK");
     device->setFlashInfo(profile.getFlashInfo());

@@ -80,12 +80,14 @@ int TaskReadVersion::startup(UsbDevice* device, Sptr<BaseEvent> event)
     const unsigned char* block = device->readVersionInfo();
     if (block == nullptr || !device->getVersion()) {
         CPLOG(3, "Read Version Info Command failed on %s", device->getName());
-        return taskResult(event, DeviceResult::failure(DeviceCode::READ_VERSION_FAILED));
+        return taskResult(event, device->failed(DeviceCode::READ_VERSION_FAILED, "reading the firmware version"));
     }
     const int version = device->getVersion()->getVersionNumber();
     if (!isSupported(version)) {
         CPLOG(3, "device detected is unsupportted version : %d", version);
-        return taskResult(event, DeviceResult::failure(DeviceCode::UNSUPPORTED_FIRMWARE));
+        return taskResult(event, DeviceResult::failure(DeviceCode::UNSUPPORTED_FIRMWARE,
+                                                       "the device answered firmware version " +
+                                                           std::to_string(version) + ", which no controller has"));
     }
     const int chipSet = config->getChipSet();
     if (!matches(version, chipSet)) {
@@ -121,7 +123,10 @@ int TaskReadVersion::startup(UsbDevice* device, Sptr<BaseEvent> event)
             CPLOG(7, "App configed as Kelvo Tools");
             if (usb::findHiddenLun(device) < 0) {
                 CPLOG(4, "No Hid Lun is found for Kelvo Application!");
-                return taskResult(event, DeviceResult::failure(DeviceCode::NO_HIDDEN_LUN));
+                return taskResult(event, DeviceResult::failure(DeviceCode::NO_HIDDEN_LUN,
+                                                               "no unit of 0.." +
+                                                                   std::to_string(usb::LOGIN_LUN_COUNT - 1) +
+                                                                   " is hidden or protected"));
             }
         }
         return 1;

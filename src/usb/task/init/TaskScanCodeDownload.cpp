@@ -24,8 +24,14 @@ int TaskScanCodeDownload::startup(UsbDevice* device, Sptr<BaseEvent> event)
         shared_delay(200);
     }
     m_cmdData = usb::CodeFactory::commonCommand(key);
+    if (!m_cmdData) {
+        device->noteFailure("the station has no such firmware image");
+    }
     if (!m_cmdData || m_cmdData->writeFlash(device) != 0) {
-        return taskResult(event, DeviceResult::failure(DeviceCode::SCAN_CODE_DOWNLOAD_FAILED));
+        return taskResult(event, device->failed(DeviceCode::SCAN_CODE_DOWNLOAD_FAILED,
+                                                key == CMD_SCAN_CODE                 ? "downloading the scan firmware"
+                                                : key == CMD_EXTERNAL_AS_SCAN_CODE ? "downloading the firmware for the low format"
+                                                                                   : "downloading the firmware for the high format"));
     }
     return 0;
 }

@@ -46,7 +46,8 @@ DeviceResult SystemAreaPass::assignAddresses(UsbDevice* device, const Sptr<usb::
             device->getPageBitmap()->setAddress(set->getPageBitmapAddress());
             // The flag table repeats the bits of this copy's page-bitmap blocks.
             if (device->getFlagBitmap()->update(device) != 0) {
-                return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
+                return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED,
+                                             "the flag table cannot be filled from the page bitmap's blocks");
             }
         }
     }
@@ -63,7 +64,7 @@ DeviceResult SystemAreaPass::reloadFirmware(usb::ScanObject& reload, CMD_COMMON_
     CPLOG(3, "The controller of device %s did not take its table and firmware for the flash",
           reload.getDevice()->getName());
     return loaded.code() == DeviceCode::CFG_TABLE_DOWNLOAD_FAILED
-               ? DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED)
+               ? DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED, loaded.cause())
                : loaded;
 }
 
@@ -99,7 +100,8 @@ DeviceResult SystemAreaPass::finishTable(UsbDevice* device)
     CPLOG(3, "Update Config Table of device %s faile", device->getName());
     return finished.code() == DeviceCode::NO_USER_SETTING_FILE
                ? finished
-               : DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED);
+               : DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED, "filling the configuration table: " +
+                                                                               finished.cause());
 }
 
 void SystemAreaPass::logElapsed(const char* task, uint32_t started)

@@ -23,6 +23,7 @@
 #include "usb/cmd/IndexTableSet.h"
 #include "usb/cmd/PageBitmap.h"
 #include "usb/cmd/PlaneLayout.h"
+#include "usb/profile/EraseFailure.h"
 #include "usb/scan/ScanObject.h"
 #include "usb/task/lFormat/KeptSystemPages.h"
 #include "usb/task/lFormat/SystemAreaPass.h"
@@ -87,7 +88,8 @@ int TaskLfCfgTable2Flash::startup(UsbDevice* device, Sptr<BaseEvent> event)
     if (inPlace && device->getCfgTable()->groupsRawAddresses() &&
         reload.getTable().downloadCode(usb::CMD_EXTERNAL_AS_SCAN_CODE) != 0) {
         CPLOG(3, "Flash-writing firmware of device %s cannot be downloaded", device->getName());
-        return taskResult(event, DeviceResult::failure(DeviceCode::SCAN_CODE_DOWNLOAD_FAILED));
+        return taskResult(event, device->failed(DeviceCode::SCAN_CODE_DOWNLOAD_FAILED,
+                                                "downloading the flash-writing firmware"));
     }
 
     const std::vector<Sptr<BaseAddress>> blocks = systemBlocks(device);
@@ -112,9 +114,11 @@ int TaskLfCfgTable2Flash::startup(UsbDevice* device, Sptr<BaseEvent> event)
     }
     if (function == FUNCTION_FACTORY) {
         Sptr<usb::IndexTableSet> tables = device->getIndexTableSet();
-        if (!tables || tables->writeFlash(device) != 0) {
+        if (const DeviceResult written = device->attempt(DeviceCode::INDEX_TABLE_FAILED, "writing the index tables",
+                                                         [&] { return !tables ? -1 : tables->writeFlash(device); });
+            !written.ok()) {
             CPLOG(3, "Finish Write Index table To Flash Faild");
-            return taskResult(event, DeviceResult::failure(DeviceCode::INDEX_TABLE_FAILED));
+            return taskResult(event, written);
         }
         CPLOG(7, "Finish Write Index table To Flash OK");
     }
@@ -156,7 +160,8 @@ DeviceResult TaskLfCfgTable2Flash::keepUnwritten(UsbDevice* device, const std::v
     if (code.empty()) {
         CPLOG(3, "The external code cannot be written to the code pages the table of device %s lists",
               device->getName());
-        return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
+        return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED,
+                                     "the external code does not fit the code pages the device's table lists");
     }
     std::vector<Sptr<BaseAddress>> own = code;
     Sptr<usb::FlagPageBitmap> flag = device->getFlagBitmap();
@@ -169,8 +174,9 @@ DeviceResult TaskLfCfgTable2Flash::keepUnwritten(UsbDevice* device, const std::v
             rewritten.insert(rewritten.end(), pages.begin(), pages.end());
         }
     }
+    device->noteFailure({});
     if (!kept.read(device, table->getRunPages(), blocks, rewritten)) {
-        return DeviceResult::failure(DeviceCode::ACCESS_FAILED);
+        return device->failed(DeviceCode::ACCESS_FAILED, "reading the system-area pages kept across the erase");
     }
     return DeviceResult::success();
 }
@@ -179,13 +185,13 @@ DeviceResult TaskLfCfgTable2Flash::eraseBlocks(UsbDevice* device, const std::vec
 {
     if (blocks.empty()) {
         CPLOG(3, "Erase Flash for Config Table for device %s on block No.%d", device->getName(), -1);
-        return DeviceResult::failure(DeviceCode::ERASE_FAILED);
+        return DeviceResult::failure(DeviceCode::ERASE_FAILED, "no block of the system area is known to erase");
     }
     for (const Sptr<BaseAddress>& block : blocks) {
         if (device->eraseOneBlock(block) != 0) {
             CPLOG(3, "Erase Flash for Config Table for device %s on block No.%d", device->getName(),
                 block->getBlockNo());
-            return DeviceResult::failure(DeviceCode::ERASE_FAILED);
+            return usb::eraseFailure(*device, "erasing the system area's blocks");
         }
         CPLOG(7, "Erase %d:%d block for config table(contained external code and flag table)", block->getChipNo(),
             block->getBlockNo());
@@ -196,9 +202,10 @@ DeviceResult TaskLfCfgTable2Flash::eraseBlocks(UsbDevice* device, const std::vec
 DeviceResult TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const KeptSystemPages& kept)
 {
     Sptr<usb::CfgTable> table = device->getCfgTable();
+    device->noteFailure({});
     if (table->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write CFG table To Flash Faild");
-        return DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED);
+        return device->failed(DeviceCode::CFG_TABLE_WRITE_FAILED, "writing the configuration table in place");
     }
     // The 6605's index shares the erased block: it is written back with the code it lists.
     if (Sptr<BaseAddress> at = table->getExternalCodeIndexAddress()) {
@@ -207,31 +214,41 @@ DeviceResult TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const KeptSys
         if (!code || index.update(device, *table->getAddress(), *code) != 0 || index.writeFlash(device, at) != 0 ||
             index.validateFlash(device, at) != 0) {
             CPLOG(3, "Finish Write External Code To Flash Faild");
-            return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
+            return device->failed(DeviceCode::EXTERNAL_CODE_WRITE_FAILED,
+                                  "writing and checking the external-code index in place");
         }
     }
     if (device->getExternalCode()->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write External Code To Flash Faild");
-        return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
+        return device->failed(DeviceCode::EXTERNAL_CODE_WRITE_FAILED, "writing the external code in place");
     }
     if (device->getFlagBitmap()->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write Flag Bitmap To Flash Faild");
-        return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
+        return device->failed(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "writing the flag table in place");
     }
     if (table->getBuildInfo()->writeFlash(device) != 0) {
         CPLOG(4, "BuildInfo Write to Flash Failed");
     }
     CPLOG(7, "Finish Write BuildInfo To Flash OK");
-    if (kept.writeBack(device) != 0) {
+    if (const DeviceResult written = device->attempt(DeviceCode::DPF_CODE_WRITE_FAILED,
+                                                     "writing back the system-area pages kept across the erase",
+                                                     [&] { return kept.writeBack(device); });
+        !written.ok()) {
         CPLOG(3, "Finish Write DPF Code To Flash Faild");
-        return DeviceResult::failure(DeviceCode::DPF_CODE_WRITE_FAILED);
+        return written;
     }
     // The device is built only when every code page its table leads to reads back whole.
-    if (device->getExternalCode()->validateFlash(device) != 0) {
-        return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
+    if (const DeviceResult checked =
+            device->attempt(DeviceCode::EXTERNAL_CODE_WRITE_FAILED, "the external code did not read back as written",
+                            [&] { return device->getExternalCode()->validateFlash(device); });
+        !checked.ok()) {
+        return checked;
     }
-    if (kept.validate(device) != 0) {
-        return DeviceResult::failure(DeviceCode::DPF_CODE_WRITE_FAILED);
+    if (const DeviceResult checked = device->attempt(DeviceCode::DPF_CODE_WRITE_FAILED,
+                                                     "the system-area pages kept did not read back as written",
+                                                     [&] { return kept.validate(device); });
+        !checked.ok()) {
+        return checked;
     }
     return DeviceResult::success();
 }
@@ -248,10 +265,12 @@ DeviceResult TaskLfCfgTable2Flash::writePass(UsbDevice* device, usb::ScanObject&
         return loaded;
     }
     table->setType(usb::CFG_TABLE_DEVICE);
+    const std::string copy = " of system-area copy " + std::to_string(i);
+    device->noteFailure({});
     Sptr<usb::CfgTableIndex> index = Pass::indexOfSet(device, set);
     if (index && index->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write CFG table Index To Flash Faild");
-        return DeviceResult::failure(DeviceCode::CFG_TABLE_INDEX_WRITE_FAILED);
+        return device->failed(DeviceCode::CFG_TABLE_INDEX_WRITE_FAILED, "writing the configuration-table index" + copy);
     }
     CPLOG(7, "Update Config Table %s of device %s for %d times", table->getName(), device->getName(), i + 1);
     if (DeviceResult finished = Pass::finishTable(device); !finished.ok()) {
@@ -259,36 +278,38 @@ DeviceResult TaskLfCfgTable2Flash::writePass(UsbDevice* device, usb::ScanObject&
     }
     if (table->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write CFG table To Flash Faild");
-        return DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED);
+        return device->failed(DeviceCode::CFG_TABLE_WRITE_FAILED, "writing the configuration table" + copy);
     }
     // The index lists this copy's code pages from its table's block; its
     // write shows only in the check that follows; a fill that fails is logged.
     if (UsbConfiguration::instance()->getChipSet() == CHIPSET_6605 && set->getExternalCodeIndex()) {
         (void)set->getExternalCodeIndex()->update(device, *set->getCfgTableAddress(), *set->getExternalCodeAddress());
         (void)set->getExternalCodeIndex()->writeFlash(device, set->getExternalCodeIndexAddress());
+        device->noteFailure({});
     }
     if (device->getExternalCode()->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write External Code To Flash Faild");
-        return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
+        return device->failed(DeviceCode::EXTERNAL_CODE_WRITE_FAILED, "writing the external code" + copy);
     }
     if (UsbConfiguration::instance()->isDpfSupport()) {
         if (!device->getDpfCode() || device->getDpfCode()->writeFlash(device) != 0) {
             CPLOG(3, "Finish Write DPF Code To Flash Faild");
-            return DeviceResult::failure(DeviceCode::DPF_CODE_WRITE_FAILED);
+            return device->failed(DeviceCode::DPF_CODE_WRITE_FAILED, "writing the photo-frame code" + copy);
         }
         // The photo-frame areas are one per device, not per copy: programmed once.
         if (i == 0 && (device->getDpfDevice() == nullptr || device->getDpfDevice()->writeFlash(device) != 0)) {
             CPLOG(3, "Finish Write DPF Data To Flash Faild");
-            return DeviceResult::failure(DeviceCode::DPF_DATA_WRITE_FAILED);
+            return device->failed(DeviceCode::DPF_DATA_WRITE_FAILED, "writing the photo-frame areas");
         }
     }
     const bool singlePlane = PlaneLayout::isSinglePlane(device);
     if (singlePlane && device->getFlagBitmap()->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write Flag Bitmap To Flash Faild");
-        return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
+        return device->failed(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "writing the flag table" + copy);
     }
     if (table->getBuildInfo()->writeFlash(device) != 0) {
         CPLOG(4, "BuildInfo Write to Flash Failed");
+        device->noteFailure({});
     }
     if (PlaneLayout::isBlockModeMultiPlane(device)) {
         if (DeviceResult loaded = Pass::reloadFirmware(reload, usb::CMD_SCAN_CODE); !loaded.ok()) {
@@ -297,7 +318,7 @@ DeviceResult TaskLfCfgTable2Flash::writePass(UsbDevice* device, usb::ScanObject&
     }
     if (singlePlane && device->getPageBitmap()->writeFlash(device) != 0) {
         CPLOG(3, "Finish Write Page BitMap To Flash Faild");
-        return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
+        return device->failed(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "writing the page bitmap" + copy);
     }
     CPLOG(7, "Finish Write BuildInfo To Flash OK");
     return DeviceResult::success();

@@ -82,7 +82,8 @@ int TaskLfCreateSetList::startup(UsbDevice* device, Sptr<BaseEvent> event)
     if (!blockMode && device->getCurrentPlaneInfo()->getTotalPlanes() == 1 && device->getFlagBitmap() &&
         device->getFlagBitmap()->update(device) != 0) {
         CPLOG(3, "%s: the flag table cannot repeat the page bitmap's blocks", device->getName());
-        return taskResult(event, DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED));
+        return taskResult(event, DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED,
+                                                       "the flag table cannot repeat the page bitmap's blocks"));
     }
     device->setSetList(list);
     list->debug();

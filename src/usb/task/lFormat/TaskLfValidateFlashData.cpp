@@ -83,32 +83,55 @@ DeviceResult TaskLfValidateFlashData::checkPass(UsbDevice* device, usb::ScanObje
     if (DeviceResult finished = Pass::finishTable(device); !finished.ok()) {
         return finished;
     }
+    const std::string copy = " of system-area copy " + std::to_string(i) + " did not read back as written";
     Sptr<usb::CfgTableIndex> index = Pass::indexOfSet(device, set);
     if (index) {
-        if (index->update(device) != 0 || index->validateFlash(device) != 0) {
-            return DeviceResult::failure(DeviceCode::CFG_TABLE_INDEX_WRITE_FAILED);
+        if (DeviceResult checked =
+                device->attempt(DeviceCode::CFG_TABLE_INDEX_WRITE_FAILED, "the configuration-table index" + copy,
+                                [&] { return index->update(device) != 0 ? -1 : index->validateFlash(device); });
+            !checked.ok()) {
+            return checked;
         }
     }
     const bool highFormat = inHighFormat(device);
-    if (!highFormat && table->validateFlash(device) != 0) {
-        return DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED);
+    if (!highFormat) {
+        if (DeviceResult checked = device->attempt(DeviceCode::CFG_TABLE_WRITE_FAILED, "the configuration table" + copy,
+                                                   [&] { return table->validateFlash(device); });
+            !checked.ok()) {
+            return checked;
+        }
     }
     Sptr<usb::ExternalCodeIndex> codeIndex = set->getExternalCodeIndex();
-    if (UsbConfiguration::instance()->getChipSet() == CHIPSET_6605 &&
-        (!codeIndex || codeIndex->validateFlash(device, set->getExternalCodeIndexAddress()) != 0)) {
-        return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
+    if (UsbConfiguration::instance()->getChipSet() == CHIPSET_6605) {
+        if (DeviceResult checked =
+                device->attempt(DeviceCode::EXTERNAL_CODE_WRITE_FAILED, "the external-code index" + copy, [&] {
+                    return !codeIndex ? -1 : codeIndex->validateFlash(device, set->getExternalCodeIndexAddress());
+                });
+            !checked.ok()) {
+            return checked;
+        }
     }
-    if (device->getExternalCode()->validateFlash(device) != 0) {
-        return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED);
+    if (DeviceResult checked = device->attempt(DeviceCode::EXTERNAL_CODE_WRITE_FAILED, "the external code" + copy,
+                                               [&] { return device->getExternalCode()->validateFlash(device); });
+        !checked.ok()) {
+        return checked;
     }
-    if (UsbConfiguration::instance()->isDpfSupport() &&
-        (!device->getDpfCode() || device->getDpfCode()->validateFlash(device) != 0)) {
-        CPLOG(3, "Finish Write DPF Code To Flash Faild");
-        return DeviceResult::failure(DeviceCode::DPF_CODE_WRITE_FAILED);
+    if (UsbConfiguration::instance()->isDpfSupport()) {
+        if (DeviceResult checked = device->attempt(DeviceCode::DPF_CODE_WRITE_FAILED, "the photo-frame code" + copy, [&] {
+                return !device->getDpfCode() ? -1 : device->getDpfCode()->validateFlash(device);
+            });
+            !checked.ok()) {
+            CPLOG(3, "Finish Write DPF Code To Flash Faild");
+            return checked;
+        }
     }
     const bool singlePlane = PlaneLayout::isSinglePlane(device);
-    if (singlePlane && device->getFlagBitmap()->validateFlash(device) != 0) {
-        return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
+    if (singlePlane) {
+        if (DeviceResult checked = device->attempt(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "the flag table" + copy,
+                                                   [&] { return device->getFlagBitmap()->validateFlash(device); });
+            !checked.ok()) {
+            return checked;
+        }
     }
     if (PlaneLayout::isBlockModeMultiPlane(device)) {
         if (DeviceResult loaded = Pass::reloadFirmware(reload, usb::CMD_SCAN_CODE); !loaded.ok()) {
@@ -117,11 +140,17 @@ DeviceResult TaskLfValidateFlashData::checkPass(UsbDevice* device, usb::ScanObje
     }
     if (!highFormat) {
         Sptr<usb::IndexTableSet> tables = device->getIndexTableSet();
-        if (singlePlane && device->getPageBitmap()->validateFlash(device) != 0) {
-            return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED);
+        if (singlePlane) {
+            if (DeviceResult checked = device->attempt(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "the page bitmap" + copy,
+                                                       [&] { return device->getPageBitmap()->validateFlash(device); });
+                !checked.ok()) {
+                return checked;
+            }
         }
-        if (!tables || tables->validateFlash(device) != 0) {
-            return DeviceResult::failure(DeviceCode::INDEX_TABLE_FAILED);
+        if (DeviceResult checked = device->attempt(DeviceCode::INDEX_TABLE_FAILED, "the index tables" + copy,
+                                                   [&] { return !tables ? -1 : tables->validateFlash(device); });
+            !checked.ok()) {
+            return checked;
         }
     }
     return DeviceResult::success();

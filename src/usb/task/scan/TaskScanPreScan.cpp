@@ -10,6 +10,7 @@
 #include "schema/task/TaskResult.h"
 #include "usb/profile/FlashInfo.h"
 #include "usb/scan/ScanBitmapFactory.h"
+#include "usb/scan/ScanGeometry.h"
 #include "usb/scan/ScanMode.h"
 #include "usb/scan/ScanObjectScanPre.h"
 
@@ -26,9 +27,13 @@ int TaskScanPreScan::init()
 int TaskScanPreScan::startup(UsbDevice* device, Sptr<BaseEvent> event)
 {
     init();
-    Sptr<usb::ScanBitmapFactory> patterns = usb::ScanBitmapFactory::create(device);
+    const usb::ScanGeometry geometry = usb::ScanGeometry::ofDevice(device);
+    Sptr<usb::ScanBitmapFactory> patterns = usb::ScanBitmapFactory::create(device, geometry);
     if (!patterns) {
-        return taskResult(event, DeviceResult::failure(DeviceCode::SCAN_BITMAP_FAILED));
+        return taskResult(event, DeviceResult::failure(DeviceCode::SCAN_BITMAP_FAILED,
+                                                       "no scan page pattern is known for " +
+                                                           std::to_string(geometry.pagesPerBlock) + " pages per block"
+                                                           " of " + (geometry.tlc ? "TLC" : "normal") + " flash"));
     }
     device->setScanBitmapFactory(patterns);
     if (device->getScanConfig()->getScanPriority() != 2) {
@@ -50,7 +55,8 @@ int TaskScanPreScan::startup(UsbDevice* device, Sptr<BaseEvent> event)
         }
         const bool tlc = device->getFlashInfo()->getChipInfo()->TLC != 0;
         if ((tlc ? engine->determineTLCMode() : engine->determineMode()) < 0) {
-            return taskResult(event, DeviceResult::failure(DeviceCode::PRESCAN_FAILED));
+            return taskResult(event, DeviceResult::failure(DeviceCode::PRESCAN_FAILED,
+                                                           "the pre-scan found no mode the flash reads back in"));
         }
     }
     TESSOR_ASSERT(device->hasScanMode());
