@@ -1,10 +1,17 @@
 #include "PortCommands.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 #include "core/PrintableText.h"
 #include "platform/taval/DeviceDescription.h"
@@ -39,6 +46,49 @@ int runningPorts(const std::string& ports) {
     std::ifstream in(ports + "/" + PortsFolder::kPortCountFile);
     int count = 0;
     return in >> count ? count : 0;
+}
+
+// Whether a running tool watches the folder: it holds the port-count file locked.
+bool watched(const std::string& ports) {
+    const int file = ::open((ports + "/" + PortsFolder::kPortCountFile).c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    const bool held = ::flock(file, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(file);
+    return held;
+}
+
+// How long an unplug waits for the tool to let go of the device: the tool
+// looks at its ports between device commands, which a loaded machine slows.
+constexpr auto kReleaseLimit = std::chrono::seconds(20);
+constexpr auto kReleaseLook = std::chrono::milliseconds(20);
+// A tool that read the entry just before it went may take the device after
+// it went, and lets go at its next look at the folder, well within this.
+constexpr auto kReleaseSettle = std::chrono::milliseconds(300);
+
+// Waits until no tool holds `device`: true once it has stayed free for the
+// settle time, false when the limit passed first.
+bool awaitRelease(const Tessor::taval::VirtualDevice& device) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point limit = Clock::now() + kReleaseLimit;
+    Clock::time_point freeSince = Clock::now();
+    bool wasFree = false;
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (device.claimed()) {
+            wasFree = false;
+        } else if (!wasFree) {
+            wasFree = true;
+            freeSince = now;
+        } else if (now - freeSince >= kReleaseSettle) {
+            return true;
+        }
+        if (now >= limit) {
+            return !device.claimed();
+        }
+        std::this_thread::sleep_for(kReleaseLook);
+    }
 }
 
 // The port of the folder whose entry leads to `device`; -1 when none does.
@@ -125,10 +175,24 @@ int unplugDevice(const std::vector<std::string>& args) {
     if (port < 0) {
         return fail("'" + printableExcerpt(args[1]) + "' is not a port number 0..63");
     }
-    const std::string entry = portEntry(args[0], port);
+    const std::string& ports = args[0];
+    const std::string entry = portEntry(ports, port);
     std::error_code ec;
+    // The device the entry leads to, whose release by the tool is awaited.
+    const fs::path folder = fs::canonical(entry, ec);
+    std::string error;
+    const std::shared_ptr<Tessor::taval::VirtualDevice> device =
+        ec ? nullptr : Tessor::taval::VirtualDevice::openForExport(folder.string(), &error);
     if (!fs::remove(entry, ec) || ec) {
         return fail(printableText(entry) + ": no device plugged here");
+    }
+    // What follows an unplug (an export, a plug into another tool) needs the
+    // device let go of; without a tool watching nobody holds it.
+    if (device && watched(ports) && !awaitRelease(*device)) {
+        return fail(printableText(entry) + " is unplugged, but the tool watching " + printableText(ports) +
+                    " still holds " + printableText(folder.string()) + " after " +
+                    std::to_string(std::chrono::seconds(kReleaseLimit).count()) +
+                    " s");
     }
     std::printf("unplugged %s\n", printableText(entry).c_str());
     return 0;

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# An unplug returns once the station has let go of the device, so an export
+# right after it is taken: a device pulled at each step of its road (found,
+# mid-scan, built) exports at once. Without a station the unplug returns at
+# once.
+# Usage: StationUnplug.sh TESSOR USBSIM CODETREE SAMPLES
+set -eu
+tessor=$1 usbsim=$2 codetree=$3 samples=$4
+limit=120
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessor-unplug-XXXXXX")
+station=$work/station
+device=$work/device
+station_pid=
+. "$(dirname "$0")/../support/station.sh"
+
+cleanup() {
+  if [ -n "$station_pid" ]; then
+    kill -KILL "$station_pid" 2>/dev/null || true
+  fi
+  remove_work StationUnplug
+}
+trap cleanup EXIT
+
+mkdir -p "$station/ports"
+cp -r "$samples/." "$station/"
+"$codetree" "$station" >/dev/null
+sed -i 's/^autoStart=0/autoStart=1/' "$station/releases/usr/etc/UserSetting.ini"
+"$usbsim" create "$device" --drive U0 --blocks 1024 --timing realistic >/dev/null
+
+# No station watches: the entry goes and nothing is awaited.
+ln -s "$device" "$station/ports/port0"
+started=$(date +%s%N)
+"$usbsim" unplug "$station/ports" 0 >/dev/null || fail "the unplug without a station failed"
+(( ($(date +%s%N) - started) / 1000000 < 1000 )) || fail "the unplug without a station waited"
+
+(cd "$station" && TAVAL_PORTS="$station/ports" exec "$tessor" -f tessor.cfg >"$work/out" 2>"$work/err") &
+station_pid=$!
+await "$work/out" '^- LAYER_READY$' || { fail "the station did not start: $(cat "$work/err")"; exit 1; }
+
+# Plugs the device, waits for the report line matching REGEX, pulls it and
+# exports it at once.
+pull_at() {
+  local regex=$1 before
+  before=$(grep -cE "$regex" "$work/out" || true)
+  "$usbsim" plug "$station/ports" 0 "$device" >/dev/null || { fail "plug for '$regex' refused"; return; }
+  local end=$((SECONDS + limit))
+  until (( $(grep -cE "$regex" "$work/out" || true) > before )); do
+    ((SECONDS < end)) && kill -0 "$station_pid" 2>/dev/null || { fail "no '$regex' came"; return; }
+    sleep 0.02
+  done
+  "$usbsim" unplug "$station/ports" 0 >/dev/null || fail "the unplug at '$regex' failed"
+  rm -rf "$work/export"
+  "$usbsim" export "$device" "$work/export" >/dev/null 2>"$work/export.err" ||
+    fail "the export right after the unplug at '$regex' was refused: $(cat "$work/export.err")"
+}
+
+pull_at '^UDISK-0 FOUND'
+pull_at '^UDISK-0 PROGRESS: StateScan'
+pull_at '^UDISK-0 BUILD_OK'
+
+kill -TERM "$station_pid"
+wait "$station_pid" || fail "the station ended with status $?"
+station_pid=
+exit $((failures > 0))
