@@ -676,6 +676,34 @@ TEST(TessorToolTest, EveryDeviceFailureNamesItsCause)
     }
 }
 
+// A user run of a device with a CD-ROM unit, given no image for it (the
+// console takes the device's own units), keeps the image the factory wrote.
+TEST(TessorToolTest, AUserRunKeepsTheImageOfACdromUnit)
+{
+    TempFolder folder;
+    TempFolder devices;
+    writeStation(folder.path());
+    std::string image(200 * 1024, '\0');
+    for (size_t i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<char>((i * 131 + i / 512) & 0xFF);
+    }
+    std::ofstream(folder.path() + "/disc.iso", std::ios::binary) << image;
+    setProfile(folder.path(), {{"PtnCapacity0", "60000"}, {"PtnType0", "2"}, {"CopyPath0", folder.path() + "/disc.iso"}});
+    const std::string device = devices.path() + "/device";
+    writeWholeDevice(device);
+    {
+        Tool factory(folder.path(), {"-f", "station.cfg"});
+        buildAndStop(factory, folder.path(), device);
+    }
+    fs::remove(folder.path() + "/ports/port0");
+    std::ofstream(folder.path() + "/station.cfg")
+        << stationWith("CurrentFunction", "CurrentFunction string UDiskUser\n");
+    Tool user(folder.path(), {"-f", "station.cfg"});
+    buildAndStop(user, folder.path(), device);
+    EXPECT_TRUE(linesOf(user.output(), "UDISK-0 STATUS: ").empty()) << user.output();
+    EXPECT_EQ(contentOf(device + "/logical.bin").substr(0, image.size()), image);
+}
+
 // A busy station stopped by the operator: every port mid-identification when
 // the signal comes, and the tool gone within seconds.
 TEST(TessorToolTest, TwentyDevicesMidIdentificationExitWithinFiveSecondsOfSigterm)

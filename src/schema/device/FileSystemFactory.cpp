@@ -9,6 +9,7 @@
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
+#include "schema/base/UsbConfiguration.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/device/VolumeLabel.h"
 #include "core/HostPath.h"
@@ -242,6 +243,12 @@ int FileSystemFactory::buildRootDirectory()
 
 int FileSystemFactory::buildCdromPartition()
 {
+    if (m_part->getCopyPath().empty() && UsbConfiguration::instance()->getCurrentFunction() == FUNCTION_USER) {
+        // A user run takes no low format: the unit still holds the image the
+        // factory wrote, and given none it keeps that one.
+        CPLOG(4, "No ISO file is given for the CD-ROM unit of %s: it keeps the image it holds", name());
+        return 0;
+    }
     if (m_part->getCopyPath().empty()) {
         failed("build CDROM partition failed on disk " + std::string(name()) +
                ": no ISO image is set for this CD-ROM unit (a CD-ROM partition takes the image its CopyPath "
