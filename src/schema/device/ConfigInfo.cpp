@@ -5,6 +5,7 @@
 
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/Mutex.h"
 #include "schema/base/SystemInfo.h"
@@ -165,7 +166,7 @@ public:
     bool lay(const Sptr<PartInfo>& part, int index, Parts& laid)
     {
         const uint32_t capacity = static_cast<uint32_t>(part->getCapacity());
-        const long long left = m_available - m_used;
+        const long long left = this->left();
         CPLOG(7, "Left Capacity %lldMB of Partition %d", left / SECTORS_PER_MB, index);
         // An exact fit is a fit; where nothing is left, nothing fits.
         if (left > 0 && left >= static_cast<long long>(static_cast<int>(capacity))) {
@@ -187,6 +188,7 @@ public:
     }
 
     void add(uint32_t capacity) { m_used += capacity; }
+    long long left() const { return m_available - m_used; }
 
 private:
     void takeTheRest(const Sptr<PartInfo>& last, long long rest, Parts& laid) const
@@ -205,7 +207,22 @@ private:
     long long m_used = 0;
 };
 
-Parts layPartitions(const Parts& asked, FitFrame frame)
+// Why partition `index` is left out, kept for the first one only.
+void noteLeftOut(std::string& leftOut, int index, const std::string& why)
+{
+    if (leftOut.empty()) {
+        leftOut = "partition " + std::to_string(index) + " " + why;
+        CPLOG(4, "%s", leftOut.c_str());
+    }
+}
+
+std::string tooSmall(long long sectors, int of)
+{
+    return "would get " + std::to_string(sectors) + " of the " + std::to_string(of) +
+           " sectors it is laid within, not more than the " + std::to_string(MIN_PARTITION) + " a partition needs";
+}
+
+Parts layPartitions(const Parts& asked, FitFrame frame, std::string& leftOut)
 {
     Parts laid;
     const int count = static_cast<int>(asked.size());
@@ -219,8 +236,21 @@ Parts layPartitions(const Parts& asked, FitFrame frame)
         } else if (frame.proportional) {
             if (scaleInto(*part, frame, i)) {
                 laid.push_back(part);
+            } else {
+                noteLeftOut(leftOut, i, tooSmall(static_cast<long long>(part->getCapacity()), frame.sectors));
             }
-        } else if (!fromTheFirst.lay(part, i, laid)) {
+        } else {
+            const size_t before = laid.size();
+            const long long left = fromTheFirst.left();
+            if (fromTheFirst.lay(part, i, laid)) {
+                continue;
+            }
+            if (laid.size() == before) {
+                noteLeftOut(leftOut, i, tooSmall(left, frame.available));
+            } else if (i + 1 < count) {
+                noteLeftOut(leftOut, i + 1, "would get none of the " + std::to_string(frame.available) +
+                                                " sectors it is laid within: the partitions before it take them all");
+            }
             break;
         }
     }
@@ -321,12 +351,30 @@ void ConfigInfo::addPartInfo(const Sptr<PartInfo>& part)
 
 Sptr<ConfigInfo> ConfigInfo::fitToDevice(int deviceSectors) const
 {
-    return fitted(deviceSectors, deviceSectors);
+    return fitted(true, deviceSectors);
 }
 
 Sptr<ConfigInfo> ConfigInfo::fit(int sectors) const
 {
-    return fitted(m_deviceSectors, sectors);
+    return fitted(m_onDevice, sectors);
+}
+
+DeviceResult ConfigInfo::laidOut() const
+{
+    if (!m_leftOut.empty()) {
+        return DeviceResult::failure(DeviceCode::CAPACITY_TOO_SMALL, m_leftOut);
+    }
+    const std::vector<Sptr<PartInfo>> parts = partitions();
+    if (parts.empty()) {
+        return DeviceResult::failure(DeviceCode::CAPACITY_TOO_SMALL, "no partition is laid out");
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i]->getCapacity() == 0) {
+            return DeviceResult::failure(DeviceCode::CAPACITY_TOO_SMALL,
+                                         "partition " + std::to_string(i) + " has no sectors");
+        }
+    }
+    return DeviceResult::success();
 }
 
 Sptr<ConfigInfo> ConfigInfo::asked() const
@@ -337,7 +385,8 @@ Sptr<ConfigInfo> ConfigInfo::asked() const
         asked->m_realCapacity = m_asked->m_realCapacity;
     }
     asked->m_asked = Sptr<ConfigInfo>();
-    asked->m_deviceSectors = 0;
+    asked->m_onDevice = false;
+    asked->m_leftOut.clear();
     return asked;
 }
 
@@ -352,30 +401,31 @@ std::vector<Sptr<PartInfo>> ConfigInfo::partitions() const
     return parts;
 }
 
-Sptr<ConfigInfo> ConfigInfo::fitted(int deviceSectors, int sectors) const
+Sptr<ConfigInfo> ConfigInfo::fitted(bool onDevice, int sectors) const
 {
     // Always from the sizes asked: a fit of fitted sizes to fewer sectors
     // would take from the later partitions what the one that took the rest
-    // gained.
+    // gained, and shares of more sectors than the device has, scaled down,
+    // would fall below what a partition needs where shares of its own would not.
     const Sptr<ConfigInfo> asked = this->asked();
     std::vector<Sptr<PartInfo>> parts = asked->partitions();
     int realCapacity = asked->m_realCapacity;
-    if (deviceSectors > 0) {
-        realCapacity = deviceSectors;
-        if (m_capacityPolicy == CAPACITY_RATIONAL && !shareOut(parts, deviceSectors)) {
-            CPLOG(3, "A CD-ROM partition does not fit the device's %d sectors", deviceSectors);
+    if (onDevice) {
+        realCapacity = sectors;
+        if (m_capacityPolicy == CAPACITY_RATIONAL && !shareOut(parts, sectors)) {
+            CPLOG(3, "A CD-ROM partition does not fit the device's %d sectors", sectors);
             return Sptr<ConfigInfo>();
         }
     }
     const FitFrame frame = frameOf(m_capacityPolicy, realCapacity, m_configCapacity, sectors);
     Sptr<ConfigInfo> result(new ConfigInfo(*asked));
     result->clearData();
-    for (const Sptr<PartInfo>& part : layPartitions(parts, frame)) {
+    for (const Sptr<PartInfo>& part : layPartitions(parts, frame, result->m_leftOut)) {
         result->addPartInfo(part);
     }
     result->m_realCapacity = frame.sectors;
     result->m_asked = asked;
-    result->m_deviceSectors = deviceSectors;
+    result->m_onDevice = onDevice;
     if (!liesWithin(result->partitions(), sectors)) {
         return Sptr<ConfigInfo>();
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Sptr.h"
 #include "schema/base/OwnedSptr.h"
 #include "schema/data/OwnedChildren.h"
@@ -96,10 +97,16 @@ public:
     // partitions asked, "Rational" ones shared out over its sectors, fitted
     // to them. Empty when they cannot be laid within them.
     [[nodiscard]] Sptr<ConfigInfo> fitToDevice(int deviceSectors) const;
-    // The partitions asked laid within `sectors` sectors (those of the
-    // device these settings were fitted to, or of their real capacity), with
-    // the other settings as they are now. Empty when they cannot be.
+    // The partitions asked laid within `sectors` sectors, with the other
+    // settings as they are now: for settings fitted to a device these are
+    // the sectors it really has, which "Rational" partitions are shared out
+    // over again; otherwise the sizes asked refer to their real capacity.
+    // Empty when they cannot be.
     [[nodiscard]] Sptr<ConfigInfo> fit(int sectors) const;
+    // Success when a device can be built with these partitions: one at
+    // least, and every one asked laid with sectors of its own; otherwise
+    // CAPACITY_TOO_SMALL naming the first that is not.
+    [[nodiscard]] DeviceResult laidOut() const;
 
     // Forced flash model for identification; applied from the settings page.
     static void setFlashModel(const std::string& model);
@@ -111,7 +118,7 @@ public:
 
 private:
     // The one writer of fitted partition sizes.
-    [[nodiscard]] Sptr<ConfigInfo> fitted(int deviceSectors, int sectors) const;
+    [[nodiscard]] Sptr<ConfigInfo> fitted(bool onDevice, int sectors) const;
     // These settings with the partitions and real capacity asked.
     [[nodiscard]] Sptr<ConfigInfo> asked() const;
     std::vector<Sptr<PartInfo>> partitions() const;
@@ -140,11 +147,13 @@ private:
     int m_voltage = 2;
     std::string m_refusal;
     int m_refusalCode = 0;
-    // The settings asked that these are a fit of, never changed, and the
-    // sectors of the device they were fitted to (0: none); empty when these
-    // are no fit.
+    // The settings asked that these are a fit of, never changed, and
+    // whether they were fitted to a device; empty when these are no fit.
     Sptr<ConfigInfo> m_asked;
-    int m_deviceSectors = 0;
+    bool m_onDevice = false;
+    // The first partition asked that the fit left out, and why; empty when
+    // it laid every one.
+    std::string m_leftOut;
 };
 
 }  // namespace Tessor::schema

@@ -105,6 +105,12 @@ DeviceResult CfgPartition::finish(schema::UsbDevice* device)
 
 DeviceResult CfgPartition::finish(schema::ConfigInfo& settings, const std::string& loginIsoFile)
 {
+    // No unit is laid out for a partition asked for that has no sectors of
+    // its own: the device would be built without it.
+    if (DeviceResult laid = settings.laidOut(); !laid.ok()) {
+        CPLOG(3, "%s: %s, settings refused (0x%X)", getName(), laid.cause().c_str(), laid.code());
+        return laid;
+    }
     clearData();
     LunCount = 0;
     m_udisk.totalCapacity = 0;

@@ -56,11 +56,13 @@ struct TestPart {
     int blocks;
     int pages;
     int sectors = 4;
+    int maxPlane = 1;  // planes minus 1
 };
 
-// The engine tests' small device, the scan road's G1 device, the road
-// benchmark's 4 GiB device and a 16 GiB one.
+// The engine tests' small device, a 16 MiB one, the scan road's G1 device,
+// the road benchmark's 4 GiB device and a 16 GiB one.
 constexpr const char* SMALL_FLASH_ID = "EC731095";
+constexpr TestPart SIXTEEN_MIB_PART = {"EC741095", "VF128M-ENGINE-TEST", 128, 128, 64, 4, 0};
 constexpr const char* G1_FLASH_ID = "EC751095";
 constexpr const char* LARGE_FLASH_ID = "EC7A1095";
 constexpr TestPart LARGE_PART = {LARGE_FLASH_ID, "VF32G-ENGINE-TEST", 32768, 16384, 128};
@@ -75,6 +77,7 @@ constexpr const char* SMALL_PAGE_FLASH_ID = "EC762002";
 // real blocks of 1024.
 constexpr const char* TLC_SMALL_PAGE_FLASH_ID = "98DE9402";
 constexpr TestPart TEST_PARTS[] = {{SMALL_FLASH_ID, "VF16M-ENGINE-TEST", 16, 64, 16},
+                                   SIXTEEN_MIB_PART,
                                    {G1_FLASH_ID, "VF256M-ENGINE-TEST", 256, 256, 64},
                                    LARGE_PART, HUGE_PART,
                                    {TLC_94_FLASH_ID, "(TLC)VF-TLC94-ENGINE-TEST", 1504, 1024, 94},
@@ -326,7 +329,8 @@ private:
                                                                  {"Density", std::to_string(part.megabits)},
                                                                  {"BlockPerChip", std::to_string(part.blocks)},
                                                                  {"PagePerBlock", std::to_string(part.pages)},
-                                                                 {"SectorPerPage", std::to_string(part.sectors)}};
+                                                                 {"SectorPerPage", std::to_string(part.sectors)},
+                                                                 {"maxPlaneNum", std::to_string(part.maxPlane)}};
                 const auto it = own.find(key);
                 out << (it == own.end() ? line : key + "=" + it->second) << "\n";
             }

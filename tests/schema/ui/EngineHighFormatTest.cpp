@@ -293,7 +293,6 @@ TEST(EngineHighFormatSmallUnits, AUnitTooSmallForItsFileSystemIsRefusedBeforeAny
 TEST(EngineHighFormatFit, PartitionsFittedAtTheStartKeepTheirSizesOnTheUsableSectors)
 {
     constexpr uint32_t LOGIN = 24576;
-    constexpr uint32_t LEFT = 0;  // the unit's sectors: what the others leave of the usable ones
     struct Fitted {
         const char* name;
         std::vector<Partition> partitions;
@@ -326,15 +325,7 @@ TEST(EngineHighFormatFit, PartitionsFittedAtTheStartKeepTheirSizesOnTheUsableSec
     for (int port = 0; port < ports; ++port) {
         const Fitted& d = devices[port];
         SCOPED_TRACE(d.name);
-        std::vector<VirtualDevice::UnitCopy> copies;
-        ASSERT_NO_FATAL_FAILURE(expectBuilt(engine, port, d.units, &copies));
-        int64_t left = engine.slot(port)->getSetList()->getValidateSectorsNumber();
-        for (uint32_t sectors : d.sectors) {
-            left -= sectors;
-        }
-        for (size_t i = 0; i < copies.size(); ++i) {
-            EXPECT_EQ(copies[i].sectors, d.sectors[i] == LEFT ? left : int64_t(d.sectors[i])) << "unit " << i;
-        }
+        expectBuiltWithSectors(engine, port, d.units, d.sectors);
     }
 }
 
@@ -388,6 +379,65 @@ TEST(EngineHighFormatFit, ProfileSizesTheFitReplacesAreBuilt)
     for (int port = 0; port < ports; ++port) {
         SCOPED_TRACE(devices[port].name);
         expectBuilt(engine, port, devices[port].units);
+    }
+}
+
+// A 16 MiB device gets its "Rational" shares of the sectors its block sets
+// give, not of its flash scaled down after; a device is built with every
+// partition the profile asks for, each a unit of its own, or fails naming the
+// first it cannot hold, whichever policy leaves it out.
+TEST(EngineHighFormatFit, ASmallDeviceIsBuiltWithEveryPartitionAskedOrFailsNamingOne)
+{
+    // The device's block sets give it fewer than 24576 of its 32768 sectors.
+    struct Small {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> keys;
+        std::string cause;  // of a device that fails with 0x8020; "" when built
+        std::vector<Unit> units = {};
+        std::vector<uint32_t> sectors = {};
+    };
+    const std::string iso = Content::instance().iso();
+    const Small devices[] = {
+        {"ThreeShares",
+         {{"capacityPolicy", "0"}, {"PtnCapacity0", "5000"}, {"PtnCapacity1", "5000"}, {"PtnCapacity2", "5000"}},
+         "partition 0 would get "},
+        {"ShareBesideCdrom",
+         {{"capacityPolicy", "0"}, {"PtnCapacity0", "20000"}, {"PtnCapacity1", "4096"}, {"PtnType1", "2"},
+          {"CopyPath1", iso.c_str()}},
+         "partition 0 would get "},
+        // Both fit the flash; what the first leaves of the usable sectors is too small.
+        {"LaterLeftOut",
+         {{"capacityPolicy", "1"}, {"PtnCapacity0", "14000"}, {"PtnCapacity1", "14000"}},
+         "partition 1 would get "},
+        {"OneShare", {{"capacityPolicy", "0"}, {"PtnCapacity0", "5000"}}, "", {{REMOVABLE_FAT, 16, ""}}, {LEFT}},
+        {"CdromFirst",
+         {{"capacityPolicy", "0"}, {"PtnCapacity0", "4096"}, {"PtnType0", "2"}, {"CopyPath0", iso.c_str()},
+          {"PtnCapacity1", "5000"}},
+         "",
+         {{CDROM_IMAGE, 0, "iso"}, {REMOVABLE_FAT, 16, ""}},
+         {4096, LEFT}},
+    };
+    const Station6716 station;
+    const int ports = static_cast<int>(std::size(devices));
+    Engine engine(ports, FUNCTION_FACTORY);
+    ASSERT_TRUE(engine.ui().waitLayerReady());
+    for (int port = 0; port < ports; ++port) {
+        const std::string folder = EngineEnvironment::instance().makeDevice(
+            std::string("Small") + devices[port].name,
+            {{"Device.FlashId", SIXTEEN_MIB_PART.id}, {"Device.BlocksPerChip", "128"}, {"Device.PagesPerBlock", "64"}});
+        std::string error;
+        ASSERT_EQ(engine.hub().plug(port, folder, &error), 0) << error;
+        ASSERT_TRUE(engine.waitState(port, "StateWait")) << engine.stateOf(port);
+        ASSERT_NO_FATAL_FAILURE(startAsFrontEnds(engine, port, profileWith(devices[port].name, devices[port].keys)));
+    }
+    for (int port = 0; port < ports; ++port) {
+        const Small& d = devices[port];
+        SCOPED_TRACE(d.name);
+        if (!d.cause.empty()) {
+            expectFailed(engine, port, DeviceCode::CAPACITY_TOO_SMALL, d.cause);
+            continue;
+        }
+        expectBuiltWithSectors(engine, port, d.units, d.sectors);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "EngineHarness.h"
 #include "support/FatVolumeReach.h"
 #include "support/OutsideTools.h"
+#include "usb/cmd/SetList.h"
 #include "usb/station/DeviceSectors.h"
 
 namespace engine_test {
@@ -309,6 +310,25 @@ inline void expectBuilt(Engine& engine, int port, const std::vector<Unit>& units
     for (size_t i = 0; i < copies.size(); ++i) {
         SCOPED_TRACE("unit " + std::to_string(i));
         volumes.expectUnit(copies[i], units[i]);
+    }
+}
+
+// Sectors of a unit that takes what the others leave of the usable ones.
+constexpr uint32_t LEFT = 0;
+
+// A built device whose units hold `units` and have `sectors` each.
+inline void expectBuiltWithSectors(Engine& engine, int port, const std::vector<Unit>& units,
+                                   const std::vector<uint32_t>& sectors)
+{
+    std::vector<VirtualDevice::UnitCopy> copies;
+    ASSERT_NO_FATAL_FAILURE(expectBuilt(engine, port, units, &copies));
+    int64_t left = engine.slot(port)->getSetList()->getValidateSectorsNumber();
+    for (uint32_t unit : sectors) {
+        left -= unit;
+    }
+    ASSERT_EQ(copies.size(), sectors.size());
+    for (size_t i = 0; i < copies.size(); ++i) {
+        EXPECT_EQ(copies[i].sectors, sectors[i] == LEFT ? left : int64_t(sectors[i])) << "unit " << i;
     }
 }
 

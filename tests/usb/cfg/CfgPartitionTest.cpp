@@ -93,7 +93,9 @@ constexpr int kRefused = 0x8020;
 INSTANTIATE_TEST_SUITE_P(
     Table, PartitionLayout,
     ::testing::Values(
-        Row{"NoPartition", false, 1000000, 0, {}, 0, {kEmpty, kEmpty, kEmpty, kEmpty}, 0, 0},
+        // No unit, or one without sectors, is no device to build.
+        Row{"NoPartition", false, 1000000, 0, {}, kRefused, {}, 0, 0},
+        Row{"EmptyPartition", false, 1000000, 0, {{1000}, {0}}, kRefused, {}, 0, 0},
         Row{"ThreePlain", false, 1000000, 6000, {{1000}, {2000}, {3000}}, 0,
             {{0, 1000, 0}, {1000, 2000, 1}, {3000, 3000, 2}, kEmpty}, 3, 0},
         Row{"EncryptedAlone", false, 1000000, 100000, {{100000, true}}, 0,

@@ -35,23 +35,17 @@ int TaskLfUpdateSetting::startup(UsbDevice* device, Sptr<BaseEvent> event)
     const int usable = setList->getValidateSectorsNumber();
     Sptr<ConfigInfo> settings = asked->fit(usable);
     // Partitions that do not fit, or that the table cannot hold, fail the
-    // device rather than pass unwritten. A policy that fits the partitions to
-    // the device may leave later ones out, and says so; kept sizes never do,
-    // and no layout may leave none.
-    std::string cause;
-    const bool leftOut = settings && settings->getCount() < asked->getCount() &&
-                         (settings->getCount() == 0 || asked->getRealCapacity() == 0);
-    if (!settings) {
-        cause = "the partitions are too large for the device's " + std::to_string(usable) + " usable sectors";
-    } else if (leftOut) {
-        cause = "only " + std::to_string(settings->getCount()) + " of the " + std::to_string(asked->getCount()) +
-                " partitions fit the device's " + std::to_string(usable) + " usable sectors";
+    // device rather than pass unwritten: a device is built with every
+    // partition asked for or not at all.
+    DeviceResult result = settings ? settings->laidOut()
+                                   : DeviceResult::failure(DeviceCode::CAPACITY_TOO_SMALL,
+                                                           "the partitions are too large for the device's " +
+                                                               std::to_string(usable) + " usable sectors");
+    if (!result.ok()) {
+        CPLOG(3, "Device %s with %d usable sectors: %s", device->getName(), usable, result.cause().c_str());
+        return taskResult(event, result);
     }
-    if (!cause.empty()) {
-        CPLOG(3, "Device %s: %s", device->getName(), cause.c_str());
-        return taskResult(event, DeviceResult::failure(DeviceCode::CAPACITY_TOO_SMALL, cause));
-    }
-    DeviceResult result = device->setConfigInfo(settings);
+    result = device->setConfigInfo(settings);
     // The units are laid out now, before the low format writes anything, so
     // one the table cannot hold or too small for its file system fails here.
     Sptr<usb::CfgPartition> units = device->getCfgTable() ? device->getCfgTable()->getPartitionCtrl()
