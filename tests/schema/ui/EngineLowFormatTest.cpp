@@ -315,11 +315,13 @@ TEST(EngineCodePageList, The6605ListsMoreThanFortyCodePagesInItsIndex)
     }
 }
 
-// One object of the system area that fails, and the code its device gets.
+// One object of the system area that fails, the code its device gets and
+// what the report says, where the code alone does not tell.
 struct Fault {
     std::string object;
     std::string rule;  // "Faults." key; the value is the object's page
     int code;
+    std::string cause = "";
 };
 
 // A produced index-pointer device, formatted again at scan level 3 (its
@@ -366,6 +368,7 @@ TEST(EngineLowFormatFaults, EachObjectFailsOnlyItsDeviceWithItsCode)
     ASSERT_GT(systemErase, 0);
 
     const system_area::Copy& copy = first.copies[0];
+    const system_area::Copy& copy1 = first.copies[1];
     ASSERT_FALSE(copy.indexRecords.empty());
     ASSERT_FALSE(copy.codePages.empty());
     ASSERT_FALSE(copy.pageBitmapPages.empty());
@@ -377,7 +380,13 @@ TEST(EngineLowFormatFaults, EachObjectFailsOnlyItsDeviceWithItsCode)
         {"table", "ProgramFailPages=" + page(copy.tablePage), 0x8009},
         {"code", "ProgramFailPages=" + page(copy.codePages[0]), 0x800A},
         {"flag table", "ProgramFailPages=" + page(copy.flagPage), 0x8011},
+        {"build information", "ProgramFailPages=" + page(copy.buildPage), 0x8009,
+         "writing the build information page of system-area copy 0"},
         {"page bitmap", "ProgramFailPages=" + page(copy.pageBitmapPages[0]), 0x8011},
+        {"table of copy 1", "ProgramFailPages=" + page(copy1.tablePage), 0x8009},
+        {"flag table of copy 1", "ProgramFailPages=" + page(copy1.flagPage), 0x8011},
+        {"build information of copy 1", "ProgramFailPages=" + page(copy1.buildPage), 0x8009,
+         "writing the build information page of system-area copy 1"},
         {"index tables", "ProgramFailPages=" + page(first.indexTables[0].level1Page), 0x802B},
         {"table read back", "ChangedPages=" + page(copy.tablePage), 0x8009},
         {"index record read back", "ChangedPages=" + page(copy.indexRecords[0]), 0x8043},
@@ -397,6 +406,7 @@ TEST(EngineLowFormatFaults, EachObjectFailsOnlyItsDeviceWithItsCode)
         EXPECT_EQ(failed, (std::vector<Report>{{UI_SIG_FOUND, 0, 0}, {UI_SIG_READY, 0, 0},
                                                {UI_SIG_STATUS, 0, fault.code}}));
         EXPECT_EQ(engine.stateOf(0), "StateError");
+        EXPECT_NE(engine.ui().lastCause(0).find(fault.cause), std::string::npos) << engine.ui().lastCause(0);
         expectLowFormatted(leaveLowFormat(engine, 1, otherBefore), 1);
         release(engine, 1);
     }

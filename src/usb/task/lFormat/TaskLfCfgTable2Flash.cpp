@@ -226,8 +226,8 @@ DeviceResult TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const KeptSys
         CPLOG(3, "Finish Write Flag Bitmap To Flash Faild");
         return device->failed(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "writing the flag table in place");
     }
-    if (table->getBuildInfo()->writeFlash(device) != 0) {
-        CPLOG(4, "BuildInfo Write to Flash Failed");
+    if (DeviceResult written = writeBuildInfo(device, " in place"); !written.ok()) {
+        return written;
     }
     CPLOG(7, "Finish Write BuildInfo To Flash OK");
     if (const DeviceResult written = device->attempt(DeviceCode::DPF_CODE_WRITE_FAILED,
@@ -251,6 +251,17 @@ DeviceResult TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const KeptSys
         return checked;
     }
     return DeviceResult::success();
+}
+
+DeviceResult TaskLfCfgTable2Flash::writeBuildInfo(UsbDevice* device, const std::string& copy)
+{
+    const DeviceResult written =
+        device->attempt(DeviceCode::CFG_TABLE_WRITE_FAILED, "writing the build information page" + copy,
+                        [&] { return device->getCfgTable()->getBuildInfo()->writeFlash(device); });
+    if (!written.ok()) {
+        CPLOG(3, "BuildInfo Write to Flash Failed");
+    }
+    return written;
 }
 
 DeviceResult TaskLfCfgTable2Flash::writePass(UsbDevice* device, usb::ScanObject& reload, int i)
@@ -307,9 +318,8 @@ DeviceResult TaskLfCfgTable2Flash::writePass(UsbDevice* device, usb::ScanObject&
         CPLOG(3, "Finish Write Flag Bitmap To Flash Faild");
         return device->failed(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "writing the flag table" + copy);
     }
-    if (table->getBuildInfo()->writeFlash(device) != 0) {
-        CPLOG(4, "BuildInfo Write to Flash Failed");
-        device->noteFailure({});
+    if (DeviceResult written = writeBuildInfo(device, copy); !written.ok()) {
+        return written;
     }
     if (PlaneLayout::isBlockModeMultiPlane(device)) {
         if (DeviceResult loaded = Pass::reloadFirmware(reload, usb::CMD_SCAN_CODE); !loaded.ok()) {

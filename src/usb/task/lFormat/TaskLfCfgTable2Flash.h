@@ -4,6 +4,7 @@
 // factory function, the index tables.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "schema/task/BaseTask.h"
@@ -37,6 +38,9 @@ private:
     // writes back what was kept and reads the code pages back.
     static DeviceResult writeInPlace(UsbDevice* device, const KeptSystemPages& kept);
     static DeviceResult writePass(UsbDevice* device, usb::ScanObject& reload, int i);
+    // The build information belongs to the table: a page of it the flash
+    // does not take fails the table.
+    static DeviceResult writeBuildInfo(UsbDevice* device, const std::string& copy);
 };
 
 }  // namespace Tessor::schema
