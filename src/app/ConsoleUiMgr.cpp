@@ -73,12 +73,8 @@ std::string ConsoleUiMgr::channelText(const Sptr<UiEvent>& report)
 Sptr<ConfigInfo> ConsoleUiMgr::runSettings(const Sptr<UiEvent>& ready)
 {
     Sptr<ConfigInfo> settings = UiInterfaceMgr::runSettings(ready);
-    // A user run keeps the device's own layout.
-    if (UsbConfiguration::instance()->getCurrentFunction() == FUNCTION_USER) {
-        return settings;
-    }
     UsbDevice* device = dynamic_cast<UsbDevice*>(ready->getDevice());
-    const std::optional<int> capacity = device != nullptr ? deviceSectors(*device) : std::nullopt;
+    const std::optional<int> capacity = device != nullptr ? startSectors(*device) : std::nullopt;
     if (!capacity) {
         CPLOG(3, "Device Index %d Capacity is 0, check it", device != nullptr ? device->getIndex() : -1);
         return settings;

@@ -190,7 +190,7 @@ void MavikDevice::sendToDevice(int request, const Sptr<UiEvent>& given)
         event->clearError();
     }
     if (request == UI_SIG_START) {
-        const std::optional<int> capacity = deviceSectors(*device);
+        const std::optional<int> capacity = startSectors(*device);
         if (!capacity) {
             // The index goes in where the text of either language holds it.
             mfc::AfxMessageBox(MavikLang::text("Device Index %d Capacity is 0, check it")

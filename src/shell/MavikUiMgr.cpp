@@ -135,6 +135,11 @@ void MavikUiMgr::myProcessEvent(const Sptr<BaseEvent>& event)
         break;
     case UI_SIG_READY:
         CPLOG(7, "UIMgr rx : %s has been ready", name);
+        // A user run starts with the device's own layout, however it is
+        // started, as the console starts it; Apply starts it with the page's.
+        if (UsbConfiguration::instance()->getCurrentFunction() == FUNCTION_USER) {
+            record->setRunSettings(Sptr<ConfigInfo>(new ConfigInfo(runSettings(report))));
+        }
         record->onReady(report);
         break;
     case UI_SIG_BUILD_OK:

@@ -258,6 +258,39 @@ TEST_F(OperatorInputTest, TheUserPagesPortButtonAndProgress)
     EXPECT_EQ(buildInformation(page.getChannel(0)->progress), station.record(0).getPartNumber().toStdString());
 }
 
+// A left click on the user page's port starts the disk as the console
+// starts it: with the units of its own table, laid within the sectors they
+// hold, not over its whole flash.
+TEST_F(OperatorInputTest, TheUserPagesPortStartsTheDiskWithinItsOwnUnits)
+{
+    const std::string disk = produced_test::produce("user-own-units", produced_test::bigDevice());
+    ASSERT_FALSE(disk.empty());
+    test_support::TempFolder before;
+    const std::vector<produced_test::UnitImage> own = produced_test::exportUnits(disk, before.path());
+    ASSERT_FALSE(own.empty());
+    SheetStation station(1, schema::FUNCTION_USER);
+    station.sheet().show();
+    std::string error;
+    ASSERT_EQ(station.hub().plug(0, disk, &error), 0) << error;
+    ASSERT_TRUE(produced_test::waitReady(station, 0));
+    auto& page = *dynamic_cast<page::PageUserTool*>(station.sheet().GetPage(0));
+    QWidget* port = page.GetDlgItem(page::PageUserTool::IDC_PORT_BUTTON);
+    ASSERT_TRUE(waitOnGui([&] { return port->isEnabled(); }));
+
+    click(port, Qt::LeftButton);
+    ASSERT_TRUE(produced_test::waitBuilt(station, 0));
+    ASSERT_TRUE(waitOnGui([&] { return !station.record(0).isBusy(); }));
+    ASSERT_EQ(station.hub().unplug(0), 0);
+    test_support::TempFolder after;
+    const std::vector<produced_test::UnitImage> units = produced_test::exportUnits(disk, after.path());
+    ASSERT_EQ(units.size(), own.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        SCOPED_TRACE(units[i].path);
+        EXPECT_EQ(units[i].sectors, own[i].sectors);
+        produced_test::expectSoundVolume(units[i].path);
+    }
+}
+
 TEST_F(OperatorInputTest, TheLoginWizardsProgress)
 {
     const std::unique_ptr<SheetStation> window = windowWithProducedDisk(schema::FUNCTION_LOGIN, "login-clicks");

@@ -316,6 +316,9 @@ void CfgTable::updateConfigData()
     const int total = static_cast<int>(std::min<int64_t>(capacity, INT_MAX));
     settings->setRealCapacity(total);
     settings->setConfigCapacity(total);
+    // A layout read from a device is one of sizes: fitted to the device's
+    // sectors again, each unit keeps its own.
+    settings->setCapacityPolicy(schema::CAPACITY_BEGIN_IS_FIRST);
     (void)device->setConfigInfo(settings);  // the settings read back are installed as they are
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "schema/base/UsbConfiguration.h"
+#include "schema/device/ConfigInfo.h"
 #include "usb/profile/FlashInfo.h"
 
 namespace Tessor::usb {
@@ -24,6 +26,19 @@ std::optional<int> deviceSectors(const schema::UsbDevice& device)
                   static_cast<uint32_t>(disk->getPagesPerBlock()) * static_cast<uint32_t>(disk->getSectorsPerPage());
     }
     return static_cast<int>(sectors);
+}
+
+std::optional<int> startSectors(const schema::UsbDevice& device)
+{
+    if (schema::UsbConfiguration::instance()->getCurrentFunction() != schema::FUNCTION_USER) {
+        return deviceSectors(device);
+    }
+    // Read from its table when it was identified; a run's fit keeps them.
+    Sptr<schema::ConfigInfo> own = device.getConfigInfo();
+    if (!own || own->getRealCapacity() <= 0) {
+        return std::nullopt;
+    }
+    return own->getRealCapacity();
 }
 
 }  // namespace Tessor::usb

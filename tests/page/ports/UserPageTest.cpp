@@ -73,7 +73,7 @@ TEST_F(UserPage, ApplyAndEjectActByTheDisksState)
     m_page->SetDlgItemText(1226, "32");  // the whole disk
     static_cast<QComboBox*>(m_page->GetDlgItem(1227))->setCurrentIndex(1);
     m_page->OnSelChangePartitionCount();
-    m_page->SetDlgItemText(1233, "12");
+    m_page->SetDlgItemText(1233, "8");  // the second gets more than the 6 MB a unit needs
     m_page->SetDlgItemText(1235, "USERONE");
     m_page->SetDlgItemText(1246, "USERTWO");
     // The first partition keeps its size.
@@ -95,7 +95,7 @@ TEST_F(UserPage, ApplyAndEjectActByTheDisksState)
     Sptr<schema::ConfigInfo> run = m_station->record(0).getRunSettings();
     ASSERT_EQ(2, run->getPartCount());
     EXPECT_EQ("USERONE", run->getPartInfo(0)->getVolumeLabel());
-    EXPECT_EQ(12u * MB, run->getPartInfo(0)->getCapacity());
+    EXPECT_EQ(8u * MB, run->getPartInfo(0)->getCapacity());
 
     // The units on the flash are the ones the page set.
     ASSERT_TRUE(waitOnGui([&] { return !m_station->record(0).isBusy(); }));
@@ -103,7 +103,7 @@ TEST_F(UserPage, ApplyAndEjectActByTheDisksState)
     test_support::TempFolder out;
     const std::vector<produced_test::UnitImage> units = produced_test::exportUnits(disk, out.path());
     ASSERT_EQ(2u, units.size());
-    EXPECT_EQ(12 * MB, units[0].sectors);
+    EXPECT_EQ(8 * MB, units[0].sectors);
     EXPECT_GT(units[1].sectors, 0);
     const std::string labels[] = {"USERONE", "USERTWO"};
     for (size_t i = 0; i < units.size(); ++i) {
