@@ -1,5 +1,7 @@
 #include "usb/cfg/CfgPageSteps.h"
 
+#include <algorithm>
+
 #include "schema/base/Log.h"
 #include "usb/cfg/EccRule.h"
 
@@ -32,22 +34,26 @@ bool CfgPageSteps::cfgTable8StepCheck(int n)
     return false;
 }
 
+const std::vector<uint32_t>& CfgPageSteps::v31Positions(uint8_t m)
+{
+    static const auto walk = [](uint32_t base, int perStage) {
+        std::vector<uint32_t> positions;
+        uint32_t x = 0;
+        for (int t = 0; t < kStagesV31 * perStage; ++t) {
+            positions.push_back(x);
+            x += (base << (t / perStage)) + 13;
+        }
+        return positions;
+    };
+    static const std::vector<uint32_t> narrow = walk(64, 256);
+    static const std::vector<uint32_t> wide = walk(128, 128);
+    return m > 1 ? wide : narrow;
+}
+
 bool CfgPageSteps::v31CfgTable8stepCheck(int n, uint8_t m)
 {
-    const uint32_t target = static_cast<uint32_t>(n);
-    const uint32_t base = m > 1 ? 128 : 64;
-    const int perStage = m > 1 ? 128 : 256;
-    uint32_t x = 0;
-    for (int t = 0; t < kStagesV31 * perStage; ++t) {
-        if (x == target) {
-            return true;
-        }
-        if (x > target) {
-            return false;
-        }
-        x += (base << (t / perStage)) + 13;
-    }
-    return false;
+    const std::vector<uint32_t>& positions = v31Positions(m);
+    return std::binary_search(positions.begin(), positions.end(), static_cast<uint32_t>(n));
 }
 
 uint8_t CfgPageSteps::v31Mode(int flashMode, int eccOpen, int sectorsPerPage, uint32_t flashId)

@@ -36,6 +36,7 @@
 #include "usb/cfg/CfgPartition6716V32.h"
 #include "usb/cfg/CfgPartition6726.h"
 #include "usb/cfg/CmdExternalCode.h"
+#include "usb/cfg/CodeCtrlLayout.h"
 #include "usb/cfg/ErasedSector.h"
 #include "usb/cfg/ExternalCodeIndex.h"
 #include "usb/cfg/TlcPages.h"
@@ -335,9 +336,50 @@ int CfgTable::allocateUserDiskAddresses()
     schema::UsbDevice* device = getDevice();
     Sptr<schema::DiskInfo> geometry = m_flash->getDiskInfo();
     const CodeCtrl& code = m_code->record();
+    m_missing.clear();
+    Sptr<BaseAddress> flagAddress = placeSystemPages(true);
+    checkCodePages(*device->getExternalCode()->getAddress(), geometry);
+
+    CPLOG(7, "Flag Table : page %d(start page %d)", code.bFlagTblPage, code.bCfgTblPage);
+    const unsigned char* flagSector = device->readFlashSectors(bootedForm(flagAddress, geometry), 1);
+    device->setPageBitmap(Sptr<PageBitmap>(new PageBitmap(device)));
+    // Only a table of one plane without block mode lists the page bitmap's
+    // blocks the flag table repeats; both are written then.
+    const bool bitmaps = (code.blockModeFlags & 1) == 0 && code.wPageTblBlkAddr[0] != 0xFFFF;
+    if (flagSector != nullptr) {
+        Sptr<FlagPageBitmap> flags(new FlagPageBitmap(device, flagSector));
+        flags->setAddress(flagAddress);
+        device->setFlagBitmap(flags);
+        if (bitmaps && isErasedSector(flags->getBitmap())) {
+            noteMissing("the flag table at " + placeOf(*flagAddress) + " is erased");
+        } else if (bitmaps) {
+            checkPageBitmap(flags->getBitmap(), geometry);
+        }
+    } else {
+        CPLOG(3, "Flag table of device %s can not be read at %s", device->getName(), flagAddress->logData());
+        noteMissing("the flag table at " + placeOf(*flagAddress) + " cannot be read");
+    }
+
+    Sptr<BaseAddress> build = m_buildInfo->getAddress();
+    if (unsigned char* sector = device->readFlashSectors(bootedForm(build, geometry), 1)) {
+        BuildInfo::dumpSector(sector, "Build Info");
+        if (isErasedSector(sector)) {
+            noteMissing("the build information at " + placeOf(*build) + " is erased");
+        }
+        m_buildInfo->reverseSerialize(sector);
+    } else {
+        noteMissing("the build information at " + placeOf(*build) + " cannot be read");
+    }
+    return 0;
+}
+
+Sptr<BaseAddress> CfgTable::placeSystemPages(bool booted)
+{
+    schema::UsbDevice* device = getDevice();
+    Sptr<schema::DiskInfo> geometry = m_flash->getDiskInfo();
+    const CodeCtrl& code = m_code->record();
     setAddress(Sptr<BaseAddress>(new BaseAddress(device, code.wCfgTblBlkAddr, code.bCfgTblPage, startSector())));
     m_type = CFG_TABLE_DEVICE;
-    m_missing.clear();
 
     Sptr<BaseAddress> pages(new BaseAddress(device, 0, 0, 0));
     if (m_variant == CfgVariant::V6605) {
@@ -346,7 +388,8 @@ int CfgTable::allocateUserDiskAddresses()
         const int ppb = geometry->getPagesPerBlock();
         const int indexPage = code.bExtCodeIndexPage + (code.bExtCodeIndexPage > code.bCfgTblPage ? 0 : ppb);
         m_codeIndexAddress = allocateAddress(geometry, 0, indexPage);
-        if (const unsigned char* index = device->readFlashSectors(bootedForm(m_codeIndexAddress, geometry), 1)) {
+        const Sptr<BaseAddress> at = booted ? bootedForm(m_codeIndexAddress, geometry) : m_codeIndexAddress;
+        if (const unsigned char* index = device->readFlashSectors(at, 1)) {
             for (int page : ExternalCodeIndex::entriesOf(index)) {
                 pages->addData(Sptr<schema::BaseData>(allocateAddress(geometry, 0, page)));
             }
@@ -369,41 +412,38 @@ int CfgTable::allocateUserDiskAddresses()
         }
     }
     device->getExternalCode()->setAddress(pages);
-    checkCodePages(*pages, geometry);
+    m_buildInfo->setAddress(allocateAddress(geometry, code.bCfgTblPage, m_pageOffset4Build));
+    return allocateAddress(geometry, 0, code.bFlagTblPage);
+}
 
-    CPLOG(7, "Flag Table : page %d(start page %d)", code.bFlagTblPage, code.bCfgTblPage);
-    Sptr<BaseAddress> flagAddress = allocateAddress(geometry, 0, code.bFlagTblPage);
-    const unsigned char* flagSector = device->readFlashSectors(bootedForm(flagAddress, geometry), 1);
-    device->setPageBitmap(Sptr<PageBitmap>(new PageBitmap(device)));
-    // Only a table of one plane without block mode lists the page bitmap's
-    // blocks the flag table repeats; both are written then.
-    const bool bitmaps = (code.blockModeFlags & 1) == 0 && code.wPageTblBlkAddr[0] != 0xFFFF;
-    if (flagSector != nullptr) {
-        Sptr<FlagPageBitmap> flags(new FlagPageBitmap(device, flagSector));
-        flags->setAddress(flagAddress);
-        device->setFlagBitmap(flags);
-        if (bitmaps && isErasedSector(flags->getBitmap())) {
-            noteMissing("the flag table at " + placeOf(*flagAddress) + " is erased");
-        } else if (bitmaps) {
-            checkPageBitmap(flags->getBitmap(), geometry);
-        }
-    } else {
-        CPLOG(3, "Flag table of device %s can not be read at %s", device->getName(), flagAddress->logData());
-        noteMissing("the flag table at " + placeOf(*flagAddress) + " cannot be read");
+std::optional<CfgTable::Place> CfgTable::copyAt(const unsigned char* sector, int64_t page)
+{
+    Sptr<schema::DiskInfo> geometry = m_flash ? m_flash->getDiskInfo() : Sptr<schema::DiskInfo>();
+    if (!m_variant || !geometry || geometry->getPagesPerBlock() <= 0 || fieldAt<Le32>(sector) != kSignature ||
+        fieldAt<Le32>(sector + 4) != kSignature) {
+        return std::nullopt;
     }
+    std::vector<uint8_t> image(sector, sector + SECTOR_BYTES);
+    const uint32_t stored = fieldAt<Le32>(image.data() + kChecksumOffset);
+    checkSum(image.data());
+    if (fieldAt<Le32>(image.data() + kChecksumOffset) != stored) {
+        return std::nullopt;
+    }
+    const CfgTableLayout layout = CfgTableLayout::of(*m_variant);
+    Place place{m_code->record(), image[static_cast<size_t>(layout.pageOffset4Build)]};
+    CodeCtrlLayout::read(*m_variant, place.code, image.data() + layout.codeCtrl);
+    const int64_t own = int64_t{place.code.wCfgTblBlkAddr} * geometry->getPagesPerBlock() + place.code.bCfgTblPage;
+    return own == page ? std::optional<Place>(place) : std::nullopt;
+}
 
-    Sptr<BaseAddress> build = allocateAddress(geometry, code.bCfgTblPage, m_pageOffset4Build);
-    if (unsigned char* sector = device->readFlashSectors(bootedForm(build, geometry), 1)) {
-        BuildInfo::dumpSector(sector, "Build Info");
-        if (isErasedSector(sector)) {
-            noteMissing("the build information at " + placeOf(*build) + " is erased");
-        }
-        m_buildInfo->reverseSerialize(sector);
-    } else {
-        noteMissing("the build information at " + placeOf(*build) + " cannot be read");
+void CfgTable::takePlace(const Place& place)
+{
+    m_code->record() = place.code;
+    m_pageOffset4Build = place.buildOffset;
+    Sptr<BaseAddress> flag = placeSystemPages(false);
+    if (Sptr<FlagPageBitmap> flags = getDevice()->getFlagBitmap()) {
+        flags->setAddress(flag);
     }
-    m_buildInfo->setAddress(build);
-    return 0;
 }
 
 void CfgTable::noteMissing(const std::string& part)

@@ -90,6 +90,21 @@ public:
     // The pages of the system run the table leads to, from its own page to
     // the build information's; empty without both addresses.
     std::vector<Sptr<schema::BaseAddress>> getRunPages();
+    // Where a copy of the table lies and what it leads to: its code-control
+    // record and the build information's page offset.
+    struct Place {
+        CodeCtrl code;
+        unsigned char buildOffset = 0;
+    };
+    Place place() const { return {m_code->record(), m_pageOffset4Build}; }
+    // The place `sector` gives when it is a sound table of this layout that
+    // names whole-device page `page` as its own.
+    std::optional<Place> copyAt(const unsigned char* sector, int64_t page);
+    // The table, its code pages, flag table and build information move to
+    // the addresses `place` gives, as for a table read back there; what it
+    // reads of the flash it reads where the pages lie, as the flash-writing
+    // firmware does.
+    void takePlace(const Place& place);
     // The 6605's external-code index of a table read back; empty otherwise.
     Sptr<schema::BaseAddress> getExternalCodeIndexAddress() const { return m_codeIndexAddress; }
     void setMp3CfgTable(Sptr<schema::Mp3Config> config) { m_mp3 = config; }
@@ -126,6 +141,10 @@ private:
     [[nodiscard]] int writeImage(schema::UsbDevice* device, const std::vector<uint8_t>& image);
     void saveImage(schema::UsbDevice* device, const std::vector<uint8_t>& image);
     int allocateUserDiskAddresses();
+    // Addresses of the table's own page, code pages and build information
+    // from its code-control record; the flag table's page. The 6605's code
+    // index is read as the `booted` firmware or as the flash-writing one reads it.
+    Sptr<schema::BaseAddress> placeSystemPages(bool booted);
     void noteMissing(const std::string& part);
     static std::string placeOf(const schema::BaseAddress& page);
     void checkCodePages(schema::BaseData& pages, const Sptr<schema::DiskInfo>& geometry);

@@ -32,6 +32,9 @@ public:
     [[nodiscard]] int validateFlash(schema::UsbDevice* device) override;
     [[nodiscard]] int write() override { return writeFlash(getDevice()); }
 
+    // The table page a record names, -1 when `record` is none.
+    static int64_t tablePageOf(const uint8_t* record);
+
     const uint8_t* image() const { return reinterpret_cast<const uint8_t*>(m_buffer.data()); }
 
 private:

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 
 #include "DpfRoad.h"
 #include "support/StationFolder.h"
@@ -75,8 +77,10 @@ std::string produce(const Variant& variant, engine_test::Keys flash = {})
 }
 
 // A user run on the device, with the layout its own table gives, as the
-// console station keeps it; the port's reports before it is pulled out.
-std::vector<engine_test::Report> userRun(const std::string& folder, bool photoFrames = true)
+// console station keeps it, or as `change` makes it; the port's reports
+// before it is pulled out.
+std::vector<engine_test::Report> userRun(const std::string& folder, bool photoFrames = true,
+                                         const std::function<void(ConfigInfo&)>& change = {})
 {
     code_test::StationFolder station(DpfRoad::station());
     UsbConfiguration::instance()->setDpfSupport(photoFrames);
@@ -85,7 +89,11 @@ std::vector<engine_test::Report> userRun(const std::string& folder, bool photoFr
     std::string error;
     EXPECT_EQ(user.hub().plug(0, folder, &error), 0) << error;
     EXPECT_TRUE(user.waitState(0, "StateWait")) << user.stateOf(0);
-    user.start(0, Sptr<ConfigInfo>(new ConfigInfo(user.slot(0)->getConfigInfo())));
+    Sptr<ConfigInfo> settings(new ConfigInfo(user.slot(0)->getConfigInfo()));
+    if (change) {
+        change(*settings);
+    }
+    user.start(0, settings);
     user.waitRunEnded(0);
     EXPECT_TRUE(user.waitUiIdle());
     const std::vector<engine_test::Report> reports = user.ui().reports(0);
@@ -132,6 +140,65 @@ TEST(DpfUserRunReadBack, ACodePageStoredOtherwiseFailsTheRun)
                   (engine_test::Report{UI_SIG_STATUS, 0, photoFramePage ? 0x8040 : 0x800A}));
     }
 }
+
+// The byte offsets at which two table sectors differ.
+std::set<size_t> differing(const Bytes& a, const Bytes& b)
+{
+    std::set<size_t> out;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i] != b[i]) {
+            out.insert(i);
+        }
+    }
+    return out;
+}
+
+bool within(const std::set<size_t>& part, const std::set<size_t>& whole)
+{
+    return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
+}
+
+class DpfUserRunCopies : public ::testing::TestWithParam<Variant> {};
+
+// A user run with a smaller first unit rewrites every copy of the system
+// area the factory made, not only the one the device boots: the copies
+// differ afterwards only where the factory's did (where each lies), each
+// keeps its code, flag table, page bitmap and the pages of its run, and all
+// carry the same build information.
+TEST_P(DpfUserRunCopies, EveryCopyTakesTheNewUnits)
+{
+    const std::string folder = produce(GetParam());
+    const system_area::SystemArea produced = system_area::read(folder);
+    EXPECT_EQ(produced.problems, std::vector<std::string>{});
+    ASSERT_EQ(produced.copies.size(), 2u);
+    const std::set<size_t> places = differing(produced.copies[0].table, produced.copies[1].table);
+    const auto smallerFirstUnit = [](ConfigInfo& settings) {
+        Sptr<PartInfo> first = settings.getPartInfo(0);
+        first->setCapacity(first->getCapacity() / 2);
+    };
+    EXPECT_EQ(userRun(folder, true, smallerFirstUnit), builtReports(0));
+    const system_area::SystemArea rewritten = system_area::read(folder);
+    EXPECT_EQ(rewritten.problems, std::vector<std::string>{});
+    ASSERT_EQ(rewritten.copies.size(), 2u);
+    EXPECT_TRUE(within(differing(rewritten.copies[0].table, rewritten.copies[1].table), places))
+        << "the copies' tables differ past where each lies";
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE("copy " + std::to_string(i));
+        const system_area::Copy& before = produced.copies[i];
+        const system_area::Copy& after = rewritten.copies[i];
+        EXPECT_EQ(after.tablePage, before.tablePage);
+        EXPECT_FALSE(within(differing(before.table, after.table), places)) << "the table keeps the factory's units";
+        EXPECT_TRUE(after.code == before.code);
+        EXPECT_TRUE(after.flagTable == before.flagTable);
+        EXPECT_TRUE(after.pageBitmap == before.pageBitmap);
+        EXPECT_EQ(after.runPages, before.runPages);
+        EXPECT_TRUE(after.run == before.run);
+        EXPECT_TRUE(after.build == rewritten.copies[0].build);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, DpfUserRunCopies,
+                         ::testing::Values(Variant{"6716", 2}, Variant{"6716V31", 2}, Variant{"6605", 2}));
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, DpfUserRun,

@@ -1,6 +1,7 @@
 #include "usb/task/lFormat/TaskLfCfgTable2Flash.h"
 
 #include <set>
+#include <string>
 #include <utility>
 
 #include "schema/base/Assert.h"
@@ -27,6 +28,7 @@
 #include "usb/scan/ScanObject.h"
 #include "usb/task/lFormat/KeptSystemPages.h"
 #include "usb/task/lFormat/SystemAreaPass.h"
+#include "usb/task/lFormat/SystemCopies.h"
 
 namespace Tessor::schema {
 
@@ -92,21 +94,13 @@ int TaskLfCfgTable2Flash::startup(UsbDevice* device, Sptr<BaseEvent> event)
                                                 "downloading the flash-writing firmware"));
     }
 
-    const std::vector<Sptr<BaseAddress>> blocks = systemBlocks(device);
-    KeptSystemPages kept;
     if (inPlace) {
-        if (const DeviceResult read = keepUnwritten(device, blocks, kept); !read.ok()) {
-            return taskResult(event, read);
-        }
+        return taskResult(event, rewriteEveryCopy(device));
     }
-    if (const DeviceResult erased = eraseBlocks(device, blocks); !erased.ok()) {
+    if (const DeviceResult erased = eraseBlocks(device, systemBlocks(device)); !erased.ok()) {
         return taskResult(event, erased);
     }
     device->getCfgTable()->setType(usb::CFG_TABLE_DEVICE);
-
-    if (inPlace) {
-        return taskResult(event, writeInPlace(device, kept));
-    }
     for (int i = 0; i < Pass::setCount(device); ++i) {
         if (const DeviceResult written = writePass(device, reload, i); !written.ok()) {
             return taskResult(event, written);
@@ -179,6 +173,44 @@ DeviceResult TaskLfCfgTable2Flash::keepUnwritten(UsbDevice* device, const std::v
         return device->failed(DeviceCode::ACCESS_FAILED, "reading the system-area pages kept across the erase");
     }
     return DeviceResult::success();
+}
+
+DeviceResult TaskLfCfgTable2Flash::rewriteEveryCopy(UsbDevice* device)
+{
+    Sptr<usb::CfgTable> table = device->getCfgTable();
+    const usb::CfgTable::Place booted = table->place();
+    const std::vector<usb::CfgTable::Place> others = SystemCopies::others(device);
+    DeviceResult result = rewriteCopy(device);
+    for (size_t i = 0; i < others.size() && result.ok(); ++i) {
+        table->takePlace(others[i]);
+        result = rewriteCopy(device);
+    }
+    // What is checked and written next goes to the copy the device boots.
+    if (!others.empty()) {
+        table->takePlace(booted);
+    }
+    return result;
+}
+
+DeviceResult TaskLfCfgTable2Flash::rewriteCopy(UsbDevice* device)
+{
+    const std::vector<Sptr<BaseAddress>> blocks = systemBlocks(device);
+    KeptSystemPages kept;
+    DeviceResult result = keepUnwritten(device, blocks, kept);
+    if (result.ok()) {
+        result = eraseBlocks(device, blocks);
+    }
+    if (result.ok()) {
+        device->getCfgTable()->setType(usb::CFG_TABLE_DEVICE);
+        result = writeInPlace(device, kept);
+    }
+    if (result.ok()) {
+        return result;
+    }
+    Sptr<BaseAddress> at = device->getCfgTable()->getAddress();
+    const std::string copy = "the copy of the system area at block " + std::to_string(at->getBlockNo()) + " page " +
+                             std::to_string(at->getPageNo());
+    return DeviceResult::failure(result.code(), copy + (result.cause().empty() ? "" : ": " + result.cause()));
 }
 
 DeviceResult TaskLfCfgTable2Flash::eraseBlocks(UsbDevice* device, const std::vector<Sptr<BaseAddress>>& blocks)

@@ -33,6 +33,12 @@ private:
     // Reads what the blocks hold that a rewrite in place does not write.
     static DeviceResult keepUnwritten(UsbDevice* device, const std::vector<Sptr<BaseAddress>>& blocks,
                                       KeptSystemPages& kept);
+    // A rewrite in place of every copy the device holds, the one it booted
+    // first; the objects end at the booted copy's addresses.
+    static DeviceResult rewriteEveryCopy(UsbDevice* device);
+    // Keeps, erases and rewrites the copy at the table's address; a failure
+    // names the copy.
+    static DeviceResult rewriteCopy(UsbDevice* device);
     static DeviceResult eraseBlocks(UsbDevice* device, const std::vector<Sptr<BaseAddress>>& blocks);
     // Rewrites table, code, flag table and build information where they are,
     // writes back what was kept and reads the code pages back.
