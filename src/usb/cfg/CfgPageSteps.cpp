@@ -45,9 +45,10 @@ const std::vector<uint32_t>& CfgPageSteps::v31Positions(uint8_t m)
         }
         return positions;
     };
-    static const std::vector<uint32_t> narrow = walk(64, 256);
-    static const std::vector<uint32_t> wide = walk(128, 128);
-    return m > 1 ? wide : narrow;
+    // Never destroyed: device threads may still look a page up while the process exits.
+    static const auto* const narrow = new std::vector<uint32_t>(walk(64, 256));
+    static const auto* const wide = new std::vector<uint32_t>(walk(128, 128));
+    return m > 1 ? *wide : *narrow;
 }
 
 bool CfgPageSteps::v31CfgTable8stepCheck(int n, uint8_t m)
