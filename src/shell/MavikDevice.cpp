@@ -81,7 +81,10 @@ std::string builtCapacity(UsbDevice& device)
 
 }  // namespace
 
-MavikDevice::MavikDevice(const Sptr<ConfigInfo>& settings) : m_runSettings(settings) {}
+MavikDevice::MavikDevice(const Sptr<ConfigInfo>& settings)
+    : m_runSettings(settings), m_serialNumbers(settings->getSerialNumbers())
+{
+}
 
 Sptr<ConfigInfo> MavikDevice::getRunSettings() const
 {
@@ -206,6 +209,9 @@ void MavikDevice::sendToDevice(int request, const Sptr<UiEvent>& given)
             setState(UI_READY, Sptr<UiEvent>());
             return;
         }
+        // Whatever the settings (a user run's are the device's own), the
+        // station's counter gives the numbers.
+        fitted->setSerialNumbers(m_serialNumbers);
         event->setConfigInfo(fitted);
         m_startTick.store(SystemInfo::getSystemTick());
         m_busy.store(1);

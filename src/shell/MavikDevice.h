@@ -21,6 +21,7 @@ namespace Tessor::shell {
 
 class MavikDevice : public page::PortRecord {
 public:
+    // `settings` are the station's, with its serial counter: every start draws from it.
     explicit MavikDevice(const Sptr<schema::ConfigInfo>& settings);
     ~MavikDevice() override = default;
     MavikDevice(const MavikDevice&) = delete;
@@ -82,6 +83,7 @@ private:
     std::atomic<int> m_readyCount{0};
     mutable std::mutex m_mutex;
     Sptr<schema::ConfigInfo> m_runSettings;
+    const Sptr<schema::uniSerialNO> m_serialNumbers;
     std::string m_statusText;
     QString m_partNumber;
     // Of the last report: the device's own record is the library's.

@@ -224,12 +224,12 @@ TEST_F(MainWindowTest, OpeningTheSettingsPageKeepsTheSerialCounter)
     // 1 and 2 before the operator first looks at the settings.
     Sptr<schema::ConfigInfo> settings = station.app().config->getConfigInfo();
     settings->setSnMode(schema::SN_MODE_INCREMENT);
-    settings->setSerialNoStart(schema::packSerialNumber(1));
     station.ui().getConfigInfo()->setSnMode(schema::SN_MODE_INCREMENT);
-    schema::uniSerialNO::instance(1);
+    schema::uniSerialNO& counter = *settings->getSerialNumbers();
+    counter.seed(1);
     uint32_t number = 0;
     for (int device = 0; device < 2; ++device) {
-        ASSERT_EQ(schema::uniSerialNO::Taken::NEW, schema::uniSerialNO::instance()->takeSerialNO(&number));
+        ASSERT_EQ(schema::uniSerialNO::Taken::NEW, counter.takeSerialNO(&number));
     }
     sheet.show();
     clickTab(sheet, 1);
@@ -474,12 +474,13 @@ TEST_F(MainWindowTest, StartAllStartsEveryReadyPortAndABusyStationDoesNotEnd)
     EXPECT_TRUE(station.sent(2).empty());
     EXPECT_TRUE(station.record(0).isBusy());
     // In serial mode 2 the next number is saved before the busy test.
-    shell::MavikApp::instance()->uiMgr->getConfigInfo()->setSnMode(schema::SN_MODE_INCREMENT);
-    schema::uniSerialNO::instance(123);
+    const Sptr<schema::ConfigInfo> settings = shell::MavikApp::instance()->uiMgr->getConfigInfo();
+    settings->setSnMode(schema::SN_MODE_INCREMENT);
+    settings->getSerialNumbers()->seed(123);
     QTest::mouseClick(station.page().GetDlgItem(PageProgress::IDC_EXIT), Qt::LeftButton);
     EXPECT_EQ(m_boxes->texts(), QStringList({"Cannot exit during the manufacture"}));
     EXPECT_EQ(keptSerialNumber(), "587268096");
-    EXPECT_EQ(schema::uniSerialNO::instance()->peekSerialNO(), 124u);
+    EXPECT_EQ(settings->getSerialNumbers()->peekSerialNO(), 124u);
 }
 
 TEST_F(MainWindowTest, TheTimerClearsOnlyTheChannelsOfPortsThatLeft)
@@ -625,10 +626,11 @@ TEST_F(MainWindowTest, BindingAndTheLastSerialNumberAreSavedForTheNextRun)
     QTest::mouseClick(station.page().GetDlgItem(PageProgress::IDC_BINDING), Qt::LeftButton);
     EXPECT_EQ(userSetting("IsBind"), "1");
     // Numbers used up: the operator is told, and the next run finds them used up.
-    shell::MavikApp::instance()->uiMgr->getConfigInfo()->setSnMode(schema::SN_MODE_INCREMENT);
-    schema::uniSerialNO::instance(99999999);
+    const Sptr<schema::ConfigInfo> settings = shell::MavikApp::instance()->uiMgr->getConfigInfo();
+    settings->setSnMode(schema::SN_MODE_INCREMENT);
+    settings->getSerialNumbers()->seed(99999999);
     uint32_t number = 0;
-    ASSERT_EQ(schema::uniSerialNO::Taken::NEW, schema::uniSerialNO::instance()->takeSerialNO(&number));
+    ASSERT_EQ(schema::uniSerialNO::Taken::NEW, settings->getSerialNumbers()->takeSerialNO(&number));
     QTest::mouseClick(station.page().GetDlgItem(PageProgress::IDC_EXIT), Qt::LeftButton);
     EXPECT_EQ(m_boxes->texts(),
               QStringList({"All serial numbers up to 99999999 are used, set a new start number!"}));

@@ -23,6 +23,7 @@
 #include "usb/cfg/CodeCtrlLayout.h"
 #include "usb/ops/UsbProduction.h"
 #include "usb/profile/FlashInfo.h"
+#include "usb/profile/uniSerialNO.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ Sptr<schema::ConfigInfo> settingsOf(const taval::DeviceDescription& d, std::vect
     run->setProductString(d.driveText);
     run->setSnMode(schema::SN_MODE_FIXED);
     run->setSerialNoLabel("SIM");
-    run->setSerialNoStart(1);
+    run->setSerialNumbers(Sptr<schema::uniSerialNO>(new schema::uniSerialNO(1)));
     run->setRealCapacity(disk);
     uint64_t total = 0;
     for (const TableLun& lun : luns) {

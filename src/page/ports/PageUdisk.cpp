@@ -383,9 +383,7 @@ bool PageUdisk::takeSerialStart(std::optional<uint32_t>* start)
     const std::optional<int64_t> typed =
         takeNumber(*this, IDC_SN_START, {0, schema::uniSerialNO::LAST_SERIAL}, MavikLang::text("Start Number"));
     if (!typed) {
-        showSerialStart(m_runSettings->getSnMode() == schema::SN_MODE_INCREMENT
-                            ? schema::uniSerialNO::instance()->peekSerialNO()
-                            : schema::unpackSerialNumber(m_runSettings->getSerialNoStart()));
+        showSerialStart(nextSerial());
         return false;
     }
     *start = static_cast<uint32_t>(*typed);
@@ -403,6 +401,12 @@ void PageUdisk::showSerialStart(std::optional<uint32_t> number)
     m_startTyped = false;
 }
 
+std::optional<uint32_t> PageUdisk::nextSerial() const
+{
+    const Sptr<schema::uniSerialNO> numbers = m_runSettings->getSerialNumbers();
+    return numbers ? numbers->peekSerialNO() : std::nullopt;
+}
+
 void PageUdisk::setSerialMode(int mode) { m_runSettings->setSnMode(mode); }
 
 bool PageUdisk::OnInitDialog()
@@ -418,7 +422,7 @@ bool PageUdisk::OnInitDialog()
     static_cast<QAbstractButton*>(GetDlgItem(mode == 1 ? IDC_SN_FIX : mode == 2 ? IDC_SN_INC : IDC_SN_AUTO))
         ->setChecked(true);
     SetDlgItemText(IDC_SN_LABEL, utils::fromAnsi(settings.getSerialNoLabel()));
-    showSerialStart(schema::unpackSerialNumber(settings.getSerialNoStart()));
+    showSerialStart(nextSerial());
 
     static_cast<QComboBox*>(GetDlgItem(IDC_SCAN_LEVEL))->setCurrentIndex(m_scanSettings->getScanLevel());
     static_cast<QComboBox*>(GetDlgItem(IDC_ECC))->setCurrentIndex(m_scanSettings->getEccBytes());
@@ -503,8 +507,8 @@ bool PageUdisk::OnSetActive()
 {
     showPluggedDevices(!holder->manualSelection);
     OnClickedConfirmPartition();
-    if (m_runSettings->getSnMode() == schema::SN_MODE_INCREMENT && !m_startTyped) {
-        showSerialStart(schema::uniSerialNO::instance()->peekSerialNO());
+    if (!m_startTyped) {
+        showSerialStart(nextSerial());
     }
     return true;
 }
@@ -596,9 +600,8 @@ bool PageUdisk::OnClickedApply()
         }
         m_runSettings->setVendorCode(*vendorCode);
         m_runSettings->setProductCode(*productCode);
-        if (serialStart) {
-            schema::uniSerialNO::instance(*serialStart);
-            m_runSettings->setSerialNoStart(schema::packSerialNumber(*serialStart));
+        if (const Sptr<schema::uniSerialNO> numbers = m_runSettings->getSerialNumbers(); numbers && serialStart) {
+            numbers->seed(*serialStart);
             showSerialStart(*serialStart);
         }
         m_production->showSettings();
@@ -624,15 +627,9 @@ void PageUdisk::OnClickedSave()
     {
         Threads::Lock guard(*holder);
         holder->commitConfigInfo();
-        if (m_runSettings->getSnMode() == schema::SN_MODE_INCREMENT) {
-            // Saved as the counter's next number, which the counter keeps
-            // there from then on: the page shows that one.
-            const std::optional<uint32_t> next = schema::uniSerialNO::instance()->peekSerialNO();
-            if (next) {
-                m_runSettings->setSerialNoStart(schema::packSerialNumber(*next));
-            }
-            showSerialStart(next);
-        }
+        // Saved as the counter's next number, which the counter keeps there
+        // from then on: the page shows that one.
+        showSerialStart(nextSerial());
         // The profile logs a key it could not write.
         (void)usb::ProfileDpf("DpfConfig").setDpfConfig(m_runSettings->getDpfConfig());
         // The profile logs a key it could not write.

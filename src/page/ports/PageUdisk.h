@@ -136,6 +136,8 @@ private:
     [[nodiscard]] bool takeSerialStart(std::optional<uint32_t>* start);
     // The start number in its edit; none: the counter is used up.
     void showSerialStart(std::optional<uint32_t> number);
+    // The number the station's counter hands out next; none when used up.
+    std::optional<uint32_t> nextSerial() const;
     void setSerialMode(int mode);
 
     PageProgress* m_production;

@@ -440,8 +440,7 @@ void ConfigInfo::debug()
     for (int i = 0; i < getCount(); ++i) {
         getPartInfo(i)->debug();
     }
-    SystemInfo::debug("\tSnMode \t: %d, \tSnLabel \t: %s, \tSnStart \t: %ld\n", m_snMode, m_snLabel.c_str(),
-                      static_cast<long>(m_snStart));
+    SystemInfo::debug("\tSnMode \t: %d, \tSnLabel \t: %s\n", m_snMode, m_snLabel.c_str());
     SystemInfo::debug("\tVendorString \t: %s, \tVendorCode \t: %d\n", m_vendorString.c_str(), m_vendorCode);
     SystemInfo::debug("\tProductString \t: %s, \tProductCode \t: %d\n", m_productString.c_str(), m_productCode);
     SystemInfo::debug("\tPassword \t: %s; \tNew Password \t: %s; =t\n", m_password.empty() ? "" : "******",

@@ -17,13 +17,15 @@ namespace Tessor::schema {
 
 class DpfConfig;
 class Mp3Config;
+class uniSerialNO;
 
 enum SN_MODE_T { SN_MODE_AUTO = 0, SN_MODE_FIXED = 1, SN_MODE_INCREMENT = 2 };
 enum CAPACITY_POLICY_T { CAPACITY_RATIONAL = 0, CAPACITY_BEGIN_IS_FIRST = 1 };
 typedef int LOGIN_OP_T;
 
 // A copy, for one device or one fitting, has partitions and scan settings of
-// its own and shares the photo-frame and MP3 configurations.
+// its own and shares the photo-frame and MP3 configurations and the serial
+// counter.
 class ConfigInfo : public OwnedChildren<PartInfo> {
 public:
     ConfigInfo();
@@ -40,9 +42,10 @@ public:
     void setSnMode(int v) { m_snMode = v; }
     const std::string& getSerialNoLabel() const { return m_snLabel; }
     void setSerialNoLabel(const std::string& v) { m_snLabel = v; }
-    // The start number in its packed form (see SerialPacking.h).
-    uint32_t getSerialNoStart() const { return m_snStart; }
-    void setSerialNoStart(uint32_t v) { m_snStart = v; }
+    // The station's serial counter, the one home of the start number (the
+    // fixed mode's number too); none for settings no station handed it to.
+    Sptr<uniSerialNO> getSerialNumbers() const { return m_serialNumbers; }
+    void setSerialNumbers(const Sptr<uniSerialNO>& v) { m_serialNumbers = v; }
     const std::string& getVendorString() const { return m_vendorString; }
     void setVendorString(const std::string& v) { m_vendorString = v; }
     const std::string& getProductString() const { return m_productString; }
@@ -125,7 +128,7 @@ private:
 
     int m_snMode = 0;
     std::string m_snLabel;
-    uint32_t m_snStart = 0;
+    Sptr<uniSerialNO> m_serialNumbers;
     std::string m_vendorString;
     std::string m_productString;
     int m_vendorCode = 0;

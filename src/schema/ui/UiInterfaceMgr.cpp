@@ -21,9 +21,17 @@ UiInterfaceMgr::UiInterfaceMgr(BaseManager* parent) : BaseManager(parent, "UiMgr
     CPLOG(7, "UiInterfaceMgr ");
     m_store = SettingsStore::make();
     m_configInfo = m_store->load();
+    m_serialNumbers = m_configInfo->getSerialNumbers();
 }
 
 UiInterfaceMgr::~UiInterfaceMgr() = default;
+
+void UiInterfaceMgr::setConfigInfo(const Sptr<ConfigInfo>& info)
+{
+    TESSOR_ASSERT(info);
+    info->setSerialNumbers(m_serialNumbers);
+    m_configInfo = info;
+}
 
 int UiInterfaceMgr::updateConfig()
 {
@@ -104,6 +112,7 @@ void UiInterfaceMgr::myProcessEvent(const Sptr<BaseEvent>& event)
     case UI_SIG_READY:
         CPLOG(7, "%s has been ready, so begin to producting", name);
         report->setConfigInfo(runSettings(report));
+        report->getConfigInfo()->setSerialNumbers(m_serialNumbers);
         replyDeviceEvent(report, UI_SIG_START);
         break;
     case UI_SIG_BUILD_OK:

@@ -12,6 +12,7 @@ namespace Tessor::schema {
 
 class ConfigInfo;
 class SettingsStore;
+class uniSerialNO;
 
 class UiInterfaceMgr : public BaseManager {
 public:
@@ -25,7 +26,8 @@ public:
     void myMainLoop(void* arg) override;
 
     Sptr<ConfigInfo> getConfigInfo() const { return m_configInfo; }
-    void setConfigInfo(const Sptr<ConfigInfo>& info) { m_configInfo = info; }
+    // `info` becomes the station's settings, with the station's serial counter.
+    void setConfigInfo(const Sptr<ConfigInfo>& info);
     // Writes the current settings into the station's store.
     int updateConfig();
     // The first stored setting that cannot be used; empty when all can.
@@ -36,7 +38,8 @@ protected:
     // device's thread touches the event afterwards.
     void replyDeviceEvent(const Sptr<UiEvent>& event, UiSignalType signal);
     void myProcessEvent(const Sptr<BaseEvent>& event) override;
-    // The settings a ready device is started with.
+    // The settings a ready device is started with; they draw serial numbers
+    // from the station's counter, whatever they are.
     virtual Sptr<ConfigInfo> runSettings(const Sptr<UiEvent>& ready);
 
 private:
@@ -45,6 +48,8 @@ private:
 
     Sptr<SettingsStore> m_store;
     Sptr<ConfigInfo> m_configInfo;
+    // The station's serial counter, as its store made it.
+    Sptr<uniSerialNO> m_serialNumbers;
 };
 
 }  // namespace Tessor::schema

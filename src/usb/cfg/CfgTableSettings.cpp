@@ -148,17 +148,18 @@ DeviceResult CfgTable::takeSerialNumber(const ConfigInfo& settings)
     if (m_firstSerial == 0) {
         return DeviceResult::success();
     }
-    std::string refusal;
+    std::string refusal = "no serial numbers are handed to the settings of this run";
     char* field = m_cfgTblInfo.serialNumber;
     const size_t size = sizeof m_cfgTblInfo.serialNumber;
     const std::string label = settings.getSerialNoLabel().substr(0, kLabelChars);
+    const Sptr<schema::uniSerialNO> numbers = settings.getSerialNumbers();
     schema::uniSerialNO::Taken taken = schema::uniSerialNO::Taken::NEW;
     switch (settings.getSnMode()) {
     case schema::SN_MODE_AUTO: {
         CPLOG(7, "Auto Serial Number");
         schema::SystemClock serial;
-        taken = schema::uniSerialNO::instance()->takeAutoSerialNO(*schema::SystemInfo::getSystemClock(nullptr),
-                                                                    &serial, &refusal);
+        taken = numbers ? numbers->takeAutoSerialNO(*schema::SystemInfo::getSystemClock(nullptr), &serial, &refusal)
+                        : schema::uniSerialNO::Taken::NOT_KEPT;
         if (taken == schema::uniSerialNO::Taken::NEW) {
             copyText(field, size, autoSerialNumber(serial), size - 1);
         }
@@ -166,15 +167,21 @@ DeviceResult CfgTable::takeSerialNumber(const ConfigInfo& settings)
     }
     case schema::SN_MODE_FIXED: {
         CPLOG(7, "Fixed Serial Number");
+        if (!numbers) {
+            taken = schema::uniSerialNO::Taken::NOT_KEPT;
+            break;
+        }
+        // Used up, the counter stands past the last number.
+        const uint32_t fixed = numbers->peekSerialNO().value_or(schema::uniSerialNO::LAST_SERIAL + 1);
         char start[9];
-        hexInt2String(start, settings.getSerialNoStart());
+        hexInt2String(start, schema::packSerialNumber(fixed));
         copyText(field, size, label + start, size);
         break;
     }
     case schema::SN_MODE_INCREMENT: {
         CPLOG(7, "Increcement Serial Number");
         uint32_t number = 0;
-        taken = schema::uniSerialNO::instance()->takeSerialNO(&number, &refusal);
+        taken = numbers ? numbers->takeSerialNO(&number, &refusal) : schema::uniSerialNO::Taken::NOT_KEPT;
         if (taken == schema::uniSerialNO::Taken::NEW) {
             char text[16];
             std::snprintf(text, sizeof text, "%08u", number);

@@ -16,6 +16,7 @@ using Tessor::schema::ConfigInfo;
 using Tessor::schema::DeviceCode;
 using Tessor::schema::PartInfo;
 using Tessor::schema::ScanConfig;
+using Tessor::schema::uniSerialNO;
 using Tessor::schema::VolumeLabel;
 
 ProfileUser::ProfileUser(const std::string& section)
@@ -39,18 +40,18 @@ void ProfileUser::buildConfigInfo()
     info.setVendorString(m_record.vendorString);
     info.setSnMode(m_record.snGenMode);
     info.setSerialNoLabel(m_record.serialNoLabel);
-    uint32_t packed = static_cast<uint32_t>(m_record.serialNumber);
-    info.setSerialNoStart(packed);
+    const uint32_t packed = static_cast<uint32_t>(m_record.serialNumber);
     if (m_refusal.empty() && !Tessor::schema::isPackedSerialNumber(packed)) {
         m_refusal = m_fileName + ": [" + m_sectionName + "] SerialNumber=" + std::to_string(packed) +
                     " is not a start number of at most eight digits in its packed form";
     }
-    // Settings the station does not start with seed and keep nothing.
+    Sptr<uniSerialNO> numbers(new uniSerialNO(Tessor::schema::unpackSerialNumber(packed)));
+    // Settings the station does not start with keep nothing.
     if (m_refusal.empty()) {
-        using Tessor::schema::uniSerialNO;
-        m_refusal = uniSerialNO::instance(Tessor::schema::unpackSerialNumber(packed))->keepIn(m_fileName, m_sectionName);
+        m_refusal = numbers->keepIn(m_fileName, m_sectionName);
     }
-    CPLOG(7, "SerialNo : %u(%u)", info.getSerialNoStart(), packed);
+    info.setSerialNumbers(numbers);
+    CPLOG(7, "SerialNo : %u(%u)", packed, packed);
 
     Sptr<ScanConfig> scan = info.getScanConfig();
     scan->setScanLevel(m_record.scanLevel);
@@ -115,7 +116,6 @@ int ProfileUser::setConfigInfo(const Sptr<ConfigInfo>& info)
     m_record.productCode = info->getProductCode();
     m_record.vendorCode = info->getVendorCode();
     m_record.snGenMode = info->getSnMode();
-    m_record.serialNumber = static_cast<int32_t>(info->getSerialNoStart());
 
     m_record.autoStart = info->checkAutoStart() ? 1 : 0;
     m_record.blockMode = info->checkBlockMode() ? 1 : 0;
@@ -152,12 +152,13 @@ int ProfileUser::setConfigInfo(const Sptr<ConfigInfo>& info)
             m_record.ptnHid0 = part->getHide() ? 1 : 0;
         }
     }
-    if (info->getSnMode() != Tessor::schema::SN_MODE_INCREMENT) {
+    const Sptr<uniSerialNO> numbers = info->getSerialNumbers();
+    if (!numbers) {
         return encode(m_fileName, m_sectionName, &m_record, &UserProfileFields);
     }
-    // The counting start is the counter's next number, stored while no device
-    // can take one: a number handed out meanwhile is never written back.
-    const bool saved = Tessor::schema::uniSerialNO::instance()->keepWith([&](uint32_t next) {
+    // The start is the counter's next number, stored while no device can
+    // take one: a number handed out meanwhile is never written back.
+    const bool saved = numbers->keepWith([&](uint32_t next) {
         m_record.serialNumber = static_cast<int32_t>(Tessor::schema::packSerialNumber(next));
         return encode(m_fileName, m_sectionName, &m_record, &UserProfileFields) == 0;
     });

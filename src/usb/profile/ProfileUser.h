@@ -12,15 +12,15 @@ namespace Tessor::usb {
 
 class ProfileUser : public Tessor::schema::BaseProfile {
 public:
-    // Reads the profile, builds its settings and, when every value can be
-    // used, seeds the serial counter; getRefusal names the first that cannot.
+    // Reads the profile and builds its settings with the station's serial
+    // counter, seeded from it and, when every value can be used, keeping its
+    // numbers there; getRefusal names the first that cannot.
     explicit ProfileUser(const std::string& section);
     ~ProfileUser() override = default;
 
     Sptr<Tessor::schema::ConfigInfo> getConfigInfo() const { return m_configInfo; }
     // Writes every key of the profile from info; -1 when the file refused a
-    // key. In the incrementing serial mode the start written is the serial
-    // counter's next number.
+    // key. The start written is the next number of info's serial counter.
     [[nodiscard]] int setConfigInfo(const Sptr<Tessor::schema::ConfigInfo>& info);
 
 private:

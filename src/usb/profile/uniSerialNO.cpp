@@ -6,14 +6,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "schema/base/Assert.h"
 #include "schema/base/Log.h"
 #include "platform/ini/Ini.h"
 
 namespace Tessor::schema {
-
-uniSerialNO* uniSerialNO::uniInstance = nullptr;
-uint32_t uniSerialNO::serialNO = 0;
 
 namespace {
 
@@ -76,36 +72,15 @@ std::string autoText(uint64_t number)
 
 }  // namespace
 
-Threads::Mutex& uniSerialNO::creationLock()
-{
-    // Never destroyed, like the counter it guards.
-    static Threads::Mutex* const lock = new Threads::Mutex();
-    return *lock;
-}
+uniSerialNO::uniSerialNO(uint32_t start) { seed(start); }
 
-uniSerialNO* uniSerialNO::instance(uint32_t start)
+void uniSerialNO::seed(uint32_t start)
 {
-    uniSerialNO* counter;
-    {
-        Threads::Lock guard(creationLock());
-        if (!uniInstance) {
-            uniInstance = new uniSerialNO();
-        }
-        counter = uniInstance;
-    }
     if (start >= USED_UP) {
         CPLOG(3, "Serial number %u has more than eight digits: no serial number is left", start);
     }
-    Threads::Lock guard(counter->m_mutex);
-    serialNO = start < USED_UP ? start : USED_UP;
-    return counter;
-}
-
-uniSerialNO* uniSerialNO::instance()
-{
-    Threads::Lock guard(creationLock());
-    TESSOR_ASSERT(uniInstance != nullptr);
-    return uniInstance;
+    Threads::Lock guard(m_mutex);
+    m_next = start < USED_UP ? start : USED_UP;
 }
 
 std::string uniSerialNO::keepIn(const std::string& file, const std::string& section)
@@ -163,17 +138,17 @@ bool uniSerialNO::keepNext(uint32_t next, std::string* why)
 uniSerialNO::Taken uniSerialNO::takeSerialNO(uint32_t* number, std::string* why)
 {
     Threads::Lock guard(m_mutex);
-    if (serialNO >= USED_UP) {
+    if (m_next >= USED_UP) {
         *number = LAST_SERIAL;
         if (why != nullptr) {
             *why = "all serial numbers up to " + std::to_string(LAST_SERIAL) + " are used, set a new start number";
         }
         return Taken::USED_UP;
     }
-    if (!keepNext(serialNO + 1, why)) {
+    if (!keepNext(m_next + 1, why)) {
         return Taken::NOT_KEPT;
     }
-    *number = serialNO++;
+    *number = m_next++;
     return Taken::NEW;
 }
 
@@ -203,8 +178,8 @@ uniSerialNO::Taken uniSerialNO::takeAutoSerialNO(const SystemClock& now, SystemC
 bool uniSerialNO::takeLastSerialNO(uint32_t* number)
 {
     Threads::Lock guard(m_mutex);
-    const bool fresh = serialNO < USED_UP;
-    *number = fresh ? serialNO++ : LAST_SERIAL;
+    const bool fresh = m_next < USED_UP;
+    *number = fresh ? m_next++ : LAST_SERIAL;
     (void)keepNext(fresh ? *number : USED_UP, nullptr);  // logged; the run ends either way
     return fresh;
 }
@@ -212,13 +187,13 @@ bool uniSerialNO::takeLastSerialNO(uint32_t* number)
 bool uniSerialNO::keepWith(const std::function<bool(uint32_t next)>& write)
 {
     Threads::Lock guard(m_mutex);
-    return write(serialNO < USED_UP ? serialNO : USED_UP);
+    return write(m_next < USED_UP ? m_next : USED_UP);
 }
 
 std::optional<uint32_t> uniSerialNO::peekSerialNO()
 {
     Threads::Lock guard(m_mutex);
-    return serialNO < USED_UP ? std::optional<uint32_t>(serialNO) : std::nullopt;
+    return m_next < USED_UP ? std::optional<uint32_t>(m_next) : std::nullopt;
 }
 
 uint32_t packSerialNumber(uint32_t number)

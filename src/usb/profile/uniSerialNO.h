@@ -1,6 +1,8 @@
-// Process-wide serial-number counter: the incrementing serial mode's next
-// number and the automatic mode's sequence, each kept for the runs to come
-// before a device gets a number.
+// A station's serial-number counter: the incrementing serial mode's next
+// number (the fixed mode's number too) and the automatic mode's sequence,
+// each kept for the runs to come before a device gets a number. There is one
+// per station, handed to whoever needs it: two counters could hand out one
+// number twice.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +26,9 @@ public:
         NOT_KEPT,  // nothing taken: the next number could not be kept
     };
 
-    // The first call creates the counter; later calls re-seed it. A start of
-    // more than eight digits leaves the counter used up.
-    static uniSerialNO* instance(uint32_t start);
-    static uniSerialNO* instance();
+    // A start of more than eight digits leaves the counter used up.
+    explicit uniSerialNO(uint32_t start);
+    void seed(uint32_t start);
 
     // The settings file and section the counter keeps its numbers in: the
     // incrementing mode's next number (key "SerialNumber", packed) and the
@@ -62,18 +63,14 @@ public:
     uniSerialNO& operator=(const uniSerialNO&) = delete;
 
 private:
-    uniSerialNO() = default;
-    ~uniSerialNO() = default;
 
     // Writes `text` under `key` where the counter is kept, durably; true
     // when nothing is to be kept.
     bool keep(const char* key, const std::string& text, std::string* why);
     bool keepNext(uint32_t next, std::string* why);
 
-    static Threads::Mutex& creationLock();
-    static uniSerialNO* uniInstance;
-    static uint32_t serialNO;
     Threads::Mutex m_mutex;
+    uint32_t m_next = 0;
     std::string m_file;
     std::string m_section;
     // The last automatic number handed out, its 16 digits; 0 for none.

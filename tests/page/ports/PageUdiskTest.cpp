@@ -86,6 +86,8 @@ protected:
     QComboBox& combo(int id) { return *static_cast<QComboBox*>(m_page->GetDlgItem(id)); }
     QAbstractButton& button(int id) { return *static_cast<QAbstractButton*>(m_page->GetDlgItem(id)); }
     Sptr<schema::ConfigInfo> settings() { return m_page->holder->getConfigInfo(); }
+    // The station's serial counter, which the page's settings carry.
+    schema::uniSerialNO& counter() { return *settings()->getSerialNumbers(); }
     // Replaces the edit's text by typing, as the operator does.
     void typeInto(int id, const QString& text)
     {
@@ -185,17 +187,17 @@ TEST_F(UdiskPage, NumberEditsRefuseWhatTheyCannotTakeWithTheirRange)
         sheet().SetActivePage(1);
         m_boxes->clear();
         const std::string stored = test_support::readFile(profile);
-        const std::optional<uint32_t> next = schema::uniSerialNO::instance()->peekSerialNO();
+        const std::optional<uint32_t> next = counter().peekSerialNO();
         const Sptr<schema::ConfigInfo> handedOut = m_station->record(0).getRunSettings();
         const QString shown = edit(c.id).text();
         typeInto(c.id, c.typed);
         // Nothing is taken while the operator types.
-        EXPECT_EQ(next, schema::uniSerialNO::instance()->peekSerialNO());
+        EXPECT_EQ(next, counter().peekSerialNO());
         QTest::mouseClick(&button(PageUdisk::IDC_SAVE), Qt::LeftButton);
         EXPECT_EQ(QStringList{c.box}, m_boxes->texts());
         EXPECT_EQ(shown, edit(c.id).text());
         EXPECT_EQ(stored, test_support::readFile(profile));
-        EXPECT_EQ(next, schema::uniSerialNO::instance()->peekSerialNO());
+        EXPECT_EQ(next, counter().peekSerialNO());
         EXPECT_EQ(handedOut.get(), m_station->record(0).getRunSettings().get());
     }
 
@@ -213,13 +215,13 @@ TEST_F(UdiskPage, NumberEditsRefuseWhatTheyCannotTakeWithTheirRange)
     }
     QTest::mouseClick(&button(PageUdisk::IDC_SAVE), Qt::LeftButton);
     EXPECT_EQ(QStringList(), m_boxes->texts());
-    EXPECT_EQ(77u, schema::uniSerialNO::instance()->peekSerialNO());
+    EXPECT_EQ(77u, counter().peekSerialNO());
     const Sptr<schema::ConfigInfo> port = m_station->record(0).getRunSettings();
     Sptr<schema::ConfigInfo> saved = usb::ProfileUser("SettingInformation").getConfigInfo();
     for (const Sptr<schema::ConfigInfo>& read : {port, saved}) {
         EXPECT_EQ(0x1E3, read->getVendorCode());
         EXPECT_EQ(0xFFFF, read->getProductCode());
-        EXPECT_EQ(77u, schema::unpackSerialNumber(read->getSerialNoStart()));
+        EXPECT_EQ(77u, read->getSerialNumbers()->peekSerialNO());
         EXPECT_EQ(1000 * 2048, read->getRealCapacity());
         EXPECT_EQ(300 * 2048, read->getConfigCapacity());
     }
@@ -230,18 +232,15 @@ TEST_F(UdiskPage, ATypedSerialStartSeedsTheCounterAtApply)
 {
     typeInto(PageUdisk::IDC_SN_START, "00000123");
     ASSERT_TRUE(m_page->OnClickedApply());
-    const uint32_t packed = settings()->getSerialNoStart();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&packed);
-    EXPECT_EQ(std::vector<int>({0x00, 0x00, 0x01, 0x23}), std::vector<int>(bytes, bytes + 4));
-    EXPECT_EQ(123u, schema::uniSerialNO::instance()->peekSerialNO());
+    EXPECT_EQ(123u, counter().peekSerialNO());
 
     // A start only shown is no typing: Apply leaves the counter where the
     // devices took it.
     uint32_t number = 0;
-    ASSERT_EQ(schema::uniSerialNO::Taken::NEW, schema::uniSerialNO::instance()->takeSerialNO(&number));
+    ASSERT_EQ(schema::uniSerialNO::Taken::NEW, counter().takeSerialNO(&number));
     sheet().SetActivePage(1);
     ASSERT_TRUE(m_page->OnClickedApply());
-    EXPECT_EQ(124u, schema::uniSerialNO::instance()->peekSerialNO());
+    EXPECT_EQ(124u, counter().peekSerialNO());
 
     // In the incrementing mode the page shows the counter's next number when
     // it comes up, unless the operator typed one; used up, no number but
@@ -252,14 +251,14 @@ TEST_F(UdiskPage, ATypedSerialStartSeedsTheCounterAtApply)
     sheet().SetActivePage(1);
     EXPECT_EQ("99999999", edit(PageUdisk::IDC_SN_START).text());
     ASSERT_TRUE(m_page->OnClickedApply());
-    ASSERT_EQ(schema::uniSerialNO::Taken::NEW, schema::uniSerialNO::instance()->takeSerialNO(&number));
+    ASSERT_EQ(schema::uniSerialNO::Taken::NEW, counter().takeSerialNO(&number));
     EXPECT_EQ(99999999u, number);
     sheet().SetActivePage(0);
     sheet().SetActivePage(1);
     EXPECT_EQ("", edit(PageUdisk::IDC_SN_START).text());
     EXPECT_EQ("All serial numbers up to 99999999 are used, set a new start number!",
               edit(PageUdisk::IDC_SN_START).placeholderText());
-    EXPECT_EQ(schema::uniSerialNO::Taken::USED_UP, schema::uniSerialNO::instance()->takeSerialNO(&number));
+    EXPECT_EQ(schema::uniSerialNO::Taken::USED_UP, counter().takeSerialNO(&number));
     // A new start shows again.
     typeInto(PageUdisk::IDC_SN_START, "00000005");
     ASSERT_TRUE(m_page->OnClickedApply());
@@ -462,12 +461,12 @@ TEST_F(UdiskPage, SaveStoresTheSerialStartThePageShows)
         } else {
             uint32_t number = 0;
             for (int device = 0; device < 2; ++device) {
-                ASSERT_EQ(schema::uniSerialNO::Taken::NEW, schema::uniSerialNO::instance()->takeSerialNO(&number));
+                ASSERT_EQ(schema::uniSerialNO::Taken::NEW, counter().takeSerialNO(&number));
             }
         }
         m_page->OnClickedSave();
         EXPECT_EQ(QString::asprintf("%08u", c.saved).toStdString(), edit(PageUdisk::IDC_SN_START).text().toStdString());
-        EXPECT_EQ(c.saved, schema::unpackSerialNumber(usb::ProfileUser("SettingInformation").getConfigInfo()->getSerialNoStart()));
+        EXPECT_EQ(c.saved, usb::ProfileUser("SettingInformation").getConfigInfo()->getSerialNumbers()->peekSerialNO());
         sheet().SetActivePage(1);
     }
 }

@@ -18,6 +18,7 @@
 #include "schema/device/VersionInfo.h"
 #include "HexBytes.h"
 #include "usb/cfg/CfgTable.h"
+#include "usb/profile/uniSerialNO.h"
 #include "usb/cfg/CfgTableIndex.h"
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cmd/FlagPageBitmap.h"
@@ -63,7 +64,7 @@ protected:
         run->setProductString("Product Name");
         run->setSnMode(Tessor::schema::SN_MODE_FIXED);
         run->setSerialNoLabel("LBL");
-        run->setSerialNoStart(0x01020304);
+        run->setSerialNumbers(Sptr<Tessor::schema::uniSerialNO>(new Tessor::schema::uniSerialNO(4030201)));
         run->setPassword("secret");
         run->setRealCapacity(CHIPS * BLOCKS * PAGES * SECTORS);
         run->setConfigCapacity(kPart0 + kPart1);

@@ -41,6 +41,7 @@ protected:
         run->setConfigCapacity(2000);
         part0 = Sptr<PartInfo>(new PartInfo(2000));
         run->addPartInfo(part0);
+        run->setSerialNumbers(numbers);
     }
 
     // A table of the chip set finished with the run settings.
@@ -53,6 +54,7 @@ protected:
         return table;
     }
 
+    Sptr<Tessor::schema::uniSerialNO> numbers{new Tessor::schema::uniSerialNO(7)};
     Sptr<ConfigInfo> run;
     Sptr<PartInfo> part0;
 };
@@ -68,10 +70,9 @@ TEST_F(Settings, SerialNumberByMode)
         const char* label;
         const char* expected;  // null: sixteen digits of the clock
     };
-    Tessor::schema::uniSerialNO::instance(7);
     const Case cases[] = {
         {0, "IGNORED", nullptr},
-        {1, "ABCDEFGHIJKLMN", "ABCDEFGHIJ78563412"},
+        {1, "ABCDEFGHIJKLMN", "ABCDEFGHIJ00000007"},
         {2, "AB", "AB00000007"},
         {2, "ABCDEFGHIJKLMN", "ABCDEFGHIJ00000008"},
         {5, "AB", ""},
@@ -80,7 +81,6 @@ TEST_F(Settings, SerialNumberByMode)
         SCOPED_TRACE(c.mode);
         run->setSnMode(c.mode);
         run->setSerialNoLabel(c.label);
-        run->setSerialNoStart(0x12345678);
         Sptr<CfgTable> table = finished("6716");
         const std::string serial = text(table->getCfgTblInfo()->serialNumber, 18);
         if (c.expected == nullptr) {
@@ -99,7 +99,6 @@ TEST_F(Settings, SerialNumberByMode)
 // serial number the table took, whatever the mode.
 TEST_F(Settings, ASerialIsTakenOncePerTable)
 {
-    Tessor::schema::uniSerialNO::instance(7);
     run->setSerialNoLabel("AB");
     for (int mode : {0, 1, 2}) {
         SCOPED_TRACE(mode);
@@ -112,7 +111,7 @@ TEST_F(Settings, ASerialIsTakenOncePerTable)
         CfgTable::decodeStringDescritor(&table->getCfgInfoV31()->serial, decoded);
         EXPECT_EQ(first.substr(0, 16), decoded);
     }
-    EXPECT_EQ(8u, Tessor::schema::uniSerialNO::instance()->peekSerialNO());
+    EXPECT_EQ(8u, numbers->peekSerialNO());
 }
 
 TEST_F(Settings, StringFormsCountAndTruncate)
@@ -221,9 +220,9 @@ TEST_F(Settings, PasswordOfAnEncryptedPartitionByFirmware)
 // Past the last number no device gets one handed out before.
 TEST_F(Settings, UsedUpSerialNumbersFailTheTable)
 {
-    Tessor::schema::uniSerialNO::instance(99999999);
+    numbers->seed(99999999);
     uint32_t last = 0;
-    ASSERT_EQ(Tessor::schema::uniSerialNO::Taken::NEW, Tessor::schema::uniSerialNO::instance()->takeSerialNO(&last));
+    ASSERT_EQ(Tessor::schema::uniSerialNO::Taken::NEW, numbers->takeSerialNO(&last));
     run->setSnMode(2);
     run->setSerialNoLabel("AB");
     UsbConfiguration::instance()->setChipSet("6716");
@@ -233,7 +232,6 @@ TEST_F(Settings, UsedUpSerialNumbersFailTheTable)
     EXPECT_EQ(Tessor::schema::DeviceCode::NO_USER_SETTING_FILE, finished.code());
     EXPECT_EQ("", text(table.getCfgTblInfo()->serialNumber, 18));
     EXPECT_EQ("all serial numbers up to 99999999 are used, set a new start number", finished.cause());
-    Tessor::schema::uniSerialNO::instance(7);
 }
 
 TEST_F(Settings, RunSettingsThatNeedMoreThanFourLunsFailTheFinishWithTheDeviceCode)

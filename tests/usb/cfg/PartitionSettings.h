@@ -8,6 +8,7 @@
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/PartInfo.h"
 #include "usb/ops/UsbProduction.h"
+#include "usb/profile/uniSerialNO.h"
 
 struct PartSetting {
     uint32_t capacity;
@@ -22,6 +23,8 @@ inline Sptr<Tessor::schema::ConfigInfo> makeSettings(int realCapacity, int confi
     Sptr<Tessor::schema::ConfigInfo> settings(new Tessor::schema::ConfigInfo());
     settings->setRealCapacity(realCapacity);
     settings->setConfigCapacity(configCapacity);
+    // As a station hands its counter to its settings.
+    settings->setSerialNumbers(Sptr<Tessor::schema::uniSerialNO>(new Tessor::schema::uniSerialNO(1)));
     for (const PartSetting& setting : parts) {
         Sptr<Tessor::schema::PartInfo> part(new Tessor::schema::PartInfo(static_cast<int>(setting.capacity)));
         part->setIsEncrypted(setting.encrypted);

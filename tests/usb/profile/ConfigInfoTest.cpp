@@ -9,6 +9,7 @@
 #include "schema/dpf/DpfConfig.h"
 #include "support/LogCapture.h"
 #include "support/ProductionSide.h"
+#include "usb/profile/uniSerialNO.h"
 
 using Tessor::schema::ConfigInfo;
 using Tessor::schema::PartInfo;
@@ -156,21 +157,26 @@ TEST_F(ConfigInfoTest, FittedSettingsAreFittedAgainFromTheSizesAsked)
     EXPECT_EQ(1200000u, fitted->getPartInfo(0)->getCapacity());
 }
 
-TEST_F(ConfigInfoTest, CopiesOwnTheirPartitionsAndScanSettings)
+// The serial counter is shared: a copy that had its own would hand out the
+// numbers of another device again.
+TEST_F(ConfigInfoTest, CopiesOwnTheirPartitionsAndScanSettingsAndShareTheSerialCounter)
 {
     useChipSet("6716");
     Sptr<ConfigInfo> station(new ConfigInfo());
     station->setVendorString("Vendor");
-    station->setSerialNoStart(0x01000000u);
+    station->setSerialNumbers(Sptr<Tessor::schema::uniSerialNO>(new Tessor::schema::uniSerialNO(1)));
     station->setRealCapacity(1000);
     station->addPartInfo(Sptr<PartInfo>(new PartInfo(500)));
     station->getScanConfig()->setScanLevel(2);
 
     Sptr<ConfigInfo> device(new ConfigInfo(station));
     ConfigInfo byValue(*station);
+    const Sptr<ConfigInfo> fitted = station->fitToDevice(1000);
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(station->getSerialNumbers().get(), fitted->getSerialNumbers().get());
     for (ConfigInfo* copy : {device.get(), &byValue}) {
         EXPECT_EQ("Vendor", copy->getVendorString());
-        EXPECT_EQ(0x01000000u, copy->getSerialNoStart());
+        EXPECT_EQ(station->getSerialNumbers().get(), copy->getSerialNumbers().get());
         ASSERT_EQ(1, copy->getPartCount());
         EXPECT_NE(station->getPartInfo(0).get(), copy->getPartInfo(0).get());
         copy->getPartInfo(0)->setCapacity(7);
@@ -226,7 +232,7 @@ TEST_F(ConfigInfoTest, PrintoutMasksPasswords)
     for (const char* line : {"ConfigInfo Debug Info :", "\\x09ScanConfig Info :\n",
                              "\\x09\\x09ECC \\x09: YES, \\x09EccBytes \\x09: 1\n",
                              "\\x09\\x09\\x09Volume \\x09: DISK\n",
-                             "\\x09SnMode \\x09: 0, \\x09SnLabel \\x09: DEMO, \\x09SnStart \\x09: 0\n",
+                             "\\x09SnMode \\x09: 0, \\x09SnLabel \\x09: DEMO\n",
                              "\\x09Password \\x09: ******; \\x09New Password \\x09: ; =t\n",
                              "CapacityPolicy : Rational\n", "\\x09BlockMode \\x09: NO\n"}) {
         EXPECT_NE(std::string::npos, text.find(line)) << line;

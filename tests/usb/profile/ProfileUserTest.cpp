@@ -37,8 +37,7 @@ TEST_F(ProfileUserTest, SampleProfileGivesTheRunSettings)
     EXPECT_EQ("", info->getPassword());
     EXPECT_EQ(2, info->getSnMode());
     EXPECT_EQ("DEMO", info->getSerialNoLabel());
-    EXPECT_EQ(16777216u, info->getSerialNoStart());
-    EXPECT_EQ(1u, Tessor::schema::uniSerialNO::instance()->peekSerialNO());
+    EXPECT_EQ(1u, info->getSerialNumbers()->peekSerialNO());
     EXPECT_EQ(1, info->getScanConfig()->getScanLevel());
     EXPECT_TRUE(info->getScanConfig()->getEccStatus());
     EXPECT_EQ(1, info->getLedStatus());
@@ -55,9 +54,8 @@ TEST_F(ProfileUserTest, WrittenProfileReadsBackUnchanged)
     ProfileUser first("SettingInformation");
     Sptr<ConfigInfo> info = first.getConfigInfo();
     info->setPassword("pw");
-    // As the settings page stores a typed start: packed, and the counter seeded.
-    info->setSerialNoStart(0x78563412u);
-    Tessor::schema::uniSerialNO::instance(12345678);
+    // As the settings page stores a typed start.
+    info->getSerialNumbers()->seed(12345678);
     Sptr<Tessor::schema::PartInfo> part(new Tessor::schema::PartInfo(2048));
     part->setIsEncrypted(true);
     part->setCopyPath("releases\\dpf\\photo");
@@ -69,8 +67,7 @@ TEST_F(ProfileUserTest, WrittenProfileReadsBackUnchanged)
     ProfileUser second("SettingInformation");
     Sptr<ConfigInfo> again = second.getConfigInfo();
     EXPECT_EQ("pw", again->getPassword());
-    EXPECT_EQ(0x78563412u, again->getSerialNoStart());
-    EXPECT_EQ(12345678u, Tessor::schema::uniSerialNO::instance()->peekSerialNO());
+    EXPECT_EQ(12345678u, again->getSerialNumbers()->peekSerialNO());
     ASSERT_EQ(2, again->getPartCount());
     EXPECT_TRUE(again->getPartInfo(1)->getIsEncrypted());
     EXPECT_EQ("releases\\dpf\\photo", again->getPartInfo(1)->getCopyPath());
@@ -90,8 +87,7 @@ TEST_F(ProfileUserTest, TheStartNumberIsWrittenAsTheNumberItIs)
         ProfileUser profile("SettingInformation");
         Sptr<ConfigInfo> info = profile.getConfigInfo();
         info->setSnMode(mode);
-        info->setSerialNoStart(packed);
-        Tessor::schema::uniSerialNO::instance(12345680);
+        info->getSerialNumbers()->seed(12345680);
         ASSERT_EQ(0, profile.setConfigInfo(info));
         char written[32] = {};
         GetPrivateProfileStringA("SettingInformation", "SerialNumber", "", written, sizeof written, path.c_str());
@@ -99,24 +95,25 @@ TEST_F(ProfileUserTest, TheStartNumberIsWrittenAsTheNumberItIs)
     }
     for (const char* kept : {"2153133074", "-2141834222"}) {
         ASSERT_NE(0, WritePrivateProfileStringA("SettingInformation", "SerialNumber", kept, path.c_str()));
-        Tessor::schema::uniSerialNO::instance(1);
         ProfileUser profile("SettingInformation");
         EXPECT_EQ("", profile.getRefusal()) << kept;
-        EXPECT_EQ(packed, profile.getConfigInfo()->getSerialNoStart()) << kept;
-        EXPECT_EQ(12345680u, Tessor::schema::uniSerialNO::instance()->peekSerialNO()) << kept;
+        EXPECT_EQ(12345680u, profile.getConfigInfo()->getSerialNumbers()->peekSerialNO()) << kept;
     }
 }
 
-// A start number that cannot be used seeds nothing and names its key.
-TEST_F(ProfileUserTest, AStartNumberThatCannotBeUsedSeedsNothing)
+// A start number that cannot be used names its key, and its counter keeps
+// nothing in the profile.
+TEST_F(ProfileUserTest, AStartNumberThatCannotBeUsedIsRefusedAndKeepsNothing)
 {
     for (const char* value : {"abc", "", "4294967296", "255", "-1"}) {
-        const std::string path = m_folder.write("user.ini", "[SettingInformation]\nSerialNumber=" + std::string(value) + "\n");
+        const std::string content = "[SettingInformation]\nSerialNumber=" + std::string(value) + "\n";
+        const std::string path = m_folder.write("user.ini", content);
         useProfile(path);
-        Tessor::schema::uniSerialNO::instance(4242);
         ProfileUser profile("SettingInformation");
         EXPECT_EQ(0u, profile.getRefusal().find(path + ": [SettingInformation] SerialNumber=")) << profile.getRefusal();
-        EXPECT_EQ(4242u, Tessor::schema::uniSerialNO::instance()->peekSerialNO()) << value;
+        uint32_t number = 0;
+        (void)profile.getConfigInfo()->getSerialNumbers()->takeSerialNO(&number);  // whatever it hands out
+        EXPECT_EQ(content, test_support::readFile(path)) << value;
     }
 }
 
@@ -129,8 +126,7 @@ TEST_F(ProfileUserTest, MissingProfileGivesNoneTextsAndNoPartitions)
     EXPECT_EQ("NONE", info->getPassword());
     EXPECT_EQ("NONE", info->getSerialNoLabel());
     EXPECT_EQ(0, info->getPartCount());
-    EXPECT_EQ(0u, info->getSerialNoStart());
-    EXPECT_EQ(0u, Tessor::schema::uniSerialNO::instance()->peekSerialNO());
+    EXPECT_EQ(0u, info->getSerialNumbers()->peekSerialNO());
 }
 
 TEST_F(ProfileUserTest, TextValues)

@@ -15,16 +15,16 @@ using Taken = Tessor::schema::uniSerialNO::Taken;
 namespace {
 
 // The next number, which must be one no device had.
-uint32_t take()
+uint32_t takeFrom(uniSerialNO& counter)
 {
     uint32_t number = 0;
-    EXPECT_EQ(Taken::NEW, uniSerialNO::instance()->takeSerialNO(&number));
+    EXPECT_EQ(Taken::NEW, counter.takeSerialNO(&number));
     return number;
 }
 
 class SerialNumber : public ::testing::Test {
 protected:
-    void TearDown() override { EXPECT_EQ("", uniSerialNO::instance()->keepIn("", "")); }
+    uint32_t take() { return takeFrom(m_counter); }
 
     // The counter's next number as kept in the settings file, unpacked.
     uint32_t kept() const
@@ -35,14 +35,15 @@ protected:
 
     test_support::TempFolder m_folder;
     std::string m_file = m_folder.file("UserSetting.ini");
+    uniSerialNO m_counter{0};
 };
 
 TEST_F(SerialNumber, SeedAndReseed)
 {
-    uniSerialNO* counter = uniSerialNO::instance(100);
+    m_counter.seed(100);
     EXPECT_EQ(100u, take());
     EXPECT_EQ(101u, take());
-    EXPECT_EQ(counter, uniSerialNO::instance(500));
+    m_counter.seed(500);
     EXPECT_EQ(500u, take());
 }
 
@@ -51,13 +52,13 @@ TEST_F(SerialNumber, SeedAndReseed)
 TEST_F(SerialNumber, StopsAtTheLastEightDigitNumber)
 {
     uint32_t number = 0;
-    uniSerialNO::instance(99999999);
+    m_counter.seed(99999999);
     EXPECT_EQ(99999999u, take());
-    EXPECT_EQ(Taken::USED_UP, uniSerialNO::instance()->takeSerialNO(&number));
+    EXPECT_EQ(Taken::USED_UP, m_counter.takeSerialNO(&number));
     EXPECT_EQ(99999999u, number);
-    uniSerialNO::instance(123456789);
-    EXPECT_EQ(Taken::USED_UP, uniSerialNO::instance()->takeSerialNO(&number));
-    uniSerialNO::instance(7);
+    m_counter.seed(123456789);
+    EXPECT_EQ(Taken::USED_UP, m_counter.takeSerialNO(&number));
+    m_counter.seed(7);
     EXPECT_EQ(7u, take());
 }
 
@@ -65,22 +66,24 @@ TEST_F(SerialNumber, StopsAtTheLastEightDigitNumber)
 // the last number again.
 TEST_F(SerialNumber, UsedUpIsKeptForTheNextRun)
 {
-    ASSERT_EQ("", uniSerialNO::instance(99999999)->keepIn(m_file, "Section"));
+    m_counter.seed(99999999);
+    ASSERT_EQ("", m_counter.keepIn(m_file, "Section"));
     EXPECT_EQ(99999999u, take());
     EXPECT_EQ(100000000u, kept());
     uint32_t number = 0;
-    EXPECT_FALSE(uniSerialNO::instance()->takeLastSerialNO(&number));
+    EXPECT_FALSE(m_counter.takeLastSerialNO(&number));
     EXPECT_EQ(100000000u, kept());
-    EXPECT_TRUE(uniSerialNO::instance()->keepWith([](uint32_t next) { return next == 100000000u; }));
-    uniSerialNO::instance(kept());
-    EXPECT_EQ(Taken::USED_UP, uniSerialNO::instance()->takeSerialNO(&number));
+    EXPECT_TRUE(m_counter.keepWith([](uint32_t next) { return next == 100000000u; }));
+    m_counter.seed(kept());
+    EXPECT_EQ(Taken::USED_UP, m_counter.takeSerialNO(&number));
 }
 
 // However the run ends after a take, the settings file already names a
 // number after it.
 TEST_F(SerialNumber, EachNumberIsKeptBeforeItIsHandedOut)
 {
-    ASSERT_EQ("", uniSerialNO::instance(41)->keepIn(m_file, "Section"));
+    m_counter.seed(41);
+    ASSERT_EQ("", m_counter.keepIn(m_file, "Section"));
     EXPECT_EQ(41u, take());
     EXPECT_EQ(42u, kept());
     EXPECT_EQ(42u, take());
@@ -88,28 +91,29 @@ TEST_F(SerialNumber, EachNumberIsKeptBeforeItIsHandedOut)
 
     // The end of a run takes one more and keeps that very one.
     uint32_t last = 0;
-    EXPECT_TRUE(uniSerialNO::instance()->takeLastSerialNO(&last));
+    EXPECT_TRUE(m_counter.takeLastSerialNO(&last));
     EXPECT_EQ(43u, last);
     EXPECT_EQ(43u, kept());
 
     // A writer of more settings stores the next number under the counter.
-    EXPECT_TRUE(uniSerialNO::instance()->keepWith([](uint32_t next) { return next == 44; }));
-    EXPECT_FALSE(uniSerialNO::instance()->keepWith([](uint32_t) { return false; }));
+    EXPECT_TRUE(m_counter.keepWith([](uint32_t next) { return next == 44; }));
+    EXPECT_FALSE(m_counter.keepWith([](uint32_t) { return false; }));
 }
 
 // A number that cannot be kept is not handed out: the counter stays, says
 // why, and hands the number out once it can be kept.
 TEST_F(SerialNumber, ANumberThatCannotBeKeptIsNotTaken)
 {
-    ASSERT_EQ("", uniSerialNO::instance(7)->keepIn(m_file, "Section"));
+    m_counter.seed(7);
+    ASSERT_EQ("", m_counter.keepIn(m_file, "Section"));
     std::filesystem::create_directory(m_file);
     uint32_t number = 0;
     test_support::LogCapture log;
-    EXPECT_EQ(Taken::NOT_KEPT, uniSerialNO::instance()->takeSerialNO(&number));
+    EXPECT_EQ(Taken::NOT_KEPT, m_counter.takeSerialNO(&number));
     EXPECT_TRUE(log.contains("Serial number " + std::to_string(Tessor::schema::packSerialNumber(8)) + " not saved to " +
                              m_file))
         << log.text();
-    EXPECT_EQ(7u, uniSerialNO::instance()->peekSerialNO());
+    EXPECT_EQ(7u, m_counter.peekSerialNO());
     std::filesystem::remove(m_file);
     EXPECT_EQ(7u, take());
     EXPECT_EQ(8u, kept());
@@ -129,10 +133,10 @@ Tessor::schema::SystemClock at(int year, int month, int day, int hour, int minut
 }
 
 // The automatic number taken at `now`, as its 16 digits.
-std::string takeAuto(const Tessor::schema::SystemClock& now)
+std::string takeAuto(uniSerialNO& counter, const Tessor::schema::SystemClock& now)
 {
     Tessor::schema::SystemClock serial;
-    EXPECT_EQ(Taken::NEW, uniSerialNO::instance()->takeAutoSerialNO(now, &serial));
+    EXPECT_EQ(Taken::NEW, counter.takeAutoSerialNO(now, &serial));
     char text[32];
     snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%04d", serial.year, serial.month, serial.day, serial.hour,
              serial.minute, serial.milliseconds);
@@ -166,9 +170,10 @@ TEST_F(SerialNumber, AutomaticNumbersNeverRepeat)
         if (c.kept != nullptr) {
             ASSERT_NE(0, WritePrivateProfileStringA("Section", "AutoSerialNumber", c.kept, m_file.c_str()));
         }
-        ASSERT_EQ("", uniSerialNO::instance(1)->keepIn(m_file, "Section"));
+        m_counter.seed(1);
+        ASSERT_EQ("", m_counter.keepIn(m_file, "Section"));
         for (const std::string& expected : c.handedOut) {
-            EXPECT_EQ(expected, takeAuto(c.now));
+            EXPECT_EQ(expected, takeAuto(m_counter, c.now));
             // Kept before the device has it.
             char kept[32] = {};
             GetPrivateProfileStringA("Section", "AutoSerialNumber", "", kept, sizeof kept, m_file.c_str());
@@ -181,16 +186,17 @@ TEST_F(SerialNumber, AutomaticNumbersNeverRepeat)
 // number that is none is refused with its key, and nothing is kept.
 TEST_F(SerialNumber, AutomaticNumbersThatCannotBeKept)
 {
-    ASSERT_EQ("", uniSerialNO::instance(1)->keepIn(m_file, "Section"));
-    EXPECT_EQ("2026121215580001", takeAuto(at(2026, 12, 12, 15, 58)));
+    m_counter.seed(1);
+    ASSERT_EQ("", m_counter.keepIn(m_file, "Section"));
+    EXPECT_EQ("2026121215580001", takeAuto(m_counter, at(2026, 12, 12, 15, 58)));
     std::filesystem::remove(m_file);
     std::filesystem::create_directory(m_file);
     Tessor::schema::SystemClock serial;
     std::string why;
-    EXPECT_EQ(Taken::NOT_KEPT, uniSerialNO::instance()->takeAutoSerialNO(at(2026, 12, 12, 15, 58), &serial, &why));
+    EXPECT_EQ(Taken::NOT_KEPT, m_counter.takeAutoSerialNO(at(2026, 12, 12, 15, 58), &serial, &why));
     EXPECT_NE(std::string::npos, why.find("could not be kept for the next run in " + m_file)) << why;
     std::filesystem::remove(m_file);
-    EXPECT_EQ("2026121215580002", takeAuto(at(2026, 12, 12, 15, 58)));
+    EXPECT_EQ("2026121215580002", takeAuto(m_counter, at(2026, 12, 12, 15, 58)));
 
     const std::string tooLong(100, '1');
     for (const std::string& kept : {std::string("abc"), std::string(), std::string("202612121558000"),
@@ -198,10 +204,10 @@ TEST_F(SerialNumber, AutomaticNumbersThatCannotBeKept)
         ASSERT_NE(0, WritePrivateProfileStringA("Section", "AutoSerialNumber", kept.c_str(), m_file.c_str()));
         const std::string shown = kept.size() > 64 ? kept.substr(0, 64) + "..." : kept;
         EXPECT_EQ(m_file + ": [Section] AutoSerialNumber=" + shown + " is not the last automatic serial number, 16 digits",
-                  uniSerialNO::instance(1)->keepIn(m_file, "Section"));
+                  m_counter.keepIn(m_file, "Section"));
     }
     // Refused, it is left as it is: the counter keeps nothing.
-    EXPECT_EQ("2026121215580001", takeAuto(at(2026, 12, 12, 15, 58)));
+    EXPECT_EQ("2026121215580001", takeAuto(m_counter, at(2026, 12, 12, 15, 58)));
     char kept[128] = {};
     GetPrivateProfileStringA("Section", "AutoSerialNumber", "", kept, sizeof kept, m_file.c_str());
     EXPECT_EQ(tooLong, kept);

@@ -12,14 +12,14 @@ namespace {
 
 TEST(SerialNumberThreads, TenThreadsGetDistinctNumbers)
 {
-    uniSerialNO::instance(1);
+    uniSerialNO counter(1);
     std::vector<uint32_t> drawn(10 * 100);
     std::vector<std::thread> threads;
     for (int t = 0; t < 10; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 100; ++i) {
                 EXPECT_EQ(uniSerialNO::Taken::NEW,
-                          uniSerialNO::instance()->takeSerialNO(&drawn[static_cast<size_t>(t * 100 + i)]));
+                          counter.takeSerialNO(&drawn[static_cast<size_t>(t * 100 + i)]));
             }
         });
     }

@@ -45,8 +45,6 @@ protected:
         extraKeys = faults;
         extraKeys["Device.LogicalFill"] = std::to_string(GetParam());
         SimulatedDevice::SetUp();
-        // As a station seeds it at start, before any device takes a serial number.
-        Tessor::schema::uniSerialNO::instance(1);
         sharedSetTimeScale(0.001);
     }
 
@@ -73,6 +71,7 @@ protected:
         Sptr<ConfigInfo> run(new ConfigInfo());
         run->setScanConfig(Sptr<ScanConfig>(new ScanConfig(nullptr, "ScanConfig")));
         run->setRealCapacity(CHIPS * BLOCKS * PAGES * SECTORS * 100);
+        run->setSerialNumbers(Sptr<Tessor::schema::uniSerialNO>(new Tessor::schema::uniSerialNO(1)));
         uint32_t total = 0;
         for (const Unit& u : units) {
             Sptr<PartInfo> part(new PartInfo(static_cast<int>(u.capacity)));

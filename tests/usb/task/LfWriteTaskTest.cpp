@@ -52,7 +52,6 @@
 #include "usb/cmd/IndexTableSet.h"
 #include "usb/cmd/SectorBitmap.h"
 #include "usb/cmd/SetList.h"
-#include "usb/profile/uniSerialNO.h"
 
 namespace Tessor::schema::test {
 namespace {
@@ -77,8 +76,6 @@ protected:
     void SetUp() override
     {
         SimulatedDevice::SetUp();
-        // As a station seeds it at start, before any device takes a serial number.
-        Tessor::schema::uniSerialNO::instance(1);
         station.emplace(folder);
         UsbConfiguration* c = UsbConfiguration::instance();
         c->setChipSet(variant);
