@@ -227,9 +227,8 @@ TEST_F(MainWindowTest, OpeningTheSettingsPageKeepsTheSerialCounter)
     station.ui().getConfigInfo()->setSnMode(schema::SN_MODE_INCREMENT);
     schema::uniSerialNO& counter = *settings->getSerialNumbers();
     counter.seed(1);
-    uint32_t number = 0;
     for (int device = 0; device < 2; ++device) {
-        ASSERT_EQ(schema::uniSerialNO::Taken::NEW, counter.takeSerialNO(&number));
+        ASSERT_TRUE(counter.takeSerialNO().result().ok());
     }
     sheet.show();
     clickTab(sheet, 1);
@@ -629,8 +628,7 @@ TEST_F(MainWindowTest, BindingAndTheLastSerialNumberAreSavedForTheNextRun)
     const Sptr<schema::ConfigInfo> settings = shell::MavikApp::instance()->uiMgr->getConfigInfo();
     settings->setSnMode(schema::SN_MODE_INCREMENT);
     settings->getSerialNumbers()->seed(99999999);
-    uint32_t number = 0;
-    ASSERT_EQ(schema::uniSerialNO::Taken::NEW, settings->getSerialNumbers()->takeSerialNO(&number));
+    ASSERT_TRUE(settings->getSerialNumbers()->takeSerialNO().result().ok());
     QTest::mouseClick(station.page().GetDlgItem(PageProgress::IDC_EXIT), Qt::LeftButton);
     EXPECT_EQ(m_boxes->texts(),
               QStringList({"All serial numbers up to 99999999 are used, set a new start number!"}));

@@ -324,11 +324,10 @@ void PageProgress::OnClickedLogManager()
 void PageProgress::saveSerialNumber()
 {
     const Sptr<schema::uniSerialNO> numbers = uiMgr->getConfigInfo()->getSerialNumbers();
-    uint32_t number = 0;
     // The counter keeps the number for the next run and logs a failure.
     // Numbers used up are told once: an Exit refused for a busy port, and
     // the next, need not tell again.
-    if (numbers && !numbers->takeLastSerialNO(&number) && !m_usedUpTold) {
+    if (numbers && !numbers->takeLastSerialNO() && !m_usedUpTold) {
         m_usedUpTold = true;
         mfc::AfxMessageBox(MavikLang::text("All serial numbers up to 99999999 are used, set a new start number!"));
     }

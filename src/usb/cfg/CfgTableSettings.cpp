@@ -148,29 +148,37 @@ DeviceResult CfgTable::takeSerialNumber(const ConfigInfo& settings)
     if (m_firstSerial == 0) {
         return DeviceResult::success();
     }
-    std::string refusal = "no serial numbers are handed to the settings of this run";
     char* field = m_cfgTblInfo.serialNumber;
     const size_t size = sizeof m_cfgTblInfo.serialNumber;
-    const std::string label = settings.getSerialNoLabel().substr(0, kLabelChars);
+    std::memset(field, 0, size);
+    // Two devices with one serial number would conflict on a host, and a
+    // number the next run could hand out again never reaches the device;
+    // the next fill asks again.
+    const auto refused = [](const DeviceResult& failure) {
+        CPLOG(3, "No serial number for the device: %s", failure.cause().c_str());
+        return failure;
+    };
+    const int mode = settings.getSnMode();
     const Sptr<schema::uniSerialNO> numbers = settings.getSerialNumbers();
-    schema::uniSerialNO::Taken taken = schema::uniSerialNO::Taken::NEW;
-    switch (settings.getSnMode()) {
+    const bool counted =
+        mode == schema::SN_MODE_AUTO || mode == schema::SN_MODE_FIXED || mode == schema::SN_MODE_INCREMENT;
+    if (counted && !numbers) {
+        return refused(DeviceResult::failure(schema::DeviceCode::NO_USER_SETTING_FILE,
+                                             "no serial numbers are handed to the settings of this run"));
+    }
+    const std::string label = settings.getSerialNoLabel().substr(0, kLabelChars);
+    switch (mode) {
     case schema::SN_MODE_AUTO: {
         CPLOG(7, "Auto Serial Number");
-        schema::SystemClock serial;
-        taken = numbers ? numbers->takeAutoSerialNO(*schema::SystemInfo::getSystemClock(nullptr), &serial, &refusal)
-                        : schema::uniSerialNO::Taken::NOT_KEPT;
-        if (taken == schema::uniSerialNO::Taken::NEW) {
-            copyText(field, size, autoSerialNumber(serial), size - 1);
+        const auto serial = numbers->takeAutoSerialNO(*schema::SystemInfo::getSystemClock(nullptr));
+        if (!serial.result().ok()) {
+            return refused(serial.result());
         }
+        copyText(field, size, autoSerialNumber(serial.number()), size - 1);
         break;
     }
     case schema::SN_MODE_FIXED: {
         CPLOG(7, "Fixed Serial Number");
-        if (!numbers) {
-            taken = schema::uniSerialNO::Taken::NOT_KEPT;
-            break;
-        }
         // Used up, the counter stands past the last number.
         const uint32_t fixed = numbers->peekSerialNO().value_or(schema::uniSerialNO::LAST_SERIAL + 1);
         char start[9];
@@ -180,27 +188,18 @@ DeviceResult CfgTable::takeSerialNumber(const ConfigInfo& settings)
     }
     case schema::SN_MODE_INCREMENT: {
         CPLOG(7, "Increcement Serial Number");
-        uint32_t number = 0;
-        taken = numbers ? numbers->takeSerialNO(&number, &refusal) : schema::uniSerialNO::Taken::NOT_KEPT;
-        if (taken == schema::uniSerialNO::Taken::NEW) {
-            char text[16];
-            std::snprintf(text, sizeof text, "%08u", number);
-            copyText(field, size, label + text, size);
+        const auto number = numbers->takeSerialNO();
+        if (!number.result().ok()) {
+            return refused(number.result());
         }
+        char text[16];
+        std::snprintf(text, sizeof text, "%08u", number.number());
+        copyText(field, size, label + text, size);
         break;
     }
     default:
         CPLOG(4, "Serial Mode Failed");
-        std::memset(field, 0, size);
         break;
-    }
-    if (taken != schema::uniSerialNO::Taken::NEW) {
-        // Two devices with one serial number would conflict on a host, and a
-        // number the next run could hand out again never reaches the device;
-        // the next fill asks again.
-        CPLOG(3, "No serial number for the device: %s", refusal.c_str());
-        std::memset(field, 0, size);
-        return DeviceResult::failure(schema::DeviceCode::NO_USER_SETTING_FILE, refusal);
     }
     m_firstSerial = 0;
     return DeviceResult::success();

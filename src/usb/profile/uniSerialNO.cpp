@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "platform/ini/Ini.h"
 
@@ -111,48 +112,44 @@ std::string uniSerialNO::keepIn(const std::string& file, const std::string& sect
     return std::string();
 }
 
-bool uniSerialNO::keep(const char* key, const std::string& text, std::string* why)
+DeviceResult uniSerialNO::keep(const char* key, const std::string& text)
 {
     if (m_file.empty()) {
-        return true;
+        return DeviceResult::success();
     }
     // Made durable as well: a power cut must not bring the number back.
     if (WritePrivateProfileStringA(m_section.c_str(), key, text.c_str(), m_file.c_str()) == 0 ||
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, m_file.c_str()) == 0) {
         const std::string reason = IO::iniLastErrorText();
         CPLOG(3, "Serial number %s not saved to %s : %s", text.c_str(), m_file.c_str(), reason.c_str());
-        if (why != nullptr) {
-            *why = "the serial number could not be kept for the next run in " + m_file + ": " + reason;
-        }
-        return false;
+        return DeviceResult::failure(DeviceCode::NO_USER_SETTING_FILE,
+                                     "the serial number could not be kept for the next run in " + m_file + ": " +
+                                         reason);
     }
-    return true;
+    return DeviceResult::success();
 }
 
-bool uniSerialNO::keepNext(uint32_t next, std::string* why)
+DeviceResult uniSerialNO::keepNext(uint32_t next)
 {
     // Used up stays used up: the next run must not hand out the last again.
-    return keep("SerialNumber", std::to_string(packSerialNumber(next < USED_UP ? next : USED_UP)), why);
+    return keep("SerialNumber", std::to_string(packSerialNumber(next < USED_UP ? next : USED_UP)));
 }
 
-uniSerialNO::Taken uniSerialNO::takeSerialNO(uint32_t* number, std::string* why)
+uniSerialNO::Take<uint32_t> uniSerialNO::takeSerialNO()
 {
     Threads::Lock guard(m_mutex);
     if (m_next >= USED_UP) {
-        *number = LAST_SERIAL;
-        if (why != nullptr) {
-            *why = "all serial numbers up to " + std::to_string(LAST_SERIAL) + " are used, set a new start number";
-        }
-        return Taken::USED_UP;
+        return Take<uint32_t>::none(DeviceResult::failure(
+            DeviceCode::NO_USER_SETTING_FILE,
+            "all serial numbers up to " + std::to_string(LAST_SERIAL) + " are used, set a new start number"));
     }
-    if (!keepNext(m_next + 1, why)) {
-        return Taken::NOT_KEPT;
+    if (const DeviceResult kept = keepNext(m_next + 1); !kept.ok()) {
+        return Take<uint32_t>::none(kept);
     }
-    *number = m_next++;
-    return Taken::NEW;
+    return Take<uint32_t>::of(m_next++);
 }
 
-uniSerialNO::Taken uniSerialNO::takeAutoSerialNO(const SystemClock& now, SystemClock* serial, std::string* why)
+uniSerialNO::Take<SystemClock> uniSerialNO::takeAutoSerialNO(const SystemClock& now)
 {
     Threads::Lock guard(m_mutex);
     const uint64_t lastMinute = m_lastAuto / AUTO_SEQUENCES;
@@ -167,21 +164,23 @@ uniSerialNO::Taken uniSerialNO::takeAutoSerialNO(const SystemClock& now, SystemC
         minute = sequence > lastSequence ? lastMinute : minuteAfter(lastMinute);
     }
     const uint64_t number = minute * AUTO_SEQUENCES + sequence;
-    if (!keep(AUTO_KEY, autoText(number), why)) {
-        return Taken::NOT_KEPT;
+    if (const DeviceResult kept = keep(AUTO_KEY, autoText(number)); !kept.ok()) {
+        return Take<SystemClock>::none(kept);
     }
     m_lastAuto = number;
-    *serial = clockOf(number);
-    return Taken::NEW;
+    return Take<SystemClock>::of(clockOf(number));
 }
 
-bool uniSerialNO::takeLastSerialNO(uint32_t* number)
+std::optional<uint32_t> uniSerialNO::takeLastSerialNO()
 {
     Threads::Lock guard(m_mutex);
-    const bool fresh = m_next < USED_UP;
-    *number = fresh ? m_next++ : LAST_SERIAL;
-    (void)keepNext(fresh ? *number : USED_UP, nullptr);  // logged; the run ends either way
-    return fresh;
+    if (m_next >= USED_UP) {
+        (void)keepNext(USED_UP);  // logged; the run ends either way
+        return std::nullopt;
+    }
+    const uint32_t last = m_next++;
+    (void)keepNext(last);  // logged; the run ends either way
+    return last;
 }
 
 bool uniSerialNO::keepWith(const std::function<bool(uint32_t next)>& write)

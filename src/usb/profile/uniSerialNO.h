@@ -9,7 +9,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "schema/base/Assert.h"
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Mutex.h"
 #include "schema/base/SystemClock.h"
 
@@ -20,10 +23,27 @@ public:
     // The last number of eight digits: the counter stops there.
     static constexpr uint32_t LAST_SERIAL = 99999999;
 
-    enum class Taken {
-        NEW,       // a number no device had
-        USED_UP,   // nothing: LAST_SERIAL was the last, set a new start
-        NOT_KEPT,  // nothing taken: the next number could not be kept
+    // A number no device had, or the failure that leaves a device none:
+    // the numbers are used up, or the next could not be kept (its cause
+    // says which).
+    template <class Number>
+    class [[nodiscard]] Take {
+    public:
+        static Take of(const Number& number) { return Take(number, DeviceResult::success()); }
+        static Take none(const DeviceResult& failure) { return Take(std::nullopt, failure); }
+        const DeviceResult& result() const { return m_result; }
+        // Only for a success.
+        const Number& number() const
+        {
+            TESSOR_ASSERT(m_number.has_value());
+            return *m_number;
+        }
+
+    private:
+        Take(std::optional<Number> number, DeviceResult result) : m_number(number), m_result(std::move(result)) {}
+
+        std::optional<Number> m_number;
+        DeviceResult m_result;
     };
 
     // A start of more than eight digits leaves the counter used up.
@@ -39,19 +59,18 @@ public:
     // that is none is refused, with the file and key, and nothing is kept.
     [[nodiscard]] std::string keepIn(const std::string& file, const std::string& section);
 
-    // The next number for a device; `why` tells what a number not handed
-    // out lacks.
-    [[nodiscard]] Taken takeSerialNO(uint32_t* number, std::string* why = nullptr);
+    // The next number for a device.
+    Take<uint32_t> takeSerialNO();
     // The automatic mode's next number for a device: the local time `now` to
     // the minute and a sequence of four digits in place of the milliseconds
     // (1 .. 9998, then 0, going on from run to run). It is never one handed
     // out before: when the clock reads the minute of the last one or an
     // earlier one, the last one's minute goes on, and the minute after it
-    // once the sequence comes round. Never USED_UP.
-    [[nodiscard]] Taken takeAutoSerialNO(const SystemClock& now, SystemClock* serial, std::string* why = nullptr);
+    // once the sequence comes round. Never used up.
+    Take<SystemClock> takeAutoSerialNO(const SystemClock& now);
     // Takes one number at the end of a run and keeps that very number, the
-    // first one no device had, for the next run; false when used up.
-    [[nodiscard]] bool takeLastSerialNO(uint32_t* number);
+    // first one no device had, for the next run; none when used up.
+    [[nodiscard]] std::optional<uint32_t> takeLastSerialNO();
     // Runs `write` with the next number while no number can be taken, for a
     // writer that stores it among other settings: what it stores never falls
     // behind a number a device takes meanwhile. False when `write` fails.
@@ -64,10 +83,10 @@ public:
 
 private:
 
-    // Writes `text` under `key` where the counter is kept, durably; true
-    // when nothing is to be kept.
-    bool keep(const char* key, const std::string& text, std::string* why);
-    bool keepNext(uint32_t next, std::string* why);
+    // Writes `text` under `key` where the counter is kept, durably: a
+    // failure (NO_USER_SETTING_FILE) says why it is not.
+    DeviceResult keep(const char* key, const std::string& text);
+    DeviceResult keepNext(uint32_t next);
 
     Threads::Mutex m_mutex;
     uint32_t m_next = 0;

@@ -236,8 +236,7 @@ TEST_F(UdiskPage, ATypedSerialStartSeedsTheCounterAtApply)
 
     // A start only shown is no typing: Apply leaves the counter where the
     // devices took it.
-    uint32_t number = 0;
-    ASSERT_EQ(schema::uniSerialNO::Taken::NEW, counter().takeSerialNO(&number));
+    ASSERT_TRUE(counter().takeSerialNO().result().ok());
     sheet().SetActivePage(1);
     ASSERT_TRUE(m_page->OnClickedApply());
     EXPECT_EQ(124u, counter().peekSerialNO());
@@ -251,14 +250,15 @@ TEST_F(UdiskPage, ATypedSerialStartSeedsTheCounterAtApply)
     sheet().SetActivePage(1);
     EXPECT_EQ("99999999", edit(PageUdisk::IDC_SN_START).text());
     ASSERT_TRUE(m_page->OnClickedApply());
-    ASSERT_EQ(schema::uniSerialNO::Taken::NEW, counter().takeSerialNO(&number));
-    EXPECT_EQ(99999999u, number);
+    const auto last = counter().takeSerialNO();
+    ASSERT_TRUE(last.result().ok());
+    EXPECT_EQ(99999999u, last.number());
     sheet().SetActivePage(0);
     sheet().SetActivePage(1);
     EXPECT_EQ("", edit(PageUdisk::IDC_SN_START).text());
     EXPECT_EQ("All serial numbers up to 99999999 are used, set a new start number!",
               edit(PageUdisk::IDC_SN_START).placeholderText());
-    EXPECT_EQ(schema::uniSerialNO::Taken::USED_UP, counter().takeSerialNO(&number));
+    EXPECT_FALSE(counter().takeSerialNO().result().ok());
     // A new start shows again.
     typeInto(PageUdisk::IDC_SN_START, "00000005");
     ASSERT_TRUE(m_page->OnClickedApply());
@@ -459,9 +459,8 @@ TEST_F(UdiskPage, SaveStoresTheSerialStartThePageShows)
         if (*c.typed != '\0') {
             typeInto(PageUdisk::IDC_SN_START, c.typed);
         } else {
-            uint32_t number = 0;
             for (int device = 0; device < 2; ++device) {
-                ASSERT_EQ(schema::uniSerialNO::Taken::NEW, counter().takeSerialNO(&number));
+                ASSERT_TRUE(counter().takeSerialNO().result().ok());
             }
         }
         m_page->OnClickedSave();

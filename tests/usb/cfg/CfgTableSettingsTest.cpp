@@ -221,8 +221,7 @@ TEST_F(Settings, PasswordOfAnEncryptedPartitionByFirmware)
 TEST_F(Settings, UsedUpSerialNumbersFailTheTable)
 {
     numbers->seed(99999999);
-    uint32_t last = 0;
-    ASSERT_EQ(Tessor::schema::uniSerialNO::Taken::NEW, numbers->takeSerialNO(&last));
+    ASSERT_TRUE(numbers->takeSerialNO().result().ok());
     run->setSnMode(2);
     run->setSerialNoLabel("AB");
     UsbConfiguration::instance()->setChipSet("6716");

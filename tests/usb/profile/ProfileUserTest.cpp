@@ -111,8 +111,7 @@ TEST_F(ProfileUserTest, AStartNumberThatCannotBeUsedIsRefusedAndKeepsNothing)
         useProfile(path);
         ProfileUser profile("SettingInformation");
         EXPECT_EQ(0u, profile.getRefusal().find(path + ": [SettingInformation] SerialNumber=")) << profile.getRefusal();
-        uint32_t number = 0;
-        (void)profile.getConfigInfo()->getSerialNumbers()->takeSerialNO(&number);  // whatever it hands out
+        (void)profile.getConfigInfo()->getSerialNumbers()->takeSerialNO();  // whatever it hands out
         EXPECT_EQ(content, test_support::readFile(path)) << value;
     }
 }

@@ -5,21 +5,23 @@
 #include <vector>
 
 #include "platform/ini/Ini.h"
+#include "schema/base/DeviceCode.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 #include "usb/profile/uniSerialNO.h"
 
 using Tessor::schema::uniSerialNO;
-using Taken = Tessor::schema::uniSerialNO::Taken;
+// Why a used-up counter hands out nothing.
+const char* const USED_UP = "all serial numbers up to 99999999 are used, set a new start number";
 
 namespace {
 
 // The next number, which must be one no device had.
 uint32_t takeFrom(uniSerialNO& counter)
 {
-    uint32_t number = 0;
-    EXPECT_EQ(Taken::NEW, counter.takeSerialNO(&number));
-    return number;
+    const auto taken = counter.takeSerialNO();
+    EXPECT_TRUE(taken.result().ok()) << taken.result().cause();
+    return taken.result().ok() ? taken.number() : 0;
 }
 
 class SerialNumber : public ::testing::Test {
@@ -51,13 +53,11 @@ TEST_F(SerialNumber, SeedAndReseed)
 // numbers devices already carry.
 TEST_F(SerialNumber, StopsAtTheLastEightDigitNumber)
 {
-    uint32_t number = 0;
     m_counter.seed(99999999);
     EXPECT_EQ(99999999u, take());
-    EXPECT_EQ(Taken::USED_UP, m_counter.takeSerialNO(&number));
-    EXPECT_EQ(99999999u, number);
+    EXPECT_EQ(USED_UP, m_counter.takeSerialNO().result().cause());
     m_counter.seed(123456789);
-    EXPECT_EQ(Taken::USED_UP, m_counter.takeSerialNO(&number));
+    EXPECT_EQ(USED_UP, m_counter.takeSerialNO().result().cause());
     m_counter.seed(7);
     EXPECT_EQ(7u, take());
 }
@@ -70,12 +70,13 @@ TEST_F(SerialNumber, UsedUpIsKeptForTheNextRun)
     ASSERT_EQ("", m_counter.keepIn(m_file, "Section"));
     EXPECT_EQ(99999999u, take());
     EXPECT_EQ(100000000u, kept());
-    uint32_t number = 0;
-    EXPECT_FALSE(m_counter.takeLastSerialNO(&number));
+    EXPECT_EQ(std::nullopt, m_counter.takeLastSerialNO());
     EXPECT_EQ(100000000u, kept());
     EXPECT_TRUE(m_counter.keepWith([](uint32_t next) { return next == 100000000u; }));
     m_counter.seed(kept());
-    EXPECT_EQ(Taken::USED_UP, m_counter.takeSerialNO(&number));
+    const auto none = m_counter.takeSerialNO().result();
+    EXPECT_EQ(Tessor::schema::DeviceCode::NO_USER_SETTING_FILE, none.code());
+    EXPECT_EQ(USED_UP, none.cause());
 }
 
 // However the run ends after a take, the settings file already names a
@@ -90,9 +91,7 @@ TEST_F(SerialNumber, EachNumberIsKeptBeforeItIsHandedOut)
     EXPECT_EQ(43u, kept());
 
     // The end of a run takes one more and keeps that very one.
-    uint32_t last = 0;
-    EXPECT_TRUE(m_counter.takeLastSerialNO(&last));
-    EXPECT_EQ(43u, last);
+    EXPECT_EQ(43u, m_counter.takeLastSerialNO());
     EXPECT_EQ(43u, kept());
 
     // A writer of more settings stores the next number under the counter.
@@ -107,9 +106,10 @@ TEST_F(SerialNumber, ANumberThatCannotBeKeptIsNotTaken)
     m_counter.seed(7);
     ASSERT_EQ("", m_counter.keepIn(m_file, "Section"));
     std::filesystem::create_directory(m_file);
-    uint32_t number = 0;
     test_support::LogCapture log;
-    EXPECT_EQ(Taken::NOT_KEPT, m_counter.takeSerialNO(&number));
+    const auto none = m_counter.takeSerialNO().result();
+    EXPECT_EQ(Tessor::schema::DeviceCode::NO_USER_SETTING_FILE, none.code());
+    EXPECT_EQ(0u, none.cause().find("the serial number could not be kept for the next run in " + m_file)) << none.cause();
     EXPECT_TRUE(log.contains("Serial number " + std::to_string(Tessor::schema::packSerialNumber(8)) + " not saved to " +
                              m_file))
         << log.text();
@@ -135,8 +135,12 @@ Tessor::schema::SystemClock at(int year, int month, int day, int hour, int minut
 // The automatic number taken at `now`, as its 16 digits.
 std::string takeAuto(uniSerialNO& counter, const Tessor::schema::SystemClock& now)
 {
-    Tessor::schema::SystemClock serial;
-    EXPECT_EQ(Taken::NEW, counter.takeAutoSerialNO(now, &serial));
+    const auto taken = counter.takeAutoSerialNO(now);
+    EXPECT_TRUE(taken.result().ok()) << taken.result().cause();
+    if (!taken.result().ok()) {
+        return std::string();
+    }
+    const Tessor::schema::SystemClock& serial = taken.number();
     char text[32];
     snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%04d", serial.year, serial.month, serial.day, serial.hour,
              serial.minute, serial.milliseconds);
@@ -191,10 +195,9 @@ TEST_F(SerialNumber, AutomaticNumbersThatCannotBeKept)
     EXPECT_EQ("2026121215580001", takeAuto(m_counter, at(2026, 12, 12, 15, 58)));
     std::filesystem::remove(m_file);
     std::filesystem::create_directory(m_file);
-    Tessor::schema::SystemClock serial;
-    std::string why;
-    EXPECT_EQ(Taken::NOT_KEPT, m_counter.takeAutoSerialNO(at(2026, 12, 12, 15, 58), &serial, &why));
-    EXPECT_NE(std::string::npos, why.find("could not be kept for the next run in " + m_file)) << why;
+    const auto none = m_counter.takeAutoSerialNO(at(2026, 12, 12, 15, 58)).result();
+    EXPECT_EQ(Tessor::schema::DeviceCode::NO_USER_SETTING_FILE, none.code());
+    EXPECT_NE(std::string::npos, none.cause().find("could not be kept for the next run in " + m_file)) << none.cause();
     std::filesystem::remove(m_file);
     EXPECT_EQ("2026121215580002", takeAuto(m_counter, at(2026, 12, 12, 15, 58)));
 

@@ -18,8 +18,9 @@ TEST(SerialNumberThreads, TenThreadsGetDistinctNumbers)
     for (int t = 0; t < 10; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 100; ++i) {
-                EXPECT_EQ(uniSerialNO::Taken::NEW,
-                          counter.takeSerialNO(&drawn[static_cast<size_t>(t * 100 + i)]));
+                const auto taken = counter.takeSerialNO();
+                ASSERT_TRUE(taken.result().ok());
+                drawn[static_cast<size_t>(t * 100 + i)] = taken.number();
             }
         });
     }
