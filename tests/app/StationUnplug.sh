@@ -27,11 +27,13 @@ cp -r "$samples/." "$station/"
 sed -i 's/^autoStart=0/autoStart=1/' "$station/releases/usr/etc/UserSetting.ini"
 "$usbsim" create "$device" --drive U0 --blocks 1024 --timing realistic >/dev/null
 
-# No station watches: the entry goes and nothing is awaited.
+# No station watches: the entry goes and nothing is awaited. A wait would
+# last its whole limit (20 s); a busy machine or a sanitizer build may take
+# seconds just to start the tool.
 ln -s "$device" "$station/ports/port0"
 started=$(date +%s%N)
 "$usbsim" unplug "$station/ports" 0 >/dev/null || fail "the unplug without a station failed"
-(( ($(date +%s%N) - started) / 1000000 < 1000 )) || fail "the unplug without a station waited"
+(( ($(date +%s%N) - started) / 1000000 < 10000 )) || fail "the unplug without a station waited"
 
 (cd "$station" && TAVAL_PORTS="$station/ports" exec "$tessor" -f tessor.cfg >"$work/out" 2>"$work/err") &
 station_pid=$!
