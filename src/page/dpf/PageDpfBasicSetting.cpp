@@ -12,13 +12,13 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <vector>
 
 #include "page/base/CColorPicker.h"
 #include "page/base/NumberEdit.h"
 #include "platform/ini/Ini.h"
+#include "platform/ini/IniSectionNames.h"
 #include "platform/ini/RegularFile.h"
 #include "platform/mfc/FileDialog.h"
 #include "platform/mfc/MessageBox.h"
@@ -26,7 +26,6 @@
 #include "utils/AnsiText.h"
 #include "utils/BmpFile.h"
 #include "core/CodePage.h"
-#include "core/Megabyte.h"
 #include "utils/DpfDefaultFolders.h"
 #include "utils/EbookReflow.h"
 #include "utils/FolderContents.h"
@@ -435,11 +434,9 @@ void PageDpfBasicSetting::OnEnKillfocusMaxPhotoCount()
 void PageDpfBasicSetting::loadLcdTypes()
 {
     const std::string ini = systemPath(kLcdIni);
-    std::vector<char> names(BYTES_PER_MB);
-    GetPrivateProfileSectionNamesA(names.data(), unsigned(names.size()), ini.c_str());
     QStringList types;
-    for (const char* name = names.data(); *name != '\0'; name += std::strlen(name) + 1) {
-        if (std::strcmp(name, kLastChoice) != 0) {
+    for (const std::string& name : IO::iniSectionNames(ini)) {
+        if (name != kLastChoice) {
             types << utils::fromAnsi(name);
         }
     }

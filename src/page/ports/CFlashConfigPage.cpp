@@ -10,13 +10,11 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <cstring>
-#include <vector>
 
-#include "core/Megabyte.h"
 #include "page/base/NumberEdit.h"
 #include "page/base/PageHost.h"
 #include "platform/ini/Ini.h"
+#include "platform/ini/IniSectionNames.h"
 #include "platform/mfc/MessageBox.h"
 #include "schema/base/UsbConfiguration.h"
 #include "usb/profile/FlashProfileFields.h"
@@ -71,7 +69,6 @@ static_assert(std::size(KEY_CONTROLS) == usb::FLASH_PROFILE_KEY_COUNT);
 constexpr char PART_NUMBER[] = "PartNumber";
 constexpr char NO_PART[] = "NONE";
 constexpr unsigned TEXT_SIZE = 512;
-constexpr unsigned SECTION_NAMES_SIZE = BYTES_PER_MB;
 constexpr int VALUE_COLUMNS = 4;
 constexpr int LIST_WIDTH = 280;
 constexpr int SHEET_WIDTH = 775;
@@ -177,9 +174,7 @@ bool CFlashConfigPage::OnInitDialog()
 void CFlashConfigPage::fillList()
 {
     m_list->setHeaderLabels({MavikLang::text("Flash Model        "), MavikLang::text("Flash ID")});
-    std::vector<char> names(SECTION_NAMES_SIZE);
-    GetPrivateProfileSectionNamesA(names.data(), SECTION_NAMES_SIZE, m_fileName.c_str());
-    for (const char* name = names.data(); *name != '\0'; name += std::strlen(name) + 1) {
+    for (const std::string& name : IO::iniSectionNames(m_fileName)) {
         const QString section = utils::fromAnsi(name);
         const QString model = readPartNumber(section);
         if (!model.isEmpty()) {

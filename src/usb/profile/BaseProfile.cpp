@@ -6,9 +6,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "platform/ini/Ini.h"
+#include "platform/ini/IniSectionNames.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
 
@@ -141,25 +141,10 @@ std::string BaseProfile::refusedValue(const std::string& fileName, const std::st
     return std::string();
 }
 
-std::list<std::string> BaseProfile::readSectionNames(const std::string& fileName)
-{
-    unsigned size = 512;
-    std::vector<char> buffer(size);
-    while (GetPrivateProfileSectionNamesA(buffer.data(), size, fileName.c_str()) == size - 2) {
-        size *= 2;
-        buffer.assign(size, '\0');
-    }
-    std::list<std::string> names;
-    for (const char* name = buffer.data(); *name != '\0'; name += strlen(name) + 1) {
-        names.push_back(name);
-    }
-    return names;
-}
-
 int BaseProfile::decodeSecNames(std::string /*unused*/)
 {
     int count = 0;
-    for (const std::string& name : readSectionNames(m_fileName)) {
+    for (const std::string& name : IO::iniSectionNames(m_fileName)) {
         m_sections.push_back(Sptr<std::string>(new std::string(name)));
         ++count;
     }

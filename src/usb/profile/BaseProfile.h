@@ -50,9 +50,6 @@ public:
     const std::string& getSectionName() const { return m_sectionName; }
     const std::list<Sptr<std::string>>& getSectionList() const { return m_sections; }
 
-    // Every section name of a file, however many there are.
-    static std::list<std::string> readSectionNames(const std::string& fileName);
-
     // The first integer key of the section whose value is no whole number
     // of its range, told with the file, section, key, value as given and
     // range; empty when there is none. A missing key is no such value.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/ini/Ini.h"
+#include "platform/ini/IniSectionNames.h"
 #include "core/ByteOrder.h"
 #include "platform/orrin/Orrin.h"
 #include "platform/taval/Taval.h"
@@ -266,7 +267,7 @@ bool ProfileFlash::findModelSection(const std::string& model, std::string& secti
 
 bool ProfileFlash::getFlashIdByModel(const std::string& model, std::string& idString, const std::string& file)
 {
-    for (const std::string& section : readSectionNames(file)) {
+    for (const std::string& section : IO::iniSectionNames(file)) {
         char partNumber[STRING_FIELD] = {};
         GetPrivateProfileStringA(section.c_str(), "PartNumber", "", partNumber, sizeof partNumber, file.c_str());
         // A section the editor left without a part number hides nothing after it.

@@ -157,6 +157,21 @@ TEST_F(FlashConfigPage, ListsTheChipsSortedAndLoadsAClickedOne)
     EXPECT_EQ("Message:FLASH Information Update Success!", m_boxes->texts().last());
 }
 
+TEST_F(FlashConfigPage, ListsAChipBehindMoreThanAMegabyteOfSectionNames)
+{
+    // Sections with an empty part number are not listed, but their names
+    // come first in the list of the file's sections.
+    std::ofstream table(m_file);
+    for (int i = 0; i < 17000; ++i) {
+        table << "[UNLISTED_SECTION_WITH_A_NAME_OF_SIXTY_FIVE_CHARACTERS_EACH_" << 100000 + i << "]\nPartNumber=\n";
+    }
+    table << "[ECD35195]\nPartNumber=LAST-CHIP\n";
+    table.close();
+    m_page = std::make_unique<CFlashConfigPage>();
+    m_page->show();
+    EXPECT_EQ(QStringList({"LAST-CHIP|ECD35195"}), rows());
+}
+
 TEST_F(FlashConfigPage, AddWritesTheWholeSectionInTableOrder)
 {
     typeFreshChip();
