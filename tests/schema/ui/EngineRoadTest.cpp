@@ -88,6 +88,8 @@ const Road ROADS[] = {
      "6716", std::vector<TableLun>{}},
     {"LoginWithProtectedLun", FUNCTION_LOGIN, {}, waitingThen({}), "6716",
      std::vector<TableLun>{{3000, false, false}, {1000, false, true}}},
+    {"LoginWithHiddenFirstLun", FUNCTION_LOGIN, {}, waitingThen({}), "6716",
+     std::vector<TableLun>{{1000, true, false}, {3000, false, false}}},
     // The station's settings ask for more than the device's table holds.
     {"UserStartTheTableCannotHold", FUNCTION_USER, {},
      waitingThen({{REQUEST, UI_SIG_START},

@@ -33,7 +33,7 @@ LunProtection lunProtection(schema::UsbDevice* device, int lun)
     return flags;
 }
 
-int findHiddenLun(schema::UsbDevice* device)
+std::optional<int> findHiddenLun(schema::UsbDevice* device)
 {
     for (int lun = 0; lun < LOGIN_LUN_COUNT; ++lun) {
         const LunProtection flags = lunProtection(device, lun);
@@ -41,7 +41,7 @@ int findHiddenLun(schema::UsbDevice* device)
             return lun;
         }
     }
-    return -1;
+    return std::nullopt;
 }
 
 }  // namespace Tessor::usb

@@ -1,6 +1,8 @@
 // What the engine reads of a device's configuration table when it starts.
 #pragma once
 
+#include <optional>
+
 namespace Tessor::schema {
 class UsbDevice;
 }
@@ -20,8 +22,7 @@ struct LunProtection {
 [[nodiscard]] bool adoptCfgTable(schema::UsbDevice* device, const unsigned char* block);
 // Flags of one of the first four logical units of the device's table.
 LunProtection lunProtection(schema::UsbDevice* device, int lun);
-// The first of the first four logical units that is hidden or protected,
-// -1 when there is none.
-int findHiddenLun(schema::UsbDevice* device);
+// The first of the first four logical units that is hidden or protected.
+[[nodiscard]] std::optional<int> findHiddenLun(schema::UsbDevice* device);
 
 }  // namespace Tessor::usb

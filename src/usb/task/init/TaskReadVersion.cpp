@@ -121,7 +121,7 @@ int TaskReadVersion::startup(UsbDevice* device, Sptr<BaseEvent> event)
         }
         if (config->getCurrentFunction() == FUNCTION_LOGIN) {
             CPLOG(7, "App configed as Kelvo Tools");
-            if (usb::findHiddenLun(device) < 0) {
+            if (!usb::findHiddenLun(device)) {
                 CPLOG(4, "No Hid Lun is found for Kelvo Application!");
                 return taskResult(event, DeviceResult::failure(DeviceCode::NO_HIDDEN_LUN,
                                                                "no unit of 0.." +
