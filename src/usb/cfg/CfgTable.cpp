@@ -652,17 +652,17 @@ int CfgTable::update4HighFormat(schema::UsbDevice* device)
     return m_partition ? m_partition->update4HighFormat(device) : -1;
 }
 
-int CfgTable::sealedImage(std::vector<uint8_t>& image)
+std::optional<std::vector<uint8_t>> CfgTable::sealedImage()
 {
     Tessor::Threads::Lock guard(m_imageLock);
-    image.assign(kImageRoom, 0);
+    std::vector<uint8_t> image(kImageRoom, 0);
     const int length = serialize(image.data());
     if (length < 0) {
-        return -1;
+        return std::nullopt;
     }
     checkSum(image.data());
     image.resize(length);
-    return length;
+    return image;
 }
 
 void CfgTable::saveImage(schema::UsbDevice* device, const std::vector<uint8_t>& image)
@@ -722,27 +722,27 @@ int CfgTable::writeImage(schema::UsbDevice* device, const std::vector<uint8_t>& 
 
 int CfgTable::writeFlash(schema::UsbDevice* device)
 {
-    std::vector<uint8_t> image;
-    if (sealedImage(image) < 0) {
+    const std::optional<std::vector<uint8_t>> image = sealedImage();
+    if (!image) {
         return -1;
     }
     TESSOR_ASSERT(device != nullptr);
-    saveImage(device, image);
+    saveImage(device, *image);
     if (m_type != CFG_TABLE_DEVICE) {
         CPLOG(7, "Download Config table %s to RAM", getName());
-        return device->writeConfigTable2Ram(image.data()) == 0 ? 0 : -1;
+        return device->writeConfigTable2Ram(image->data()) == 0 ? 0 : -1;
     }
     if (!getAddress()) {
         CPLOG(3, "Address has not allocated for Config Table of device %s which need write to Flash", device->getName());
         return -1;
     }
-    return writeImage(device, image);
+    return writeImage(device, *image);
 }
 
 int CfgTable::validateFlash(schema::UsbDevice* device)
 {
-    std::vector<uint8_t> image;
-    if (sealedImage(image) < 0) {
+    const std::optional<std::vector<uint8_t>> image = sealedImage();
+    if (!image) {
         return -1;
     }
     Sptr<BaseAddress> address = getAddress();
@@ -756,7 +756,7 @@ int CfgTable::validateFlash(schema::UsbDevice* device)
         return -1;
     }
     const auto written = m_written.find(address->getPhyAddress());
-    const uint8_t* expected = written != m_written.end() ? written->second.data() : image.data();
+    const uint8_t* expected = written != m_written.end() ? written->second.data() : image->data();
     if (std::memcmp(read, expected, SECTOR_BYTES) != 0) {
         CPLOG(3, "Config Table of device %s read from FLASH differs from the table written at %s",
               device->getName(), address->logData());

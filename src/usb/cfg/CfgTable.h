@@ -135,8 +135,8 @@ public:
 private:
     void loadDescriptorDefaults();
     CFG_INFO_V31* descriptorBlock144();
-    // Serialised and checksummed into `image`; its length or -1.
-    [[nodiscard]] int sealedImage(std::vector<uint8_t>& image);
+    // The table serialised and checksummed; none when it cannot be serialised.
+    [[nodiscard]] std::optional<std::vector<uint8_t>> sealedImage();
     void computePageOffset4Build();
     [[nodiscard]] int writeImage(schema::UsbDevice* device, const std::vector<uint8_t>& image);
     void saveImage(schema::UsbDevice* device, const std::vector<uint8_t>& image);
