@@ -314,14 +314,15 @@ int DpfCfgTable::reversalSerializeEBooks(const PhotoInfoRecord& record)
             return -1;
         }
         const int64_t size = entry.size.get();
-        std::vector<unsigned char> book;
-        if (!readArea(schema::ADDRESS_BOOKS, static_cast<int>(entry.sector.get()),
-                      static_cast<int>(ceilDivide(size, SECTOR_BYTES)), book)) {
+        const std::optional<std::vector<unsigned char>> book =
+            readArea(schema::ADDRESS_BOOKS, static_cast<int>(entry.sector.get()),
+                     static_cast<int>(ceilDivide(size, SECTOR_BYTES)));
+        if (!book) {
             CPLOG(3, "read EBook %d : %s failed", k, title.c_str());
             return -1;
         }
         const std::string path = DpfConfig::pathIn(config->getHome4EBook(), title + ".txt");
-        if (!saveFile(path, book, static_cast<int>(size))) {
+        if (!saveFile(path, *book, static_cast<int>(size))) {
             CPLOG(3, "Write EBook %d : %s failed", k, title.c_str());
             return -1;
         }
@@ -431,26 +432,26 @@ void DpfCfgTable::setArea(PHOTO_ADDRESS_T type, const std::vector<int>& blocks)
     m_dpfDevice->setDpfAddress(type, area);
 }
 
-bool DpfCfgTable::readArea(PHOTO_ADDRESS_T type, int sector, int count, std::vector<unsigned char>& out)
+std::optional<std::vector<unsigned char>> DpfCfgTable::readArea(PHOTO_ADDRESS_T type, int sector, int count)
 {
     Sptr<DpfCmd> area = m_dpfDevice->getDpfCmd(type);
     const int perBlock = sectorsPerAreaBlock(m_device);
     if (sector < 0 || count < 0 || int64_t(sector) + count > int64_t(area->getAreaBlocks()) * perBlock) {
-        return false;
+        return std::nullopt;
     }
-    out.resize(static_cast<size_t>(count) * SECTOR_BYTES);
+    std::vector<unsigned char> out(static_cast<size_t>(count) * SECTOR_BYTES);
     for (int done = 0; done < count;) {
         const int at = sector + done;
         const int n = std::min({count - done, perBlock - at % perBlock, kBookChunk});
         const unsigned char* read =
             m_device->readFlashSectors(sectorAt(static_cast<uint32_t>(area->getAreaBlock(at / perBlock)->getPhyAddress() + at % perBlock)), n);
         if (read == nullptr) {
-            return false;
+            return std::nullopt;
         }
         std::memcpy(out.data() + static_cast<size_t>(done) * SECTOR_BYTES, read, static_cast<size_t>(n) * SECTOR_BYTES);
         done += n;
     }
-    return true;
+    return out;
 }
 
 bool DpfCfgTable::saveFile(const std::string& path, const std::vector<unsigned char>& bytes, int size)

@@ -2,6 +2,7 @@
 // of content lies, one sector at the start of area 0.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,10 @@ private:
     // device: a table read back may name any number.
     bool onDevice(int64_t sector, int sectors) const;
     void setArea(schema::PHOTO_ADDRESS_T type, const std::vector<int>& blocks);
-    // `count` sectors from sector `sector` of the area's blocks in order.
-    [[nodiscard]] bool readArea(schema::PHOTO_ADDRESS_T type, int sector, int count, std::vector<unsigned char>& out);
+    // `count` sectors from sector `sector` of the area's blocks in order;
+    // none when they lie past the area or cannot be read.
+    [[nodiscard]] std::optional<std::vector<unsigned char>> readArea(schema::PHOTO_ADDRESS_T type, int sector,
+                                                                     int count);
     // Saves a read-back file; false (logged) when it cannot be written.
     [[nodiscard]] static bool saveFile(const std::string& path, const std::vector<unsigned char>& bytes, int size);
 
