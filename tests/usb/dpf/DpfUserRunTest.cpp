@@ -78,9 +78,10 @@ std::string produce(const Variant& variant, engine_test::Keys flash = {})
 
 // A user run on the device, with the layout its own table gives, as the
 // console station keeps it, or as `change` makes it; the port's reports
-// before it is pulled out.
+// before it is pulled out, and the cause of its last status in `cause`.
 std::vector<engine_test::Report> userRun(const std::string& folder, bool photoFrames = true,
-                                         const std::function<void(ConfigInfo&)>& change = {})
+                                         const std::function<void(ConfigInfo&)>& change = {},
+                                         std::string* cause = nullptr)
 {
     code_test::StationFolder station(DpfRoad::station());
     UsbConfiguration::instance()->setDpfSupport(photoFrames);
@@ -97,6 +98,9 @@ std::vector<engine_test::Report> userRun(const std::string& folder, bool photoFr
     user.waitRunEnded(0);
     EXPECT_TRUE(user.waitUiIdle());
     const std::vector<engine_test::Report> reports = user.ui().reports(0);
+    if (cause != nullptr) {
+        *cause = user.ui().lastCause(0);
+    }
     EXPECT_EQ(user.hub().unplug(0), 0);
     return reports;
 }
@@ -121,23 +125,52 @@ TEST_P(DpfUserRun, EveryPageOfTheSystemRunIsKept)
     EXPECT_TRUE(after.run == before.run) << "a page of the run reads otherwise";
 }
 
-// The user run reads every code page back before it reports the device
-// built: one the flash stores otherwise fails the run, the external code's
-// with its code, the photo-frame code behind it with the photo-frame code's.
-TEST(DpfUserRunReadBack, ACodePageStoredOtherwiseFailsTheRun)
+// The user run programs the photo-frame code behind the external code back
+// and reads every code page back before it reports the device built: a page
+// refused or stored otherwise fails the run, the external code's with its
+// code, the photo-frame code's with the photo-frame code's, and the cause
+// names the step and, for a refusal, the page.
+TEST(DpfUserRunReadBack, ACodePageRefusedOrStoredOtherwiseFailsTheRun)
 {
-    for (const bool photoFramePage : {false, true}) {
-        SCOPED_TRACE(photoFramePage ? "photo-frame code page" : "external code page");
+    struct Fault {
+        const char* name;
+        const char* rule;
+        bool photoFramePage;
+        int code;
+        std::string cause;
+        bool namesPage;
+    };
+    const Fault faults[] = {
+        {"external code page stored otherwise", "ChangedPages", false, 0x800A,
+         "the external code did not read back as written", false},
+        {"photo-frame code page stored otherwise", "ChangedPages", true, 0x8040,
+         "the system-area pages kept did not read back as written", false},
+        {"photo-frame code page refused", "ProgramFailPages", true, 0x8040,
+         "writing back the system-area pages kept across the erase: the device failed the program of", true},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
         const std::string folder = produce({"6716", 1});
         const system_area::Copy produced = bootCopy(folder);
         ASSERT_FALSE(produced.codePages.empty());
-        const int64_t page = photoFramePage ? produced.codePages.back() : produced.codePages.front();
+        const int64_t page = fault.photoFramePage ? produced.codePages.back() : produced.codePages.front();
+        int64_t sector = 0;
+        {
+            std::string error;
+            const auto device = Tessor::taval::VirtualDevice::open(folder, &error);
+            ASSERT_TRUE(device) << error;
+            sector = page * device->description().geometry.sectorsPerPage;
+        }
         test_support::writeDeviceIni(folder, test_support::readDeviceIni(folder),
-                                     {{"Faults.ChangedPages", std::to_string(page)}});
-        const std::vector<engine_test::Report> reports = userRun(folder);
+                                     {{std::string("Faults.") + fault.rule, std::to_string(page)}});
+        std::string cause;
+        const std::vector<engine_test::Report> reports = userRun(folder, true, {}, &cause);
         ASSERT_FALSE(reports.empty());
-        EXPECT_EQ(reports.back(),
-                  (engine_test::Report{UI_SIG_STATUS, 0, photoFramePage ? 0x8040 : 0x800A}));
+        EXPECT_EQ(reports.back(), (engine_test::Report{UI_SIG_STATUS, 0, fault.code}));
+        EXPECT_NE(cause.find(fault.cause), std::string::npos) << cause;
+        if (fault.namesPage) {
+            EXPECT_NE(cause.find(" at sector " + std::to_string(sector) + " of chip 0"), std::string::npos) << cause;
+        }
     }
 }
 

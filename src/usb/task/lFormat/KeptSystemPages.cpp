@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/Sector.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
@@ -33,13 +34,14 @@ int existingPages(UsbDevice* device, int pagesPerBlock)
 
 }  // namespace
 
-bool KeptSystemPages::read(UsbDevice* device, const std::vector<Address>& run, const std::vector<Address>& erased,
-                           const std::vector<Address>& rewritten)
+DeviceResult KeptSystemPages::read(UsbDevice* device, const std::vector<Address>& run,
+                                   const std::vector<Address>& erased, const std::vector<Address>& rewritten)
 {
     m_pages.clear();
+    device->noteFailure({});
     Sptr<DiskInfo> disk = device->getDiskInfo();
     if (!disk || disk->getPagesPerBlock() <= 0) {
-        return true;
+        return DeviceResult::success();
     }
     const int spp = disk->getSectorsPerPage();
     const int real = existingPages(device, disk->getPagesPerBlock());
@@ -64,7 +66,7 @@ bool KeptSystemPages::read(UsbDevice* device, const std::vector<Address>& run, c
         if (data == nullptr) {
             CPLOG(3, "System page %s of device %s cannot be read before its block is erased", at->logData(),
                   device->getName());
-            return false;
+            return device->failed(DeviceCode::ACCESS_FAILED, "reading the system-area pages kept across the erase");
         }
         int first = 0;
         while (first < spp && usb::isErasedSector(data + first * SECTOR_BYTES)) {
@@ -85,31 +87,35 @@ bool KeptSystemPages::read(UsbDevice* device, const std::vector<Address>& run, c
         m_pages.push_back(std::move(kept));
     }
     CPLOG(7, "%d system pages of device %s are kept through the erase", count(), device->getName());
-    return true;
+    return DeviceResult::success();
 }
 
-int KeptSystemPages::writeBack(UsbDevice* device) const
+DeviceResult KeptSystemPages::writeBack(UsbDevice* device) const
 {
+    device->noteFailure({});
     for (const Page& page : m_pages) {
         if (device->writeFlashSectors(page.at, page.sectors, page.bytes.data()) != 0) {
             CPLOG(3, "System page %s of device %s cannot be written back", page.at->logData(), device->getName());
-            return -1;
+            return device->failed(DeviceCode::DPF_CODE_WRITE_FAILED,
+                                  "writing back the system-area pages kept across the erase");
         }
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int KeptSystemPages::validate(UsbDevice* device) const
+DeviceResult KeptSystemPages::validate(UsbDevice* device) const
 {
+    device->noteFailure({});
     for (const Page& page : m_pages) {
         const unsigned char* read = device->readFlashSectors(page.at, page.sectors);
         if (read == nullptr || std::memcmp(read, page.bytes.data(), page.bytes.size()) != 0) {
             CPLOG(3, "System page %s of device %s does not read back as it was kept", page.at->logData(),
                   device->getName());
-            return -1;
+            return device->failed(DeviceCode::DPF_CODE_WRITE_FAILED,
+                                  "the system-area pages kept did not read back as written");
         }
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 }  // namespace Tessor::schema

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Sptr.h"
 #include "schema/data/BaseAddress.h"
 
@@ -21,14 +22,14 @@ public:
     using Address = Sptr<BaseAddress>;
 
     // Reads every programmed page of the `run` that lies in one of the
-    // `erased` blocks and is none of the `rewritten` pages; false, logged,
-    // when one cannot be read.
-    [[nodiscard]] bool read(UsbDevice* device, const std::vector<Address>& run, const std::vector<Address>& erased,
-                            const std::vector<Address>& rewritten);
-    // Programs each page read as it was: 0, or -1 when one is refused.
-    [[nodiscard]] int writeBack(UsbDevice* device) const;
-    // 0 when every page reads back as it was read, else -1.
-    [[nodiscard]] int validate(UsbDevice* device) const;
+    // `erased` blocks and is none of the `rewritten` pages.
+    [[nodiscard]] DeviceResult read(UsbDevice* device, const std::vector<Address>& run,
+                                    const std::vector<Address>& erased, const std::vector<Address>& rewritten);
+    // Programs each page read as it was; a refusal fails with the page the
+    // device refused.
+    [[nodiscard]] DeviceResult writeBack(UsbDevice* device) const;
+    // Success when every page reads back as it was read.
+    [[nodiscard]] DeviceResult validate(UsbDevice* device) const;
     int count() const { return static_cast<int>(m_pages.size()); }
 
 private:

@@ -168,11 +168,7 @@ DeviceResult TaskLfCfgTable2Flash::keepUnwritten(UsbDevice* device, const std::v
             rewritten.insert(rewritten.end(), pages.begin(), pages.end());
         }
     }
-    device->noteFailure({});
-    if (!kept.read(device, table->getRunPages(), blocks, rewritten)) {
-        return device->failed(DeviceCode::ACCESS_FAILED, "reading the system-area pages kept across the erase");
-    }
-    return DeviceResult::success();
+    return kept.read(device, table->getRunPages(), blocks, rewritten);
 }
 
 DeviceResult TaskLfCfgTable2Flash::rewriteEveryCopy(UsbDevice* device)
@@ -262,10 +258,7 @@ DeviceResult TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const KeptSys
         return written;
     }
     CPLOG(7, "Finish Write BuildInfo To Flash OK");
-    if (const DeviceResult written = device->attempt(DeviceCode::DPF_CODE_WRITE_FAILED,
-                                                     "writing back the system-area pages kept across the erase",
-                                                     [&] { return kept.writeBack(device); });
-        !written.ok()) {
+    if (const DeviceResult written = kept.writeBack(device); !written.ok()) {
         CPLOG(3, "Finish Write DPF Code To Flash Faild");
         return written;
     }
@@ -276,13 +269,7 @@ DeviceResult TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const KeptSys
         !checked.ok()) {
         return checked;
     }
-    if (const DeviceResult checked = device->attempt(DeviceCode::DPF_CODE_WRITE_FAILED,
-                                                     "the system-area pages kept did not read back as written",
-                                                     [&] { return kept.validate(device); });
-        !checked.ok()) {
-        return checked;
-    }
-    return DeviceResult::success();
+    return kept.validate(device);
 }
 
 DeviceResult TaskLfCfgTable2Flash::writeBuildInfo(UsbDevice* device, const std::string& copy)
