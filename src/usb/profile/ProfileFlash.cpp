@@ -84,7 +84,7 @@ int ProfileFlash::readOneChip(FlashIdReader* device, FLASH_TYPES kind)
     return 0;
 }
 
-int ProfileFlash::probeChips(FlashIdReader* device)
+bool ProfileFlash::probeChips(FlashIdReader* device)
 {
     while (m_chips < MAX_CHIPS) {
         int result = readOneChip(device, FLASH_TYPE_INTERLEAVED);
@@ -92,7 +92,7 @@ int ProfileFlash::probeChips(FlashIdReader* device)
         if (result != 0) {
             result = readOneChip(device, FLASH_TYPE_INTERLEAVED);
             if (result == -1) {
-                return -1;
+                return false;
             }
             if (result == 1) {
                 break;
@@ -103,21 +103,21 @@ int ProfileFlash::probeChips(FlashIdReader* device)
         }
         shared_delay(PROBE_DELAY_MS);
     }
-    return 0;
+    return true;
 }
 
 // The section of the forced model names the flash; its hex part, without
 // the chip-count suffix, gives chip 0's id bytes.
-int ProfileFlash::takeForcedModel()
+bool ProfileFlash::takeForcedModel()
 {
-    std::string model = ConfigInfo::getFlashModel();
-    std::string section;
-    if (!findModelSection(model, section)) {
-        return -1;
+    const std::string model = ConfigInfo::getFlashModel();
+    const std::optional<std::string> section = findModelSection(model);
+    if (!section) {
+        return false;
     }
     m_chips = ConfigInfo::getChipsPerDisk();
     m_dualChannel = ConfigInfo::checkDualChannel();
-    std::string hex = section;
+    std::string hex = *section;
     const char* suffix = m_chips == 2 ? "DD" : m_chips == 4 ? "QD" : nullptr;
     if (suffix && hex.size() > 2 && strcasecmp(hex.c_str() + hex.size() - 2, suffix) == 0) {
         hex.resize(hex.size() - 2);
@@ -125,16 +125,16 @@ int ProfileFlash::takeForcedModel()
     int value = 0;
     if (hex.size() > 8 || !StrToIntExA(("0x" + hex).c_str(), 1, &value)) {
         cpLogForced(0, __FILE__, __LINE__, "Flash ID '%s' of flash model '%s' is not a hexadecimal id",
-                    section.c_str(), model.c_str());
-        m_refusal = "flash-chip table section [" + section + "] of the forced flash model '" + model +
+                    section->c_str(), model.c_str());
+        m_refusal = "flash-chip table section [" + *section + "] of the forced flash model '" + model +
                     "' is no hexadecimal flash id";
-        return -1;
+        return false;
     }
     for (int i = 0; i < 4; ++i) {
         m_ids[0][i] = static_cast<unsigned char>(static_cast<uint32_t>(value) >> (24 - 8 * i));
     }
-    m_sectionName = section;
-    return 0;
+    m_sectionName = *section;
+    return true;
 }
 
 uint32_t ProfileFlash::chipZeroId() const
@@ -147,8 +147,7 @@ int ProfileFlash::parseFlashId(FlashIdReader* device)
     reset();
     m_fileName = Tessor::schema::UsbConfiguration::instance()->getFlashFileName();
     bool forced = !ConfigInfo::getFlashModel().empty();
-    int result = forced ? takeForcedModel() : probeChips(device);
-    if (result != 0) {
+    if (!(forced ? takeForcedModel() : probeChips(device))) {
         return -1;
     }
     m_dualDie = (m_ids[0][0] != 0 && m_ids[1][0] != 0 && m_ids[0][2] == m_ids[1][2]) ||
@@ -169,7 +168,7 @@ int ProfileFlash::parseFlashId(FlashIdReader* device)
     CPLOG(7, "FlashID string is '%s' (ID is '%x')", m_sectionName.c_str(), value);
     CPLOG(7, "%s Flash Info : ChipsPerDisk : %d;\tID : %x;\tisDualChannel : %s; \tisDualDie : %s",
           device->getReaderName(), m_chips, value, yesNo(m_dualChannel), yesNo(m_dualDie));
-    if (readPart(device->getReaderName()) != 0) {
+    if (!readPart(device->getReaderName())) {
         return -1;
     }
     m_flashInfo->getChipInfo()->ID = static_cast<int32_t>(__builtin_bswap32(value));
@@ -183,13 +182,12 @@ int ProfileFlash::setFlashId(FlashIdReader* device)
 {
     reset();
     m_fileName = Tessor::schema::UsbConfiguration::instance()->getFlashFileName();
-    std::string model = ConfigInfo::getFlashModel();
-    std::string section;
-    if (!findModelSection(model, section)) {
+    const std::optional<std::string> section = findModelSection(ConfigInfo::getFlashModel());
+    if (!section) {
         return -1;
     }
-    m_sectionName = section;
-    if (readPart(device->getReaderName()) != 0) {
+    m_sectionName = *section;
+    if (!readPart(device->getReaderName())) {
         return -1;
     }
     m_flashInfo->setChipsPerDisk(ConfigInfo::getChipsPerDisk());
@@ -198,7 +196,7 @@ int ProfileFlash::setFlashId(FlashIdReader* device)
     return 0;
 }
 
-int ProfileFlash::readPart(const char* deviceName)
+bool ProfileFlash::readPart(const char* deviceName)
 {
     _FLASH_CHIP_INFO* part = m_flashInfo->getChipInfo();
     memset(part, 0, sizeof *part);
@@ -211,7 +209,7 @@ int ProfileFlash::readPart(const char* deviceName)
                     "No Part Number can be found with Flash ID of '%s', please check your device carefully!",
                     m_sectionName.c_str());
         m_refusal = "the flash-chip table " + m_fileName + " has no part number for flash id " + m_sectionName;
-        return -1;
+        return false;
     }
     if (strncmp(part->PartNumber, "(TLC)", 5) == 0) {
         part->TLC = 1;
@@ -228,7 +226,7 @@ int ProfileFlash::readPart(const char* deviceName)
         m_refusal = "flash-chip table entry [" + m_sectionName + "] " + part->PartNumber +
                     " gives no geometry (blocks " + std::to_string(part->BlockPerChip) + ", pages " +
                     std::to_string(part->PagePerBlock) + ", sectors " + std::to_string(part->SectorPerPage) + ")";
-        return -1;
+        return false;
     }
     // The disk's sector count is a 32-bit number everywhere after this; each
     // step's product stays below 2^62.
@@ -245,24 +243,24 @@ int ProfileFlash::readPart(const char* deviceName)
         m_refusal = "flash-chip table entry [" + m_sectionName + "] " + part->PartNumber +
                     " is too large (blocks " + std::to_string(part->BlockPerChip) + ", pages " +
                     std::to_string(part->PagePerBlock) + ", sectors " + std::to_string(part->SectorPerPage) + ")";
-        return -1;
+        return false;
     }
     CPLOG(7, "\tPartNumber :\t%s", part->PartNumber);
     CPLOG(7, "\tBlocksPerChip :\t%d", part->BlockPerChip);
     CPLOG(7, "\tPagesPerBlock :\t%d", part->PagePerBlock);
     CPLOG(7, "\tSectorsPerPage :\t%d", part->SectorPerPage);
-    return 0;
+    return true;
 }
 
-bool ProfileFlash::findModelSection(const std::string& model, std::string& section)
+std::optional<std::string> ProfileFlash::findModelSection(const std::string& model)
 {
-    if (getFlashIdByModel(model, section, m_fileName)) {
-        return true;
+    if (std::string section; getFlashIdByModel(model, section, m_fileName)) {
+        return section;
     }
     cpLogForced(0, __FILE__, __LINE__, "No Flash ID can be found for flash model '%s' in %s", model.c_str(),
                 m_fileName.c_str());
     m_refusal = "no section of the flash-chip table " + m_fileName + " has the forced flash model '" + model + "'";
-    return false;
+    return std::nullopt;
 }
 
 bool ProfileFlash::getFlashIdByModel(const std::string& model, std::string& idString, const std::string& file)

@@ -2,6 +2,7 @@
 // table, or from the forced flash model of the settings.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "schema/base/Sptr.h"
@@ -36,13 +37,16 @@ protected:
 
 private:
     void reset();
-    [[nodiscard]] int probeChips(FlashIdReader* device);
-    [[nodiscard]] int takeForcedModel();
-    // The section of the flash file that holds `model`; false, logged, when none does.
-    [[nodiscard]] bool findModelSection(const std::string& model, std::string& section);
+    // Each of these fails (false, or none) with why in refusal().
+    // Reads the ids of the chips that answer.
+    [[nodiscard]] bool probeChips(FlashIdReader* device);
+    // Chip 0's id from the section of the forced flash model.
+    [[nodiscard]] bool takeForcedModel();
+    // The section of the flash file that holds `model`.
+    [[nodiscard]] std::optional<std::string> findModelSection(const std::string& model);
     uint32_t chipZeroId() const;
     // Reads the part of the current section into the FlashInfo.
-    [[nodiscard]] int readPart(const char* deviceName);
+    [[nodiscard]] bool readPart(const char* deviceName);
 
     Sptr<FlashInfo> m_flashInfo;
     int m_chips;

@@ -190,6 +190,8 @@ TEST_F(ProfileFlashTest, ForcedModel)
     std::string table = m_folder.write("chips.ini",
                                        "[Empty]\nPartNumber=\n"
                                        "[Nameless]\nBlockPerChip=1\n"
+                                       "[ECD3519512]\nPartNumber=TEN-DIGIT-ID\nBlockPerChip=512\nPagePerBlock=64\n"
+                                       "SectorPerPage=4\n"
                                        "[7D35195DD]\nPartNumber=LEADING-ZERO-DD\nBlockPerChip=512\nPagePerBlock=64\n"
                                        "SectorPerPage=4\n"
                                        "[ECD35195]\nPartNumber=" + std::string(40, 'L') +
@@ -207,10 +209,12 @@ TEST_F(ProfileFlashTest, ForcedModel)
         int result;
         const char* id;
         uint32_t idValue;
+        const char* refusal;  // part of why a failure was refused
     } cases[] = {
-        {"LEADING-ZERO-DD", 2, false, 0, "7D35195DD", 0x07D35195u},
-        {std::string(40, 'L'), 1, true, 0, "ECD35195", 0xECD35195u},
-        {"NOT-THERE", 1, false, -1, "", 0},
+        {"LEADING-ZERO-DD", 2, false, 0, "7D35195DD", 0x07D35195u, ""},
+        {std::string(40, 'L'), 1, true, 0, "ECD35195", 0xECD35195u, ""},
+        {"NOT-THERE", 1, false, -1, "", 0, "has the forced flash model 'NOT-THERE'"},
+        {"TEN-DIGIT-ID", 1, false, -1, "", 0, "[ECD3519512] of the forced flash model 'TEN-DIGIT-ID' is no hexadecimal"},
     };
     for (const Case& c : cases) {
         ConfigInfo::setFlashModel(c.model);
@@ -221,6 +225,7 @@ TEST_F(ProfileFlashTest, ForcedModel)
         ASSERT_EQ(c.result, profile.parseFlashId(&chips)) << c.model;
         EXPECT_EQ(0, chips.reads());
         if (c.result != 0) {
+            EXPECT_NE(profile.refusal().find(c.refusal), std::string::npos) << profile.refusal();
             continue;
         }
         Sptr<FlashInfo> info = profile.getFlashInfo();
