@@ -27,14 +27,14 @@ CfgTableIndex::CfgTableIndex(schema::UsbDevice* device) : BaseCmdData(device, "C
 
 CfgTableIndex::~CfgTableIndex() = default;
 
-int64_t CfgTableIndex::tablePageOf(const uint8_t* record)
+std::optional<int64_t> CfgTableIndex::tablePageOf(const uint8_t* record)
 {
     uint8_t x = 0;
     for (int i = 0; i < 9; ++i) {
         x ^= record[i];
     }
     if (std::memcmp(record, kMagic, sizeof kMagic) != 0 || record[9] != x) {
-        return -1;
+        return std::nullopt;
     }
     return fieldAt<Be24>(record + 5);
 }

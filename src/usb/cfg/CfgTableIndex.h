@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/Sector.h"
 #include "schema/data/BaseCmdData.h"
@@ -32,8 +33,8 @@ public:
     [[nodiscard]] int validateFlash(schema::UsbDevice* device) override;
     [[nodiscard]] int write() override { return writeFlash(getDevice()); }
 
-    // The table page a record names, -1 when `record` is none.
-    static int64_t tablePageOf(const uint8_t* record);
+    // The table page a record names; none when `record` is no such record.
+    static std::optional<int64_t> tablePageOf(const uint8_t* record);
 
     const uint8_t* image() const { return reinterpret_cast<const uint8_t*>(m_buffer.data()); }
 

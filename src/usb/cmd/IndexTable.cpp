@@ -67,8 +67,8 @@ int IndexTable::myInit()
         CPLOG(4, "There are no enough space exist for block set");
         return 0;
     }
-    if (level1End(isFirmware240(m_device), m_device->getConfigInfo() && m_device->getConfigInfo()->checkBlockMode()) <
-        0) {
+    const bool blockMode = m_device->getConfigInfo() && m_device->getConfigInfo()->checkBlockMode();
+    if (!level1Fits(isFirmware240(m_device), blockMode)) {
         CPLOG(3, "%d level-2 index tables of block set %d do not fit into its level-1 table", m_level2Count,
             m_blockSet->getIndex());
         return 0;
@@ -114,7 +114,7 @@ int IndexTable::createLevel2Table()
     return 1;
 }
 
-int IndexTable::level1End(bool fw240, bool blockMode) const
+bool IndexTable::level1Fits(bool fw240, bool blockMode) const
 {
     const int header = fw240 ? 8 : 6;
     int end = header + RECORD_COUNT * RECORD_SIZE + 2 * RESERVED_BLOCKS + 2 * m_level2Count;
@@ -124,7 +124,7 @@ int IndexTable::level1End(bool fw240, bool blockMode) const
             end += ceilDivide(2 * m_level2Count, 8);
         }
     }
-    return end <= SET_NO_OFFSET ? end : -1;
+    return end <= SET_NO_OFFSET;
 }
 
 int IndexTable::fillLevel1Header(unsigned char* table, bool fw240)

@@ -52,8 +52,8 @@ private:
     Sptr<schema::BaseAddress> itemAddress(const Sptr<IndexItem>& item) const;
     [[nodiscard]] int writeItem(schema::UsbDevice* device, int n, const Sptr<IndexItem>& item);
     int fillLevel1Header(unsigned char* table, bool fw240);
-    // Where the level-1 table's lists end; -1 when they do not fit before the set number.
-    int level1End(bool fw240, bool blockMode) const;
+    // Whether the level-1 table's lists end before the set number.
+    bool level1Fits(bool fw240, bool blockMode) const;
     unsigned char setNo() const;
 
     std::vector<Sptr<IndexItem>> m_items;

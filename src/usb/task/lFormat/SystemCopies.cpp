@@ -1,5 +1,6 @@
 #include "usb/task/lFormat/SystemCopies.h"
 
+#include <optional>
 #include <set>
 
 #include "core/Sector.h"
@@ -55,9 +56,13 @@ std::vector<usb::CfgTable::Place> SystemCopies::others(UsbDevice* device)
         if (!sector.empty() && indexed && step / ppb >= kFirstIndexBlock) {
             const std::vector<unsigned char> record =
                 booted->getSectorNo() == 0 ? sector : readSector(device, step, ppb, 0);
-            page = record.empty() ? -1 : usb::CfgTableIndex::tablePageOf(record.data());
-            sector = page < 0 || page >= pages ? std::vector<unsigned char>()
-                                                : readSector(device, page, ppb, booted->getSectorNo());
+            const std::optional<int64_t> named =
+                record.empty() ? std::nullopt : usb::CfgTableIndex::tablePageOf(record.data());
+            sector.clear();
+            if (named && *named < pages) {
+                page = *named;
+                sector = readSector(device, page, ppb, booted->getSectorNo());
+            }
         }
         if (sector.empty() || found.count(page) != 0) {
             continue;
