@@ -655,7 +655,9 @@ INSTANTIATE_TEST_SUITE_P(ChipSets, EngineHalfBuilt, ::testing::Values("6716", "6
 
 // A disk the device tool made with a table on its flash is used as a
 // produced one: a user run writes the station's code where its table lists
-// code pages and builds it.
+// code pages and builds it. Its table lists more code pages than the
+// station's image fills: those keep what they held, so the disk is taken
+// again by the next run.
 TEST(EngineToolDisk, UserRunBuildsADiskTheDeviceToolMade)
 {
     const std::string folder = makeDevice("ToolDisk", "6716", Part{}.flash);
@@ -670,12 +672,21 @@ TEST(EngineToolDisk, UserRunBuildsADiskTheDeviceToolMade)
     settings->setRealCapacity(user.slot(0)->getConfigInfo()->getRealCapacity());
     user.start(0, settings);
     EXPECT_EQ(user.waitRunEnded(0), "StateBuildOk") << ::testing::PrintToString(user.ui().reports(0));
-    ASSERT_EQ(user.hub().unplug(0), 0);
+    ASSERT_NO_FATAL_FAILURE(release(user, 0));
     const system_area::SystemArea area = system_area::read(folder);
     ASSERT_EQ(area.copies.size(), 1u);
     const dpf_test::Bytes code = code_test::flashCode(false);
     const system_area::Copy& copy = area.copies[0];
     EXPECT_TRUE(copy.code.size() >= code.size() && std::equal(code.begin(), code.end(), copy.code.begin()));
+    ASSERT_GT(copy.code.size(), code.size());
+
+    const size_t before = user.ui().reports(0).size();
+    ASSERT_EQ(user.hub().plug(0, folder, &error), 0) << error;
+    EXPECT_TRUE(user.ui().waitLastReport(0, {UI_SIG_READY, 0, 0})) << user.ui().lastCause(0);
+    const std::vector<Report> reports = user.ui().reports(0);
+    const std::vector<Report> again(reports.begin() + long(before), reports.end());
+    EXPECT_EQ(again, (std::vector<Report>{{UI_SIG_FOUND, 0, 0}, {UI_SIG_READY, 0, 0}}));
+    ASSERT_EQ(user.hub().unplug(0), 0);
 }
 
 // A user run that keeps the device's own layout, as the console station's

@@ -57,7 +57,7 @@ DeviceResult KeptSystemPages::read(UsbDevice* device, const std::vector<Address>
     }
     for (const Address& page : run) {
         if (page->getPageNo() >= real || erasedBlocks.count({page->getChipNo(), page->getBlockNo()}) == 0 ||
-            written.count(keyOf(*page)) != 0) {
+            !written.insert(keyOf(*page)).second) {
             continue;
         }
         const Address at(new BaseAddress(*page));

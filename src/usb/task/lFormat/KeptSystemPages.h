@@ -3,7 +3,8 @@
 // in the blocks the rewrite erases, besides what it writes again. That is
 // the photo-frame code behind the external code, whether the table lists
 // its pages or, on the 6605, does not; a station without photo-frame
-// support or with other images keeps it all the same. The pages are read
+// support or with other images keeps it all the same; and the code pages
+// the table lists past a shorter image of the station's. The pages are read
 // before the erase, programmed again after the rewrite and read back.
 #pragma once
 
@@ -22,7 +23,8 @@ public:
     using Address = Sptr<BaseAddress>;
 
     // Reads every programmed page of the `run` that lies in one of the
-    // `erased` blocks and is none of the `rewritten` pages.
+    // `erased` blocks and is none of the `rewritten` pages, once however
+    // often the run names it.
     [[nodiscard]] DeviceResult read(UsbDevice* device, const std::vector<Address>& run,
                                     const std::vector<Address>& erased, const std::vector<Address>& rewritten);
     // Programs each page read as it was; a refusal fails with the page the

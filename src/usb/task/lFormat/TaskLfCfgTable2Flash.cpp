@@ -168,7 +168,16 @@ DeviceResult TaskLfCfgTable2Flash::keepUnwritten(UsbDevice* device, const std::v
             rewritten.insert(rewritten.end(), pages.begin(), pages.end());
         }
     }
-    return kept.read(device, table->getRunPages(), blocks, rewritten);
+    // Code pages the table lists past the station's image keep what they
+    // hold: the table still leads to them, and one left erased would refuse
+    // the device on its next plug.
+    std::vector<Sptr<BaseAddress>> candidates = table->getRunPages();
+    if (Sptr<BaseAddress> listed = device->getExternalCode()->getAddress()) {
+        for (Sptr<schema::BaseData> page = listed->getNextData({}); page; page = listed->getNextData(page)) {
+            candidates.push_back(Sptr<BaseAddress>(page));
+        }
+    }
+    return kept.read(device, candidates, blocks, rewritten);
 }
 
 DeviceResult TaskLfCfgTable2Flash::rewriteEveryCopy(UsbDevice* device)
