@@ -350,8 +350,11 @@ int AddressFactory::allocateConfigBlock(Sptr<BlockSet> blockSet)
     CPLOG(7, "Allocate Config table address in No.%d blockset (blocks count %d)", blockSet->getIndex(),
           blockSet->getBlocksCount());
     CPLOG(7, "current Blockset has %d Blocks", blockSet->getBlocksCount());
-    std::vector<Address> pages;
-    if (blockSet->getPagesCountEveryBlock() <= 0 || !findRun(blockSet, need, pages)) {
+    if (blockSet->getPagesCountEveryBlock() <= 0) {
+        return 0;
+    }
+    const std::optional<std::vector<Address>> pages = findRun(blockSet, need);
+    if (!pages) {
         return 0;
     }
     m_pagesCount4ExternalCode = external.total;
@@ -359,7 +362,7 @@ int AddressFactory::allocateConfigBlock(Sptr<BlockSet> blockSet)
     m_pagesCount4DpfCode = dpf.total;
     m_pagesCount4BlockSet0 = blockSet->getPagesCountEveryBlock();
     m_sectorsCount4BlockSet0 = spp;
-    assignRun(pages, external.total, dpf.total, sixSixOhFive);
+    assignRun(*pages, external.total, dpf.total, sixSixOhFive);
     return 1;
 }
 
@@ -393,7 +396,7 @@ bool AddressFactory::codePagesListed(const Sptr<ExternalCode>& externalCode, con
     return false;
 }
 
-bool AddressFactory::findRun(const Sptr<BlockSet>& blockSet, int need, std::vector<Address>& pages)
+std::optional<std::vector<AddressFactory::Address>> AddressFactory::findRun(const Sptr<BlockSet>& blockSet, int need)
 {
     const int ppbSet = blockSet->getPagesCountEveryBlock();
     const int ppb = m_diskInfo->getPagesPerBlock();
@@ -413,16 +416,16 @@ bool AddressFactory::findRun(const Sptr<BlockSet>& blockSet, int need, std::vect
             CPLOG(7, "needBlkCountInBlkSet = %d,ii =%d", needBlk, ii);
             if (ii + needBlk >= blockSet->getBlocksCount()) {
                 CPLOG(3, "Out of the range ! cfgtable Cann't Allocate from this Block set");
-                return false;
+                return std::nullopt;
             }
             const int span = (blockSet->getBlockNo(ii + needBlk - 1) - blockNo + 1) * ppb;
             if (span > kRunPages) {
                 break;
             }
-            return takeRun(blockSet, ii, j, needBlk, need, pages);
+            return takeRun(blockSet, ii, j, needBlk, need);
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 void AddressFactory::assignRun(const std::vector<Address>& pages, int externalPages, int dpfPages, bool sixSixOhFive)
@@ -445,13 +448,14 @@ void AddressFactory::assignRun(const std::vector<Address>& pages, int externalPa
     trace("BuildInfo is at %s", m_buildInfo);
 }
 
-bool AddressFactory::takeRun(const Sptr<BlockSet>& blockSet, int ii, int page, int needBlocks, int need,
-                             std::vector<Address>& pages)
+std::optional<std::vector<AddressFactory::Address>> AddressFactory::takeRun(const Sptr<BlockSet>& blockSet, int ii,
+                                                                            int page, int needBlocks, int need)
 {
     const int ppb = m_diskInfo->getPagesPerBlock();
     const int start = blockSet->getStartSector();
     const int blockNo = blockSet->getBlockNo(ii);
     const int cfgPage = blockNo * ppb + page;
+    std::vector<Address> pages;
     std::vector<int> run;
     for (int k = ii; k < ii + needBlocks; ++k) {
         const int b = blockSet->getBlockNo(k);
@@ -467,7 +471,7 @@ bool AddressFactory::takeRun(const Sptr<BlockSet>& blockSet, int ii, int page, i
     if (static_cast<int>(pages.size()) < need - 1) {
         CPLOG(3, "The run from block %d holds only %d of the %d pages the system area needs", blockNo,
               static_cast<int>(pages.size()) + 1, need);
-        return false;
+        return std::nullopt;
     }
     m_cfgTable = Address(new BaseAddress(m_device, blockNo, page, start));
     Sptr<BlockBitmap> blocks = m_device->getSectorBitmap()->getBlockBitmap();
@@ -476,7 +480,7 @@ bool AddressFactory::takeRun(const Sptr<BlockSet>& blockSet, int ii, int page, i
         blocks->setAsBad(b);
         blockSet->removeBlock(b);
     }
-    return true;
+    return pages;
 }
 
 AddressFactory::Address AddressFactory::listOf(const std::vector<Address>& pages, int from, int to) const

@@ -7,6 +7,7 @@
 // bitmaps and the block set only; nothing is written to the device.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,9 @@ private:
     [[nodiscard]] bool codePagesListed(const Sptr<ExternalCode>& externalCode, const CodePages& external,
                                        const CodePages& dpf, int sectorsPerPage, bool sixSixOhFive);
     // One copy's run of `need` pages, from the first page of the set that
-    // may hold the configuration table, into `pages`; false when none fits.
-    [[nodiscard]] bool findRun(const Sptr<BlockSet>& blockSet, int need, std::vector<Address>& pages);
+    // may hold the configuration table: the pages after the table's; none
+    // when no run fits.
+    [[nodiscard]] std::optional<std::vector<Address>> findRun(const Sptr<BlockSet>& blockSet, int need);
     // Gives the run's pages their roles, in run order: the 6605's code index,
     // the external code, the photo-frame code, the flag table, the build information.
     void assignRun(const std::vector<Address>& pages, int externalPages, int dpfPages, bool sixSixOhFive);
@@ -90,10 +92,10 @@ private:
     bool mayHoldCfgTable(int pageIndex) const;
     bool pageUnusable(int pageIndex) const;
     // Takes the configuration run from page `page` of the block at index ii
-    // of the set: the table's page, then need - 1 usable pages after it in
-    // `pages`. False, with nothing taken, when the run's blocks hold fewer.
-    [[nodiscard]] bool takeRun(const Sptr<BlockSet>& blockSet, int ii, int page, int needBlocks, int need,
-                 std::vector<Address>& pages);
+    // of the set: the table's page, then the need - 1 usable pages after it,
+    // which it gives. None, with nothing taken, when the run's blocks hold fewer.
+    [[nodiscard]] std::optional<std::vector<Address>> takeRun(const Sptr<BlockSet>& blockSet, int ii, int page,
+                                                              int needBlocks, int need);
     // A new address list at the block of pages[from] holding copies of pages[from, to).
     Address listOf(const std::vector<Address>& pages, int from, int to) const;
     [[nodiscard]] bool placePageBitmap(const Sptr<BlockSet>& blockSet, AllocatAddress& set);
