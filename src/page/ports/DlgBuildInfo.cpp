@@ -2,8 +2,10 @@
 
 #include <QComboBox>
 #include <cstdint>
+#include <vector>
 
 #include "core/Sector.h"
+#include "page/base/FieldColumn.h"
 #include "page/base/LocaleTexts.h"
 #include "platform/mfc/MessageBox.h"
 #include "schema/data/DiskInfo.h"
@@ -26,53 +28,46 @@ namespace {
 
 // Template 162, its flash column widened for whole part numbers: the flash
 // group on the left, the last build on the right.
-const ControlTemplate TEMPLATE[] = {
-    {1211, ControlKind::GroupBox, "Flash Information", 7, 7, 180, 112},
-    {1212, ControlKind::Label, "Part Number:", 12, 22, 62, 10},
-    {DlgBuildInfo::IDC_PART_NUMBER, ControlKind::ReadOnlyEdit, "", 76, 20, 100, 13},
-    {1213, ControlKind::Label, "ChipsPerDisk:", 12, 37, 62, 10},
-    {DlgBuildInfo::IDC_CHIPS, ControlKind::ReadOnlyEdit, "", 76, 35, 100, 13},
-    {1214, ControlKind::Label, "BlockPerChip:", 12, 52, 62, 10},
-    {DlgBuildInfo::IDC_BLOCKS, ControlKind::ReadOnlyEdit, "", 76, 50, 100, 13},
-    {1215, ControlKind::Label, "PagesPerBlock:", 12, 67, 62, 10},
-    {DlgBuildInfo::IDC_PAGES, ControlKind::ReadOnlyEdit, "", 76, 65, 100, 13},
-    {1216, ControlKind::Label, "SectorsPerPage:", 12, 82, 62, 10},
-    {DlgBuildInfo::IDC_SECTORS, ControlKind::ReadOnlyEdit, "", 76, 80, 100, 13},
-    {1217, ControlKind::Label, "Capacity(MB):", 12, 97, 62, 10},
-    {DlgBuildInfo::IDC_FLASH_CAPACITY, ControlKind::ReadOnlyEdit, "", 76, 95, 100, 13},
-    {1303, ControlKind::Label, "Channel", 12, 125, 170, 10},
-    {1218, ControlKind::GroupBox, "Last Build Information", 193, 7, 180, 172},
-    {1310, ControlKind::Label, "Scan Level:", 198, 22, 80, 10},
-    {DlgBuildInfo::IDC_SCAN_LEVEL, ControlKind::ComboEdit, "", 280, 20, 88, 13},
-    {1311, ControlKind::Label, "ECC Number:", 198, 37, 80, 10},
-    {DlgBuildInfo::IDC_ECC, ControlKind::ComboEdit, "", 280, 35, 88, 13},
-    {1314, ControlKind::Label, "Vendor Information:", 198, 52, 80, 10},
-    {DlgBuildInfo::IDC_VENDOR, ControlKind::ReadOnlyEdit, "", 280, 50, 88, 13},
-    {1315, ControlKind::Label, "Product Information:", 198, 67, 80, 10},
-    {DlgBuildInfo::IDC_PRODUCT, ControlKind::ReadOnlyEdit, "", 280, 65, 88, 13},
-    {1316, ControlKind::Label, "Capacity(MB):", 198, 82, 80, 10},
-    {DlgBuildInfo::IDC_BUILD_CAPACITY, ControlKind::ReadOnlyEdit, "", 280, 80, 88, 13},
-    {1317, ControlKind::Label, "Bad Blocks:", 198, 97, 80, 10},
-    {DlgBuildInfo::IDC_BAD_BLOCKS, ControlKind::ReadOnlyEdit, "", 280, 95, 88, 13},
-    {1313, ControlKind::Label, "SerialNo:", 198, 112, 80, 10},
-    {DlgBuildInfo::IDC_SERIAL, ControlKind::ReadOnlyEdit, "", 280, 110, 88, 13},
-    {1312, ControlKind::Label, "Format Time:", 198, 127, 80, 10},
-    {DlgBuildInfo::IDC_FORMAT_TIME, ControlKind::ReadOnlyEdit, "", 280, 125, 88, 13},
-    {1320, ControlKind::Label, "Firmware Version:", 198, 142, 80, 10},
-    {DlgBuildInfo::IDC_FIRMWARE_VERSION, ControlKind::ReadOnlyEdit, "", 280, 140, 88, 13},
-    {1318, ControlKind::Label, "Build Tool Version:", 198, 157, 80, 10},
-    {DlgBuildInfo::IDC_TOOL_VERSION, ControlKind::ReadOnlyEdit, "", 280, 155, 88, 13},
-    {mfc::IDOK, ControlKind::Button, "OK", 7, 165, 50, 14},
+const FieldRow FLASH_ROWS[] = {
+    {1212, "Part Number:", DlgBuildInfo::IDC_PART_NUMBER},
+    {1213, "ChipsPerDisk:", DlgBuildInfo::IDC_CHIPS},
+    {1214, "BlockPerChip:", DlgBuildInfo::IDC_BLOCKS},
+    {1215, "PagesPerBlock:", DlgBuildInfo::IDC_PAGES},
+    {1216, "SectorsPerPage:", DlgBuildInfo::IDC_SECTORS},
+    {1217, "Capacity(MB):", DlgBuildInfo::IDC_FLASH_CAPACITY},
 };
+const FieldColumn FLASH_COLUMN = {12, 62, 76, 100, 13, 20, 15};
+
+const FieldRow BUILD_ROWS[] = {
+    {1310, "Scan Level:", DlgBuildInfo::IDC_SCAN_LEVEL, ControlKind::ComboEdit},
+    {1311, "ECC Number:", DlgBuildInfo::IDC_ECC, ControlKind::ComboEdit},
+    {1314, "Vendor Information:", DlgBuildInfo::IDC_VENDOR},
+    {1315, "Product Information:", DlgBuildInfo::IDC_PRODUCT},
+    {1316, "Capacity(MB):", DlgBuildInfo::IDC_BUILD_CAPACITY},
+    {1317, "Bad Blocks:", DlgBuildInfo::IDC_BAD_BLOCKS},
+    {1313, "SerialNo:", DlgBuildInfo::IDC_SERIAL},
+    {1312, "Format Time:", DlgBuildInfo::IDC_FORMAT_TIME},
+    {1320, "Firmware Version:", DlgBuildInfo::IDC_FIRMWARE_VERSION},
+    {1318, "Build Tool Version:", DlgBuildInfo::IDC_TOOL_VERSION},
+};
+const FieldColumn BUILD_COLUMN = {198, 80, 280, 88, 13, 20, 15};
+
+std::vector<ControlTemplate> dialogTemplate()
+{
+    std::vector<ControlTemplate> controls = {{1211, ControlKind::GroupBox, "Flash Information", 7, 7, 180, 112}};
+    appendFieldColumn(controls, FLASH_COLUMN, FLASH_ROWS);
+    controls.push_back({1303, ControlKind::Label, "Channel", 12, 125, 170, 10});
+    controls.push_back({1218, ControlKind::GroupBox, "Last Build Information", 193, 7, 180, 172});
+    appendFieldColumn(controls, BUILD_COLUMN, BUILD_ROWS);
+    controls.push_back({mfc::IDOK, ControlKind::Button, "OK", 7, 165, 50, 14});
+    return controls;
+}
 
 }  // namespace
 
 DlgBuildInfo::DlgBuildInfo(QWidget* parent) : CDialog(parent)
 {
-    setWindowFlags(Qt::Dialog);
-    createControls(TEMPLATE);
-    setFixedSize(dluToPixels(380), dluToPixels(186));
-    onClicked(mfc::IDOK, [this] { EndDialog(mfc::IDOK); });
+    createDialog(dialogTemplate(), 380, 186);
 }
 
 bool DlgBuildInfo::OnInitDialog()
@@ -90,14 +85,10 @@ void DlgBuildInfo::setTexts()
 {
     setWindowTitle(MavikLang::text("Chip Information"));
     static const ControlText labels[] = {
-        {1303, "Channel"},           {1211, "Flash Information"},  {1212, "Part Number:"},
-        {1213, "ChipsPerDisk:"},     {1214, "BlockPerChip:"},      {1215, "PagesPerBlock:"},
-        {1216, "SectorsPerPage:"},   {1217, "Capacity(MB):"},      {1218, "Last Build Information"},
-        {1310, "Scan Level:"},       {1311, "ECC Number:"},        {1314, "Vendor Information:"},
-        {1315, "Product Information:"}, {1316, "Capacity(MB):"},   {1317, "Bad Blocks:"},
-        {1313, "SerialNo:"},         {1312, "Format Time:"},       {1320, "Firmware Version:"},
-        {1318, "Build Tool Version:"}};
+        {1303, "Channel"}, {1211, "Flash Information"}, {1218, "Last Build Information"}};
     setLocaleTexts(*this, labels);
+    setFieldLabels(*this, FLASH_ROWS);
+    setFieldLabels(*this, BUILD_ROWS);
 }
 
 void DlgBuildInfo::showFlash()

@@ -49,9 +49,8 @@ QComboBox* combo(const mfc::CDialog& dialog, int id) { return static_cast<QCombo
 
 DlgLogQuery::DlgLogQuery(QWidget* parent) : CDialog(parent)
 {
-    setWindowFlags(Qt::Dialog);
     setWindowTitle(QString::fromUtf8("量产日志文件查询"));
-    createControls(TEMPLATE);
+    createDialog(TEMPLATE, 225, 104);
     // The up-down control beside the size edit writes its value there.
     auto* spin = new QSpinBox(this);
     spin->setGeometry(GetDlgItem(IDC_SPIN)->geometry());
@@ -61,11 +60,9 @@ DlgLogQuery::DlgLogQuery(QWidget* parent) : CDialog(parent)
     delete GetDlgItem(IDC_SPIN);
     addControl(IDC_SPIN, spin);
     connect(spin, &QSpinBox::valueChanged, this, [this](int value) { SetDlgItemInt(IDC_SIZE, value); });
-    setFixedSize(dluToPixels(225), dluToPixels(104));
     onClicked(IDC_QUERY, [this] { OnClickedQuery(); });
     onClicked(IDC_MODIFY_SIZE, [this] { OnClickedModifySize(); });
     onClicked(IDC_MODIFY_LEVEL, [this] { OnClickedModifyLevel(); });
-    onClicked(mfc::IDOK, [this] { EndDialog(mfc::IDOK); });
 }
 
 bool DlgLogQuery::OnInitDialog()

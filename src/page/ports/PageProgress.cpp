@@ -3,10 +3,13 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 #include "page/ports/ChannelButton.h"
 #include "page/ports/ChannelClick.h"
 #include "page/ports/DlgLogQuery.h"
+#include "page/base/FieldColumn.h"
 #include "page/base/NarrowFont.h"
 #include "page/base/LocaleTexts.h"
 #include "page/base/PageHost.h"
@@ -55,22 +58,22 @@ const ChannelIds CHANNEL_IDS[PageProgress::CHANNELS] = {
 constexpr int LABEL_X = 11, LABEL_CX = 47, LABEL_CY = 13;
 constexpr int PROGRESS_X = 75, PROGRESS_CX = 329, PROGRESS_CY = 12;
 
-// Template 143 without its channels. The summary's labels and edits are
-// placed again once their texts are known (`fitSummary`).
-const ControlTemplate TEMPLATE[] = {
-    {1087, ControlKind::GroupBox, "Setting Information", 10, 3, 403, 71},
-    {1862, ControlKind::Label, "Flash Type", 16, 16, 60, 10},
-    {PageProgress::IDC_FLASH_TYPE, ControlKind::ReadOnlyEdit, "", 78, 14, 128, 14},
-    {1105, ControlKind::Label, "Vendor Information:", 16, 34, 60, 10},
-    {PageProgress::IDC_VENDOR, ControlKind::ReadOnlyEdit, "", 78, 32, 128, 14},
-    {1108, ControlKind::Label, "Product Information:", 16, 52, 60, 10},
-    {PageProgress::IDC_PRODUCT, ControlKind::ReadOnlyEdit, "", 78, 50, 128, 14},
-    {1104, ControlKind::Label, "Scan Level:", 212, 16, 60, 10},
-    {PageProgress::IDC_SCAN_LEVEL, ControlKind::ReadOnlyEdit, "", 274, 14, 128, 14},
-    {1106, ControlKind::Label, "Partition:", 212, 34, 60, 10},
-    {PageProgress::IDC_PARTITIONS, ControlKind::ReadOnlyEdit, "", 274, 32, 128, 14},
-    {1107, ControlKind::Label, "ECC Number:", 212, 52, 60, 10},
-    {PageProgress::IDC_ECC, ControlKind::ReadOnlyEdit, "", 274, 50, 128, 14},
+// The summary's two columns of labels and values. They are placed again
+// once their texts are known (`fitSummary`).
+const FieldRow SUMMARY_COLUMNS[2][3] = {
+    {{1862, "Flash Type", PageProgress::IDC_FLASH_TYPE},
+     {1105, "Vendor Information:", PageProgress::IDC_VENDOR},
+     {1108, "Product Information:", PageProgress::IDC_PRODUCT}},
+    {{1104, "Scan Level:", PageProgress::IDC_SCAN_LEVEL},
+     {1106, "Partition:", PageProgress::IDC_PARTITIONS},
+     {1107, "ECC Number:", PageProgress::IDC_ECC}},
+};
+const FieldColumn SUMMARY_PLACES[2] = {{16, 60, 78, 128, 14, 14, 18}, {212, 60, 274, 128, 14, 14, 18}};
+
+// Template 143 without its channels: the summary's frame, its columns, then
+// the rest.
+const ControlTemplate SUMMARY_GROUP = {1087, ControlKind::GroupBox, "Setting Information", 10, 3, 403, 71};
+const ControlTemplate BELOW_SUMMARY[] = {
     // Tall enough for the twentieth channel (y 358).
     {1086, ControlKind::GroupBox, "Channel", 10, 77, 51, 296},
     {1102, ControlKind::GroupBox, "Progress Information", 67, 77, 345, 296},
@@ -84,15 +87,16 @@ const ControlTemplate TEMPLATE[] = {
     {PageProgress::IDC_EXIT, ControlKind::Button, "E&xit", 421, 285, 50, 16},
 };
 
-// The summary's two columns of labels and edits, rows top to bottom.
-struct SummaryRow {
-    int label;
-    int edit;
-};
-const SummaryRow SUMMARY_COLUMNS[2][3] = {
-    {{1862, PageProgress::IDC_FLASH_TYPE}, {1105, PageProgress::IDC_VENDOR}, {1108, PageProgress::IDC_PRODUCT}},
-    {{1104, PageProgress::IDC_SCAN_LEVEL}, {1106, PageProgress::IDC_PARTITIONS}, {1107, PageProgress::IDC_ECC}},
-};
+std::vector<ControlTemplate> pageTemplate()
+{
+    std::vector<ControlTemplate> controls = {SUMMARY_GROUP};
+    for (int column = 0; column < 2; ++column) {
+        appendFieldColumn(controls, SUMMARY_PLACES[column], SUMMARY_COLUMNS[column]);
+    }
+    controls.insert(controls.end(), std::begin(BELOW_SUMMARY), std::end(BELOW_SUMMARY));
+    return controls;
+}
+
 constexpr int SUMMARY_LEFT = 16, SUMMARY_RIGHT = 407, SUMMARY_EDIT_CX = 150;
 constexpr int SUMMARY_LABEL_GAP = 2, SUMMARY_COLUMN_GAP = 6;
 // Pixels of an edit's width its frame and text margins take.
@@ -111,7 +115,7 @@ const char* const DISK_TYPE_TEXTS[] = {"Removable Disk", "Local Disk", "CD-ROM"}
 
 PageProgress::PageProgress(QWidget* parent) : PageConfig("ProgressTab", parent)
 {
-    createControls(TEMPLATE);
+    createControls(pageTemplate());
     for (int i = 0; i < CHANNELS; ++i) {
         const ChannelIds& ids = CHANNEL_IDS[i];
         auto channel = std::make_unique<MavikChan>();
@@ -181,15 +185,12 @@ void PageProgress::setTexts()
                                         {1087, "Setting Information"},
                                         {1086, "Channel"},
                                         {1102, "Progress Information"},
-                                        {1104, "Scan Level:"},
-                                        {1105, "Vendor Information:"},
-                                        {1106, "Partition:"},
-                                        {1107, "ECC Number:"},
-                                        {1108, "Product Information:"},
-                                        {1862, "Flash Type"},
                                         {IDC_AUTO_START, "Auto Start"},
                                         {IDC_LOG_MANAGER, "&Log Manager"}};
     setLocaleTexts(*this, texts);
+    for (const auto& column : SUMMARY_COLUMNS) {
+        setFieldLabels(*this, column);
+    }
 }
 
 void PageProgress::fitSummary()
@@ -198,8 +199,8 @@ void PageProgress::fitSummary()
     // is left, up to the template's width.
     int labelWidths[2] = {};
     for (int column = 0; column < 2; ++column) {
-        for (const SummaryRow& row : SUMMARY_COLUMNS[column]) {
-            const int width = GetDlgItem(row.label)->fontMetrics().horizontalAdvance(GetDlgItemText(row.label));
+        for (const FieldRow& row : SUMMARY_COLUMNS[column]) {
+            const int width = GetDlgItem(row.labelId)->fontMetrics().horizontalAdvance(GetDlgItemText(row.labelId));
             labelWidths[column] = std::max(labelWidths[column], width + 2);
         }
     }
@@ -209,9 +210,9 @@ void PageProgress::fitSummary()
     const int editWidth = std::min(dluToPixels(SUMMARY_EDIT_CX), room / 2);
     int x = dluToPixels(SUMMARY_LEFT);
     for (int column = 0; column < 2; ++column) {
-        for (const SummaryRow& row : SUMMARY_COLUMNS[column]) {
-            QWidget* label = GetDlgItem(row.label);
-            QWidget* edit = GetDlgItem(row.edit);
+        for (const FieldRow& row : SUMMARY_COLUMNS[column]) {
+            QWidget* label = GetDlgItem(row.labelId);
+            QWidget* edit = GetDlgItem(row.fieldId);
             label->setGeometry(x, label->y(), labelWidths[column], label->height());
             edit->setGeometry(x + labelWidths[column] + gap, edit->y(), editWidth, edit->height());
         }
@@ -255,9 +256,9 @@ void PageProgress::showSettings()
     }
     // A value longer than its edit is drawn narrower, so it shows whole.
     for (const auto& column : SUMMARY_COLUMNS) {
-        for (const SummaryRow& row : column) {
-            QWidget* edit = GetDlgItem(row.edit);
-            edit->setFont(narrowToFit(font(), GetDlgItemText(row.edit), edit->width() - SUMMARY_EDIT_MARGINS));
+        for (const FieldRow& row : column) {
+            QWidget* edit = GetDlgItem(row.fieldId);
+            edit->setFont(narrowToFit(font(), GetDlgItemText(row.fieldId), edit->width() - SUMMARY_EDIT_MARGINS));
         }
     }
 }

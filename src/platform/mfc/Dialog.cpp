@@ -171,6 +171,14 @@ void CDialog::createControls(std::span<const ControlTemplate> controls)
     }
 }
 
+void CDialog::createDialog(std::span<const ControlTemplate> controls, int cx, int cy)
+{
+    setWindowFlags(Qt::Dialog);
+    createControls(controls);
+    setFixedSize(dluToPixels(cx), dluToPixels(cy));
+    onClicked(IDOK, [this] { EndDialog(IDOK); });
+}
+
 QWidget* CDialog::GetDlgItem(int id) const
 {
     auto it = m_controls.find(id);

@@ -72,6 +72,9 @@ public:
     virtual bool OnWizardFinish() { return true; }
 
 protected:
+    // A dialog window of its own laid out from `controls`: `cx` by `cy`
+    // dialog units, not resizable, ended with IDOK by its OK button.
+    void createDialog(std::span<const ControlTemplate> controls, int cx, int cy);
     // Runs once, before the dialog is first shown.
     virtual bool OnInitDialog() { return true; }
     virtual void OnTimer(int /*id*/) {}

@@ -1,8 +1,10 @@
-// The log dialog's size edit, typed as the operator does.
+// The log dialog's size edit, typed as the operator does, and its Exit.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include "page/ports/DlgLogQuery.h"
 #include "platform/mfc/MessageBox.h"
@@ -39,6 +41,21 @@ TEST(LogQueryDialog, ASizeThatIsNoNumberOfKIsRefusedWithItsRange)
         EXPECT_EQ(size, config->getLogSize());
         EXPECT_EQ(limit, schema::getLogSizeLimit());
     }
+}
+
+TEST(LogQueryDialog, ExitEndsTheDialogAsOk)
+{
+    test_support::qtApp();
+    engine_test::EngineEnvironment::instance();
+    DlgLogQuery dialog;
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        static_cast<QAbstractButton*>(dialog.GetDlgItem(mfc::IDOK))->click();
+        // Still open: ended otherwise, so the test fails rather than hangs.
+        if (dialog.isVisible()) {
+            dialog.EndDialog(mfc::IDCANCEL);
+        }
+    });
+    EXPECT_EQ(mfc::IDOK, dialog.DoModal());
 }
 
 }  // namespace
