@@ -371,21 +371,34 @@ TEST(TessorToolTest, RefusedProfileValuesFailTheDeviceAndSayWhy)
 }
 
 // A device of another controller than the station's is refused naming
-// both, so it is not taken for a broken one.
+// both, so it is not taken for a broken one; an untabled 6605, whose ROM
+// answers a version no controller has, is named by what it answered.
 TEST(TessorToolTest, ADeviceOfAnotherControllerIsRefusedNamingBoth)
 {
-    TempFolder folder;
-    writeStation(folder.path());
-    test_support::writeDeviceIni(folder.path() + "/device", smallDevice(), {{"Device.Variant", "6706"}});
-    Tool tool(folder.path(), {"-f", "station.cfg"});
-    ASSERT_TRUE(tool.waitFor("- LAYER_READY")) << tool.output();
-    fs::create_directory_symlink(folder.path() + "/device", folder.path() + "/ports/port0");
-    EXPECT_TRUE(tool.waitFor("UDISK-0 STATUS: Some errors found:device detected is not compatible with the software "
-                             "configed(0x803c) the device is a 6706 (firmware 240) and the station's ChipSet is "
-                             "6716,"))
-        << tool.output();
-    tool.signal(SIGTERM);
-    EXPECT_EQ(tool.wait(), 0) << tool.errors();
+    struct Case {
+        const char* variant;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"6706", "the device is a 6706 (firmware 240) and the station's ChipSet is 6716,"},
+        {"6605", "the device answered the version '..0p', which names no controller (taken as a 6706's, firmware "
+                 "240), and the station's ChipSet is 6716,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        TempFolder folder;
+        writeStation(folder.path());
+        test_support::writeDeviceIni(folder.path() + "/device", smallDevice(), {{"Device.Variant", c.variant}});
+        Tool tool(folder.path(), {"-f", "station.cfg"});
+        ASSERT_TRUE(tool.waitFor("- LAYER_READY")) << tool.output();
+        fs::create_directory_symlink(folder.path() + "/device", folder.path() + "/ports/port0");
+        EXPECT_TRUE(tool.waitFor(std::string("UDISK-0 STATUS: Some errors found:device detected is not compatible "
+                                             "with the software configed(0x803c) ") +
+                                 c.told))
+            << tool.output();
+        tool.signal(SIGTERM);
+        EXPECT_EQ(tool.wait(), 0) << tool.errors();
+    }
 }
 
 // A serial number the profile cannot keep for the next run (its disk

@@ -22,6 +22,7 @@ VersionInfo::VersionInfo(const void* raw, int chipSet)
     std::memcpy(&signature, bytes, sizeof(signature));
     m_hasCfgTable = signature == CFG_TABLE_SIGNATURE;
     m_controllerType = bytes[5];
+    m_versionText.assign(reinterpret_cast<const char*>(bytes) + 4, 4);
     if (chipSet == CHIPSET_6605 && !m_hasCfgTable) {
         // An untabled 6605 answers ".?0p"; anything else leaves the version
         // outside the known set so the version check rejects the device.
@@ -45,10 +46,12 @@ void VersionInfo::setVersionNumber(int n)
     case VERSION_6726:
     case VERSION_6605:
         m_versionNumber = static_cast<VERSION_T>(n);
+        m_versionKnown = true;
         return;
     default:
         CPLOG(4, "Unrecongnized firmware version : %d. Used as default 6706 device", n);
         m_versionNumber = VERSION_6706;
+        m_versionKnown = false;
     }
 }
 

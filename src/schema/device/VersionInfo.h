@@ -1,6 +1,8 @@
 // What a device's version block says about it.
 #pragma once
 
+#include <string>
+
 namespace Tessor::schema {
 
 // Firmware versions, one per controller variant.
@@ -31,11 +33,18 @@ public:
     void setControllerType(unsigned char type) { m_controllerType = type; }
     VERSION_T getVersionNumber() const { return m_versionNumber; }
     void setVersionNumber(int n);
+    // Whether the block named a controller's version; one that did not is
+    // taken as the 6706's, which is not what the device is.
+    bool isVersionKnown() const { return m_versionKnown; }
+    // The four bytes of the block that give the version, as they came.
+    const std::string& getVersionText() const { return m_versionText; }
 
 private:
     bool m_hasCfgTable = false;
     unsigned char m_controllerType = 0;
     VERSION_T m_versionNumber = VERSION_6706;
+    bool m_versionKnown = true;
+    std::string m_versionText;
 };
 
 }  // namespace Tessor::schema

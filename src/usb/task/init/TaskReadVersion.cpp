@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/PrintableText.h"
 #include "platform/orrin/Orrin.h"
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
@@ -50,17 +51,23 @@ bool matches(int version, int chipSet)
 
 // The operator is told which controller came and which one the station is
 // set up for, so a device plugged into the wrong station is not taken for a
-// broken one.
-std::string mismatchOf(int version, int chipSet)
+// broken one. A version no controller has is only taken as the 6706's: the
+// device is then named by what it answered, not as a 6706.
+std::string mismatchOf(const VersionInfo& answer, int chipSet)
 {
+    const int version = answer.getVersionNumber();
     const char* device = "?";
     const char* station = "?";
     for (const VariantPair& pair : VARIANTS) {
         device = pair.version == version ? pair.name : device;
         station = pair.chipSet == chipSet ? pair.name : station;
     }
-    return std::string("the device is a ") + device + " (firmware " + std::to_string(version) +
-           ") and the station's ChipSet is " + station;
+    const std::string came =
+        answer.isVersionKnown()
+            ? std::string("the device is a ") + device + " (firmware " + std::to_string(version) + ")"
+            : "the device answered the version '" + printableText(answer.getVersionText()) +
+                  "', which names no controller (taken as a 6706's, firmware 240),";
+    return came + " and the station's ChipSet is " + station;
 }
 
 }  // namespace
@@ -93,7 +100,8 @@ int TaskReadVersion::startup(UsbDevice* device, Sptr<BaseEvent> event)
     if (!matches(version, chipSet)) {
         CPLOG(3, "device detected is not compatible with the software configed : device is WM%d and config is WM%d",
               version, chipSet);
-        return taskResult(event, DeviceResult::failure(DeviceCode::WRONG_CONTROLLER, mismatchOf(version, chipSet)));
+        return taskResult(event, DeviceResult::failure(DeviceCode::WRONG_CONTROLLER,
+                                                       mismatchOf(*device->getVersion(), chipSet)));
     }
     const bool hasTable = device->getVersion()->checkCfgTable();
     if (config->getCurrentFunction() != FUNCTION_FACTORY) {
