@@ -354,7 +354,7 @@ Sptr<ConfigInfo> ConfigInfo::fitToDevice(int deviceSectors) const
     return fitted(true, deviceSectors);
 }
 
-Sptr<ConfigInfo> ConfigInfo::fit(int sectors) const
+Sptr<ConfigInfo> ConfigInfo::update(int sectors) const
 {
     return fitted(m_onDevice, sectors);
 }

@@ -105,7 +105,8 @@ public:
     // the sectors it really has, which "Rational" partitions are shared out
     // over again; otherwise the sizes asked refer to their real capacity.
     // Empty when they cannot be.
-    [[nodiscard]] Sptr<ConfigInfo> fit(int sectors) const;
+    [[nodiscard]] Sptr<ConfigInfo> update(int sectors) const;
+    using BaseData::update;
     // Success when a device can be built with these partitions: one at
     // least, and every one asked laid with sectors of its own; otherwise
     // CAPACITY_TOO_SMALL naming the first that is not.

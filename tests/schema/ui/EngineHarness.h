@@ -525,7 +525,7 @@ public:
             settings->getPartInfo(i)->setCapacity(unsigned(capacity / 2 / settings->getPartCount()));
         }
         settings->setRealCapacity(capacity);
-        Sptr<ConfigInfo> fitted = settings->fit(capacity);
+        Sptr<ConfigInfo> fitted = settings->update(capacity);
         if (!fitted) {
             return false;
         }

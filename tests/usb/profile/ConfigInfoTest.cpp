@@ -105,7 +105,7 @@ TEST_F(ConfigInfoTest, FitToRealCapacity)
     for (const FitCase& c : cases) {
         useChipSet(c.chipSet);
         Sptr<ConfigInfo> settings = makeSettings(c);
-        Sptr<ConfigInfo> fitted = settings->fit(c.update);
+        Sptr<ConfigInfo> fitted = settings->update(c.update);
         ASSERT_EQ(c.fits, static_cast<bool>(fitted)) << c.name;
         if (!fitted) {
             continue;
@@ -128,7 +128,7 @@ TEST_F(ConfigInfoTest, ConfiguredAboveTheFlashScalesNothing)
     useChipSet("6706");
     FitCase c{"", "6706", 0, 4000000, 3000000, {{1000000, 0, false}}, 2000000, true, 2000000, {}};
     Sptr<ConfigInfo> settings = makeSettings(c);
-    Sptr<ConfigInfo> fitted = settings->fit(2000000);
+    Sptr<ConfigInfo> fitted = settings->update(2000000);
     ASSERT_TRUE(fitted);
     EXPECT_EQ(4000000, settings->getRealCapacity());
     EXPECT_EQ(2000000, fitted->getRealCapacity());
@@ -142,11 +142,11 @@ TEST_F(ConfigInfoTest, FittedSettingsAreFittedAgainFromTheSizesAsked)
 {
     useChipSet("6716");
     FitCase c{"", "6716", 1, 2000000, 0, {{500000, 0, true}, {800000, 0, false}}, 2000000, true, 2000000, {}};
-    Sptr<ConfigInfo> fitted = makeSettings(c)->fit(2000000);
+    Sptr<ConfigInfo> fitted = makeSettings(c)->update(2000000);
     ASSERT_TRUE(fitted);
     fitted->setBlockMode(true);
     for (const Sptr<ConfigInfo>& held : {fitted, Sptr<ConfigInfo>(new ConfigInfo(fitted))}) {
-        Sptr<ConfigInfo> refitted = held->fit(1900000);
+        Sptr<ConfigInfo> refitted = held->update(1900000);
         ASSERT_TRUE(refitted);
         ASSERT_EQ(2, refitted->getPartCount());
         EXPECT_EQ(1100000u, refitted->getPartInfo(0)->getCapacity());

@@ -110,7 +110,7 @@ TEST(PartitionFit, BeginIsFirstKeepsAnExactFit)
         }
         const Sptr<ConfigInfo> started = settings.fitToDevice(kFlash);
         ASSERT_TRUE(started) << c.name;
-        const Sptr<ConfigInfo> laid = started->fit(kUsable);
+        const Sptr<ConfigInfo> laid = started->update(kUsable);
         ASSERT_TRUE(laid) << c.name;
         std::vector<unsigned> sizes;
         for (int i = 0; i < laid->getPartCount(); ++i) {

@@ -33,7 +33,7 @@ int TaskLfUpdateSetting::startup(UsbDevice* device, Sptr<BaseEvent> event)
     TESSOR_ASSERT(setList && device->getConfigInfo());
     const Sptr<ConfigInfo> asked = device->getConfigInfo();
     const int usable = setList->getValidateSectorsNumber();
-    Sptr<ConfigInfo> settings = asked->fit(usable);
+    Sptr<ConfigInfo> settings = asked->update(usable);
     // Partitions that do not fit, or that the table cannot hold, fail the
     // device rather than pass unwritten: a device is built with every
     // partition asked for or not at all.
