@@ -141,58 +141,17 @@ Threads::Lock DpfConfig::lockEdits()
     return Threads::Lock(*edits);
 }
 
-namespace {
-
-// Items of their own: a container numbers the items it holds.
-template <typename Container>
-void copyItems(const Sptr<DpfDataItem>& from, const Sptr<Container>& to)
-{
-    for (int i = 0; Sptr<BaseData> child = from->getData(i); ++i) {
-        Sptr<DpfDataItem> item = child;
-        TESSOR_ASSERT(item);
-        to->addData(Sptr<DpfDataItem>(new DpfDataItem(item->getFileName())));
-    }
-}
-
-}  // namespace
-
 Sptr<DpfConfig> DpfConfig::snapshot() const
 {
     const auto lock = lockEdits();
     Sptr<DpfConfig> copy(new DpfConfig(*this));
-    copy->m_hwControl = Sptr<DpfHwControl>(new DpfHwControl(*m_hwControl));
-    copy->m_stateControl = Sptr<DpfStateControl>(new DpfStateControl(*m_stateControl));
-    copy->m_layout = Sptr<DpfLayout>(new DpfLayout(m_layout->getName(), -1));
-    for (int item = 0; Sptr<BaseData> child = m_layout->getData(item); ++item) {
-        Sptr<DpfLayout> layout = child;
-        TESSOR_ASSERT(layout);
-        Sptr<DpfLayout> own(new DpfLayout(layout->getName(), layout->getType()));
-        own->setCoordinate(layout->getCoordinate());
-        copy->addLayout(own);
-    }
-    copy->m_eBookCfg = Sptr<DpfEBookCfg>(new DpfEBookCfg(m_eBookCfg));
-    copyItems(m_eBookCfg, copy->m_eBookCfg);
-    copy->m_photoCfg = Sptr<DpfDataItem>(new DpfDataItem(m_photoCfg->getName()));
-    copyItems(m_photoCfg, copy->m_photoCfg);
-    copy->m_moviesCfg = Sptr<DpfDataItem>(new DpfDataItem(m_moviesCfg->getName()));
-    copyItems(m_moviesCfg, copy->m_moviesCfg);
-    // The menus come from one built-in table, so lists and entries pair up
-    // by place.
-    copy->m_menuCfg = Sptr<DpfMenuCfg>(new DpfMenuCfg(m_menuCfg->getName()));
-    for (int l = 0; l < m_menuCfg->getCount(); ++l) {
-        Sptr<DpfMenuList> list = m_menuCfg->getMenuListAt(l);
-        Sptr<DpfMenuList> own = copy->m_menuCfg->getMenuListAt(l);
-        TESSOR_ASSERT(own && own->getMenuId() == list->getMenuId());
-        own->setStyle(list->getStyle());
-        for (int e = 0; e < list->getCount(); ++e) {
-            Sptr<DpfMenuItem> entry = list->getSubMenuItemAt(e);
-            Sptr<DpfMenuItem> target = own->getSubMenuItemAt(e);
-            TESSOR_ASSERT(target && target->getMenuId() == entry->getMenuId());
-            target->setState(entry->getState());
-            target->setPosition(entry->getPosition());
-            target->setSubFun(entry->getSubFun());
-        }
-    }
+    copy->m_hwControl = m_hwControl->clone();
+    copy->m_stateControl = m_stateControl->clone();
+    copy->m_layout = m_layout->clone();
+    copy->m_eBookCfg = m_eBookCfg->clone();
+    copy->m_photoCfg = m_photoCfg->clone();
+    copy->m_moviesCfg = m_moviesCfg->clone();
+    copy->m_menuCfg = m_menuCfg->clone();
     return copy;
 }
 

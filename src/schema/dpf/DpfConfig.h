@@ -108,6 +108,8 @@ private:
     Sptr<DpfMenuItem> menuItem(MENU_MAIN_ID_T mainId, MENU_SUB_ID_T subId) const;
     static Sptr<DpfDataItem> oneFile(const Sptr<DpfDataItem>& container, int index);
 
+    // Each block copies itself whole for a snapshot: one added here needs
+    // its clone there.
     Sptr<DpfHwControl> m_hwControl;
     Sptr<DpfStateControl> m_stateControl;
     Sptr<DpfLayout> m_layout;

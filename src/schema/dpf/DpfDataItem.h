@@ -16,6 +16,9 @@ public:
     explicit DpfDataItem(const Sptr<DpfDataItem>& other) : BaseData("DpfDataItem"), m_fileName(other->m_fileName) {}
     ~DpfDataItem() override = default;
 
+    // A copy sharing nothing with this one, the files it holds copied too.
+    Sptr<DpfDataItem> clone() const { return cloneWithChildren<DpfDataItem>(*this); }
+
     int init() override { return 0; }
     void debug() override;
 

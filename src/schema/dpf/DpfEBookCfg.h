@@ -20,6 +20,9 @@ public:
     }
     ~DpfEBookCfg() override = default;
 
+    // A copy sharing nothing with this one, its e-book files copied too.
+    Sptr<DpfEBookCfg> clone() const { return cloneWithChildren<DpfDataItem>(*this); }
+
     int init() override;
     void debug() override;
 

@@ -33,6 +33,15 @@ DpfHwControl& DpfHwControl::operator=(const DpfHwControl& other)
     return *this;
 }
 
+Sptr<DpfHwControl> DpfHwControl::clone() const
+{
+    Sptr<DpfHwControl> copy(new DpfHwControl(*this));
+    if (clock) {
+        copy->clock = Sptr<SystemClock>(new SystemClock(*clock));
+    }
+    return copy;
+}
+
 int DpfHwControl::init()
 {
     KeyDetMin = 3;

@@ -20,6 +20,9 @@ public:
     DpfHwControl& operator=(const DpfHwControl& other);
     ~DpfHwControl() override = default;
 
+    // A copy sharing nothing with this one: every value, and a clock of its own.
+    Sptr<DpfHwControl> clone() const;
+
     int init() override;
     void debug() override;
 

@@ -37,6 +37,9 @@ public:
     }
     ~DpfLayout() override = default;
 
+    // A copy sharing nothing with this one, the layouts it holds copied too.
+    Sptr<DpfLayout> clone() const { return cloneWithChildren<DpfLayout>(*this); }
+
     int init() override;
     void debug() override;
 

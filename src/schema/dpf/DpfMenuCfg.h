@@ -12,6 +12,9 @@ public:
     explicit DpfMenuCfg(const std::string& name);
     ~DpfMenuCfg() override = default;
 
+    // A copy sharing nothing with this one, every menu and entry copied too.
+    Sptr<DpfMenuCfg> clone() const { return cloneWithChildren<DpfMenuList>(*this); }
+
     int init() override { return 0; }
     void debug() override;
 

@@ -26,6 +26,9 @@ public:
     explicit DpfMenuItem(const Sptr<DpfMenuItem>& other);
     ~DpfMenuItem() override = default;
 
+    // A copy sharing nothing with this one.
+    Sptr<DpfMenuItem> clone() const { return Sptr<DpfMenuItem>(new DpfMenuItem(*this)); }
+
     int init() override { return 0; }
     void debug() override;
 

@@ -19,6 +19,9 @@ public:
     explicit DpfMenuList(const menu_list_t* record);
     ~DpfMenuList() override = default;
 
+    // A copy sharing nothing with this one, its entries copied too.
+    Sptr<DpfMenuList> clone() const { return cloneWithChildren<DpfMenuItem>(*this); }
+
     int init() override { return 0; }
     void debug() override;
 

@@ -19,6 +19,9 @@ public:
     DpfStateControl& operator=(const DpfStateControl& other);
     ~DpfStateControl() override = default;
 
+    // A copy sharing nothing with this one, every value taken.
+    Sptr<DpfStateControl> clone() const { return Sptr<DpfStateControl>(new DpfStateControl(*this)); }
+
     int init() override;
     void debug() override;
 

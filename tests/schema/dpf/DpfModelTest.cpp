@@ -166,5 +166,77 @@ TEST_F(DpfFolders, AssignmentSharesTheBlocksAndKeepsItsOwnPaths)
     EXPECT_EQ(source.getMenuCfg(), copied.getMenuCfg());
 }
 
+// A device thread produces from its snapshot while the pages go on editing
+// the original: no edit of any part of the original may reach it.
+TEST(DpfSnapshot, EditsOfEveryPartOfTheOriginalLeaveTheSnapshotAsItWas)
+{
+    DpfConfig original("Original");
+    original.addBook(Sptr<DpfDataItem>(new DpfDataItem("b.txt")));
+    original.addPhoto(Sptr<DpfDataItem>(new DpfDataItem("p.img")));
+    original.addMovie(Sptr<DpfDataItem>(new DpfDataItem("m.img")));
+    original.getEBookCfg()->CursorOffset = 5;
+    original.SetLcdTpye("lcd");
+
+    using Read = std::string (*)(DpfConfig&);
+    using Edit = void (*)(DpfConfig&);
+    struct Part {
+        const char* what;
+        Read read;
+        Edit edit;
+    };
+    const Part parts[] = {
+        {"hardware value", [](DpfConfig& c) { return std::to_string(c.getHwControl()->BackLight); },
+         [](DpfConfig& c) { c.getHwControl()->BackLight = 1; }},
+        {"hardware clock", [](DpfConfig& c) { return std::to_string(c.getHwControl()->clock->year); },
+         [](DpfConfig& c) { c.getHwControl()->clock->year = 1999; }},
+        {"state switch", [](DpfConfig& c) { return std::to_string(c.getStateControl()->CarlendarEn); },
+         [](DpfConfig& c) { c.getStateControl()->CarlendarEn = true; }},
+        {"layout container", [](DpfConfig& c) { return std::to_string(c.getLayout()->getCoordinate()->Top); },
+         [](DpfConfig& c) { c.getLayout()->getCoordinate()->Top = 3; }},
+        {"screen item", [](DpfConfig& c) { return std::to_string(c.getCoordinate(4)->Left); },
+         [](DpfConfig& c) { c.getCoordinate(4)->Left = 77; }},
+        {"screen items", [](DpfConfig& c) { return std::to_string(c.getLayout()->getCount()); },
+         [](DpfConfig& c) { c.addLayout(Sptr<DpfLayout>(new DpfLayout("Extra", 10))); }},
+        {"e-book settings", [](DpfConfig& c) { return std::to_string(c.getEBookCfg()->CursorOffset); },
+         [](DpfConfig& c) { c.getEBookCfg()->CursorOffset = 9; }},
+        {"e-book file", [](DpfConfig& c) { return c.getOneBook(0)->getFileName(); },
+         [](DpfConfig& c) { c.getOneBook(0)->setFileName("other.txt"); }},
+        {"photo file", [](DpfConfig& c) { return c.getOnePhoto(0)->getFileName(); },
+         [](DpfConfig& c) { c.getOnePhoto(0)->setFileName("other.img"); }},
+        {"photo list", [](DpfConfig& c) { return std::to_string(c.getCurrentImagesCount()); },
+         [](DpfConfig& c) { c.addPhoto(Sptr<DpfDataItem>(new DpfDataItem("q.img"))); }},
+        {"movie file", [](DpfConfig& c) { return c.getOneMovie(0)->getFileName(); },
+         [](DpfConfig& c) { c.getOneMovie(0)->setFileName("other.img"); }},
+        {"menu exit style", [](DpfConfig& c) { return std::to_string(c.getMenuCfg()->getMenuList(1)->getStyle()); },
+         [](DpfConfig& c) { c.getMenuCfg()->getMenuList(1)->setStyle(1); }},
+        {"menu entry",
+         [](DpfConfig& c) {
+             const Sptr<DpfMenuItem> entry = c.getMenuCfg()->getSubMenuItem(4, 18);
+             return std::to_string(entry->getState()) + " " + std::to_string(entry->getPosition()) + " " +
+                    std::to_string(entry->getSubFun());
+         },
+         [](DpfConfig& c) {
+             const Sptr<DpfMenuItem> entry = c.getMenuCfg()->getSubMenuItem(4, 18);
+             entry->setState(false);
+             entry->setPosition(9);
+             entry->setSubFun(9);
+         }},
+        {"own value", [](DpfConfig& c) { return c.getLcdTpye(); }, [](DpfConfig& c) { c.SetLcdTpye("other"); }},
+    };
+
+    std::vector<std::string> before;
+    for (const Part& part : parts) {
+        before.push_back(part.read(original));
+    }
+    const Sptr<DpfConfig> snapshot = original.snapshot();
+    for (const Part& part : parts) {
+        part.edit(original);
+    }
+    for (size_t i = 0; i < std::size(parts); ++i) {
+        ASSERT_NE(before[i], parts[i].read(original)) << parts[i].what << ": the edit changes nothing";
+        EXPECT_EQ(before[i], parts[i].read(*snapshot)) << parts[i].what;
+    }
+}
+
 }  // namespace
 }  // namespace Tessor::schema
