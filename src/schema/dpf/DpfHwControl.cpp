@@ -9,27 +9,11 @@ DpfHwControl::DpfHwControl(const std::string& name) : BaseData(name)
     init();
 }
 
-DpfHwControl::DpfHwControl(const Sptr<DpfHwControl>& other) : BaseData("DpfHwControl") { *this = *other; }
+DpfHwControl::DpfHwControl(const Sptr<DpfHwControl>& other) : BaseData("DpfHwControl"), DpfHwValues(*other) {}
 
 DpfHwControl& DpfHwControl::operator=(const DpfHwControl& other)
 {
-    KeyDetMin = other.KeyDetMin;
-    KeyDetMax = other.KeyDetMax;
-    KeyDetLong = other.KeyDetLong;
-    BackLight = other.BackLight;
-    ContrastVal = other.ContrastVal;
-    LogoVal = other.LogoVal;
-    LogoMovieLen = other.LogoMovieLen;
-    JmpPicNum = other.JmpPicNum;
-    SwPicVal = other.SwPicVal;
-    AutoShutVal = other.AutoShutVal;
-    IdleVal = other.IdleVal;
-    BeepVal = other.BeepVal;
-    RAlarmVal = other.RAlarmVal;
-    HighLevel = other.HighLevel;
-    LowLevel = other.LowLevel;
-    AlarmLength = other.AlarmLength;
-    BeepLength = other.BeepLength;
+    DpfHwValues::operator=(other);
     return *this;
 }
 
@@ -44,24 +28,8 @@ Sptr<DpfHwControl> DpfHwControl::clone() const
 
 int DpfHwControl::init()
 {
-    KeyDetMin = 3;
-    KeyDetMax = 10;
-    KeyDetLong = 50;
-    BackLight = 80;
-    ContrastVal = 8;
-    LogoVal = 200;
-    LogoMovieLen = 16;
-    JmpPicNum = 4;
-    SwPicVal = 3;
-    AutoShutVal = 10;
-    IdleVal = 600;
-    BeepVal = 3600;
-    RAlarmVal = 600;
+    DpfHwValues::operator=(DpfHwValues());
     clock = SystemInfo::getSystemClock(nullptr);
-    HighLevel = 72;
-    LowLevel = 48;
-    AlarmLength = 1000;
-    BeepLength = 300;
     return 0;
 }
 

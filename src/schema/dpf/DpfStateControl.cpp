@@ -9,55 +9,22 @@ DpfStateControl::DpfStateControl(const std::string& name) : BaseData(name)
     init();
 }
 
-DpfStateControl::DpfStateControl(const Sptr<DpfStateControl>& other) : BaseData("DpfStateControl")
+DpfStateControl::DpfStateControl(const Sptr<DpfStateControl>& other)
+    : BaseData("DpfStateControl"), DpfStateValues(*other)
 {
-    init();
-    *this = *other;
 }
 
 DpfStateControl& DpfStateControl::operator=(const DpfStateControl& other)
 {
-    SlideEn = other.SlideEn;
-    AutoUsbEn = other.AutoUsbEn;
-    OsdEn = other.OsdEn;
-    AlarmEn = other.AlarmEn;
-    LogoSel = other.LogoSel;
-    BeepEn = other.BeepEn;
-    LguageSel = other.LguageSel;
-    WatchMode = other.WatchMode;
-    PhotoDirect = other.PhotoDirect;
-    DclkMode = other.DclkMode;
-    KeyStartEn = other.KeyStartEn;
-    KeyPinType = other.KeyPinType;
-    KeyUpDnSwEn = other.KeyUpDnSwEn;
-    KeyWatchSwEn = other.KeyWatchSwEn;
-    CurColour = other.CurColour;
-    BackColour = other.BackColour;
-    WordColour = other.WordColour;
+    DpfStateValues::operator=(other);
     return *this;
 }
 
 int DpfStateControl::init()
 {
-    SlideEn = true;
-    AutoUsbEn = true;
-    OsdEn = true;
-    AlarmEn = true;
-    LogoSel = 4;
-    BeepEn = true;
-    LguageSel = 0;
-    WatchMode = false;
-    PhotoDirect = 0;
-    DclkMode = 0;
-    KeyStartEn = true;
-    KeyPinType = 0;
-    KeyUpDnSwEn = false;
-    KeyWatchSwEn = false;
+    DpfStateValues::operator=(DpfStateValues());
     CarlendarEn = false;
     AnalogClockEn = false;
-    CurColour = 0x07C0;
-    BackColour = 0xF000;
-    WordColour = 0xFFFF;
     return 0;
 }
 

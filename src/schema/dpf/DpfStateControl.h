@@ -1,14 +1,13 @@
 // The photo frame's switches, modes and menu colours.
 #pragma once
 
-#include <cstdint>
-
 #include "schema/base/Sptr.h"
 #include "schema/data/BaseData.h"
+#include "schema/dpf/DpfStateValues.h"
 
 namespace Tessor::schema {
 
-class DpfStateControl : public BaseData {
+class DpfStateControl : public BaseData, public DpfStateValues {
 public:
     explicit DpfStateControl(const std::string& name);
     // Named "DpfStateControl"; the calendar and analog-clock switches keep
@@ -25,25 +24,9 @@ public:
     int init() override;
     void debug() override;
 
-    bool SlideEn;
-    bool AutoUsbEn;
-    bool OsdEn;
-    bool AlarmEn;
-    int32_t LogoSel;
-    bool BeepEn;
-    int32_t LguageSel;
-    bool WatchMode;
-    int32_t PhotoDirect;
-    int32_t DclkMode;
-    bool KeyStartEn;
-    int32_t KeyPinType;
-    bool KeyUpDnSwEn;
-    bool KeyWatchSwEn;
-    bool CarlendarEn;
-    bool AnalogClockEn;
-    int32_t CurColour;
-    int32_t BackColour;
-    int32_t WordColour;
+    // Each assignment leaves these two as they are.
+    bool CarlendarEn = false;
+    bool AnalogClockEn = false;
 };
 
 }  // namespace Tessor::schema
