@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/taval/OpLog.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/device/ScanConfig.h"
 #include "schema/ops/BaseOperator.h"
@@ -288,8 +289,10 @@ struct FaultRow {
 };
 
 // Each fault on port 0 while a sound device goes through the whole road on
-// port 1; the operator's stop reaches the station as the device library
-// passes it on.
+// port 1. The operator's stop or eject is posted as the window posts it, on
+// the device's own thread right after its n-th command: passed on by the
+// library's thread it could land after the scan, where a stop is taken
+// between steps and an eject is not taken before the run ends.
 TEST(ScanRoadTest, FaultsFailTheirDeviceWithTheirCodeWhileAnotherPortCarriesOn)
 {
     const FaultRow rows[] = {
@@ -335,6 +338,11 @@ TEST(ScanRoadTest, FaultsFailTheirDeviceWithTheirCodeWhileAnotherPortCarriesOn)
         const std::string sound = environment.makeDevice("sound" + std::to_string(run++), g1({}));
         Engine engine(2, FUNCTION_FACTORY);
         ASSERT_TRUE(engine.ui().waitLayerReady());
+        engine.hub().setCancelHook([&engine](int port, int code) {
+            Sptr<UiEvent> request(new UiEvent(code == DeviceCode::EJECT_FAILED ? UI_SIG_EJECT : UI_SIG_CANCEL));
+            request->setDevice(engine.slot(port));
+            engine.slot(port)->reportEvent(Sptr<BaseEvent>(request));
+        });
         plugReady(engine, 0, failing);
         plugReady(engine, 1, sound);
         if (writtenImage) {
@@ -354,6 +362,34 @@ TEST(ScanRoadTest, FaultsFailTheirDeviceWithTheirCodeWhileAnotherPortCarriesOn)
         EXPECT_TRUE(engine.ui().waitReports(1, builtReports(1)))
             << ::testing::PrintToString(engine.ui().reports(1));
     }
+}
+
+// An eject the device library passes on while the device is identified
+// reaches it as the window's would: taken once the device waits, it ejects
+// the device, and a stop passed on then leaves it waiting for its start.
+TEST(ScanRoadTest, AStopOrEjectPassedOnByTheLibraryReachesTheDevice)
+{
+    EngineEnvironment& environment = EngineEnvironment::instance();
+    UsbConfiguration::instance()->setChipSet("6716");
+    const std::string ejected =
+        environment.makeDevice("passedEject", g1({{"Faults.CancelAfter", "2"}, {"Faults.CancelCode", "0x8027"}}));
+    const std::string stopped = environment.makeDevice("passedStop", g1({{"Faults.CancelAfter", "2"}}));
+    Engine engine(2, FUNCTION_FACTORY);
+    ASSERT_TRUE(engine.ui().waitLayerReady());
+    std::string error;
+    ASSERT_EQ(engine.hub().plug(0, ejected, &error), 0) << error;
+    ASSERT_EQ(engine.hub().plug(1, stopped, &error), 0) << error;
+    std::vector<Report> gone = readyReports(0);
+    gone.push_back(portReport(0, UI_SIG_PLUGGED_OFF));
+    EXPECT_TRUE(engine.ui().waitReports(0, gone)) << ::testing::PrintToString(engine.ui().reports(0));
+    EXPECT_TRUE(engine.waitState(0, "StateUnplug")) << "in " << engine.stateOf(0);
+    ASSERT_TRUE(engine.waitState(1, "StateWait")) << "in " << engine.stateOf(1);
+    // The library's thread may still hold the stop: one that came after the
+    // start would stop the run.
+    engine.hub().waitEventsDelivered();
+    ASSERT_TRUE(engine.startFitted(1, 1, 2));
+    EXPECT_TRUE(engine.waitState(1, "StateBuildOk")) << "in " << engine.stateOf(1);
+    EXPECT_TRUE(engine.ui().waitReports(1, builtReports(1))) << ::testing::PrintToString(engine.ui().reports(1));
 }
 
 // Level 0 scans at priority 3 whatever the operator chose: no pre-scan, the
