@@ -385,9 +385,7 @@ Sptr<BaseAddress> CfgTable::placeSystemPages(bool booted)
     if (m_variant == CfgVariant::V6605) {
         // The 6605 lists its code pages in its external-code index, the page
         // after the table's: in the table's block, or the next block's.
-        const int ppb = geometry->getPagesPerBlock();
-        const int indexPage = code.bExtCodeIndexPage + (code.bExtCodeIndexPage > code.bCfgTblPage ? 0 : ppb);
-        m_codeIndexAddress = allocateAddress(geometry, 0, indexPage);
+        m_codeIndexAddress = allocateAddress(geometry, 0, codeIndexPage(code, geometry->getPagesPerBlock()));
         const Sptr<BaseAddress> at = booted ? bootedForm(m_codeIndexAddress, geometry) : m_codeIndexAddress;
         if (const unsigned char* index = device->readFlashSectors(at, 1)) {
             for (int page : ExternalCodeIndex::entriesOf(index)) {
@@ -444,6 +442,25 @@ void CfgTable::takePlace(const Place& place)
     if (Sptr<FlagPageBitmap> flags = getDevice()->getFlagBitmap()) {
         flags->setAddress(flag);
     }
+}
+
+bool CfgTable::listsCodePages(const Place& place)
+{
+    if (m_variant != CfgVariant::V6605) {
+        return true;
+    }
+    const int ppb = m_flash->getDiskInfo()->getPagesPerBlock();
+    TESSOR_ASSERT(ppb > 0);
+    const int page = codeIndexPage(place.code, ppb);
+    Sptr<BaseAddress> at(
+        new BaseAddress(getDevice(), place.code.wCfgTblBlkAddr + page / ppb, page % ppb, startSector()));
+    const unsigned char* index = getDevice()->readFlashSectors(at, 1);
+    return index != nullptr && !ExternalCodeIndex::entriesOf(index).empty();
+}
+
+int CfgTable::codeIndexPage(const CodeCtrl& code, int pagesPerBlock)
+{
+    return code.bExtCodeIndexPage + (code.bExtCodeIndexPage > code.bCfgTblPage ? 0 : pagesPerBlock);
 }
 
 void CfgTable::noteMissing(const std::string& part)

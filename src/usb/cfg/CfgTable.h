@@ -105,6 +105,10 @@ public:
     // reads of the flash it reads where the pages lie, as the flash-writing
     // firmware does.
     void takePlace(const Place& place);
+    // Whether the copy at `place` leads to its code pages: the 6605 lists
+    // them in the index page after its table, which a run cut short after
+    // the table leaves erased; every other table lists them itself.
+    bool listsCodePages(const Place& place);
     // The 6605's external-code index of a table read back; empty otherwise.
     Sptr<schema::BaseAddress> getExternalCodeIndexAddress() const { return m_codeIndexAddress; }
     void setMp3CfgTable(Sptr<schema::Mp3Config> config) { m_mp3 = config; }
@@ -145,6 +149,8 @@ private:
     // from its code-control record; the flag table's page. The 6605's code
     // index is read as the `booted` firmware or as the flash-writing one reads it.
     Sptr<schema::BaseAddress> placeSystemPages(bool booted);
+    // The 6605's external-code index page, counted from page 0 of the table's block.
+    static int codeIndexPage(const CodeCtrl& code, int pagesPerBlock);
     void noteMissing(const std::string& part);
     static std::string placeOf(const schema::BaseAddress& page);
     void checkCodePages(schema::BaseData& pages, const Sptr<schema::DiskInfo>& geometry);

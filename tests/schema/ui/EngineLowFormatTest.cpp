@@ -653,6 +653,54 @@ INSTANTIATE_TEST_SUITE_P(ChipSets, EngineHalfBuilt, ::testing::Values("6716", "6
                              return std::string("V") + test.param;
                          });
 
+// A 6605's second copy whose external-code index did not take leads to no
+// code pages: a user run refuses the device with 0x803B naming that copy
+// before it touches the first, which it could rewrite.
+TEST(EngineHalfBuiltCopy, AUserRunRefusesA6605WhoseSecondCopyListsNoCodeBeforeWritingAny)
+{
+    const std::string folder = makeDevice("HalfBuiltCopy6605", "6605", Part{}.flash);
+    LowFormatStation station("6605", 2);
+    {
+        Engine factory(1, FUNCTION_FACTORY);
+        ASSERT_TRUE(factory.ui().waitLayerReady());
+        plugAndStart(factory, 0, folder);
+        ASSERT_EQ(factory.waitRunEnded(0), "StateBuildOk");
+        const system_area::SystemArea built = system_area::read(folder);
+        ASSERT_EQ(built.copies.size(), 2u);
+        const system_area::Copy& second = *std::max_element(
+            built.copies.begin(), built.copies.end(),
+            [](const system_area::Copy& a, const system_area::Copy& b) { return a.tablePage < b.tablePage; });
+        ASSERT_GE(second.codeIndexPage, 0);
+        // Formatted again from its saved bitmaps, so the copies land where
+        // they did; the second copy's index page takes nothing.
+        release(factory, 0);
+        const test_support::DeviceKeys clean = test_support::readDeviceIni(folder);
+        test_support::writeDeviceIni(
+            folder, clean, test_support::faultRule("ProgramFailPages=" + std::to_string(second.codeIndexPage)));
+        plugAndStart(factory, 0, folder, 3);
+        EXPECT_EQ(factory.waitRunEnded(0), "StateError");
+        release(factory, 0);
+        test_support::writeDeviceIni(folder, clean);
+    }
+    Engine run(1, FUNCTION_USER);
+    ASSERT_TRUE(run.ui().waitLayerReady());
+    std::string error;
+    ASSERT_EQ(run.hub().plug(0, folder, &error), 0) << error;
+    ASSERT_TRUE(run.waitState(0, "StateWait")) << run.stateOf(0);
+    Sptr<ConfigInfo> settings(new ConfigInfo(run.ui().getConfigInfo()));
+    settings->setRealCapacity(run.slot(0)->getConfigInfo()->getRealCapacity());
+    run.start(0, settings);
+    EXPECT_EQ(run.waitRunEnded(0), "StateError");
+    EXPECT_TRUE(run.ui().waitLastReport(0, {UI_SIG_STATUS, 0, 0x803B}))
+        << ::testing::PrintToString(run.ui().reports(0));
+    const std::string cause = run.ui().lastCause(0);
+    EXPECT_NE(cause.find("not whole: its external-code index lists no code page"), std::string::npos) << cause;
+    for (const Tessor::taval::OpRecord& op : run.hub().device(0)->opLog()) {
+        EXPECT_NE(op.kind, OpKind::Program);
+        EXPECT_NE(op.kind, OpKind::Erase);
+    }
+}
+
 // A disk the device tool made with a table on its flash is used as a
 // produced one: a user run writes the station's code where its table lists
 // code pages and builds it. Its table lists more code pages than the

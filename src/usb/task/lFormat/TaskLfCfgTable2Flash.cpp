@@ -185,6 +185,16 @@ DeviceResult TaskLfCfgTable2Flash::rewriteEveryCopy(UsbDevice* device)
     Sptr<usb::CfgTable> table = device->getCfgTable();
     const usb::CfgTable::Place booted = table->place();
     const std::vector<usb::CfgTable::Place> others = SystemCopies::others(device);
+    // A copy whose code pages cannot be found fails the run before any copy
+    // is touched: its factory run ended early, and the device goes back there.
+    for (const usb::CfgTable::Place& other : others) {
+        if (!table->listsCodePages(other)) {
+            CPLOG(3, "A copy of the system area of device %s leads to no code page", device->getName());
+            return DeviceResult::failure(DeviceCode::NO_CFG_TABLE,
+                                         copyName(other.code.wCfgTblBlkAddr, other.code.bCfgTblPage) +
+                                             " is not whole: its external-code index lists no code page");
+        }
+    }
     DeviceResult result = rewriteCopy(device);
     for (size_t i = 0; i < others.size() && result.ok(); ++i) {
         table->takePlace(others[i]);
@@ -213,9 +223,13 @@ DeviceResult TaskLfCfgTable2Flash::rewriteCopy(UsbDevice* device)
         return result;
     }
     Sptr<BaseAddress> at = device->getCfgTable()->getAddress();
-    const std::string copy = "the copy of the system area at block " + std::to_string(at->getBlockNo()) + " page " +
-                             std::to_string(at->getPageNo());
+    const std::string copy = copyName(at->getBlockNo(), at->getPageNo());
     return DeviceResult::failure(result.code(), copy + (result.cause().empty() ? "" : ": " + result.cause()));
+}
+
+std::string TaskLfCfgTable2Flash::copyName(int block, int page)
+{
+    return "the copy of the system area at block " + std::to_string(block) + " page " + std::to_string(page);
 }
 
 DeviceResult TaskLfCfgTable2Flash::eraseBlocks(UsbDevice* device, const std::vector<Sptr<BaseAddress>>& blocks)

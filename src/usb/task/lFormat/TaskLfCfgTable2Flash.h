@@ -39,6 +39,7 @@ private:
     // Keeps, erases and rewrites the copy at the table's address; a failure
     // names the copy.
     static DeviceResult rewriteCopy(UsbDevice* device);
+    static std::string copyName(int block, int page);
     static DeviceResult eraseBlocks(UsbDevice* device, const std::vector<Sptr<BaseAddress>>& blocks);
     // Rewrites table, code, flag table and build information where they are,
     // writes back what was kept and reads the code pages back.
