@@ -326,7 +326,7 @@ int UsbDevice::ejectDisk()
     }
     if (!callSlot(record, &DEV_OPERATIONS_T::ejectDisk)) {
         CPLOG(3, "Eject USB disk failed with the device %s", getName());
-        noteFailure("the device refused the eject command");
+        noteFailure("the eject command failed: the device refused it or no longer answers");
         return -DeviceCode::EJECT_FAILED;
     }
     return 0;
