@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Megabyte.h"
@@ -564,26 +565,34 @@ std::string runToACopyRefusal(const std::string& folder, const std::string& cont
     return tool.output();
 }
 
-// A copy refusal is one report line whatever its cause holds: here the copy
-// tool's own error text about a file it may not read, whose name holds a
-// line break.
+// A copy refusal is one report line whatever its cause holds: a name with a
+// line break, refused by its name before the copy tool runs, and the copy
+// tool's own error text about a file it may not read.
 TEST(TessorToolTest, ACopyRefusalIsReportedOnOneLine)
 {
     const std::string locked = "/proc/sys/vm/drop_caches";  // written only, by root too
     if (std::ifstream(locked).get() != EOF) {
         GTEST_SKIP() << locked << " can be read here";
     }
-    TempFolder folder;
-    writeStation(folder.path());
-    const std::string content = folder.path() + "/content";
-    fs::create_directories(content);
-    fs::create_symlink(locked, content + "/locked\nfile.txt");
-    const std::string output = runToACopyRefusal(folder.path(), content);
-    const std::vector<std::string> status = linesOf(output, "UDISK-0 STATUS: ");
-    ASSERT_EQ(status.size(), 1u) << output;
-    for (const std::string& part : std::vector<std::string>{"File Copy Failed!(0x8015) Copy directory of '" + content,
-                                    "locked\\x0Afile.txt: Permission denied,Please eject this device and remount it later!"}) {
-        EXPECT_NE(status[0].find(part), std::string::npos) << part << "\n" << status[0];
+    const std::pair<std::string, std::string> refused[] = {
+        {"locked\nfile.txt",
+         "locked\\x0Afile.txt: its name holds the control character \\x0A, which FAT names cannot hold"},
+        {"locked file.txt", "locked file.txt: Permission denied"},
+    };
+    for (const auto& [name, cause] : refused) {
+        SCOPED_TRACE(cause);
+        TempFolder folder;
+        writeStation(folder.path());
+        const std::string content = folder.path() + "/content";
+        fs::create_directories(content);
+        fs::create_symlink(locked, content + "/" + name);
+        const std::string output = runToACopyRefusal(folder.path(), content);
+        const std::vector<std::string> status = linesOf(output, "UDISK-0 STATUS: ");
+        ASSERT_EQ(status.size(), 1u) << output;
+        for (const std::string& part : {"File Copy Failed!(0x8015) Copy directory of '" + content,
+                                        cause + ",Please eject this device and remount it later!"}) {
+            EXPECT_NE(status[0].find(part), std::string::npos) << part << "\n" << status[0];
+        }
     }
 }
 

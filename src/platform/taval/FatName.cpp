@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "core/CeilDivide.h"
+#include "core/PrintableText.h"
 
 namespace Tessor::taval {
 
@@ -119,6 +120,28 @@ uint64_t FatName::directoryEntries(const std::string& name)
                                         : wide.size() + uint64_t(std::count_if(wide.begin(), wide.end(),
                                                                                [](wchar_t c) { return c > 0xFFFF; }));
     return 1 + ceilDivide<uint64_t>(units, kLongNameUnits);
+}
+
+std::string FatName::whyNotHeld(const std::string& name)
+{
+    if (!isUtf8(name)) {
+        return "its name is no UTF-8 text, which FAT names cannot hold";
+    }
+    for (const wchar_t c : decoded(name)) {
+        if (c < 0x20) {
+            return "its name holds the control character " + printableLine(std::string(1, char(c))) +
+                   ", which FAT names cannot hold";
+        }
+        if (std::wcschr(L"\"*/:<>?\\|", c) != nullptr) {
+            return std::string("its name holds '") + char(c) + "', which FAT names cannot hold";
+        }
+    }
+    return {};
+}
+
+bool FatName::isUtf8(const std::string& text)
+{
+    return text.empty() || !decoded(text).empty();
 }
 
 }  // namespace Tessor::taval

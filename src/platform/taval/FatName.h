@@ -17,6 +17,10 @@ public:
     static bool shortNameBeyondAscii(const std::string& name);
     // The 32-byte directory entries `name` (UTF-8) takes.
     static uint64_t directoryEntries(const std::string& name);
+    // Why no FAT long name holds `name`: it is no UTF-8, or holds a control
+    // character or one of " * / : < > ? \ |. Empty when one can.
+    [[nodiscard]] static std::string whyNotHeld(const std::string& name);
+    [[nodiscard]] static bool isUtf8(const std::string& text);
 };
 
 }  // namespace Tessor::taval

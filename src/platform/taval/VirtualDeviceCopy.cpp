@@ -19,6 +19,7 @@
 #include "platform/taval/VirtualDevice.h"
 
 #include "core/ByteOrder.h"
+#include "core/PrintableText.h"
 
 extern char** environ;
 
@@ -122,6 +123,13 @@ bool run(const std::vector<std::string>& args, std::string& errors) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// What the copy tool said on its standard error, as one line of a cause.
+std::string toolSaid(std::string errors) {
+    // Its last line's end is the tool's, not part of the text.
+    errors.erase(errors.find_last_not_of(" \n") + 1);
+    return errors.empty() ? "the copy tool failed without saying why" : printableLine(errors);
+}
+
 // Why the tree under `folder` cannot be copied: it holds anything but files
 // and folders (a FIFO or a device would hold the copy for good), or cannot
 // be read. Empty when it can, with its files' bytes added to `bytes`.
@@ -138,17 +146,40 @@ std::string notOnlyFilesUnder(const std::string& folder, uint64_t& bytes) {
     return ec ? "the folder " + folder + " cannot be read: " + ec.message() : std::string();
 }
 
-// Why a name under `source` cannot be kept in the system's code page; empty
-// when every name can.
-std::string nameOutsideCodePage(const std::string& source) {
+// A path under the source as a cause names it: on one line, and bytes that
+// are no UTF-8 escaped.
+std::string shown(const std::string& relative) {
+    return FatName::isUtf8(relative) ? printableLine(relative) : printableText(relative);
+}
+
+// Why the volume cannot take `name` as given, at `relative` under the source;
+// empty when it can.
+std::string whyNameRefused(const std::string& name, const std::string& relative) {
+    if (const std::string why = FatName::whyNotHeld(name); !why.empty()) {
+        return shown(relative) + ": " + why;
+    }
+    if (FatName::shortNameBeyondAscii(name)) {
+        return shown(relative) + ": this volume would keep its name as a short name of code page 850, which reads "
+                                 "otherwise in GBK; a name of plain letters, or one given a long name (longer, or "
+                                 "of mixed case), is kept as given";
+    }
+    return {};
+}
+
+// Why the first name under `source` (or of it, when it is a file) that the
+// volume cannot take as given is refused; empty when every name can be taken.
+std::string nameRefusedUnder(const std::string& source) {
     const std::filesystem::path root(source);
     std::error_code ec;
     if (!std::filesystem::is_directory(root, ec)) {
-        return FatName::shortNameBeyondAscii(root.filename().string()) ? root.filename().string() : std::string();
+        return whyNameRefused(root.filename().string(), root.filename().string());
     }
     for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        if (FatName::shortNameBeyondAscii(it->path().filename().string())) {
-            return std::filesystem::relative(it->path(), root, ec).string();
+        // Lexically: a symbolic link is named by its own path, not its target's.
+        const std::string why =
+            whyNameRefused(it->path().filename().string(), it->path().lexically_relative(root).string());
+        if (!why.empty()) {
+            return why;
         }
     }
     return {};
@@ -177,7 +208,7 @@ std::string readsBackAs(const std::string& source, const std::string& image, con
     std::string errors;
     std::string differs;
     if (!run({"mcopy", "-s", "-n", "-Q", "-i", image, "::/", folder + "/"}, errors)) {
-        differs = "the volume cannot be read back: " + errors;
+        differs = "the volume cannot be read back: " + toolSaid(errors);
     } else if (const std::string entry = CopiedTree::firstDifference(source, folder); !entry.empty()) {
         differs = whyNotStored(entry);
     }
@@ -247,10 +278,8 @@ bool VirtualDevice::copyIn(const std::string& source, std::string* refusal) {
         } else {
             *refusal = "nothing to copy at " + source;
         }
-        if (const std::string name = refusal->empty() ? nameOutsideCodePage(source) : ""; !name.empty()) {
-            *refusal = name + ": this volume would keep its name as a short name of code page 850, which reads "
-                              "otherwise in GBK; a name of plain letters, or one given a long name (longer, or of "
-                              "mixed case), is kept as given";
+        if (refusal->empty()) {
+            *refusal = nameRefusedUnder(source);
         }
         if (!refusal->empty()) {
             return false;
@@ -263,9 +292,7 @@ bool VirtualDevice::copyIn(const std::string& source, std::string* refusal) {
         if (!run(args, errors)) {
             *refusal = room.overflow(source, root.data(), m_activeUnit);
             if (refusal->empty()) {
-                // Its last line's end is the tool's, not part of the text.
-                errors.erase(errors.find_last_not_of(" \n") + 1);
-                *refusal = "the volume of unit " + std::to_string(m_activeUnit) + " refuses it: " + errors;
+                *refusal = "the volume of unit " + std::to_string(m_activeUnit) + " refuses it: " + toolSaid(errors);
             }
             return false;
         }

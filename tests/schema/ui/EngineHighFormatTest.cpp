@@ -517,6 +517,49 @@ TEST(EngineHighFormatCopy, NamesTheVolumeWouldChangeFailTheCopy)
     }
 }
 
+// A copy holding a name no FAT long name can hold (a control character, one
+// of " * / : < > ? \ |, bytes that are no UTF-8), a file's or a folder's,
+// fails its device before the copy tool runs, with a cause on one line that
+// names the first such entry under the folder and the character. A name the
+// tool refuses without a word (a DOS device's) still gets a cause.
+TEST(EngineHighFormatCopy, NamesFatCannotHoldAreRefusedNamingTheEntry)
+{
+    struct Refused {
+        std::string content;
+        std::vector<std::string> names;
+        std::string cause;
+    };
+    const std::string holds = ", which FAT names cannot hold";
+    const Refused devices[] = {
+        {"stars", {"plain.txt", "a*b?.txt"}, "a*b?.txt: its name holds '*'" + holds},
+        {"line-feed", {"sub/a\nb.txt"}, "sub/a\\x0Ab.txt: its name holds the control character \\x0A" + holds},
+        {"tab", {"a\tb.txt"}, "a\\x09b.txt: its name holds the control character \\x09" + holds},
+        {"return", {"a\rb.txt"}, "a\\x0Db.txt: its name holds the control character \\x0D" + holds},
+        {"colon", {"a:b.txt"}, "a:b.txt: its name holds ':'" + holds},
+        {"marks", {"数据/x\"y<z>|.txt"}, "数据/x\"y<z>|.txt: its name holds '\"'" + holds},
+        {"backslash", {"a\\b.txt"}, "a\\b.txt: its name holds '\\'" + holds},
+        {"folder", {"odd>dir/plain.txt"}, "odd>dir: its name holds '>'" + holds},
+        {"not-utf8", {"ok/\xFF\xFE.bin"}, "ok/\\xFF\\xFE.bin: its name is no UTF-8 text" + holds},
+        {"device-name", {"con"}, "the volume of unit 0 refuses it: the copy tool failed without saying why"},
+    };
+    const Station6716 station;
+    const int ports = static_cast<int>(std::size(devices));
+    Engine engine(ports, FUNCTION_FACTORY);
+    ASSERT_TRUE(engine.ui().waitLayerReady());
+    for (int port = 0; port < ports; ++port) {
+        const Refused& d = devices[port];
+        plugAndStart(engine, port, "Refused-" + contentWith(d.content, d.names),
+                     {{DISK_REMOVABLE, 60000, d.content}, {DISK_REMOVABLE, REST, ""}});
+    }
+    for (int port = 0; port < ports; ++port) {
+        const Refused& d = devices[port];
+        SCOPED_TRACE(d.content);
+        expectFailed(engine, port, DeviceCode::FILE_COPY_FAILED, d.cause);
+        EXPECT_EQ(engine.ui().lastCause(port).find('\n'), std::string::npos);
+        EXPECT_EQ(opsOf(engine, port, OpKind::Copy), 1);
+    }
+}
+
 // Labels reach both places of the volume as 11 bytes of the code page,
 // never half a double-byte character; one FAT does not allow fails its
 // device with 0x8013 and says why before anything is written. A label
