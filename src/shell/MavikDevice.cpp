@@ -1,6 +1,5 @@
 #include "shell/MavikDevice.h"
 
-#include <QPointer>
 #include <functional>
 
 #include "core/Sector.h"
@@ -44,17 +43,37 @@ std::string look(const char* key) { return utils::toAnsi(MavikLang::text(key)); 
 
 bool factoryMode() { return UsbConfiguration::instance()->getCurrentFunction() == FUNCTION_FACTORY; }
 
-// Runs `work` on the channel's page on the GUI thread, while the page lives.
-void onPage(page::MavikChan* channel, std::function<void(page::PageConfig&)> work)
+// Runs `work` on the channel on the GUI thread, while the channel lives:
+// its page and controls are named there only.
+void onChannel(page::MavikChan* channel, std::function<void(page::MavikChan&)> work)
 {
-    page::PageConfig* shown = channel != nullptr ? channel->page.load() : nullptr;
-    if (shown == nullptr) {
+    if (channel == nullptr) {
         return;
     }
-    QPointer<page::PageConfig> page(shown);
-    mfc::runOnGui([page, work = std::move(work)] {
-        if (page) {
-            work(*page);
+    mfc::runOnGui([channel, alive = channel->lifetime(), work = std::move(work)] {
+        if (!alive.expired()) {
+            work(*channel);
+        }
+    });
+}
+
+// Runs `work` on the channel's page on the GUI thread, while it lives.
+void onPage(page::MavikChan* channel, std::function<void(page::PageConfig&)> work)
+{
+    onChannel(channel, [work = std::move(work)](page::MavikChan& shown) {
+        if (shown.page != nullptr) {
+            work(*shown.page);
+        }
+    });
+}
+
+// Runs `work` on the channel's progress control on the GUI thread, while it
+// lives.
+void onProgressControl(page::MavikChan* channel, std::function<void(page::UProgressInfoCtrl&)> work)
+{
+    onChannel(channel, [work = std::move(work)](page::MavikChan& shown) {
+        if (shown.progress) {
+            work(*shown.progress);
         }
     });
 }
@@ -146,22 +165,17 @@ void MavikDevice::showState()
     const bool named = state != UI_NO_DISK && state != UI_FOUND && state != UI_UNPLUGGED;
     const ButtonView view = buttonView(state, getDevice() != nullptr, named ? deviceName() : std::string(),
                                        deviceIndex(), look);
-    page::PageConfig* shown = channel != nullptr ? channel->page.load() : nullptr;
-    if (shown == nullptr) {
-        return;
-    }
-    QPointer<page::PageConfig> page(shown);
-    const int labelId = channel->labelId;
     const QString text = utils::fromAnsi(view.text);
     const bool enabled = view.enabled;
-    mfc::runOnGui([page, labelId, text, enabled] {
-        if (!page) {
+    onChannel(channel, [text, enabled](page::MavikChan& shown) {
+        page::PageConfig* page = shown.page;
+        if (page == nullptr) {
             return;
         }
-        if (labelId != -1) {
-            page->SetDlgItemText(labelId, text);
+        if (shown.labelId != -1) {
+            page->SetDlgItemText(shown.labelId, text);
             if (page->isEnabled()) {
-                page->EnableDlgItem(labelId, enabled);
+                page->EnableDlgItem(shown.labelId, enabled);
             }
         }
         page->onDeviceStateShown();
@@ -244,9 +258,9 @@ void MavikDevice::setStatusText(const std::string& text)
 void MavikDevice::writeStatusLine(const std::string& text)
 {
     setStatusText(text);
-    if (channel != nullptr && channel->progress) {
-        channel->progress->setStateText(utils::fromAnsi(text));
-    }
+    onProgressControl(channel, [shown = utils::fromAnsi(text)](page::UProgressInfoCtrl& progress) {
+        progress.setStateText(shown);
+    });
 }
 
 void MavikDevice::onNewDevice(const Sptr<UiEvent>& event)
@@ -259,22 +273,18 @@ void MavikDevice::onReady(const Sptr<UiEvent>& event)
 {
     MavikApp* app = MavikApp::instance();
     const bool factory = factoryMode();
-    const bool autoStart = factory && app->config->getConfigInfo()->checkAutoStart();
-    page::UProgressInfoCtrl* progress = channel != nullptr ? channel->progress.data() : nullptr;
+    const bool autoStart = factory && app->config->checkAutoStart();
     std::string first;
     if (!factory) {
         // The device's settings become the pages' settings on the GUI thread,
-        // while the channel page lives (the manager may be gone); queued
-        // before the ready state, so whoever sees the device ready (the
-        // wizard's Next) sees its settings, password included.
-        Sptr<ConfigInfo> carried = event->getConfigInfo();
-        QPointer<page::PageSetting> page(app->uiMgr->getPage());
-        page::MavikConfig* holder = app->config;
-        mfc::runOnGui([carried, page, holder] {
+        // while the channel lives (the page may be detached); queued before
+        // the ready state, so whoever sees the device ready (the wizard's
+        // Next) sees its settings, password included.
+        onChannel(channel, [carried = event->getConfigInfo(), ui = app->uiMgr, holder = app->config](page::MavikChan&) {
             if (carried) {
                 holder->setConfigInfo(carried);
             }
-            if (page) {
+            if (page::PageSetting* page = ui->getPage()) {
                 page->reloadScanConfig();
             }
         });
@@ -286,10 +296,10 @@ void MavikDevice::onReady(const Sptr<UiEvent>& event)
     }
     if (autoStart) {
         onUserAction(ACTION_CLICK);
-        if (progress != nullptr) {
-            progress->setEmptyBar(false);
-            progress->setFullBar(false);
-        }
+        onProgressControl(channel, [](page::UProgressInfoCtrl& progress) {
+            progress.setEmptyBar(false);
+            progress.setFullBar(false);
+        });
         m_startTick.store(SystemInfo::getSystemTick());
         setStatusText(formatText("'%s' %s", deviceName().c_str(), look("begin the product process automatically").c_str()));
     } else {
@@ -302,15 +312,15 @@ void MavikDevice::onReady(const Sptr<UiEvent>& event)
         }
         setStatusText(readyLine(deviceName(), flash->getFlashId(), formatted,
                                 formatted ? builtCapacity(*device) : std::string(), look));
-        if (progress != nullptr) {
-            progress->setEmptyBar(true);
-        }
+        onProgressControl(channel, [](page::UProgressInfoCtrl& progress) { progress.setEmptyBar(true); });
     }
     if (!factory) {
         writeStatusLine(formatText("'%s' %s,%s", deviceName().c_str(), first.c_str(),
                                    look("press next to continue!").c_str()));
-    } else if (progress != nullptr) {
-        progress->setStateText(utils::fromAnsi(getStatusText()));
+    } else {
+        onProgressControl(channel, [shown = utils::fromAnsi(getStatusText())](page::UProgressInfoCtrl& progress) {
+            progress.setStateText(shown);
+        });
     }
     showIdentity(*device);
 }
@@ -346,19 +356,17 @@ void MavikDevice::showIdentity(UsbDevice& device)
 void MavikDevice::onProgress(const Sptr<UiEvent>& event)
 {
     Sptr<ProgressInfo> report = event->getProgressInfo();
-    if (channel == nullptr || channel->progressId == -1 || getState() == UI_UNPLUGGED || !report || !channel->progress) {
+    if (channel == nullptr || channel->progressId == -1 || getState() == UI_UNPLUGGED || !report) {
         return;
     }
-    channel->progress->setProgressInfo(report);
+    onProgressControl(channel, [report](page::UProgressInfoCtrl& progress) { progress.setProgressInfo(report); });
 }
 
 void MavikDevice::onStatus(const Sptr<UiEvent>& event)
 {
     const int code = event->getErrorCode();
     setState(code == DeviceCode::CANCELLED ? UI_STOPPED : UI_FAILED, event);
-    if (channel != nullptr && channel->progress) {
-        channel->progress->setFullBar(true);
-    }
+    onProgressControl(channel, [](page::UProgressInfoCtrl& progress) { progress.setFullBar(true); });
     m_busy.store(0);
     writeStatusLine(statusLine(code, look, event->getErrorCause()));
 }
@@ -381,9 +389,7 @@ void MavikDevice::onBuildOk(const Sptr<UiEvent>& event)
         }
         mode = device->getProScanMode();
     }
-    if (channel != nullptr && channel->progress) {
-        channel->progress->setFullBar(true);
-    }
+    onProgressControl(channel, [](page::UProgressInfoCtrl& progress) { progress.setFullBar(true); });
     writeStatusLine(buildOkLine(real, configured, m_elapsed.load(), mode, look));
     m_busy.store(0);
 }
@@ -392,10 +398,10 @@ void MavikDevice::onPlugOff(const Sptr<UiEvent>& event)
 {
     setState(UI_UNPLUGGED, event);
     sendToDevice(UI_SIG_RELEASED, event);
-    if (channel != nullptr && channel->progress) {
-        channel->progress->setEmptyBar(true);
-        channel->progress->setFullBar(false);
-    }
+    onProgressControl(channel, [](page::UProgressInfoCtrl& progress) {
+        progress.setEmptyBar(true);
+        progress.setFullBar(false);
+    });
     writeStatusLine(std::string());
     m_busy.store(0);
 }

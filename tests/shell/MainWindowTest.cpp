@@ -69,6 +69,8 @@ void whenOpen(Look look)
 
 class MainWindowTest : public ::testing::Test {
 protected:
+    // The quiet station's page is built before its body runs.
+    static void SetUpTestSuite() { test_support::qtApp(); }
     void SetUp() override
     {
         mfc::setMessageBoxService(m_boxes);
@@ -459,6 +461,20 @@ TEST_F(MainWindowTest, EjectCancelsEveryPortBeforeEjectingIt)
     EXPECT_EQ(station.sent(1), std::vector<int>({schema::UI_SIG_CANCEL, schema::UI_SIG_EJECT}));
     EXPECT_EQ(station.sent(2), std::vector<int>({schema::UI_SIG_EJECT}));
     EXPECT_EQ(station.record(0).getState(), usb::UI_EJECTING);
+}
+
+TEST_F(MainWindowTest, AutoStartStartsTheReadyPortsAndThoseThatGetReady)
+{
+    QuietStation station(2);
+    station.bind(0, usb::UI_READY);
+    station.bind(1, usb::UI_FOUND);
+    QTest::mouseClick(station.page().GetDlgItem(PageProgress::IDC_AUTO_START), Qt::LeftButton);
+    EXPECT_TRUE(shell::MavikApp::instance()->config->checkAutoStart());
+    EXPECT_EQ(station.sent(0), std::vector<int>({schema::UI_SIG_START}));
+    Sptr<schema::UiEvent> ready(new schema::UiEvent(schema::UI_SIG_READY));
+    ready->setDevice(&station.device(1));
+    station.record(1).onReady(ready);
+    EXPECT_EQ(station.sent(1), std::vector<int>({schema::UI_SIG_START}));
 }
 
 TEST_F(MainWindowTest, StartAllStartsEveryReadyPortAndABusyStationDoesNotEnd)

@@ -5,7 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <atomic>
+#include <memory>
 
 #include "page/base/UProgressInfoCtrl.h"
 
@@ -24,16 +24,22 @@ public:
     // The build information of the port's device, or a warning when the
     // port has none.
     void showBuildInfo();
+    // Expires as the channel goes. Other threads hand work for the channel to
+    // the GUI thread with it, and the work names the channel's widgets there
+    // only while it has not expired.
+    [[nodiscard]] std::weak_ptr<const void> lifetime() const { return m_alive; }
 
     // Created with the channel; the page's layout gives it its parent.
     QPointer<UProgressInfoCtrl> progress;
     QPointer<QWidget> labelWindow;
     int progressId = -1;
     int labelId = -1;
-    // Set on the GUI thread (the login pages pass it on) and read by the UI
-    // manager's thread.
-    std::atomic<PageConfig*> page{nullptr};
+    // The page the channel shows on; the login pages pass it on.
+    PageConfig* page = nullptr;
     PortRecord* device = nullptr;
+
+private:
+    std::shared_ptr<const void> m_alive = std::make_shared<int>(0);
 };
 
 }  // namespace Tessor::page

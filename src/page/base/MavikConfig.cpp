@@ -54,6 +54,18 @@ Sptr<ConfigInfo> MavikConfig::getConfigInfo() const
     return m_settings;
 }
 
+void MavikConfig::setAutoStart(bool on)
+{
+    Threads::Lock guard(m_settingsMutex);
+    m_settings->setAutopStart(on);
+}
+
+bool MavikConfig::checkAutoStart() const
+{
+    Threads::Lock guard(m_settingsMutex);
+    return m_settings->checkAutoStart();
+}
+
 int MavikConfig::commitConfigInfo()
 {
     m_uiMgr->setConfigInfo(Sptr<ConfigInfo>(new ConfigInfo(getConfigInfo())));

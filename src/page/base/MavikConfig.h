@@ -27,6 +27,10 @@ public:
     // Installs a copy of `info`; the caller's object is never shared.
     void setConfigInfo(const Sptr<schema::ConfigInfo>& info);
     Sptr<schema::ConfigInfo> getConfigInfo() const;
+    // The automatic start of the held settings: set by the production page,
+    // read by the UI manager's thread as each device gets ready.
+    void setAutoStart(bool on);
+    [[nodiscard]] bool checkAutoStart() const;
     // Hands a copy of the held settings to the UI manager and writes the
     // user profile from it; 0.
     int commitConfigInfo();

@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QTextLayout>
 #include <algorithm>
 #include <vector>
@@ -52,18 +51,6 @@ bool factoryMode()
     return schema::UsbConfiguration::instance()->getCurrentFunction() == schema::FUNCTION_FACTORY;
 }
 
-// Runs `change` on the control on the GUI thread, unless it is gone by then.
-template <typename Change>
-void onControl(UProgressInfoCtrl* control, Change change)
-{
-    QPointer<UProgressInfoCtrl> guard(control);
-    mfc::runOnGui([guard, change] {
-        if (guard) {
-            change(*guard);
-        }
-    });
-}
-
 }  // namespace
 
 UProgressInfoCtrl::UProgressInfoCtrl(QWidget* parent) : QWidget(parent)
@@ -86,38 +73,33 @@ int UProgressInfoCtrl::heightForLines(int lines) { return 2 * TEXT_ORIGIN.y() + 
 
 void UProgressInfoCtrl::setProgressInfo(const Sptr<schema::ProgressInfo>& report)
 {
+    ASSERT_GUI_THREAD();
     const int value = mapProgress(report->getStateId(), report->getCurrentProgress(), report->getTotalProgress());
-    const QString text = progressStateText(*report, value);
-    onControl(this, [value, text](UProgressInfoCtrl& control) {
-        control.m_current = value;
-        control.m_total = 100;
-        control.m_stateText = text;
-        control.update();
-    });
+    m_current = value;
+    m_total = 100;
+    m_stateText = progressStateText(*report, value);
+    update();
 }
 
 void UProgressInfoCtrl::setStateText(const QString& text)
 {
-    onControl(this, [text](UProgressInfoCtrl& control) {
-        control.m_stateText = text;
-        control.update();
-    });
+    ASSERT_GUI_THREAD();
+    m_stateText = text;
+    update();
 }
 
 void UProgressInfoCtrl::setEmptyBar(bool empty)
 {
-    onControl(this, [empty](UProgressInfoCtrl& control) {
-        control.m_emptyBar = empty;
-        control.update();
-    });
+    ASSERT_GUI_THREAD();
+    m_emptyBar = empty;
+    update();
 }
 
 void UProgressInfoCtrl::setFullBar(bool full)
 {
-    onControl(this, [full](UProgressInfoCtrl& control) {
-        control.m_fullBar = full;
-        control.update();
-    });
+    ASSERT_GUI_THREAD();
+    m_fullBar = full;
+    update();
 }
 
 const QString& UProgressInfoCtrl::getStateText() const

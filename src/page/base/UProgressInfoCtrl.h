@@ -1,7 +1,6 @@
 // The progress control of a channel: draws its own bar and its state line,
 // wrapped where the control is high enough for more lines.
-// Reports and texts may come from any thread; they are handed to the GUI
-// thread in order, where the control keeps and paints them.
+// GUI thread only: reports from other threads come through the channel.
 #pragma once
 
 #include <QFont>
@@ -21,13 +20,10 @@ public:
     // The height that holds `lines` lines of the state text.
     static int heightForLines(int lines);
 
-    // Any thread.
     void setProgressInfo(const Sptr<schema::ProgressInfo>& report);
     void setStateText(const QString& text);
     void setEmptyBar(bool empty);
     void setFullBar(bool full);
-
-    // GUI thread.
     const QString& getStateText() const;
     int getCurrent() const;
     int getTotal() const;

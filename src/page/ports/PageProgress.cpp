@@ -294,7 +294,7 @@ void PageProgress::OnClickedEjectAll()
 void PageProgress::OnClickedAutoStart()
 {
     const bool checked = IsDlgButtonChecked(IDC_AUTO_START) != 0;
-    m_runSettings->setAutopStart(checked);
+    holder->setAutoStart(checked);
     if (checked) {
         OnClickedStartAll();
     }

@@ -138,7 +138,7 @@ void PageUdisk::buildControls()
 
 QComboBox* PageUdisk::addCombo(int id, const QStringList& items)
 {
-    auto* box = new QComboBox;
+    auto* box = new QComboBox(this);
     box->addItems(items);
     addControl(id, box);
     return box;
@@ -146,21 +146,21 @@ QComboBox* PageUdisk::addCombo(int id, const QStringList& items)
 
 QLineEdit* PageUdisk::addEdit(int id)
 {
-    auto* line = new QLineEdit;
+    auto* line = new QLineEdit(this);
     addControl(id, line);
     return line;
 }
 
 QCheckBox* PageUdisk::addCheck(int id, const QString& caption)
 {
-    auto* box = new QCheckBox(caption);
+    auto* box = new QCheckBox(caption, this);
     addControl(id, box);
     return box;
 }
 
 QRadioButton* PageUdisk::addRadio(int id, const QString& caption, QButtonGroup* group)
 {
-    auto* button = new QRadioButton(caption);
+    auto* button = new QRadioButton(caption, this);
     group->addButton(button);
     addControl(id, button);
     return button;

@@ -105,6 +105,7 @@ protected:
 
 private:
     void buildControls();
+    // Controls owned by the page, hidden ones too, until a layout places them.
     QComboBox* addCombo(int id, const QStringList& items);
     QLineEdit* addEdit(int id);
     QCheckBox* addCheck(int id, const QString& caption);

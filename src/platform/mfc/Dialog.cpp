@@ -33,6 +33,8 @@ namespace {
 // have had it already.
 class MessageFilter : public QObject {
 public:
+    using QObject::QObject;
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // The GUI queue's wake-ups are posted by other threads: their events
@@ -97,8 +99,9 @@ private:
 
 void installMessageFilter()
 {
+    // The application owns it: it goes with the application.
     [[maybe_unused]] static MessageFilter* filter = [] {
-        auto* f = new MessageFilter();
+        auto* f = new MessageFilter(QCoreApplication::instance());
         QCoreApplication::instance()->installEventFilter(f);
         return f;
     }();

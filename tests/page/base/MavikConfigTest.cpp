@@ -2,6 +2,8 @@
 // converted, and committed to the engine and the user profile.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "utils/AnsiText.h"
 #include "schema/ui/EngineHarness.h"
 #include "usb/profile/ProfileUser.h"
@@ -78,6 +80,24 @@ TEST_F(MavikConfigTest, CommitHandsACopyToTheEngineAndWritesTheUserProfile)
     EXPECT_NE(m_ui.getConfigInfo().get(), holder.getConfigInfo().get());
     usb::ProfileUser reread("SettingInformation");
     EXPECT_EQ(reread.getConfigInfo()->getProductString(), "Committed Disk");
+}
+
+// The production page sets it on the GUI thread while the UI manager's
+// thread reads it for each device that gets ready.
+TEST_F(MavikConfigTest, AutoStartSetOnOneThreadIsSeenOnAnotherAndKeptByCopies)
+{
+    page::MavikConfig holder(&m_ui);
+    ASSERT_FALSE(holder.checkAutoStart());
+    std::thread reader([&holder] {
+        while (!holder.checkAutoStart()) {
+            std::this_thread::yield();
+        }
+    });
+    holder.setAutoStart(true);
+    reader.join();
+    EXPECT_TRUE(ConfigInfo(holder.getConfigInfo()).checkAutoStart());
+    holder.setAutoStart(false);
+    EXPECT_FALSE(holder.getConfigInfo()->checkAutoStart());
 }
 
 }  // namespace

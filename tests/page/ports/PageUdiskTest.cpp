@@ -9,11 +9,13 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 #include "page/ports/CFlashConfigPage.h"
 #include "page/base/FlashPartTable.h"
@@ -114,6 +116,23 @@ TEST_F(UdiskPage, TheDefaultPasswordIsHiddenWithItsLabel)
 {
     EXPECT_FALSE(m_page->GetDlgItem(PageUdisk::IDC_PASSWORD)->isVisible());
     EXPECT_FALSE(m_page->GetDlgItem(page::PageSetting::PASSWORD_LABEL)->isVisible());
+}
+
+TEST_F(UdiskPage, TheHiddenControlsStayHiddenAndGoWithThePage)
+{
+    const int ids[] = {PageUdisk::IDC_LED_STATUS, PageUdisk::IDC_LED_FREQUENCY, PageUdisk::IDC_BLOCK_MODE,
+                       PageUdisk::IDC_AUTO_START, PageUdisk::POLICY_RATIONAL_RADIO, PageUdisk::POLICY_RATIONAL_RADIO + 1};
+    std::vector<QPointer<QWidget>> hidden;
+    for (const int id : ids) {
+        QWidget* control = m_page->GetDlgItem(id);
+        ASSERT_NE(control, nullptr) << id;
+        EXPECT_FALSE(control->isVisible()) << id;
+        hidden.emplace_back(control);
+    }
+    m_station.reset();
+    for (const QPointer<QWidget>& control : hidden) {
+        EXPECT_TRUE(control.isNull());
+    }
 }
 
 TEST_F(UdiskPage, TextEditsAreCutAtTheirLimitAndFirstForbiddenCharacter)
