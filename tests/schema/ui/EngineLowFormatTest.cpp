@@ -590,6 +590,29 @@ INSTANTIATE_TEST_SUITE_P(ChipSets, EngineInPlace,
                                     (test.param.priority == 0 ? "BlockMode" : "PageMode");
                          });
 
+// A factory run on port 0 that builds the device with two copies of its
+// system area; the copies in the order of their table pages.
+std::vector<system_area::Copy> buildTwoCopies(Engine& factory, const std::string& folder)
+{
+    plugAndStart(factory, 0, folder);
+    EXPECT_EQ(factory.waitRunEnded(0), "StateBuildOk");
+    std::vector<system_area::Copy> copies = system_area::read(folder).copies;
+    std::sort(copies.begin(), copies.end(),
+              [](const system_area::Copy& a, const system_area::Copy& b) { return a.tablePage < b.tablePage; });
+    return copies;
+}
+
+// The released device formatted again from its saved bitmaps, so the
+// copies land where they did, with `page` taking nothing; the device's keys
+// before.
+test_support::DeviceKeys formatAgainFailingAt(Engine& factory, const std::string& folder, int64_t page)
+{
+    const test_support::DeviceKeys clean = test_support::readDeviceIni(folder);
+    test_support::writeDeviceIni(folder, clean, test_support::faultRule("ProgramFailPages=" + std::to_string(page)));
+    plugAndStart(factory, 0, folder, 3);
+    return clean;
+}
+
 // A factory run that ends after copy 0's table was written leaves a table
 // and little of what it leads to: no code, flag table, build information or
 // second copy. A user or login run refuses such a device at its plug with
@@ -604,22 +627,13 @@ TEST_P(EngineHalfBuilt, UserAndLoginRunsRefuseADeviceWhoseFactoryRunEndedAfterIt
     {
         Engine factory(1, FUNCTION_FACTORY);
         ASSERT_TRUE(factory.ui().waitLayerReady());
-        plugAndStart(factory, 0, folder);
-        ASSERT_EQ(factory.waitRunEnded(0), "StateBuildOk");
-        const system_area::SystemArea built = system_area::read(folder);
-        ASSERT_EQ(built.copies.size(), 2u);
-        const system_area::Copy& first = *std::min_element(
-            built.copies.begin(), built.copies.end(),
-            [](const system_area::Copy& a, const system_area::Copy& b) { return a.tablePage < b.tablePage; });
-        ASSERT_FALSE(first.codePages.empty());
-        // Formatted again from its saved bitmaps, so the copies land where
-        // they did, the run fails at copy 0's first code page.
+        const std::vector<system_area::Copy> copies = buildTwoCopies(factory, folder);
+        ASSERT_EQ(copies.size(), 2u);
+        ASSERT_FALSE(copies[0].codePages.empty());
+        // The run fails at copy 0's first code page.
         release(factory, 0);
-        const test_support::DeviceKeys clean = test_support::readDeviceIni(folder);
-        test_support::writeDeviceIni(folder, clean,
-                                     test_support::faultRule("ProgramFailPages=" + std::to_string(first.codePages[0])));
         const size_t before = factory.ui().reports(0).size();
-        plugAndStart(factory, 0, folder, 3);
+        const test_support::DeviceKeys clean = formatAgainFailingAt(factory, folder, copies[0].codePages[0]);
         EXPECT_EQ(leaveLowFormat(factory, 0, before),
                   (std::vector<Report>{{UI_SIG_FOUND, 0, 0}, {UI_SIG_READY, 0, 0}, {UI_SIG_STATUS, 0, 0x800A}}));
         release(factory, 0);
@@ -663,21 +677,12 @@ TEST(EngineHalfBuiltCopy, AUserRunRefusesA6605WhoseSecondCopyListsNoCodeBeforeWr
     {
         Engine factory(1, FUNCTION_FACTORY);
         ASSERT_TRUE(factory.ui().waitLayerReady());
-        plugAndStart(factory, 0, folder);
-        ASSERT_EQ(factory.waitRunEnded(0), "StateBuildOk");
-        const system_area::SystemArea built = system_area::read(folder);
-        ASSERT_EQ(built.copies.size(), 2u);
-        const system_area::Copy& second = *std::max_element(
-            built.copies.begin(), built.copies.end(),
-            [](const system_area::Copy& a, const system_area::Copy& b) { return a.tablePage < b.tablePage; });
-        ASSERT_GE(second.codeIndexPage, 0);
-        // Formatted again from its saved bitmaps, so the copies land where
-        // they did; the second copy's index page takes nothing.
+        const std::vector<system_area::Copy> copies = buildTwoCopies(factory, folder);
+        ASSERT_EQ(copies.size(), 2u);
+        ASSERT_GE(copies[1].codeIndexPage, 0);
+        // The second copy's index page takes nothing.
         release(factory, 0);
-        const test_support::DeviceKeys clean = test_support::readDeviceIni(folder);
-        test_support::writeDeviceIni(
-            folder, clean, test_support::faultRule("ProgramFailPages=" + std::to_string(second.codeIndexPage)));
-        plugAndStart(factory, 0, folder, 3);
+        const test_support::DeviceKeys clean = formatAgainFailingAt(factory, folder, copies[1].codeIndexPage);
         EXPECT_EQ(factory.waitRunEnded(0), "StateError");
         release(factory, 0);
         test_support::writeDeviceIni(folder, clean);
