@@ -350,6 +350,12 @@ TEST(TessorToolTest, RefusedProfileValuesFailTheDeviceAndSayWhy)
         {{{"VolumeLabel0", "A:B"}},
          "UserSetting.ini: VolumeLabel0=A:B volume label \"A:B\" holds ':', which FAT does not allow in a label",
          "Create File System Failed!(0x8013) "},
+        // The second asks for what the encrypted first leaves: beside the
+        // login unit, which is larger than the first, it does not fit.
+        {{{"capacityPolicy", "1"}, {"PtnEncrypt0", "1"}, {"Password", "abc"}, {"PtnCapacity0", "20000"},
+          {"PtnCapacity1", "213472"}},
+         "partition 1 of 213472 sectors does not fit beside the login unit's 24576 sectors: 208896 of the 233472 "
+         "sectors are left for it"},
         // Laid out, its hidden unit is a CD-ROM that takes no image.
         {{{"PtnCapacity0", "60000"}, {"PtnType0", "2"}, {"PtnEncrypt0", "1"}, {"Password", "abc"}},
          "build CDROM partition failed on disk UDISK-0: no ISO image is set for this CD-ROM unit",

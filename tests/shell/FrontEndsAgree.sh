@@ -3,12 +3,15 @@
 # console tool and the window each run a station laid out from the samples,
 # with automatic start, and build a device of the same make from the sample
 # profile, then from one whose CD-ROM partition comes before a local and a
-# removable disk, then from one whose last partition fits exactly. Both
-# devices must hold the same units, every one of them read back by fsck.fat,
-# mtools, sfdisk or xorriso.
-# Usage: FrontEndsAgree.sh TESSOR MAVIK USBSIM CODETREE SAMPLES
+# removable disk, then from one whose last partition fits exactly, then from
+# one whose encrypted first partition's login unit has a partition fit
+# exactly beside it. Both devices must hold the same units, every one of them
+# read back by fsck.fat, mtools, sfdisk or xorriso. A profile whose open
+# partition does not fit beside the login unit fails the device on both, a
+# plain device and a photo frame, with 0x8020 naming that partition.
+# Usage: FrontEndsAgree.sh TESSOR MAVIK USBSIM CODETREE DPFTREE SAMPLES
 set -eu
-tessor=$1 mavik=$2 usbsim=$3 codetree=$4 samples=$5
+tessor=$1 mavik=$2 usbsim=$3 codetree=$4 dpftree=$5 samples=$6
 # Generous, for the sanitizer builds on a loaded machine: only a fault waits this long.
 limit=240
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessor-front-XXXXXX")
@@ -50,15 +53,46 @@ profile_exact_fit() {
     -e 's/^PtnCapacity1=.*/PtnCapacity1=10000/' -e 's/^PtnType1=.*/PtnType1=1/' "$1"
 }
 units_exact_fit="removable local"
+# An encrypted first partition of 100,000 sectors is the login unit, with the
+# login image's content, and the hidden unit behind the second, which takes
+# exactly the 132,448 sectors it leaves.
+profile_login_fit() {
+  sed -i -e 's/^capacityPolicy=.*/capacityPolicy=1/' -e 's/^PtnEncrypt0=.*/PtnEncrypt0=1/' \
+    -e 's/^Password=.*/Password=sesame/' -e 's/^PtnCapacity0=.*/PtnCapacity0=100000/' \
+    -e 's/^PtnCapacity1=.*/PtnCapacity1=132448/' -e "s#^CopyPath1=.*#CopyPath1=$work/copy#" "$1"
+}
+units_login_fit="removable removable:copy removable"
+# Beside the login unit the second partition, which asks for what the first
+# leaves, does not fit: the first is smaller than the login unit.
+profile_login_refused() {
+  profile_login_fit "$1"
+  sed -i -e 's/^PtnCapacity0=.*/PtnCapacity0=20000/' -e 's/^PtnCapacity1=.*/PtnCapacity1=212448/' "$1"
+}
+refused_login_refused="partition 1 of 212448 sectors does not fit beside the login unit's 24576 sectors: 207872 of the 232448 sectors are left for it"
+# A photo frame of 64 photos, whose areas leave it fewer sectors: the second
+# is cut to what the first leaves.
+profile_frame_login_refused() {
+  profile_login_fit "$1"
+  sed -i -e 's/^PtnCapacity0=.*/PtnCapacity0=20000/' -e 's/^PtnCapacity1=.*/PtnCapacity1=200000/' "$1"
+}
+frame_frame_login_refused=1
+refused_frame_login_refused="partition 1 of [0-9]+ sectors does not fit beside the login unit's 24576 sectors: [0-9]+ of the [0-9]+ sectors are left for it"
 
 
 # Builds a device with TOOL (tessor or mavik) from PROFILE on a station of
-# its own and exports its units into the station's folder "export".
+# its own and exports its units into the station's folder "export"; a
+# profile with a refusal fails the device with 0x8020 and that cause.
 produce() {
   local tool=$1 profile=$2 station=$work/$1-$2
+  local frame=frame_$profile refused=refused_$profile
   mkdir -p "$station/ports"
   cp -r "$samples/." "$station/"
   "$codetree" "$station" >/dev/null
+  if [ -n "${!frame:-}" ]; then
+    "$dpftree" "$station" >/dev/null
+    sed -i 's/^DpfSupport .*/DpfSupport       bool    True/' "$station/tessor.cfg"
+    sed -i 's/^MaxPhotoCount=.*/MaxPhotoCount=64/' "$station/releases/usr/etc/DpfConfig.ini"
+  fi
   local settings=$station/releases/usr/etc/UserSetting.ini
   sed -i 's/^autoStart=0/autoStart=1/' "$settings"
   "profile_$profile" "$settings"
@@ -73,6 +107,13 @@ produce() {
     "$usbsim" plug "$station/ports" 0 "$station/device" >/dev/null
     if ! await "$station/tessor.log" "Next State is 'State(BuildOk|Error)'"; then
       fail "$tool, $profile: the device's road did not end"
+    elif [ -n "${!refused:-}" ]; then
+      await "$station/tessor.log" "0x8020" || true
+      grep -qE "usable sectors: ${!refused}$" "$station/tessor.log" ||
+        fail "$tool, $profile: the device was not refused naming the partition: $(grep -m 3 ' ERR ' "$station/tessor.log")"
+      # The console prints the report whole; the window logs its code.
+      grep -qE "\(0x8020\) ${!refused}|Error Code 8020\(0x8020\)" "$station/out" "$station/tessor.log" ||
+        fail "$tool, $profile: no report of 0x8020"
     elif ! grep -q "Next State is 'StateBuildOk'" "$station/tessor.log"; then
       fail "$tool, $profile: the device was not built: $(grep -m 3 ' ERR ' "$station/tessor.log")"
     fi
@@ -134,7 +175,12 @@ check_units() {
   [ ! -e "$folder/lun$slot.img" ] || fail "$what: more units than $expected"
 }
 
-for profile in sample cdrom_first exact_fit; do
+for profile in login_refused frame_login_refused; do
+  for tool in tessor mavik; do
+    produce "$tool" "$profile"
+  done
+done
+for profile in sample cdrom_first exact_fit login_fit; do
   units=units_$profile
   for tool in tessor mavik; do
     produce "$tool" "$profile"

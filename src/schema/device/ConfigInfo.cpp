@@ -359,22 +359,30 @@ Sptr<ConfigInfo> ConfigInfo::update(int sectors) const
     return fitted(m_onDevice, sectors);
 }
 
-DeviceResult ConfigInfo::laidOut() const
+UnitLayout ConfigInfo::units(bool dummyAllowed, const std::string& loginIsoFile) const
 {
+    const auto refused = [](const std::string& why) {
+        return UnitLayout::refused(DeviceResult::failure(DeviceCode::CAPACITY_TOO_SMALL, why));
+    };
     if (!m_leftOut.empty()) {
-        return DeviceResult::failure(DeviceCode::CAPACITY_TOO_SMALL, m_leftOut);
+        return refused(m_leftOut);
     }
     const std::vector<Sptr<PartInfo>> parts = partitions();
     if (parts.empty()) {
-        return DeviceResult::failure(DeviceCode::CAPACITY_TOO_SMALL, "no partition is laid out");
+        return refused("no partition is laid out");
     }
     for (size_t i = 0; i < parts.size(); ++i) {
         if (parts[i]->getCapacity() == 0) {
-            return DeviceResult::failure(DeviceCode::CAPACITY_TOO_SMALL,
-                                         "partition " + std::to_string(i) + " has no sectors");
+            return refused("partition " + std::to_string(i) + " has no sectors");
         }
     }
-    return DeviceResult::success();
+    return UnitLayout::of(parts, m_realCapacity, m_configCapacity, dummyAllowed, loginIsoFile);
+}
+
+DeviceResult ConfigInfo::laidOut() const
+{
+    const UsbConfiguration* station = UsbConfiguration::instance();
+    return units(station->getChipSet() != CHIPSET_6706, station->getLoginIsoFile()).result();
 }
 
 Sptr<ConfigInfo> ConfigInfo::asked() const

@@ -12,6 +12,7 @@
 #include "schema/data/OwnedChildren.h"
 #include "schema/device/PartInfo.h"
 #include "schema/device/ScanConfig.h"
+#include "schema/device/UnitLayout.h"
 
 namespace Tessor::schema {
 
@@ -107,9 +108,15 @@ public:
     // Empty when they cannot be.
     [[nodiscard]] Sptr<ConfigInfo> update(int sectors) const;
     using BaseData::update;
-    // Success when a device can be built with these partitions: one at
-    // least, and every one asked laid with sectors of its own; otherwise
-    // CAPACITY_TOO_SMALL naming the first that is not.
+    // The units a device presents for these partitions, laid within the
+    // real capacity (past it in dummy mode, which `dummyAllowed` permits),
+    // or CAPACITY_TOO_SMALL naming the first partition asked that gets no
+    // unit of its own: none is laid out, one the fit left out or without
+    // sectors, one that does not fit beside an encrypted first partition's
+    // login unit.
+    [[nodiscard]] UnitLayout units(bool dummyAllowed, const std::string& loginIsoFile) const;
+    // Success when a device of this station's chip set can be built with
+    // these partitions; otherwise why not, as units() gives it.
     [[nodiscard]] DeviceResult laidOut() const;
 
     // Forced flash model for identification; applied from the settings page.

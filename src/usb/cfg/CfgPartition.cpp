@@ -1,5 +1,7 @@
 #include "usb/cfg/CfgPartition.h"
 
+#include <optional>
+
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
@@ -17,9 +19,6 @@ using schema::SystemInfo;
 namespace {
 
 constexpr int kMinLuns = 4;
-constexpr uint32_t kDummyReserveSmall = 2048;
-constexpr uint32_t kDummyReserveLarge = 49152;
-constexpr int kSmallFlashSectors = 65536;
 
 int32_t lunDiskType(int partDiskType)
 {
@@ -105,199 +104,42 @@ DeviceResult CfgPartition::finish(schema::UsbDevice* device)
 
 DeviceResult CfgPartition::finish(schema::ConfigInfo& settings, const std::string& loginIsoFile)
 {
-    // No unit is laid out for a partition asked for that has no sectors of
-    // its own: the device would be built without it.
-    if (DeviceResult laid = settings.laidOut(); !laid.ok()) {
+    const schema::UnitLayout layout = settings.units(m_variant != CfgVariant::V6706, loginIsoFile);
+    if (const DeviceResult& laid = layout.result(); !laid.ok()) {
         CPLOG(3, "%s: %s, settings refused (0x%X)", getName(), laid.cause().c_str(), laid.code());
         return laid;
     }
     clearData();
-    LunCount = 0;
-    m_udisk.totalCapacity = 0;
-    m_udisk.highFormatPending = 0;
-
-    const int64_t real = settings.getRealCapacity();
-    const int64_t configured = settings.getConfigCapacity();
-    const bool dummyMode = m_variant != CfgVariant::V6706 && configured > real;
-    const uint32_t reserve = real < kSmallFlashSectors ? kDummyReserveSmall : kDummyReserveLarge;
-    bool encrypted = false;
-    uint64_t merged = 0;
-    DeviceResult result = DeviceResult::success();
-
-    const int parts = settings.getPartCount();
-    for (int i = 0; i < parts && result.ok(); ++i) {
-        Sptr<PartInfo> part = settings.getPartInfo(i);
-        TESSOR_ASSERT(part);
-        const uint32_t capacity = static_cast<uint32_t>(part->getCapacity());
-        const bool fits = static_cast<int64_t>(capacity) <= real - m_udisk.totalCapacity;
-        if (i == 0 && part->getIsEncrypted()) {
-            CPLOG(7, "Add encrypted LUN");
-            result = addEncryptedLun(i, part, loginIsoFile);
-            encrypted = true;
-        } else if (encrypted) {
-            if (fits) {
-                CPLOG(7, "Add normal LUN");
-                result = addNormalLun(i, part, capacity, false, true);
-            } else {
-                // Kept inside the hidden LUN of the encrypted partition.
-                merged += capacity;
-            }
-        } else if (!fits && dummyMode) {
-            result = addDummyEnding(i, part, static_cast<uint32_t>(configured), reserve,
-                                    static_cast<uint32_t>(real));
-            break;
-        } else if (!fits) {
-            // Outside dummy mode a LUN past the flash would lose what is written there.
-            result = refuse(i, "reaches past the flash");
-        } else {
-            CPLOG(7, "Add normal LUN");
-            result = addNormalLun(i, part, capacity, false, true);
-        }
+    for (const schema::LaidUnit& unit : layout.units()) {
+        record(unit);
     }
-
-    if (result.ok() && encrypted) {
-        Sptr<PartInfo> first = settings.getPartInfo(0);
-        const uint64_t hiddenCapacity = first->getCapacity() + merged;
-        if (hiddenCapacity > UINT32_MAX) {
-            result = refuse(0, "is too large");
-        } else if (!dummyMode) {
-            CPLOG(7, "Add hidden LUN");
-            const int64_t end = int64_t(m_udisk.totalCapacity) + int64_t(hiddenCapacity) - kLoginSectors;
-            result = end > real ? refuse(0, "reaches past the flash")
-                                : addNormalLun(0, first, static_cast<uint32_t>(hiddenCapacity), true, true);
-        } else {
-            CPLOG(7, "Add dummy hidden LUN");
-            result = addDummyLun(0, first, static_cast<uint32_t>(hiddenCapacity), true);
-            if (result.ok()) {
-                m_udisk.CapDummy = static_cast<uint32_t>(real) - reserve;
-                result = addNormalLun(0, first, reserve, true, false);
-            }
-        }
-    }
-
     padToFourLuns();
+    LunCount = static_cast<uint8_t>(layout.visible());
+    m_udisk.totalCapacity = layout.total();
+    m_udisk.highFormatPending = 0;
     m_udisk.udiskReserved = 0;
-    return result;
-}
-
-DeviceResult CfgPartition::addDummyEnding(int index, Sptr<PartInfo> part, uint32_t configCapacity,
-                                          uint32_t reserve, uint32_t realCapacity)
-{
-    CPLOG(7, "Add dummy LUN");
-    if (DeviceResult added = addDummyLun(index, part, configCapacity - m_udisk.totalCapacity, false); !added.ok()) {
-        return added;
+    if (const std::optional<uint32_t> reserve = layout.dummyReserveStart()) {
+        m_udisk.CapDummy = *reserve;
     }
-    CPLOG(7, "Add normal LUN with real capacity");
-    m_udisk.CapDummy = realCapacity - reserve;
-    return addNormalLun(index, part, reserve + kLoginSectors, true, false);
-}
-
-DeviceResult CfgPartition::refuse(int index, const std::string& why)
-{
-    const std::string refusal = "partition " + std::to_string(index) + " " + why;
-    CPLOG(3, "%s: %s, settings refused (0x%X)", getName(), refusal.c_str(), schema::DeviceCode::CAPACITY_TOO_SMALL);
-    return DeviceResult::failure(schema::DeviceCode::CAPACITY_TOO_SMALL, refusal);
-}
-
-DeviceResult CfgPartition::appendLun(int index, Sptr<LunInfo> lun)
-{
-    if (getCount() >= LunTableLayout::kSlots) {
-        return refuse(index, "needs a fifth LUN");
-    }
-    addData(Sptr<BaseData>(lun));
     return DeviceResult::success();
 }
 
-DeviceResult CfgPartition::addEncryptedLun(int index, Sptr<PartInfo> part, const std::string& loginIsoFile)
+void CfgPartition::record(const schema::LaidUnit& unit)
 {
-    Sptr<PartInfo> copy(new PartInfo(part));
     Sptr<LunInfo> lun(new LunInfo());
     LunFields& f = lun->fields();
-    f.WriteProtect = 1;
-    f.DiskType = part->getDiskType() == schema::DISK_LOCAL ? 0x00 : 0x80;
-    f.DiskBlockSize = 0;
-    f.CdromRefresh = 0;
-    f.StartSector = m_udisk.totalCapacity;
-    f.Capacity = kLoginSectors;
-    f.DiskForLun = LunCount;
-    copy->setDiskType(schema::DISK_REMOVABLE);
-    copy->setWriteProtected(true);
-    copy->setCopyPath(loginIsoFile);
-    copy->setVolumeLabel("login");
-    copy->setCapacity(kLoginSectors);
-    copy->setPartitionIndex(LunCount);
-    lun->setPartInfo(copy);
-    DeviceResult result = appendLun(index, lun);
-    if (result.ok()) {
-        m_udisk.totalCapacity += kLoginSectors;
-        ++LunCount;
-    }
-    return result;
-}
-
-DeviceResult CfgPartition::addNormalLun(int index, Sptr<PartInfo> part, uint32_t capacity, bool hidden,
-                                        bool withDescriptor)
-{
-    return addLun(index, part, Placement{capacity, hidden, false, withDescriptor});
-}
-
-DeviceResult CfgPartition::addDummyLun(int index, Sptr<PartInfo> part, uint32_t capacity, bool hidden)
-{
-    return addLun(index, part, Placement{capacity, hidden, true, true});
-}
-
-DeviceResult CfgPartition::addLun(int index, Sptr<PartInfo> part, const Placement& placement)
-{
-    Sptr<PartInfo> copy(new PartInfo(part));
-    Sptr<LunInfo> lun(new LunInfo());
-    if (!placement.dummy) {
-        copy->debug();
-        SystemInfo::debugOut("modify PART");
-    }
-    uint32_t capacity = placement.capacity;
-    if (placement.hidden) {
-        // The hidden LUN holds what is left behind the login LUN; nothing
-        // left means the settings cannot work.
-        if (capacity <= kLoginSectors) {
-            return refuse(index, "leaves no room for its hidden LUN");
-        }
-        capacity -= kLoginSectors;
-        copy->setCopyPath("");
-    }
-    copy->setCapacity(capacity);
-    // A unit that is formatted must hold its file system, or readers find
-    // nothing there and a local disk's records reach into the next unit.
-    if (placement.withDescriptor && !copy->holdsFileSystem()) {
-        return refuse(index, "of " + std::to_string(capacity) + " sectors is too small for its file system");
-    }
-    LunFields& f = lun->fields();
-    f.DiskType = lunDiskType(part->getDiskType());
-    if (part->getDiskType() == schema::DISK_CDROM) {
+    f.DiskType = lunDiskType(unit.diskType);
+    if (unit.diskType == schema::DISK_CDROM) {
         f.DiskBlockSize = 2;
     }
-    f.StartSector = m_udisk.totalCapacity;
-    f.Capacity = capacity;
-    f.DummyDisk = placement.dummy ? 1 : 0;
-    f.WriteProtect = copy->getWriteProtected() ? 1 : 0;
-    f.Hide = (placement.hidden || (!placement.dummy && copy->getHide())) ? 1 : 0;
-    f.DiskForLun = LunCount;
-    copy->setPartitionIndex(LunCount);
-    if (!placement.dummy) {
-        copy->setIsEncrypted(false);
-    }
-    if (DeviceResult appended = appendLun(index, lun); !appended.ok()) {
-        return appended;
-    }
-    if (placement.withDescriptor) {
-        lun->setPartInfo(copy);
-        m_udisk.totalCapacity += capacity;
-    }
-    if (!placement.hidden) {
-        ++LunCount;
-    }
-    CPLOG(7, "CfgPartition::addNormalLun:lunInfo->DiskCapacity:%d,totalCapacity:%d", static_cast<int>(capacity),
-          static_cast<int>(m_udisk.totalCapacity));
-    return DeviceResult::success();
+    f.StartSector = unit.start;
+    f.Capacity = unit.capacity;
+    f.DummyDisk = unit.dummy ? 1 : 0;
+    f.WriteProtect = unit.writeProtect ? 1 : 0;
+    f.Hide = unit.hide ? 1 : 0;
+    f.DiskForLun = static_cast<uint8_t>(unit.number);
+    lun->setPartInfo(unit.descriptor);
+    addData(Sptr<BaseData>(lun));
 }
 
 int CfgPartition::update4Scan(schema::UsbDevice* device, bool keepLuns)
@@ -370,7 +212,7 @@ std::vector<Sptr<PartInfo>> CfgPartition::getPartitions()
         // behind the others: read back, the two are that partition again.
         if (encrypted && i > 0 && f.Hide != 0) {
             if (!folded) {
-                parts.front()->setCapacity(part->getCapacity() + kLoginSectors);
+                parts.front()->setCapacity(part->getCapacity() + schema::UnitLayout::LOGIN_SECTORS);
                 folded = true;
             }
             continue;
@@ -389,7 +231,7 @@ std::vector<Sptr<PartInfo>> CfgPartition::getPartitions()
 bool CfgPartition::holdsLoginUnit()
 {
     Sptr<LunInfo> first = getLunInfo(0);
-    if (!first || first->fields().WriteProtect != 1 || first->fields().Capacity != kLoginSectors) {
+    if (!first || first->fields().WriteProtect != 1 || first->fields().Capacity != schema::UnitLayout::LOGIN_SECTORS) {
         return false;
     }
     for (int i = 1; i < LunTableLayout::kSlots; ++i) {

@@ -9,6 +9,7 @@
 #include "schema/data/DiskInfo.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/PartInfo.h"
+#include "schema/device/UnitLayout.h"
 #include "usb/cfg/CfgDataItem.h"
 #include "usb/cfg/CfgVariant.h"
 #include "usb/cfg/LunInfo.h"
@@ -17,7 +18,6 @@ namespace Tessor::usb {
 
 class CfgPartition : public CfgDataItem {
 public:
-    static constexpr uint32_t kLoginSectors = 24576;
     static constexpr uint32_t kFirstLunSectors = 262144;
 
     CfgPartition(CfgTable* table, const std::string& name, CfgVariant variant);
@@ -32,9 +32,10 @@ public:
 
     // Rebuilds the LUN list from the device's run settings.
     schema::DeviceResult finish(schema::UsbDevice* device) override;
-    // The same from given settings. Never writes them: they are shared by
-    // every device of the run. Settings that cannot be laid out fail with
-    // DeviceCode::CAPACITY_TOO_SMALL and the partition that does not fit.
+    // The same from given settings: records the units they lay out, or
+    // keeps the record as it is and gives why they cannot be laid out
+    // (DeviceCode::CAPACITY_TOO_SMALL and the partition). Never writes the
+    // settings: they are shared by every device of the run.
     schema::DeviceResult finish(schema::ConfigInfo& settings, const std::string& loginIsoFile);
 
     [[nodiscard]] virtual int update4Scan(schema::UsbDevice* device, bool keepLuns);
@@ -54,26 +55,12 @@ public:
 protected:
     // LUN 0 spans the whole flash for the table sent around a scan.
     [[nodiscard]] int resizeForScan(Sptr<schema::DiskInfo> disk, bool keepLuns);
-    schema::DeviceResult addEncryptedLun(int index, Sptr<schema::PartInfo> part, const std::string& loginIsoFile);
-    schema::DeviceResult addNormalLun(int index, Sptr<schema::PartInfo> part, uint32_t capacity, bool hidden,
-                                      bool withDescriptor);
-    schema::DeviceResult addDummyLun(int index, Sptr<schema::PartInfo> part, uint32_t capacity, bool hidden);
 
 private:
     // Whether the first unit is the login unit of an encrypted first
     // partition: write-protected at the login's size, a hidden unit behind.
     bool holdsLoginUnit();
-    struct Placement {
-        uint32_t capacity;
-        bool hidden;
-        bool dummy;
-        bool withDescriptor;
-    };
-    schema::DeviceResult addLun(int index, Sptr<schema::PartInfo> part, const Placement& placement);
-    schema::DeviceResult appendLun(int index, Sptr<LunInfo> lun);
-    schema::DeviceResult refuse(int index, const std::string& why);
-    schema::DeviceResult addDummyEnding(int index, Sptr<schema::PartInfo> part, uint32_t configCapacity,
-                                        uint32_t reserve, uint32_t realCapacity);
+    void record(const schema::LaidUnit& unit);
     void padToFourLuns();
     std::vector<LunFields*> lunFields();
 

@@ -382,6 +382,31 @@ TEST(EngineHighFormatFit, ProfileSizesTheFitReplacesAreBuilt)
     }
 }
 
+// A device started with the sample profile's partitions changed by `keys`.
+struct ProfiledFit {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> keys;
+    std::string cause;  // of a device that fails with 0x8020; "" when built
+    std::vector<Unit> units = {};
+    std::vector<uint32_t> sectors = {};
+};
+
+// Each device ended failed with 0x8020 and its cause, before any logical
+// sector was written, or built with its units of their sectors.
+void expectBuiltOrRefused(Engine& engine, const std::vector<ProfiledFit>& devices)
+{
+    for (int port = 0; port < static_cast<int>(devices.size()); ++port) {
+        const ProfiledFit& d = devices[static_cast<size_t>(port)];
+        SCOPED_TRACE(d.name);
+        if (!d.cause.empty()) {
+            expectFailed(engine, port, DeviceCode::CAPACITY_TOO_SMALL, d.cause);
+            EXPECT_EQ(opsOf(engine, port, OpKind::LogicalWrite), 0);
+            continue;
+        }
+        expectBuiltWithSectors(engine, port, d.units, d.sectors);
+    }
+}
+
 // A 16 MiB device gets its "Rational" shares of the sectors its block sets
 // give, not of its flash scaled down after; a device is built with every
 // partition the profile asks for, each a unit of its own, or fails naming the
@@ -389,15 +414,8 @@ TEST(EngineHighFormatFit, ProfileSizesTheFitReplacesAreBuilt)
 TEST(EngineHighFormatFit, ASmallDeviceIsBuiltWithEveryPartitionAskedOrFailsNamingOne)
 {
     // The device's block sets give it fewer than 24576 of its 32768 sectors.
-    struct Small {
-        const char* name;
-        std::vector<std::pair<const char*, const char*>> keys;
-        std::string cause;  // of a device that fails with 0x8020; "" when built
-        std::vector<Unit> units = {};
-        std::vector<uint32_t> sectors = {};
-    };
     const std::string iso = Content::instance().iso();
-    const Small devices[] = {
+    const std::vector<ProfiledFit> devices = {
         {"ThreeShares",
          {{"capacityPolicy", "0"}, {"PtnCapacity0", "5000"}, {"PtnCapacity1", "5000"}, {"PtnCapacity2", "5000"}},
          "partition 0 would get "},
@@ -418,7 +436,7 @@ TEST(EngineHighFormatFit, ASmallDeviceIsBuiltWithEveryPartitionAskedOrFailsNamin
          {4096, LEFT}},
     };
     const Station6716 station;
-    const int ports = static_cast<int>(std::size(devices));
+    const int ports = static_cast<int>(devices.size());
     Engine engine(ports, FUNCTION_FACTORY);
     ASSERT_TRUE(engine.ui().waitLayerReady());
     for (int port = 0; port < ports; ++port) {
@@ -430,15 +448,54 @@ TEST(EngineHighFormatFit, ASmallDeviceIsBuiltWithEveryPartitionAskedOrFailsNamin
         ASSERT_TRUE(engine.waitState(port, "StateWait")) << engine.stateOf(port);
         ASSERT_NO_FATAL_FAILURE(startAsFrontEnds(engine, port, profileWith(devices[port].name, devices[port].keys)));
     }
+    expectBuiltOrRefused(engine, devices);
+}
+
+// An encrypted first partition is a login unit of 24576 sectors in front of
+// the others and a hidden unit behind them: a partition that fits beside the
+// login unit, exactly too, gets a unit of its own; one that does not fails
+// the device naming it, where it used to be kept inside the hidden unit and
+// its copy folder copied nowhere.
+TEST(EngineHighFormatFit, EveryPartitionBesideALoginUnitIsBuiltOrTheDeviceFailsNamingIt)
+{
+    constexpr uint32_t LOGIN = 24576;
+    const std::string second = Content::instance().path("second");
+    const std::vector<ProfiledFit> devices = {
+        // The second asks for exactly what the first leaves of the 233472
+        // usable sectors: the first is smaller than the login unit.
+        {"SecondFillsWhatIsLeft",
+         {{"capacityPolicy", "1"}, {"PtnEncrypt0", "1"}, {"PtnCapacity0", "20000"}, {"PtnCapacity1", "213472"},
+          {"CopyPath1", second.c_str()}},
+         "partition 1 of 213472 sectors does not fit beside the login unit's 24576 sectors: 208896 of the 233472 "
+         "sectors are left for it"},
+        {"ThirdBesideTheLoginUnit",
+         {{"capacityPolicy", "1"}, {"PtnEncrypt0", "1"}, {"PtnCapacity0", "20000"}, {"PtnCapacity1", "100000"},
+          {"PtnCapacity2", "113472"}},
+         "partition 2 of 113472 sectors does not fit beside the login unit's 24576 sectors: 108896 of the 233472 "
+         "sectors are left for it"},
+        {"SecondFitsExactly",
+         {{"capacityPolicy", "1"}, {"PtnEncrypt0", "1"}, {"PtnCapacity0", "100000"}, {"PtnCapacity1", "133472"},
+          {"CopyPath1", second.c_str()}},
+         "",
+         {{REMOVABLE_FAT, 16, "login"}, {REMOVABLE_FAT, 16, "second"}, {REMOVABLE_FAT, 16, ""}},
+         {LOGIN, 133472, LEFT}},
+        {"RationalShares",
+         {{"capacityPolicy", "0"}, {"PtnEncrypt0", "1"}, {"PtnCapacity0", "1"}, {"PtnCapacity1", "1"},
+          {"CopyPath1", second.c_str()}},
+         "",
+         {{REMOVABLE_FAT, 16, "login"}, {REMOVABLE_FAT, 16, "second"}, {REMOVABLE_FAT, 16, ""}},
+         {LOGIN, 116736, LEFT}},
+    };
+    const Station6716 station;
+    UsbConfiguration::instance()->setLoginIsoFile(Content::instance().path("login"));
+    const int ports = static_cast<int>(std::size(devices));
+    Engine engine(ports, FUNCTION_FACTORY);
+    ASSERT_TRUE(engine.ui().waitLayerReady());
     for (int port = 0; port < ports; ++port) {
-        const Small& d = devices[port];
-        SCOPED_TRACE(d.name);
-        if (!d.cause.empty()) {
-            expectFailed(engine, port, DeviceCode::CAPACITY_TOO_SMALL, d.cause);
-            continue;
-        }
-        expectBuiltWithSectors(engine, port, d.units, d.sectors);
+        ASSERT_NO_FATAL_FAILURE(plugDevice(engine, port, std::string("Beside") + devices[port].name));
+        ASSERT_NO_FATAL_FAILURE(startAsFrontEnds(engine, port, profileWith(devices[port].name, devices[port].keys)));
     }
+    expectBuiltOrRefused(engine, devices);
 }
 
 // A copy whose names the volume would hold otherwise than given (a short

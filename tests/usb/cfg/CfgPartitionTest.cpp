@@ -121,6 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"PlainPartitionPastTheFlash", false, 10000, 9000, {{5000}, {6000}}, kRefused, {}, 0, 0},
         Row{"On6706NoDummyLun", true, 1000000, 2000000, {{300000}, {1700000}}, kRefused, {}, 0, 0},
         Row{"EncryptedNoLargerThanTheLoginLun", false, 1000000, 24576, {{24576, true}}, kRefused, {}, 0, 0},
+        // Beside the login unit a later partition fits exactly, or is refused
+        // when the encrypted one is smaller than the login unit: it is never
+        // kept inside the hidden unit outside dummy mode.
+        Row{"EncryptedBesideAnExactFit", false, 100000, 0, {{50000, true}, {50000}}, 0,
+            {{0, 24576, 0, false, false, true}, {24576, 50000, 1}, {74576, 25424, 2, true}, kEmpty}, 2, 0},
+        Row{"EncryptedBesideOneThatDoesNotFit", false, 43520, 0, {{23520, true}, {20000}}, kRefused, {}, 0, 0},
+        Row{"EncryptedBesideOneThatDoesNotFitOn6706", true, 43520, 0, {{23520, true}, {20000}}, kRefused, {}, 0,
+            0},
         Row{"EncryptedDummyModeSmallFlash", false, 60000, 200000, {{200000, true}}, kRefused, {}, 0, 0}),
     [](const ::testing::TestParamInfo<Row>& test) { return std::string(test.param.name); });
 
@@ -133,10 +141,17 @@ TEST(CfgPartition, RefusalLogsThePartition)
     } cases[] = {
         {{{1000}, {1000}, {1000}, {1000}, {1000}}, "partition 4 needs a fifth LUN"},
         {{{20000, true}}, "partition 0 leaves no room for its hidden LUN"},
+        {{{20000, true}, {20000}, {1000}},
+         "partition 1 of 20000 sectors does not fit beside the login unit's 24576 sectors: 16424 of the 41000 "
+         "sectors are left for it"},
     };
     for (const auto& c : cases) {
         test_support::LogCapture log(Tessor::schema::LOG_ERR);
-        Sptr<ConfigInfo> settings = makeSettings(1000000, 5000, c.parts);
+        uint32_t sum = 0;
+        for (const PartSetting& part : c.parts) {
+            sum += part.capacity;
+        }
+        Sptr<ConfigInfo> settings = makeSettings(static_cast<int>(sum), 0, c.parts);
         CfgPartition6716 item(nullptr);
         const Tessor::schema::DeviceResult refused = item.finish(*settings, kIso);
         EXPECT_EQ(kRefused, refused.code());

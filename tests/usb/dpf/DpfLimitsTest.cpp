@@ -9,6 +9,8 @@
 
 #include "DpfRoad.h"
 #include "support/LogCapture.h"
+#include "support/OutsideTools.h"
+#include "usb/cmd/SetList.h"
 
 namespace dpf_test {
 namespace {
@@ -103,6 +105,77 @@ TEST(DpfLimits, EachFailsItsDeviceWhileTheOtherIsBuilt)
         EXPECT_EQ(3, be16(table, 0x04));
     }
 }
+
+// Run settings of two partitions, the first encrypted, the second with the
+// station's folder `copy` to copy onto it.
+Sptr<Tessor::schema::ConfigInfo> encryptedFirst(DpfRoad& road, unsigned first, unsigned second,
+                                                const std::string& copy)
+{
+    Sptr<Tessor::schema::ConfigInfo> settings(new Tessor::schema::ConfigInfo(road.engine().ui().getConfigInfo()));
+    settings->clearData();
+    settings->setCapacityPolicy(Tessor::schema::CAPACITY_BEGIN_IS_FIRST);
+    settings->setConfigCapacity(0);
+    settings->setRealCapacity(0);
+    for (const unsigned sectors : {first, second}) {
+        Sptr<Tessor::schema::PartInfo> part(new Tessor::schema::PartInfo(static_cast<int>(sectors)));
+        part->setIsEncrypted(settings->getPartCount() == 0);
+        part->setCopyPath(settings->getPartCount() == 0 ? "" : copy);
+        settings->addPartInfo(part);
+    }
+    return settings;
+}
+
+// An encrypted first partition is a login unit of 24576 sectors in front of
+// the others and a hidden unit behind them. On a frame whose photo-frame
+// areas leave it a few ten thousand sectors, a second partition that does
+// not fit beside the login unit fails its frame naming it, where it was kept
+// inside the hidden unit and its copy folder copied nowhere; one that fits
+// gets a unit of its own, its folder copied there.
+class DpfLoginUnit : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(DpfLoginUnit, APartitionThatDoesNotFitBesideItFailsItsFrame)
+{
+    const Bytes content = contentOf("beside the login unit", 3000);
+    writeFile(DpfRoad::station() / "limits" / "beside" / "beside.txt", content);
+    DpfRoad road(GetParam(), 2);
+    Sptr<DpfConfig> config(new DpfConfig("Login"));
+    config->setMaxImagesCount(64);
+    road.startFitted(0, config, encryptedFirst(road, 20000, 60000, "limits\\beside\\"));
+    road.startFitted(1, config, encryptedFirst(road, 20000, 10000, "limits\\beside\\"));
+    const std::vector<Report> failed = road.finish(0);
+    ASSERT_FALSE(failed.empty());
+    EXPECT_EQ((Report{Tessor::schema::UI_SIG_STATUS, 0, 0x8020}), failed.back());
+    // The second is cut to what the first leaves, the first keeps its 20000.
+    const int usable = road.engine().slot(0)->getSetList()->getValidateSectorsNumber();
+    EXPECT_EQ("partition 1 of " + std::to_string(usable - 20000) +
+                  " sectors does not fit beside the login unit's 24576 sectors: " + std::to_string(usable - 24576) +
+                  " of the " + std::to_string(usable) + " sectors are left for it",
+              road.engine().ui().lastCause(0));
+    ASSERT_EQ(builtReports(1), road.finish(1));
+    const std::string out = road.folder(1) + "-units";
+    fs::create_directories(out);
+    std::vector<Tessor::taval::VirtualDevice::UnitCopy> units;
+    std::string error;
+    ASSERT_TRUE(road.engine().hub().device(1)->exportUnits(out, &units, &error)) << error;
+    ASSERT_EQ(3u, units.size());
+    const int64_t sectors[] = {24576, 10000, int64_t(usable) - 24576 - 10000};
+    for (size_t i = 0; i < units.size(); ++i) {
+        SCOPED_TRACE("unit " + std::to_string(i));
+        EXPECT_EQ(sectors[i], units[i].sectors);
+        const auto fsck = test_support::runTool("fsck.fat -n " + units[i].path);
+        EXPECT_EQ(0, fsck.status) << fsck.output;
+    }
+    const std::string copied = out + "/beside.txt";
+    const auto read = test_support::runTool("mcopy -i " + units[1].path + " ::/beside.txt " + copied);
+    EXPECT_EQ(0, read.status) << read.output;
+    std::ifstream in(copied, std::ios::binary);
+    EXPECT_EQ(content, Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    fs::remove_all(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, DpfLoginUnit,
+                         ::testing::Values(Variant{"6716", 1}, Variant{"6716V31", 1}, Variant{"6716V32", 1},
+                                           Variant{"6726", 1}, Variant{"6605", 2}));
 
 }  // namespace
 }  // namespace dpf_test

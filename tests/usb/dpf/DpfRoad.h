@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "support/DpfFlashReader.h"
 #include "support/DpfTree.h"
 #include "support/Waits.h"
+#include "usb/station/DeviceSectors.h"
 
 namespace dpf_test {
 
@@ -92,6 +94,33 @@ public:
     // as the run's photo-frame settings; `more` adds to the device's keys or replaces them.
     void start(int port, const Sptr<Tessor::schema::DpfConfig>& config, const engine_test::Keys& more = {})
     {
+        ASSERT_NO_FATAL_FAILURE(plug(port, more));
+        // The photo-frame areas leave less room than the sample's partition
+        // asks for: it takes what is left.
+        m_engine->ui().getConfigInfo()->setCapacityPolicy(Tessor::schema::CAPACITY_BEGIN_IS_FIRST);
+        m_engine->ui().getConfigInfo()->setDpfConfig(config);
+        m_engine->request(port, Tessor::schema::UI_SIG_START);
+    }
+
+    // Plugs a device into `port` and starts it, once it waits, as the front
+    // ends do: `settings` fitted to its sectors, with `config` as their
+    // photo-frame settings.
+    void startFitted(int port, const Sptr<Tessor::schema::DpfConfig>& config,
+                     const Sptr<Tessor::schema::ConfigInfo>& settings)
+    {
+        ASSERT_NO_FATAL_FAILURE(plug(port, {}));
+        settings->setDpfConfig(config);
+        const std::optional<int> sectors = Tessor::usb::deviceSectors(*m_engine->slot(port));
+        ASSERT_TRUE(sectors);
+        const Sptr<Tessor::schema::ConfigInfo> fitted = settings->fitToDevice(*sectors);
+        ASSERT_TRUE(fitted);
+        m_engine->start(port, fitted);
+    }
+
+    // Plugs a device into `port` and waits until it waits for its start;
+    // `more` adds to the device's keys or replaces them.
+    void plug(int port, const engine_test::Keys& more)
+    {
         engine_test::Keys keys = {{"Device.Variant", m_variant.chipSet}, {"Device.FlashId", "ECD35195"},
                                   {"Device.BlocksPerChip", std::to_string(kBlocks)}, {"Device.PagesPerBlock", "64"}};
         for (const auto& [key, value] : more) {
@@ -103,11 +132,6 @@ public:
         std::string error;
         ASSERT_EQ(m_engine->hub().plug(port, folder, &error), 0) << error;
         ASSERT_TRUE(m_engine->waitState(port, "StateWait")) << m_engine->stateOf(port);
-        // The photo-frame areas leave less room than the sample's partition
-        // asks for: it takes what is left.
-        m_engine->ui().getConfigInfo()->setCapacityPolicy(Tessor::schema::CAPACITY_BEGIN_IS_FIRST);
-        m_engine->ui().getConfigInfo()->setDpfConfig(config);
-        m_engine->request(port, Tessor::schema::UI_SIG_START);
     }
 
     // Waits until the port's device has left the waiting state: it took its

@@ -121,6 +121,50 @@ TEST(PartitionFit, BeginIsFirstKeepsAnExactFit)
     }
 }
 
+// An encrypted first partition is its login unit of 24576 sectors in front
+// and a hidden unit behind the others: a later partition that does not fit
+// beside the login unit leaves the fit unlaid, naming it, and one that fits
+// exactly is laid.
+TEST(PartitionFit, TheLoginUnitIsLaidInTheFit)
+{
+    engine_test::EngineEnvironment::instance();
+    constexpr int kUsable = 43520;
+    const struct {
+        const char* name;
+        int policy;
+        std::vector<Part> parts;
+        const char* refusal;  // "" when laid out
+    } cases[] = {
+        {"last takes the rest", schema::CAPACITY_BEGIN_IS_FIRST, {{0, 20000}, {0, 20000}},
+         "partition 1 of 20000 sectors does not fit beside the login unit's 24576 sectors: 18944 of the 43520 "
+         "sectors are left for it"},
+        {"the second fills what is left", schema::CAPACITY_BEGIN_IS_FIRST, {{0, 20000}, {0, 23520}},
+         "partition 1 of 23520 sectors does not fit beside the login unit's 24576 sectors: 18944 of the 43520 "
+         "sectors are left for it"},
+        {"rational shares", schema::CAPACITY_RATIONAL, {{0, 1}, {1, 1}},
+         "partition 1 of 21760 sectors does not fit beside the login unit's 24576 sectors: 18944 of the 43520 "
+         "sectors are left for it"},
+        {"exact fit beside the login unit", schema::CAPACITY_BEGIN_IS_FIRST, {{0, 30000}, {0, 13520}}, ""},
+        {"rational shares of one", schema::CAPACITY_RATIONAL, {{0, 1}}, ""},
+    };
+    for (const auto& c : cases) {
+        ConfigInfo settings;
+        settings.setCapacityPolicy(c.policy);
+        for (size_t i = 0; i < c.parts.size(); ++i) {
+            Sptr<PartInfo> part(new PartInfo(c.parts[i].sectors));
+            part->setDiskType(c.parts[i].type);
+            part->setIsEncrypted(i == 0);
+            settings.addPartInfo(part);
+        }
+        const Sptr<ConfigInfo> started = settings.fitToDevice(65536);
+        ASSERT_TRUE(started) << c.name;
+        const Sptr<ConfigInfo> laid = started->update(kUsable);
+        ASSERT_TRUE(laid) << c.name;
+        EXPECT_EQ(laid->laidOut().cause(), c.refusal) << c.name;
+        EXPECT_EQ(laid->laidOut().ok(), *c.refusal == '\0') << c.name;
+    }
+}
+
 TEST(PartitionFit, TripleLevelCellPartsCountTheirRealGeometry)
 {
     engine_test::EngineEnvironment::instance();
