@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/PrintableText.h"
+#include "schema/base/Assert.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
@@ -11,7 +12,7 @@
 #include "schema/event/UiEvent.h"
 #include "usb/profile/FlashInfo.h"
 #include "usb/station/DeviceTexts.h"
-#include "usb/station/DeviceSectors.h"
+#include "usb/station/StartSettings.h"
 
 using namespace Tessor::schema;
 using namespace Tessor::usb;
@@ -72,20 +73,10 @@ std::string ConsoleUiMgr::channelText(const Sptr<UiEvent>& report)
 
 Sptr<ConfigInfo> ConsoleUiMgr::runSettings(const Sptr<UiEvent>& ready)
 {
-    Sptr<ConfigInfo> settings = UiInterfaceMgr::runSettings(ready);
-    UsbDevice* device = dynamic_cast<UsbDevice*>(ready->getDevice());
-    const std::optional<int> capacity = device != nullptr ? startSectors(*device) : std::nullopt;
-    if (!capacity) {
-        CPLOG(3, "Device Index %d Capacity is 0, check it", device != nullptr ? device->getIndex() : -1);
-        return settings;
-    }
-    Sptr<ConfigInfo> fitted = settings->fitToDevice(*capacity);
-    if (!fitted) {
-        // Started as it is, the device fails with the code of a layout too large.
-        CPLOG(3, "%s: the ISO file loaded has oversteped the capacity of the Flash", device->getName());
-        return settings;
-    }
-    return fitted;
+    const Sptr<ConfigInfo> asked = UiInterfaceMgr::runSettings(ready);
+    const UsbDevice* device = dynamic_cast<const UsbDevice*>(ready->getDevice());
+    TESSOR_ASSERT(device != nullptr);
+    return StartSettings::of(*asked, *device, serialNumbers()).settings();
 }
 
 void ConsoleUiMgr::myProcessEvent(const Sptr<BaseEvent>& event)

@@ -20,6 +20,7 @@
 #include "usb/profile/FlashInfo.h"
 #include "usb/station/DeviceTexts.h"
 #include "usb/station/DeviceSectors.h"
+#include "usb/station/StartSettings.h"
 #include "utils/AnsiText.h"
 #include "utils/MavikLang.h"
 
@@ -207,26 +208,9 @@ void MavikDevice::sendToDevice(int request, const Sptr<UiEvent>& given)
         event->clearError();
     }
     if (request == UI_SIG_START) {
-        const std::optional<int> capacity = startSectors(*device);
-        if (!capacity) {
-            // The index goes in where the text of either language holds it.
-            mfc::AfxMessageBox(MavikLang::text("Device Index %d Capacity is 0, check it")
-                                   .replace("%d", QString::number(device->getIndex())));
-            return;
-        }
-        const Sptr<ConfigInfo> fitted = getRunSettings()->fitToDevice(*capacity);
-        if (!fitted) {
-            mfc::AfxMessageBox(utils::fromAnsi(formatText(
-                "%s(%d)%s,%s!", look("Channel").c_str(), device->getIndex() + 1,
-                look("the ISO file loaded has oversteped the capacity of the Flash").c_str(),
-                look("please reload the ISO file").c_str())));
-            setState(UI_READY, Sptr<UiEvent>());
-            return;
-        }
-        // Whatever the settings (a user run's are the device's own), the
-        // station's counter gives the numbers.
-        fitted->setSerialNumbers(m_serialNumbers);
-        event->setConfigInfo(fitted);
+        // Settings the device cannot be started with fail it on its channel
+        // with their code and cause, as the console shows them.
+        event->setConfigInfo(StartSettings::of(*getRunSettings(), *device, m_serialNumbers).settings());
         m_startTick.store(SystemInfo::getSystemTick());
         m_busy.store(1);
     }

@@ -31,8 +31,8 @@ public:
     void setState(int state, const Sptr<schema::UiEvent>& event) override;
     void showState();
     void onUserAction(int action) override;
-    // Posts `request` to the port's device; a start fits the partitions to
-    // the device first and may be refused with a message.
+    // Posts `request` to the port's device; a start takes its settings from
+    // the start road, which fits them to the device or fails it with why not.
     void sendToDevice(int request, const Sptr<schema::UiEvent>& event) override;
     // Eject confirmation of a right click on the port's button.
     void btnRightClick() override;

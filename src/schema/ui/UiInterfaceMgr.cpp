@@ -112,7 +112,6 @@ void UiInterfaceMgr::myProcessEvent(const Sptr<BaseEvent>& event)
     case UI_SIG_READY:
         CPLOG(7, "%s has been ready, so begin to producting", name);
         report->setConfigInfo(runSettings(report));
-        report->getConfigInfo()->setSerialNumbers(m_serialNumbers);
         replyDeviceEvent(report, UI_SIG_START);
         break;
     case UI_SIG_BUILD_OK:
@@ -144,6 +143,7 @@ Sptr<ConfigInfo> UiInterfaceMgr::runSettings(const Sptr<UiEvent>& ready)
     if (station) {
         first->setVolumeLabel(station->getVolumeLabel());
     }
+    carried->setSerialNumbers(m_serialNumbers);
     return carried;
 }
 

@@ -38,9 +38,13 @@ protected:
     // device's thread touches the event afterwards.
     void replyDeviceEvent(const Sptr<UiEvent>& event, UiSignalType signal);
     void myProcessEvent(const Sptr<BaseEvent>& event) override;
-    // The settings a ready device is started with; they draw serial numbers
-    // from the station's counter, whatever they are.
+    // The settings a ready device is started with: by default those asked
+    // (the station's, or a user run's the device's own), drawing serial
+    // numbers from the station's counter. A front end fits them to the
+    // device on the production side's start road.
     virtual Sptr<ConfigInfo> runSettings(const Sptr<UiEvent>& ready);
+    // The station's serial counter, as its store made it.
+    const Sptr<uniSerialNO>& serialNumbers() const { return m_serialNumbers; }
 
 private:
     // Exit of the login tool once its work is done.
