@@ -208,9 +208,23 @@ void MavikDevice::sendToDevice(int request, const Sptr<UiEvent>& given)
         event->clearError();
     }
     if (request == UI_SIG_START) {
-        // Settings the device cannot be started with fail it on its channel
-        // with their code and cause, as the console shows them.
-        event->setConfigInfo(StartSettings::of(*getRunSettings(), *device, m_serialNumbers).settings());
+        const StartSettings start = StartSettings::of(*getRunSettings(), *device, m_serialNumbers);
+        if (const DeviceResult& refused = start.result(); !refused.ok()) {
+            // The operator mends these at the station, so nothing is sent.
+            if (refused.code() == DeviceCode::NO_FLASH_INFO) {
+                // The index goes in where the text of either language holds it.
+                mfc::AfxMessageBox(MavikLang::text("Device Index %d Capacity is 0, check it")
+                                       .replace("%d", QString::number(device->getIndex())));
+                return;
+            }
+            mfc::AfxMessageBox(utils::fromAnsi(formatText(
+                "%s(%d)%s,%s!", look("Channel").c_str(), device->getIndex() + 1,
+                look("the ISO file loaded has oversteped the capacity of the Flash").c_str(),
+                look("please reload the ISO file").c_str())));
+            setState(UI_READY, Sptr<UiEvent>());
+            return;
+        }
+        event->setConfigInfo(start.settings());
         m_startTick.store(SystemInfo::getSystemTick());
         m_busy.store(1);
     }

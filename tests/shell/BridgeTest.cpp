@@ -369,27 +369,23 @@ TEST_F(BridgeTest, AStartIsFittedToTheDeviceOrRefused)
         EXPECT_EQ(sizesOf(sent[0]->getConfigInfo()), std::vector<unsigned long>({10, 1000000 - 10}));
         EXPECT_EQ(sizesOf(port.record.getRunSettings()), std::vector<unsigned long>({10, 20}));
     }
-    // Settings the device cannot be started with are sent refusing with why
-    // not: the device fails with it on its channel, as on the console.
-    const struct {
-        Sptr<ConfigInfo> settings;
-        int blocks;
-        int code;
-        std::string cause;
-    } refused[] = {
-        {settingsWith({{2, 1000000}, {0, 1}}), BLOCKS, 0x8020, "the partitions are too large for the device's 1000000 sectors"},
-        {settingsWith({}), 0, 0x8007, "the device's capacity is not known: it is not identified yet"},
-    };
-    for (const auto& r : refused) {
-        QueuedRecord port(usb::UI_READY, r.settings, r.blocks);
+    {
+        QueuedRecord port(usb::UI_READY, settingsWith({{2, 1000000}, {0, 1}}), BLOCKS);
         port.record.onUserAction(usb::ACTION_START);
-        const auto sent = port.sent();
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0]->getConfigInfo()->getRefusalCode(), r.code);
-        EXPECT_EQ(sent[0]->getConfigInfo()->getRefusal(), r.cause);
+        EXPECT_TRUE(port.sent().empty());
+        EXPECT_EQ(port.record.getState(), usb::UI_READY);
+        EXPECT_FALSE(port.record.isBusy());
+    }
+    {
+        QueuedRecord port(usb::UI_READY, settingsWith({}), 0);
+        port.record.onUserAction(usb::ACTION_START);
+        EXPECT_TRUE(port.sent().empty());
         EXPECT_EQ(port.record.getState(), usb::UI_PRODUCING);
     }
-    EXPECT_TRUE(m_boxes->texts().isEmpty()) << m_boxes->texts().join("|").toStdString();
+    EXPECT_EQ(m_boxes->texts(),
+              QStringList({"Channel(1)the ISO file loaded has oversteped the capacity of the Flash,please reload the ISO "
+                           "file!",
+                           "Device Index 0 Capacity is 0, check it"}));
 }
 
 TEST_F(BridgeTest, ARightClickAsksBeforeEjecting)
