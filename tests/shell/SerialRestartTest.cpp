@@ -1,7 +1,7 @@
 // Serial numbers across a station's ends: in every serial mode, a station
-// ended by Exit, SIGTERM or SIGKILL once its devices took serial numbers,
-// and started again within the same minute, never hands one of them out
-// again, whether the console tool or the window ran it, and after the
+// ended by Exit, SIGTERM, SIGKILL or a power cut once its devices took serial
+// numbers, and started again within the same minute, never hands one of them
+// out again, whether the console tool or the window ran it, and after the
 // operator's Save. Every device's number is read back from each copy of the
 // configuration table on its flash, and the copies of one device agree.
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@
 #include "shell/WndMavikMain.h"
 #include "support/CodeTree.h"
 #include "support/DeviceIni.h"
+#include "support/SyncedFolder.h"
 #include "support/SystemAreaReader.h"
 #include "support/TempFolder.h"
 #include "support/ToolProcess.h"
@@ -53,7 +54,8 @@ int occurrences(const std::string& file, const std::string& text)
     return count;
 }
 
-enum class End { SIGTERM_END, SIGKILL_END, EXIT, SAVE_THEN_SIGKILL };
+// A power cut keeps of the profiles' folder only what the station synced.
+enum class End { SIGTERM_END, SIGKILL_END, EXIT, SAVE_THEN_SIGKILL, POWER_CUT };
 
 // The window of the station in the working folder, as the window tool runs
 // it; once `devices` devices are built, the operator ends it with Exit, or
@@ -91,16 +93,26 @@ int windowActingAfterDevices(int devices, End end)
 
 enum class Front { CONSOLE, WINDOW };
 
+// Where the station's user profile stands: its own place, or a folder of
+// profiles its place links to.
+enum class Profile { IN_PLACE, LINKED };
+
 // A station laid out from the samples in `mode`, starting each device as it
 // is found, in a folder of its own.
 class SerialStation {
 public:
-    explicit SerialStation(int mode)
+    explicit SerialStation(int mode, Profile profile = Profile::IN_PLACE)
+        : m_profileFolder(m_folder.path() + (profile == Profile::LINKED ? "/profiles" : "/releases/usr/etc"))
     {
         fs::copy(TESSOR_SAMPLES, m_folder.path(), fs::copy_options::recursive);
         code_test::makeTree(m_folder.path());
         fs::create_directories(m_folder.path() + "/ports");
         const std::string settings = m_folder.path() + "/releases/usr/etc/UserSetting.ini";
+        if (profile == Profile::LINKED) {
+            fs::create_directory(m_profileFolder);
+            fs::rename(settings, m_profileFolder + "/UserSetting.ini");
+            fs::create_symlink(m_profileFolder + "/UserSetting.ini", settings);
+        }
         EXPECT_NE(0, WritePrivateProfileStringA("SettingInformation", "autoStart", "1", settings.c_str()));
         EXPECT_NE(0, WritePrivateProfileStringA("SettingInformation", "SNGenMode", std::to_string(mode).c_str(),
                                                 settings.c_str()));
@@ -111,8 +123,14 @@ public:
     void runAndEnd(Front front, End end)
     {
         const std::string& folder = m_folder.path();
-        const ToolProcess::Environment environment = {
+        ToolProcess::Environment environment = {
             {"TAVAL_PORTS", folder + "/ports"}, {"QT_QPA_PLATFORM", "offscreen"}, {"TESSOR_MESSAGE_BOX", "log"}};
+        // The user profile keeps the counter.
+        test_support::SyncedFolder synced(m_profileFolder, folder + "/synced", SYNCED_FILES_PRELOAD);
+        if (end == End::POWER_CUT) {
+            const ToolProcess::Environment cut = synced.environment();
+            environment.insert(environment.end(), cut.begin(), cut.end());
+        }
         const std::vector<std::string> arguments = {"-f", "tessor.cfg"};
         const bool acted = end == End::EXIT || end == End::SAVE_THEN_SIGKILL;
         ToolProcess tool(folder, environment,
@@ -146,8 +164,12 @@ public:
             fs::remove(folder + "/" + SAVED);
             [[fallthrough]];
         case End::SIGKILL_END:
+        case End::POWER_CUT:
             tool.signal(SIGKILL);
             EXPECT_EQ(-1, tool.wait());
+            if (end == End::POWER_CUT) {
+                synced.cut();
+            }
             break;
         }
         EXPECT_EQ(std::string::npos, tool.errors().find("Sanitizer")) << tool.errors();
@@ -185,6 +207,7 @@ public:
 
 private:
     test_support::TempFolder m_folder;
+    const std::string m_profileFolder;
     std::vector<std::string> m_devices;
 };
 
@@ -201,12 +224,46 @@ void startOfAMinute(std::chrono::seconds needed)
     }
 }
 
+struct Mode {
+    int mode;
+    const char* name;
+};
+const Mode AUTOMATIC = {0, "automatic"};
+const Mode FIXED = {1, "fixed"};
+const Mode INCREMENTING = {2, "incrementing"};
+
+// Runs the station in `mode` once for each of `ends` (the same minute for
+// all), then reads back every device it built: no number twice.
+void expectEachNumberOnce(const Mode& m, Front front, const std::vector<End>& ends,
+                          Profile profile = Profile::IN_PLACE)
+{
+    startOfAMinute(std::chrono::seconds(ends.size() * 6));
+    SerialStation station(m.mode, profile);
+    for (End end : ends) {
+        station.runAndEnd(front, end);
+    }
+    const std::vector<std::string> serials = station.serialNumbers();
+    ASSERT_EQ(ends.size() * DEVICES_PER_RUN, serials.size());
+    const std::set<std::string> distinct(serials.begin(), serials.end());
+    if (m.mode == FIXED.mode) {
+        // The one number the profile fixes: "DEMO" and the start's bytes, lowest first.
+        EXPECT_EQ(std::set<std::string>{"DEMO00000001"}, distinct);
+        return;
+    }
+    for (const std::string& serial : serials) {
+        if (m.mode == AUTOMATIC.mode) {
+            EXPECT_EQ(16u, serial.size()) << serial;
+            EXPECT_EQ(std::string::npos, serial.find_first_not_of("0123456789")) << serial;
+        } else {
+            EXPECT_EQ(12u, serial.size()) << serial;
+            EXPECT_EQ(0u, serial.rfind("DEMO", 0)) << serial;
+        }
+    }
+    EXPECT_EQ(serials.size(), distinct.size()) << ::testing::PrintToString(serials);
+}
+
 TEST(SerialRestart, NoSerialNumberIsHandedOutTwiceHoweverTheStationEnds)
 {
-    struct Mode {
-        int mode;
-        const char* name;
-    } modes[] = {{0, "automatic"}, {1, "fixed"}, {2, "incrementing"}};
     struct Road {
         Front front;
         std::vector<End> ends;  // one run each, the station started again after each
@@ -214,34 +271,27 @@ TEST(SerialRestart, NoSerialNumberIsHandedOutTwiceHoweverTheStationEnds)
         {Front::CONSOLE, {End::SIGTERM_END, End::SIGKILL_END, End::SIGTERM_END}},
         {Front::WINDOW, {End::EXIT, End::SIGTERM_END, End::SAVE_THEN_SIGKILL, End::SIGKILL_END, End::EXIT}},
     };
-    for (const Mode& m : modes) {
+    for (const Mode& m : {AUTOMATIC, FIXED, INCREMENTING}) {
         for (const Road& road : roads) {
             SCOPED_TRACE(std::string(m.name) + (road.front == Front::CONSOLE ? ", console tool" : ", window"));
-            startOfAMinute(std::chrono::seconds(road.ends.size() * 6));
-            SerialStation station(m.mode);
-            for (End end : road.ends) {
-                station.runAndEnd(road.front, end);
-            }
-            const std::vector<std::string> serials = station.serialNumbers();
-            ASSERT_EQ(road.ends.size() * DEVICES_PER_RUN, serials.size());
-            const std::set<std::string> distinct(serials.begin(), serials.end());
-            if (m.mode == 1) {
-                // The one number the profile fixes: "DEMO" and the start's bytes, lowest first.
-                EXPECT_EQ(std::set<std::string>{"DEMO00000001"}, distinct);
-                continue;
-            }
-            for (const std::string& serial : serials) {
-                if (m.mode == 0) {
-                    EXPECT_EQ(16u, serial.size()) << serial;
-                    EXPECT_EQ(std::string::npos, serial.find_first_not_of("0123456789")) << serial;
-                } else {
-                    EXPECT_EQ(12u, serial.size()) << serial;
-                    EXPECT_EQ(0u, serial.rfind("DEMO", 0)) << serial;
-                }
-            }
-            EXPECT_EQ(serials.size(), distinct.size()) << ::testing::PrintToString(serials);
+            expectEachNumberOnce(m, road.front, road.ends);
         }
     }
+}
+
+// The counter's file, its bytes and its name alike, reaches the disk before
+// a device gets a number, in the folder the file stands in when its place
+// is a link: a power cut after the devices took theirs keeps every number
+// for the next run.
+TEST(SerialRestart, APowerCutKeepsEveryNumberHandedOut)
+{
+    const std::vector<End> ends = {End::POWER_CUT, End::POWER_CUT, End::SIGTERM_END};
+    for (const Mode& m : {AUTOMATIC, INCREMENTING}) {
+        SCOPED_TRACE(m.name);
+        expectEachNumberOnce(m, Front::CONSOLE, ends);
+    }
+    SCOPED_TRACE("a linked profile");
+    expectEachNumberOnce(INCREMENTING, Front::CONSOLE, ends, Profile::LINKED);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -208,8 +209,15 @@ bool namesFile(const std::string& path, int fd)
            held.st_dev == named.st_dev;
 }
 
-bool syncFile(const std::string& path, std::string& reason)
+bool syncFile(const std::string& named, std::string& reason)
 {
+    // A file behind a link was renamed into the folder of the file, not of the link.
+    char real[PATH_MAX];
+    if (realpath(named.c_str(), real) == nullptr) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const std::string path = real;
     const int fd = openRegularFile(path, reason);
     if (fd < 0) {
         return false;

@@ -44,7 +44,8 @@ int removeLeftovers(const std::string& folder, bool recursive);
 [[nodiscard]] bool namesFile(const std::string& path, int fd);
 
 // Makes a regular file as it stands durable: its bytes, and its name in its
-// folder, reach the disk, so a power cut keeps it. False with the reason.
+// folder (the folder of the file a link leads to), reach the disk, so a
+// power cut keeps it. False with the reason.
 [[nodiscard]] bool syncFile(const std::string& path, std::string& reason);
 
 }  // namespace Tessor::IO
