@@ -47,6 +47,8 @@ TEST(ProfileValues, AValueTheStationCannotUseStopsItAtStart)
         {"SerialNumber", "", "SerialNumber=" + range32},
         {"SerialNumber", "4294967296", "SerialNumber=4294967296" + range32},
         {"SerialNumber", "255", "SerialNumber=255 is not a start number of at most eight digits in its packed form"},
+        // Named as written, not as the pattern it stands for (4294967295).
+        {"SerialNumber", "-1", "SerialNumber=-1 is not a start number of at most eight digits in its packed form"},
         {"SNGenMode", "7", "SNGenMode=7 is not a number of 0..2"},
         {"ScanLevel", "4", "ScanLevel=4 is not a number of 0..3"},
         {"VendorCode", "70000", "VendorCode=70000 is not a number of 0..65535"},

@@ -112,30 +112,37 @@ int BaseProfile::encode(std::string fileName, std::string section, const void* r
     return 0;
 }
 
-std::string BaseProfile::refusedValue(const std::string& fileName, const std::string& section, const profile_t* table)
+std::optional<std::string> BaseProfile::writtenValue(const std::string& fileName, const std::string& section,
+                                                     const char* key)
 {
-    // A report shows this much of a value; a longer one is no number.
     constexpr unsigned SHOWN = 64;
     // No line of a file holds it: the key is missing.
     const char* const MISSING = "\n";
+    char text[SHOWN + 2] = {};
+    const unsigned count = GetPrivateProfileStringA(section.c_str(), key, MISSING, text, sizeof text, fileName.c_str());
+    if (strcmp(text, MISSING) == 0) {
+        return std::nullopt;
+    }
+    return count > SHOWN ? std::string(text, SHOWN) + "..." : std::string(text, count);
+}
+
+std::string BaseProfile::refusedValue(const std::string& fileName, const std::string& section, const profile_t* table)
+{
     for (int i = 0; i < table->count; ++i) {
         const profile_entry_t& entry = table->entries[i];
         if (entry.type != PROFILE_INT) {
             continue;
         }
-        char text[SHOWN + 2] = {};
-        const unsigned count =
-            GetPrivateProfileStringA(section.c_str(), entry.key, MISSING, text, sizeof text, fileName.c_str());
-        if (strcmp(text, MISSING) == 0) {
+        const std::optional<std::string> written = writtenValue(fileName, section, entry.key);
+        if (!written) {
             continue;
         }
-        const std::optional<int64_t> number =
-            count > SHOWN ? std::nullopt : Tessor::IO::wholeNumber(std::string(text, count));
+        // A value cut short is no number.
+        const std::optional<int64_t> number = Tessor::IO::wholeNumber(*written);
         if (number && *number >= entry.min && *number <= entry.max) {
             continue;
         }
-        const std::string shown = count > SHOWN ? std::string(text, SHOWN) + "..." : std::string(text, count);
-        return fileName + ": [" + section + "] " + entry.key + "=" + shown + " is not a number of " +
+        return fileName + ": [" + section + "] " + entry.key + "=" + *written + " is not a number of " +
                std::to_string(entry.min) + ".." + std::to_string(entry.max);
     }
     return std::string();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 
 #include "schema/base/Sptr.h"
@@ -50,6 +51,11 @@ public:
     const std::string& getSectionName() const { return m_sectionName; }
     const std::list<Sptr<std::string>>& getSectionList() const { return m_sections; }
 
+    // The value of `key` as the file writes it, as a report shows it: cut
+    // after 64 characters, "..." telling the rest; none when the key is
+    // missing.
+    [[nodiscard]] static std::optional<std::string> writtenValue(const std::string& fileName,
+                                                                 const std::string& section, const char* key);
     // The first integer key of the section whose value is no whole number
     // of its range, told with the file, section, key, value as given and
     // range; empty when there is none. A missing key is no such value.

@@ -42,7 +42,9 @@ void ProfileUser::buildConfigInfo()
     info.setSerialNoLabel(m_record.serialNoLabel);
     const uint32_t packed = static_cast<uint32_t>(m_record.serialNumber);
     if (m_refusal.empty() && !Tessor::schema::isPackedSerialNumber(packed)) {
-        m_refusal = m_fileName + ": [" + m_sectionName + "] SerialNumber=" + std::to_string(packed) +
+        // Named as written: -1 and 4294967295 are one pattern.
+        m_refusal = m_fileName + ": [" + m_sectionName + "] SerialNumber=" +
+                    writtenValue(m_fileName, m_sectionName, "SerialNumber").value_or(std::to_string(packed)) +
                     " is not a start number of at most eight digits in its packed form";
     }
     Sptr<uniSerialNO> numbers(new uniSerialNO(Tessor::schema::unpackSerialNumber(packed)));

@@ -9,6 +9,7 @@
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "platform/ini/Ini.h"
+#include "usb/profile/BaseProfile.h"
 
 namespace Tessor::schema {
 
@@ -93,19 +94,13 @@ std::string uniSerialNO::keepIn(const std::string& file, const std::string& sect
     if (file.empty()) {
         return std::string();
     }
-    // No line of a file holds it: the key is missing, no number was handed out.
-    const char* const missing = "\n";
-    // A report shows this much of a value.
-    constexpr unsigned SHOWN = 64;
-    char text[SHOWN + 2] = {};
-    const unsigned count = GetPrivateProfileStringA(section.c_str(), AUTO_KEY, missing, text, sizeof text, file.c_str());
-    if (strcmp(text, missing) != 0) {
-        if (count != AUTO_DIGITS || strspn(text, "0123456789") != AUTO_DIGITS) {
-            const std::string shown = count > SHOWN ? std::string(text, SHOWN) + "..." : std::string(text);
-            return file + ": [" + section + "] " + AUTO_KEY + "=" + shown +
+    // A missing key: no automatic number was handed out.
+    if (const std::optional<std::string> text = BaseProfile::writtenValue(file, section, AUTO_KEY)) {
+        if (text->size() != AUTO_DIGITS || text->find_first_not_of("0123456789") != std::string::npos) {
+            return file + ": [" + section + "] " + AUTO_KEY + "=" + *text +
                    " is not the last automatic serial number, 16 digits";
         }
-        m_lastAuto = std::strtoull(text, nullptr, 10);
+        m_lastAuto = std::strtoull(text->c_str(), nullptr, 10);
     }
     m_file = file;
     m_section = section;

@@ -101,8 +101,8 @@ TEST_F(ProfileUserTest, TheStartNumberIsWrittenAsTheNumberItIs)
     }
 }
 
-// A start number that cannot be used names its key, and its counter keeps
-// nothing in the profile.
+// A start number that cannot be used names its key and its value as
+// written, and its counter keeps nothing in the profile.
 TEST_F(ProfileUserTest, AStartNumberThatCannotBeUsedIsRefusedAndKeepsNothing)
 {
     for (const char* value : {"abc", "", "4294967296", "255", "-1"}) {
@@ -110,7 +110,8 @@ TEST_F(ProfileUserTest, AStartNumberThatCannotBeUsedIsRefusedAndKeepsNothing)
         const std::string path = m_folder.write("user.ini", content);
         useProfile(path);
         ProfileUser profile("SettingInformation");
-        EXPECT_EQ(0u, profile.getRefusal().find(path + ": [SettingInformation] SerialNumber=")) << profile.getRefusal();
+        EXPECT_EQ(0u, profile.getRefusal().find(path + ": [SettingInformation] SerialNumber=" + value + " is not"))
+            << profile.getRefusal();
         (void)profile.getConfigInfo()->getSerialNumbers()->takeSerialNO();  // whatever it hands out
         EXPECT_EQ(content, test_support::readFile(path)) << value;
     }
