@@ -140,13 +140,15 @@ TEST(TessorToolTest, BrokenConfigurationsEndWithTheirCause)
         std::string config;
         std::string told;
         std::string printed;
+        bool toldFirst = false;  // before anything else on standard error
     };
     const std::vector<Case> cases = {
         {{}, STATION_CONFIG, "No configuration file is found!", ""},
         {{"-fmissing.cfg"}, STATION_CONFIG, "can not open ", ""},
         {{"-f", "ports"}, STATION_CONFIG, "ports: is a folder, not a file", ""},
         {{"-f", "fifo.cfg"}, STATION_CONFIG, "fifo.cfg: is not a regular file", ""},
-        {{"-f", "station.cfg"}, "", "station.cfg: no PlugIn line names a device library", deviceLayer},
+        {{"-f", "station.cfg"}, "", "station.cfg: the file is empty, the station has nothing to run\n", deviceLayer,
+         true},
         {{"-f", "station.cfg"}, stationWith("PlugIn", ""), "no PlugIn line names a device library", deviceLayer},
         {{"-f", "station.cfg"}, stationWith("PlugIn", "PlugIn list UsbMgr\n"),
          "station.cfg line 13: tag PlugIn needs two words", deviceLayer},
@@ -170,6 +172,9 @@ TEST(TessorToolTest, BrokenConfigurationsEndWithTheirCause)
         Tool tool(folder.path(), c.arguments);
         EXPECT_EQ(tool.wait(std::chrono::seconds(20)), START_FAILED) << c.told;
         EXPECT_NE(tool.errors().find(c.told), std::string::npos) << tool.errors();
+        if (c.toldFirst) {
+            EXPECT_TRUE(tool.errors().substr(0, tool.errors().find('\n') + 1).ends_with(c.told)) << tool.errors();
+        }
         EXPECT_NE(tool.output().find(c.printed), std::string::npos) << tool.output();
         EXPECT_EQ(tool.errors().find("Assert"), std::string::npos) << tool.errors();
     }

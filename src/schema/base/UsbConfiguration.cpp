@@ -130,7 +130,7 @@ UsbConfiguration::UsbConfiguration()
       m_cfgTableCount(1),
       m_blockModeLocked(false),
       m_tagsSeen(0),
-      m_tagLines{}
+      m_holdsSettings(false)
 {
 }
 
@@ -148,7 +148,10 @@ void UsbConfiguration::instance(const std::string& fileName)
         instance();
         return;
     }
-    usbConfiguration->reportMissingTags();
+    // An empty file is told as that alone, not as every tag missing.
+    if (usbConfiguration->m_holdsSettings) {
+        usbConfiguration->reportMissingTags();
+    }
 }
 
 UsbConfiguration* UsbConfiguration::instance()
@@ -260,7 +263,10 @@ void UsbConfiguration::applySetting(int tag, const char* value)
         }
     }
     m_tagsSeen |= 1u << tag;
-    m_tagLines[tag] = parsingLine;
+    // Each code line adds an image to its chip's list.
+    if (tag != TAG_SCAN_CODE && tag != TAG_UDISK_CODE && tag != TAG_DPF_CODE) {
+        takeLine(tag, isTwoWordTag(tag) ? first : std::string());
+    }
     switch (tag) {
     case TAG_USER_NAME: m_userName = value; break;
     case TAG_DISPLAY_NAME: m_displayName = value; break;
@@ -343,6 +349,17 @@ bool UsbConfiguration::checkWord(int tag, const char* value, const char* first)
     }
 }
 
+void UsbConfiguration::takeLine(int tag, const std::string& name)
+{
+    const auto [setting, first] = m_settingLines.try_emplace({tag, name}, parsingLine);
+    if (!first) {
+        const std::string named = name.empty() ? ConfigTagNames[tag] : ConfigTagNames[tag] + (" " + name);
+        lineNotice("tag %s is given twice, on line %d and on line %d: line %d is used", named.c_str(),
+                   setting->second, parsingLine, parsingLine);
+        setting->second = parsingLine;
+    }
+}
+
 void UsbConfiguration::reportMissingTags()
 {
     for (int tag = 0; tag < 30; ++tag) {
@@ -360,7 +377,9 @@ bool UsbConfiguration::checkProfile(int tag, const std::string& file, std::strin
     std::string reason;
     const int fd = Tessor::IO::openRegularFile(file, reason);
     if (fd < 0) {
-        cause = parsingFile + " line " + std::to_string(m_tagLines[tag]) + ": tag " + ConfigTagNames[tag] + " '" +
+        const auto line = m_settingLines.find({tag, std::string()});
+        cause = parsingFile + " line " + std::to_string(line != m_settingLines.end() ? line->second : 0) + ": tag " +
+                ConfigTagNames[tag] + " '" +
                 file + "' names no file the station can read: " + reason;
         return false;
     }

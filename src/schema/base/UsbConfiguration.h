@@ -176,6 +176,9 @@ private:
     // language) is one it knows; refused when not. `first` is the first
     // word of a two-word value.
     [[nodiscard]] bool checkWord(int tag, const char* value, const char* first);
+    // Takes the current line as where the setting of `tag` (and `name`)
+    // stands; a setting given before is told, the later line winning.
+    void takeLine(int tag, const std::string& name);
     // Whether a profile named by `tag` can be read; the cause when not.
     bool checkProfile(int tag, const std::string& file, std::string& cause) const;
 
@@ -224,8 +227,11 @@ private:
     std::string m_deviceCountText;
     std::vector<std::string> m_notices;
     std::vector<std::string> m_refusals;
-    // The line each tag was last taken from.
-    int m_tagLines[30];
+    // The line each setting was last taken from, by tag and, for a tag that
+    // takes one line per name (PlugIn, LocaleFile), by that name too.
+    std::map<std::pair<int, std::string>, int> m_settingLines;
+    // A file without a setting line is refused for that alone.
+    bool m_holdsSettings;
 };
 
 }  // namespace Tessor::schema

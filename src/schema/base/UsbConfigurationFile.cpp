@@ -119,6 +119,7 @@ bool parseConfigFile(const std::string& fileName)
         std::string type;
         size_t valueAt = 0;
         const int words = splitSetting(line, tag, type, valueAt);
+        config->m_holdsSettings = config->m_holdsSettings || words >= 1;
         if (words == 2 && valueAt != 0) {
             UsbConfiguration::parseCfgFileCallBack(tag.c_str(), type.c_str(), line.c_str() + valueAt);
         } else if (words >= 1) {
@@ -132,6 +133,13 @@ bool parseConfigFile(const std::string& fileName)
     }
     std::free(buffer);
     fclose(file);
+    if (!config->m_holdsSettings && config->m_refusals.empty()) {
+        config->m_refusals.push_back(fileName + (UsbConfiguration::parsingLine == 0
+                                                     ? ": the file is empty"
+                                                     : ": the file holds no setting, only comments and blank lines") +
+                                     ", the station has nothing to run");
+        config->notice(config->m_refusals.back());
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ enum class Outcome {
 struct Reading {
     Outcome outcome;
     std::optional<std::string> value;  // what the setting reads after the line; none: unchanged
+    // Whether the line stands for the setting from now on: a later line of
+    // the same setting is told.
+    bool takesLine = outcome == Outcome::Taken;
 };
 
 struct TagRule {
@@ -39,6 +43,8 @@ struct TagRule {
     std::function<std::string(Random&)> draw;
     std::function<Reading(const std::string&)> expect;
     std::function<std::string(const UsbConfiguration&)> read;
+    // The name a value gives a setting of its own under the tag; none: one setting.
+    std::function<std::string(const std::string&)> name = nullptr;
 };
 
 template <typename T>
@@ -159,7 +165,7 @@ std::vector<TagRule> tagRules()
                  return Reading{Outcome::Refused, std::nullopt};
              }
              return *number >= 0 && *number <= 10 ? Reading{Outcome::Taken, std::to_string(*number)}
-                                                  : Reading{Outcome::Noticed, "4"};
+                                                  : Reading{Outcome::Noticed, "4", true};
          },
          [](C c) { return std::to_string(c.getLogLevel()); }},
         wordRule("DpfSupport", switches, notSwitches, [flag](C c) { return flag(c.isDpfSupport()); }),
@@ -202,7 +208,8 @@ std::vector<TagRule> tagRules()
          [](C c) {
              const char* file = c.getLocaleFileName(Tessor::schema::LANG_SCHINESE);
              return std::string(file ? file : "");
-         }},
+         },
+         [](const std::string& value) { return value.substr(0, value.find_first_of(" \t")); }},
     };
 }
 
@@ -248,6 +255,7 @@ TEST(ConfigFuzz, EveryLineIsTakenOrToldAsItsRulesSay)
             expected.push_back(rule.read(defaults));
         }
         std::vector<Line> lines;
+        std::set<std::string> settingsTaken;
         const int count = 1 + int(random() % 40);
         for (int i = 0; i < count; ++i) {
             const unsigned kind = random() % 10;
@@ -260,9 +268,13 @@ TEST(ConfigFuzz, EveryLineIsTakenOrToldAsItsRulesSay)
             } else {
                 const size_t r = random() % rules.size();
                 const std::string value = rules[r].draw(random);
-                const Reading reading = rules[r].expect(value);
+                Reading reading = rules[r].expect(value);
                 if (reading.value) {
                     expected[r] = *reading.value;
+                }
+                const std::string setting = rules[r].tag + (rules[r].name ? " " + rules[r].name(value) : "");
+                if (reading.takesLine && !settingsTaken.insert(setting).second && reading.outcome == Outcome::Taken) {
+                    reading.outcome = Outcome::Noticed;
                 }
                 const std::string gap = pick(random, std::vector<std::string>{" ", "\t", "  \t "});
                 lines.push_back({std::string(rules[r].tag) + gap + pick(random, std::vector<std::string>{"int", "string", "x"}) +

@@ -234,10 +234,12 @@ TEST_F(UsbConfigurationTest, RejectedValuesAreToldWithFileLineAndTag)
         EXPECT_EQ(5, c->getWatchDogTime()) << k.line;
         EXPECT_NE(std::string::npos, told.find("tessor.cfg: Tag User_Name is missing, default used"));
     }
-    testing::internal::CaptureStderr();
-    UsbConfiguration* c = load("Log_Size int 64\nLog_Size int 2097151 \n");
-    EXPECT_EQ(2097151, c->getLogSize());
-    EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStderr().find("Log_Size"));
+    for (const int bound : {UsbConfiguration::LOG_SIZE_MIN, UsbConfiguration::LOG_SIZE_MAX}) {
+        testing::internal::CaptureStderr();
+        UsbConfiguration* c = load("Log_Size int " + std::to_string(bound) + " \n");
+        EXPECT_EQ(bound, c->getLogSize());
+        EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStderr().find("Log_Size"));
+    }
 }
 
 // A refused value stops the station: its tag is not told missing as well,
@@ -254,6 +256,67 @@ TEST_F(UsbConfigurationTest, ARefusedTagIsNotToldMissing)
     EXPECT_EQ(std::string::npos, told.find("Tag CurrentFunction is missing")) << told;
     EXPECT_EQ(std::string::npos, told.find("Tag Timeout is missing")) << told;
     EXPECT_NE(std::string::npos, told.find("Tag User_Name is missing, default used")) << told;
+}
+
+// A file without a setting is refused for that, told first and alone: not
+// as thirty tags missing and then no device library.
+TEST_F(UsbConfigurationTest, AFileWithoutSettingsIsRefusedForThatAlone)
+{
+    const std::string file = m_folder.file("tessor.cfg");
+    struct Case {
+        std::string content;
+        std::string cause;
+    } cases[] = {
+        {"", file + ": the file is empty, the station has nothing to run"},
+        {"# a station\n\n   \t\n#PlugIn list UsbMgr udisk\n",
+         file + ": the file holds no setting, only comments and blank lines, the station has nothing to run"},
+        {"\xEF\xBB\xBF\r\n", file + ": the file holds no setting, only comments and blank lines, the station has "
+                                   "nothing to run"},
+    };
+    for (const Case& k : cases) {
+        testing::internal::CaptureStderr();
+        std::string cause;
+        EXPECT_FALSE(load(k.content)->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause));
+        EXPECT_EQ(k.cause + "\n", testing::internal::GetCapturedStderr());
+        EXPECT_EQ(k.cause, cause);
+    }
+}
+
+// A setting given twice is told with its file, tag and both lines; the
+// later line is used. A name of PlugIn or LocaleFile counts as a setting of
+// its own; code lines add images to their chip's list.
+TEST_F(UsbConfigurationTest, ASettingGivenTwiceIsToldAndTheLaterLineUsed)
+{
+    const std::string where = m_folder.file("tessor.cfg") + " line ";
+    testing::internal::CaptureStderr();
+    UsbConfiguration* c = load("Log_Level int 3\n"
+                               "PlugIn list UsbMgr udisk\n"
+                               "PlugIn list Other other\n"
+                               "LocaleFile list sChinese first.ini\n"
+                               "# Log_Level int 9\n"
+                               "Log_Level int 5\n"
+                               "ScanCode list 6716 one.img\n"
+                               "ScanCode list 6716 two.img\n"
+                               "LocaleFile list sChinese second.ini\n"
+                               "PlugIn list UsbMgr again\n"
+                               "LocaleFile list tChinese third.ini\n"
+                               "Log_Level int 6\n");
+    const std::string told = testing::internal::GetCapturedStderr();
+    for (const char* line : {"6: tag Log_Level is given twice, on line 1 and on line 6: line 6 is used\n",
+                             "12: tag Log_Level is given twice, on line 6 and on line 12: line 12 is used\n",
+                             "9: tag LocaleFile sChinese is given twice, on line 4 and on line 9: line 9 is used\n",
+                             "10: tag PlugIn UsbMgr is given twice, on line 2 and on line 10: line 10 is used\n"}) {
+        EXPECT_NE(std::string::npos, told.find(where + line)) << told;
+    }
+    size_t twice = 0;
+    for (size_t at = told.find("given twice"); at != std::string::npos; at = told.find("given twice", at + 1)) {
+        ++twice;
+    }
+    EXPECT_EQ(4u, twice) << told;
+    EXPECT_EQ(6, c->getLogLevel());
+    EXPECT_EQ("again", c->getPlugIns().at("UsbMgr"));
+    EXPECT_STREQ("second.ini", c->getLocaleFileName(Tessor::schema::LANG_SCHINESE));
+    EXPECT_EQ((std::list<std::string>{"one.img", "two.img"}), *c->getScanCodeList(Tessor::schema::CHIPSET_6716));
 }
 
 // A line longer than any buffer is one line: a comment stays a comment to
@@ -300,7 +363,6 @@ TEST_F(UsbConfigurationTest, StationCheckNamesTheCause)
         std::string config;
         std::string cause;
     } cases[] = {
-        {"", "no PlugIn line names a device library"},
         {"PlugIn list UsbMgr\nSampleFile string s.dat\n", "no PlugIn line names a device library"},
         {station + "Device_Count int 0\n", "tag Device_Count '0' is not a port count of 1..64"},
         {station + "Device_Count int -1\n", "tag Device_Count '-1' is not a port count of 1..64"},
