@@ -328,8 +328,9 @@ int LowLevelFormatStep::setupBlockModeSetList()
     if (folded->getBlocksCount() < IndexTableSet::MIN_BLOCKS) {
         CPLOG(3, "SetList build failed: %d multi-plane blocks cannot hold the index tables of a block set",
               folded->getBlocksCount());
-        m_refusal = "only " + std::to_string(folded->getBlocksCount()) + " multi-plane blocks are left for data, " +
-                    "fewer than the " + std::to_string(IndexTableSet::MIN_BLOCKS) + " a block set needs";
+        m_refusal = "only " + std::to_string(folded->getBlocksCount()) + " multi-plane blocks (" +
+                    std::to_string(totalPlanes) + " blocks across the flash's planes, all of them free) are left " +
+                    "for data, fewer than the " + std::to_string(IndexTableSet::MIN_BLOCKS) + " a block set needs";
         return -1;
     }
     pages->updatePageBitmapFromBlockSet(folded, totalPlanes);

@@ -187,6 +187,7 @@ DeviceResult DpfDevice::allocateAddress()
     Sptr<usb::BlockBitmap> bitmap = sectors->getBlockBitmap();
     TESSOR_ASSERT(bitmap);
     m_goodBlocks = bitmap->getValideBlocks();
+    m_flashBlocks = bitmap->getBlockLen();
     if (DeviceResult allocated = allocate(ADDRESS_CFG_TABLE, 1, *bitmap); !allocated.ok()) {
         return allocated;
     }
@@ -221,6 +222,23 @@ int DpfDevice::getAllocatedBlocks() const
         blocks += writer->getAreaBlocks();
     }
     return blocks;
+}
+
+std::string DpfDevice::describeAllocation() const
+{
+    const auto blocksOf = [this](PHOTO_ADDRESS_T type) { return getDpfCmd(type)->getAreaBlocks(); };
+    int menus = 0;
+    for (int type = ADDRESS_MENU_FIRST; type <= ADDRESS_MENU_LAST; ++type) {
+        menus += blocksOf(static_cast<PHOTO_ADDRESS_T>(type));
+    }
+    const int tables = blocksOf(ADDRESS_CFG_TABLE) + blocksOf(ADDRESS_PHOTO_STATE) + blocksOf(ADDRESS_PHOTO_MAP) +
+                       blocksOf(ADDRESS_BOOK_DIRECTORY);
+    return "the photo-frame areas take " + std::to_string(getAllocatedBlocks()) + " blocks (menus " +
+           std::to_string(menus) + ", photos " + std::to_string(blocksOf(ADDRESS_PHOTOS)) + " for " +
+           std::to_string(m_config->getMaxImagesCount()) + " photos, e-books " +
+           std::to_string(blocksOf(ADDRESS_BOOKS)) + ", movie " + std::to_string(blocksOf(ADDRESS_MOVIES)) +
+           ", their tables " + std::to_string(tables) + ") of the " + std::to_string(m_flashBlocks) +
+           " the flash has, " + std::to_string(m_goodBlocks) + " of them good";
 }
 
 int DpfDevice::parsePhotoCfg(const std::vector<unsigned char>& sector)

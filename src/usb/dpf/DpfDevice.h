@@ -62,6 +62,10 @@ public:
     DeviceResult allocateAddress();
     // The blocks the areas hold now.
     int getAllocatedBlocks() const;
+    // What the areas took against what the flash offered, area by area, for
+    // a report: "the photo-frame areas take 807 blocks (menus 31, photos 512
+    // for 2048 photos, ...) of the 1024 the flash has, 1022 of them good".
+    std::string describeAllocation() const;
     // Reads the device's frame back from its configuration table sector
     // (see DpfCfgTable::reverseSerialize); -1 for less than a sector.
     [[nodiscard]] int parsePhotoCfg(const std::vector<unsigned char>& sector);
@@ -82,6 +86,7 @@ private:
     int m_photoMapBlocks = 0;
     int m_bookBlocks = 0;
     int m_goodBlocks = 0;  // in the block bitmap when the areas were first taken
+    int m_flashBlocks = 0;  // all of the bitmap's, good or not
     Sptr<DpfConfig> m_config;
 };
 

@@ -64,11 +64,14 @@ TEST(DpfLimits, EachFailsItsDeviceWhileTheOtherIsBuilt)
              c.setHome4Photo(folder("bigphoto", ".img", 1, 40000));
          },
          0x8041, "of 80 sectors does not fit a photo slot of 64 sectors"},
-        // Room for 2048 photos and the books leaves no block for the disk.
+        // Room for 2048 photos and the books leaves no block for the disk:
+        // told first, area by area against the flash's good blocks, so the
+        // operator does not look for bad blocks.
         {"photo-frame areas that take every block of the disk", [](DpfConfig&) {}, 0x8021,
          "0 multi-plane blocks cannot hold the index tables of a block set", 0,
-         "only 0 multi-plane blocks are left for data, fewer than the 29 a block set needs (the photo-frame areas "
-         "took "},
+         "the photo-frame areas take 807 blocks (menus 31, photos 512 for 2048 photos, e-books 256, movie 4, their "
+         "tables 4) of the 1024 the flash has, 1022 of them good: only 0 multi-plane blocks (4 blocks across the "
+         "flash's planes, all of them free) are left for data, fewer than the 29 a block set needs"},
         // Room for 2048 photos leaves less than the file needs.
         {"a menu file larger than the flash has room for", [](DpfConfig&) {}, 0x803F,
          "DPF Address Allocation Failed", size_t(32) << 20,

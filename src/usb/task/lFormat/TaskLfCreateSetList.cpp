@@ -27,12 +27,12 @@ bool isIndexPointerFirmware(UsbDevice* device)
 }
 
 // The bad-block code alone sends the operator looking for bad blocks: the
-// report says what found no room, and what the photo-frame areas took first.
+// report says first what the photo-frame areas took, then what found no room.
 DeviceResult noRoom(UsbDevice* device, std::string cause)
 {
     const DpfDevice* dpf = device->getDpfDevice();
-    if (const int taken = dpf != nullptr ? dpf->getAllocatedBlocks() : 0; taken > 0) {
-        cause += " (the photo-frame areas took " + std::to_string(taken) + " blocks first)";
+    if (dpf != nullptr && dpf->getAllocatedBlocks() > 0) {
+        cause = dpf->describeAllocation() + ": " + cause;
     }
     CPLOG(3, "%s: %s", device->getName(), cause.c_str());
     return DeviceResult::failure(DeviceCode::TOO_MANY_BAD_BLOCKS, cause);
