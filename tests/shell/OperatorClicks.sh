@@ -5,12 +5,14 @@
 # a right click asks once whether to eject it (No keeps it, Yes ejects it),
 # a right click on a progress bar shows the build information, and Exit
 # ends the window; the user page's port button and progress and the login
-# wizard's progress do the same for the disk produced there. Boxes are the
+# wizard's progress do the same for the disk produced there. The folder
+# choice of the settings page and of the photo-frame Advance page closes on
+# Escape as a cancel and on Enter as its Apply button. Boxes are the
 # screen's own; the window's pictures go to the artifacts folder.
-# Usage: OperatorClicks.sh MAVIK USBSIM CODETREE SAMPLES ARTIFACTS
+# Usage: OperatorClicks.sh MAVIK USBSIM CODETREE DPFTREE SAMPLES ARTIFACTS
 set -eu
-mavik=$(realpath "$1") usbsim=$(realpath "$2") codetree=$(realpath "$3") samples=$(realpath "$4")
-artifacts=$(realpath -m "$5")
+mavik=$(realpath "$1") usbsim=$(realpath "$2") codetree=$(realpath "$3") dpftree=$(realpath "$4")
+samples=$(realpath "$5") artifacts=$(realpath -m "$6")
 if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
   echo "operator clicks: Xvfb and xdotool are not installed (scripts/setup installs them)" >&2
   exit 77
@@ -117,14 +119,19 @@ picture() {
   pnmtopng "$shot.ppm" >"$artifacts/$1.png"
 }
 
-# Starts mavik with FUNCTION in LANG on a station of its own, NAME.
+# Starts mavik with FUNCTION in LANG on a station of its own, NAME; with
+# photo-frame support when a fourth word says "dpf".
 start_station() {
-  local function=$1 lang=$2 name=$3
+  local function=$1 lang=$2 name=$3 support=${4:-}
   station=$work/$name
   mkdir -p "$station/ports"
   cp -r "$samples/." "$station/"
   "$codetree" "$station" >/dev/null
   sed -i "s/^CurrentFunction .*/CurrentFunction  string  $function/" "$station/tessor.cfg"
+  if [ "$support" = dpf ]; then
+    "$dpftree" "$station" >/dev/null
+    sed -i "s/^DpfSupport .*/DpfSupport       bool    True/" "$station/tessor.cfg"
+  fi
   log=$station/tessor.log
   (cd "$station" && exec env -u LC_ALL -u LC_MESSAGES LANG="$lang" TAVAL_PORTS="$station/ports" "$mavik" \
     -f tessor.cfg >out 2>err) &
@@ -176,6 +183,19 @@ build_information() {
   # OK stands at the dialog's lower left.
   click_in "$window" 47 257
   none_opens || true
+}
+
+# The folder choice the button at X Y opens, left with KEY: it closes.
+folder_choice() {
+  local x=$1 y=$2 key=$3
+  click "$x" "$y" 1
+  if ! opened || [ "$(xdotool getwindowname "$window")" != "Select Directory" ]; then
+    fail "$what: no folder choice at $x $y"
+    return
+  fi
+  [ -e "$artifacts/clicks-folder-choice.png" ] || picture clicks-folder-choice
+  xdotool key "$key"
+  none_opens || fail "$what: $key left the folder choice open"
 }
 
 for lang in C zh_CN.UTF-8; do
@@ -230,4 +250,30 @@ for lang in C zh_CN.UTF-8; do
   build_information 200 60
   stop_station
 done
+
+# The folder choice stands over a page of the main window, which keeps
+# Escape and Enter from its pages.
+what=folder-choice
+rm -f "$artifacts/clicks-folder-choice.png"
+start_station UDiskFactory C "$what" dpf
+profile=$station/releases/usr/etc/UserSetting.ini
+# The settings page: Partition1's "..." opens at the station's folder,
+# which Save (it shows the production page then) keeps as the partition's
+# copy folder.
+for choice in Escape: "Return:$station"; do
+  click 214 19 1
+  folder_choice 815 569 "${choice%%:*}"
+  click 1006 855 1
+  sleep 1
+  grep -qx "CopyPath0=${choice#*:}" "$profile" || fail "$what: ${choice%%:*} left $(grep CopyPath0 "$profile")"
+done
+# The Advance page, as wide as the settings page made the window: the
+# start movie's "..." opens with "/" current, whose pictures (none) then
+# take the place of the movie's.
+click 433 19 1
+folder_choice 1080 637 Escape
+[ -n "$(ls "$station/releases/dpf/movie")" ] || fail "$what: Escape took a movie folder"
+folder_choice 1080 637 KP_Enter
+[ -z "$(ls "$station/releases/dpf/movie")" ] || fail "$what: Enter did not take the folder"
+stop_station
 exit $((failures > 0))

@@ -25,8 +25,8 @@ namespace Tessor::mfc {
 
 namespace {
 
-// Hands key and mouse presses to the dialogs around their receiver before
-// delivery, once per press. The window system's press reaches the top-level
+// Hands key and mouse presses to the dialogs around their receiver, within
+// its window, before delivery, once per press. The window system's press reaches the top-level
 // window first, and Qt passes it on to the widget under the cursor or with
 // the focus: the dialogs see it there. A press that widget leaves goes on to
 // its parents (a mouse press as a copy with the same time and button); they
@@ -52,7 +52,10 @@ public:
         }
         const Press press = pressOf(receiver, event);
         bool taken = false;
-        for (QWidget* widget = receiver; widget != nullptr && !taken; widget = widget->parentWidget()) {
+        // A dialog window standing over a page keeps its presses from the
+        // window below, which may drop keys such as Escape and Enter.
+        for (QWidget* widget = receiver; widget != nullptr && !taken;
+             widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
             if (auto* dialog = dynamic_cast<CDialog*>(widget)) {
                 taken = dialog->PreTranslateMessage(event);
             }

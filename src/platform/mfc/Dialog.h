@@ -61,7 +61,8 @@ public:
 
     // Sees the key presses and mouse presses meant for this dialog or any
     // control inside it before they are delivered; true consumes one. The
-    // innermost dialog sees a message first.
+    // innermost dialog sees a message first; those of a dialog window of its
+    // own (a modal one over a page) stay with it.
     virtual bool PreTranslateMessage(QEvent* event);
 
     // A page of a property sheet: told when it becomes the active page; in a

@@ -1,7 +1,9 @@
 // The folder-choice dialog on a temporary tree.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
@@ -87,6 +89,51 @@ TEST_F(FolderDialog, NetworkAndUnknownPathsLeaveApplyDisabled)
     EXPECT_EQ(QTreeWidgetItem::DontShowIndicator, network->childIndicatorPolicy());
     EXPECT_EQ(network, m_dialog.tree()->currentItem());
     EXPECT_FALSE(ok()->isEnabled());
+}
+
+// A window that keeps Escape and Enter from its dialogs, as the main window
+// does from its pages.
+class KeyDroppingWindow : public mfc::CDialog {
+public:
+    bool PreTranslateMessage(QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+};
+
+// Over such a window, as over a page of the main window, Escape cancels the
+// dialog and Enter acts as its focused button, or else as Apply, whatever
+// has the focus: the keys come through the window system, as an operator's.
+TEST_F(FolderDialog, EscapeCancelsAndEnterAppliesOverAWindowThatDropsThem)
+{
+    KeyDroppingWindow window;
+    const struct {
+        int focus;
+        Qt::Key key;
+        int result;
+    } cases[] = {
+        {CDlgGetPath::IDC_TREE, Qt::Key_Escape, mfc::IDCANCEL}, {CDlgGetPath::IDC_TREE, Qt::Key_Return, mfc::IDOK},
+        {CDlgGetPath::IDC_TREE, Qt::Key_Enter, mfc::IDOK},     {mfc::IDOK, Qt::Key_Escape, mfc::IDCANCEL},
+        {mfc::IDCANCEL, Qt::Key_Return, mfc::IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.focus) + " " + QKeySequence(c.key).toString().toStdString());
+        CDlgGetPath dialog(&window);
+        dialog.setPath(root() + "/data/Other");
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.GetDlgItem(c.focus)->setFocus();
+            QTest::keyClick(dialog.windowHandle(), c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            if (dialog.isVisible()) {
+                dialog.EndDialog(-1);  // the key was lost
+            }
+        });
+        EXPECT_EQ(c.result, dialog.DoModal());
+        EXPECT_EQ(root() + "/data/Other/", dialog.getPath());
+    }
 }
 
 TEST_F(FolderDialog, RunsModallyAndCancelStillSetsThePath)
