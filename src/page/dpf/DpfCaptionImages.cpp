@@ -99,7 +99,8 @@ void drawStopwatch(DpfMenuScreen& screen, mfc::COLORREF back, mfc::COLORREF word
 
 void buildMenuImages(const Sptr<schema::ConfigInfo>& settings, int language, const std::string& workDir)
 {
-    Sptr<schema::DpfStateControl> state = settings->getDpfConfig()->getStateControl();
+    const Sptr<schema::DpfConfig> dpf = settings->getDpfConfig();
+    const schema::DpfStateControl* state = dpf->getStateControl();
     const mfc::COLORREF back = DpfMenuScreen::colorOf(state->BackColour);
     const mfc::COLORREF word = DpfMenuScreen::colorOf(state->WordColour);
     const bool chinese = language != 0;

@@ -46,7 +46,7 @@ std::vector<std::wstring> DpfMenuEditor::checkCaptions(int language) const
     return captions;
 }
 
-Sptr<schema::DpfMenuItem> DpfMenuEditor::entry(const Sptr<schema::DpfConfig>& dpf, int row) const
+schema::DpfMenuItem* DpfMenuEditor::entry(const Sptr<schema::DpfConfig>& dpf, int row) const
 {
     return dpf->getMenuCfg()->getSubMenuItem(m_description.listId, m_description.entries[size_t(row)]);
 }
@@ -76,7 +76,7 @@ void DpfMenuEditor::rebuild(const Sptr<schema::DpfConfig>& dpf, int language)
 {
     m_checks.clear();
     for (int row = 0; row < m_description.rows; ++row) {
-        Sptr<schema::DpfMenuItem> item = entry(dpf, row);
+        schema::DpfMenuItem* item = entry(dpf, row);
         utils::MenuItemRecord& record = m_description.table[row];
         if (!isOptional(row)) {
             record.state = 1;
@@ -143,7 +143,7 @@ void DpfMenuEditor::updateSubFunctions(const Sptr<schema::DpfConfig>& dpf) const
 {
     const auto edit = schema::DpfConfig::lockEdits();
     for (int row = 0; row < m_description.rows; ++row) {
-        Sptr<schema::DpfMenuItem> item = entry(dpf, row);
+        schema::DpfMenuItem* item = entry(dpf, row);
         if (isOptional(row) && !item->getState()) {
             continue;
         }

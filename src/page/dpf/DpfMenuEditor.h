@@ -55,7 +55,7 @@ public:
     bool governsOn() const;
 
 private:
-    Sptr<schema::DpfMenuItem> entry(const Sptr<schema::DpfConfig>& dpf, int row) const;
+    schema::DpfMenuItem* entry(const Sptr<schema::DpfConfig>& dpf, int row) const;
     bool isOptional(int row) const;
     void positionsFromOrder(const Sptr<schema::DpfConfig>& dpf, int language);
 

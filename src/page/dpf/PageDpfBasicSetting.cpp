@@ -301,7 +301,7 @@ bool PageDpfBasicSetting::OnInitDialog()
 {
     SetDlgItemText(IDC_EBOOK_NOTICE, utf8("注意：要重新生成电子书请先按\"重置\""));
     m_dpfConfig = holder->getConfigInfo()->getDpfConfig();
-    Sptr<schema::DpfStateControl> state = m_dpfConfig->getStateControl();
+    const schema::DpfStateControl* state = m_dpfConfig->getStateControl();
     loadLcdTypes();
     const int direction = state->PhotoDirect;
     showRotation(direction >= 1 && direction <= 3 ? direction : 0);
@@ -311,7 +311,7 @@ bool PageDpfBasicSetting::OnInitDialog()
     for (const ColorRow& row : kColors) {
         picker(row.picker)->SetColor(storedToColorRef((*state).*row.field));
     }
-    Sptr<DpfHwControl> hw = m_dpfConfig->getHwControl();
+    const DpfHwControl* hw = m_dpfConfig->getHwControl();
     // Shown once, stored once, as the sliders below: an out-of-range value
     // becomes its fallback.
     const int numbers[] = {hw->KeyDetMin >= 10 ? 2 : hw->KeyDetMin, hw->KeyDetMax >= 100 ? 10 : hw->KeyDetMax,

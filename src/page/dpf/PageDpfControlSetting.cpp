@@ -230,7 +230,7 @@ std::string PageDpfControlSetting::workPath(const std::string& relative) const
 bool PageDpfControlSetting::OnInitDialog()
 {
     m_dpfConfig = holder->getConfigInfo()->getDpfConfig();
-    Sptr<DpfStateControl> state = m_dpfConfig->getStateControl();
+    const DpfStateControl* state = m_dpfConfig->getStateControl();
     for (int i = 0; i < SWITCHES; ++i) {
         static_cast<QCheckBox*>(GetDlgItem(IDC_SWITCH[size_t(i)]))->setChecked((*state).*kSwitches[i].field);
     }
@@ -257,7 +257,7 @@ bool PageDpfControlSetting::OnInitDialog()
     SetDlgItemText(IDC_LOGO_PATH, utils::fromAnsi(m_dpfConfig->getStartPicPath()));
     SetDlgItemText(IDC_MOVIE_PATH, utils::fromAnsi(m_dpfConfig->getHome4Movie()));
 
-    Sptr<DpfHwControl> hw = m_dpfConfig->getHwControl();
+    const DpfHwControl* hw = m_dpfConfig->getHwControl();
     for (const SliderRow& row : kSliders) {
         auto* slider = static_cast<QSlider*>(GetDlgItem(row.slider));
         const int stored = (*hw).*row.field;
@@ -307,7 +307,7 @@ void PageDpfControlSetting::OnSwitchClicked(int index)
 
 void PageDpfControlSetting::OnComboChanged(int id)
 {
-    Sptr<DpfStateControl> state = m_dpfConfig->getStateControl();
+    DpfStateControl* state = m_dpfConfig->getStateControl();
     const int index = static_cast<QComboBox*>(GetDlgItem(id))->currentIndex();
     {
         const auto edit = schema::DpfConfig::lockEdits();

@@ -100,7 +100,7 @@ void PageDpfMenuSetting::buildGroup(Group& group, int g)
 
 std::pair<mfc::COLORREF, mfc::COLORREF> PageDpfMenuSetting::menuColours() const
 {
-    Sptr<schema::DpfStateControl> state = m_dpfConfig->getStateControl();
+    const schema::DpfStateControl* state = m_dpfConfig->getStateControl();
     return {DpfMenuScreen::colorOf(state->BackColour), DpfMenuScreen::colorOf(state->WordColour)};
 }
 

@@ -64,21 +64,6 @@ public:
     const char* logData();
 
 protected:
-    // A copy of `object` that shares no child with it: its fields as its
-    // copy constructor copies them, and in place of each child, which is a
-    // `Child`, that child's own clone.
-    template <typename Child, typename T>
-    static Sptr<T> cloneWithChildren(const T& object)
-    {
-        Sptr<T> copy(new T(object));
-        for (Sptr<BaseData>& child : copy->m_children) {
-            const Sptr<Child> own = child;
-            TESSOR_ASSERT(own);
-            child = own->clone();
-        }
-        return copy;
-    }
-
     // The device is the parent manager; the geometry is taken from `disk`
     // as it is now.
     BaseData(UsbDevice* device, BaseManager* parent, const DiskInfoSource* disk, const std::string& name);

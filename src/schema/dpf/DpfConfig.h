@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "schema/base/Mutex.h"
 #include "schema/base/Sptr.h"
 #include "schema/data/BaseData.h"
-#include "schema/dpf/DpfDataItem.h"
 #include "schema/dpf/DpfEBookCfg.h"
 #include "schema/dpf/DpfHwControl.h"
 #include "schema/dpf/DpfLayout.h"
@@ -26,10 +26,6 @@ public:
     static const int LAYOUT_ITEMS = 10;
 
     explicit DpfConfig(const std::string& name);
-    // Shares the blocks (and so the file lists) with the source.
-    DpfConfig(const DpfConfig& other) = default;
-    explicit DpfConfig(const Sptr<DpfConfig>& source);
-    DpfConfig& operator=(const DpfConfig& other);
     ~DpfConfig() override = default;
 
     void debug() override;
@@ -39,39 +35,32 @@ public:
     // together). The operations below take no lock of their own but
     // snapshot, so a change is one hold of it and never nested.
     [[nodiscard]] static Threads::Lock lockEdits();
-    // A copy sharing nothing with this one, taken under the edit lock: what
-    // a device produces from.
+    // A copy taken under the edit lock: what a device produces from. It
+    // shares nothing with this one, as every block is a value.
     Sptr<DpfConfig> snapshot() const;
 
-    Sptr<DpfHwControl> getHwControl() const { return m_hwControl; }
-    void setHwControl(const Sptr<DpfHwControl>& v) { m_hwControl = v; }
-    Sptr<DpfStateControl> getStateControl() const { return m_stateControl; }
-    void setStateControl(const Sptr<DpfStateControl>& v) { m_stateControl = v; }
-    Sptr<DpfEBookCfg> getEBookCfg() const { return m_eBookCfg; }
-    void setEBookCfg(const Sptr<DpfEBookCfg>& v) { m_eBookCfg = v; }
-    Sptr<DpfDataItem> getPhotoCfg() const { return m_photoCfg; }
-    void setPhotoCfg(const Sptr<DpfDataItem>& v) { m_photoCfg = v; }
-    Sptr<DpfDataItem> getMoviesCfg() const { return m_moviesCfg; }
-    void setMoviesCfg(const Sptr<DpfDataItem>& v) { m_moviesCfg = v; }
-    Sptr<DpfLayout> getLayout() const { return m_layout; }
-    void setLayout(const Sptr<DpfLayout>& v) { m_layout = v; }
-    void addLayout(const Sptr<DpfLayout>& layout) { m_layout->addData(layout); }
-    // The layout of one screen item, empty when there is none.
-    Sptr<DpfLayout> getLayout(DPF_COORD_ITEM_T item) const;
+    DpfHwControl* getHwControl() { return &m_hwControl; }
+    const DpfHwControl* getHwControl() const { return &m_hwControl; }
+    DpfStateControl* getStateControl() { return &m_stateControl; }
+    const DpfStateControl* getStateControl() const { return &m_stateControl; }
+    DpfEBookCfg* getEBookCfg() { return &m_eBookCfg; }
+    DpfMenuCfg* getMenuCfg() { return &m_menuCfg; }
+    // The layout of one screen item, null when there is none.
+    const DpfLayout* getLayout(DPF_COORD_ITEM_T item) const;
     // The item must have a layout.
-    ItemCoordinate* getCoordinate(DPF_COORD_ITEM_T item) const;
-    Sptr<DpfMenuCfg> getMenuCfg() const { return m_menuCfg; }
+    ItemCoordinate* getCoordinate(DPF_COORD_ITEM_T item);
+    const ItemCoordinate* getCoordinate(DPF_COORD_ITEM_T item) const;
 
-    void clearAllBooks();
-    void clearAllPhotos();
-    void clearAllMovie();
-    void addBook(const Sptr<DpfDataItem>& item) { m_eBookCfg->addData(item); }
-    void addPhoto(const Sptr<DpfDataItem>& item) { m_photoCfg->addData(item); }
-    void addMovie(const Sptr<DpfDataItem>& item) { m_moviesCfg->addData(item); }
-    // Empty past the end.
-    Sptr<DpfDataItem> getOneBook(int index) const;
-    Sptr<DpfDataItem> getOnePhoto(int index) const;
-    Sptr<DpfDataItem> getOneMovie(int index) const;
+    // The content files by their full paths.
+    const std::vector<std::string>& getBooks() const { return m_books; }
+    const std::vector<std::string>& getPhotos() const { return m_photos; }
+    const std::vector<std::string>& getMovies() const { return m_movies; }
+    void clearAllBooks() { m_books.clear(); }
+    void clearAllPhotos() { m_photos.clear(); }
+    void clearAllMovie() { m_movies.clear(); }
+    void addBook(const std::string& path) { m_books.push_back(path); }
+    void addPhoto(const std::string& path) { m_photos.push_back(path); }
+    void addMovie(const std::string& path) { m_movies.push_back(path); }
 
     void setHome4EBook(const std::string& folder);
     const std::string& getHome4EBook() const { return m_home4EBook; }
@@ -89,34 +78,36 @@ public:
 
     void setMaxImagesCount(int count) { m_maxImagesCount = static_cast<uint16_t>(count); }
     unsigned getMaxImagesCount() const { return m_maxImagesCount; }
-    int getCurrentImagesCount() const { return m_photoCfg->getCount(); }
+    int getCurrentImagesCount() const { return static_cast<int>(m_photos.size()); }
     void SetStartPicPath(const std::string& path) { m_startPicPath = path; }
     const std::string& getStartPicPath() const { return m_startPicPath; }
     void SetLcdTpye(const std::string& type) { m_lcdType = type; }
     const std::string& getLcdTpye() const { return m_lcdType; }
 
     void setMenuItemState(MENU_MAIN_ID_T mainId, MENU_SUB_ID_T subId, bool state);
-    bool getMenuItemState(MENU_MAIN_ID_T mainId, MENU_SUB_ID_T subId) const;
+    bool getMenuItemState(MENU_MAIN_ID_T mainId, MENU_SUB_ID_T subId);
     void setMenuItemPosition(MENU_MAIN_ID_T mainId, MENU_SUB_ID_T subId, int position);
-    int getMenuItemPosition(MENU_MAIN_ID_T mainId, MENU_SUB_ID_T subId) const;
+    int getMenuItemPosition(MENU_MAIN_ID_T mainId, MENU_SUB_ID_T subId);
 
 protected:
-    int init() override;
+    // Every block has its defaults from construction.
+    int init() override { return 0; }
 
 private:
-    int initLayout();
-    Sptr<DpfMenuItem> menuItem(MENU_MAIN_ID_T mainId, MENU_SUB_ID_T subId) const;
-    static Sptr<DpfDataItem> oneFile(const Sptr<DpfDataItem>& container, int index);
+    DpfMenuItem* menuItem(MENU_MAIN_ID_T mainId, MENU_SUB_ID_T subId);
+    std::vector<std::string>& filesOf(FILE_TYPE_T type);
 
-    // Each block copies itself whole for a snapshot: one added here needs
-    // its clone there.
-    Sptr<DpfHwControl> m_hwControl;
-    Sptr<DpfStateControl> m_stateControl;
-    Sptr<DpfLayout> m_layout;
-    Sptr<DpfEBookCfg> m_eBookCfg;
-    Sptr<DpfDataItem> m_photoCfg;
-    Sptr<DpfDataItem> m_moviesCfg;
-    Sptr<DpfMenuCfg> m_menuCfg;
+    // Values only, so the compiler's copy is whole: a block or a value added
+    // here is copied with the rest, and a device's copy shares nothing with
+    // the settings the pages go on editing.
+    DpfHwControl m_hwControl;
+    DpfStateControl m_stateControl;
+    std::vector<DpfLayout> m_layouts;
+    DpfEBookCfg m_eBookCfg;
+    std::vector<std::string> m_books;
+    std::vector<std::string> m_photos;
+    std::vector<std::string> m_movies;
+    DpfMenuCfg m_menuCfg;
     uint16_t m_maxImagesCount = 2048;
     std::string m_home4EBook;
     std::string m_home4Photo;

@@ -4,15 +4,7 @@
 
 namespace Tessor::schema {
 
-int DpfEBookCfg::init()
-{
-    MaxBookCount = 0;
-    SelectedBookId = 0;
-    CursorOffset = 0;
-    return 0;
-}
-
-void DpfEBookCfg::debug()
+void DpfEBookCfg::debug() const
 {
     SystemInfo::debug("\tEBook Config Info : \n");
     SystemInfo::debug("\t\tMaxBookCount : %d\t SelectedBookId : %d\tCursorOffset : %d\n", MaxBookCount, SelectedBookId,

@@ -4,36 +4,9 @@
 
 namespace Tessor::schema {
 
-DpfHwControl::DpfHwControl(const std::string& name) : BaseData(name)
-{
-    init();
-}
+DpfHwControl::DpfHwControl() : clock(*SystemInfo::getSystemClock(nullptr)) {}
 
-DpfHwControl::DpfHwControl(const Sptr<DpfHwControl>& other) : BaseData("DpfHwControl"), DpfHwValues(*other) {}
-
-DpfHwControl& DpfHwControl::operator=(const DpfHwControl& other)
-{
-    DpfHwValues::operator=(other);
-    return *this;
-}
-
-Sptr<DpfHwControl> DpfHwControl::clone() const
-{
-    Sptr<DpfHwControl> copy(new DpfHwControl(*this));
-    if (clock) {
-        copy->clock = Sptr<SystemClock>(new SystemClock(*clock));
-    }
-    return copy;
-}
-
-int DpfHwControl::init()
-{
-    DpfHwValues::operator=(DpfHwValues());
-    clock = SystemInfo::getSystemClock(nullptr);
-    return 0;
-}
-
-void DpfHwControl::debug()
+void DpfHwControl::debug() const
 {
     SystemInfo::debug("\tDPF Hw Control :\n");
     SystemInfo::debug("\t\tKey Detect : Min : %d\t Max : %d\t Long : %d\n", KeyDetMin, KeyDetMax, KeyDetLong);

@@ -1,32 +1,37 @@
-// The photo frame's timing and level values.
+// The photo frame's timing and level values, with their factory defaults,
+// and the frame's initial date and time: a value, copied whole.
 #pragma once
 
-#include "schema/base/Sptr.h"
+#include <cstdint>
+
 #include "schema/base/SystemClock.h"
-#include "schema/data/BaseData.h"
-#include "schema/dpf/DpfHwValues.h"
 
 namespace Tessor::schema {
 
-class DpfHwControl : public BaseData, public DpfHwValues {
-public:
-    explicit DpfHwControl(const std::string& name);
-    // Named "DpfHwControl", every value but the clock, which stays empty.
-    explicit DpfHwControl(const Sptr<DpfHwControl>& other);
-    // Shares the clock.
-    DpfHwControl(const DpfHwControl& other) = default;
-    // Every value but the clock, which stays this control's own.
-    DpfHwControl& operator=(const DpfHwControl& other);
-    ~DpfHwControl() override = default;
+struct DpfHwControl {
+    // The clock is taken now.
+    DpfHwControl();
 
-    // A copy sharing nothing with this one: every value, and a clock of its own.
-    Sptr<DpfHwControl> clone() const;
+    void debug() const;
 
-    int init() override;
-    void debug() override;
-
-    // The frame's initial date and time, taken when init runs.
-    Sptr<SystemClock> clock;
+    uint8_t KeyDetMin = 3;
+    uint8_t KeyDetMax = 10;
+    uint8_t KeyDetLong = 50;
+    uint8_t BackLight = 80;
+    uint8_t ContrastVal = 8;
+    uint8_t LogoVal = 200;
+    uint8_t LogoMovieLen = 16;
+    uint8_t JmpPicNum = 4;
+    uint8_t SwPicVal = 3;
+    uint8_t AutoShutVal = 10;
+    uint16_t IdleVal = 600;
+    uint16_t BeepVal = 3600;
+    uint16_t RAlarmVal = 600;
+    uint8_t HighLevel = 72;
+    uint8_t LowLevel = 48;
+    uint16_t AlarmLength = 1000;
+    uint16_t BeepLength = 300;
+    SystemClock clock;
 };
 
 }  // namespace Tessor::schema

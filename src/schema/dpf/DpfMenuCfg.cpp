@@ -1,6 +1,7 @@
 #include "schema/dpf/DpfMenuCfg.h"
 
-#include "schema/base/Assert.h"
+#include <utility>
+
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 
@@ -51,50 +52,35 @@ const menu_list_t menus[] = {
 
 }  // namespace
 
-DpfMenuCfg::DpfMenuCfg(const std::string& name) : BaseData(name)
+DpfMenuCfg::DpfMenuCfg(std::string name) : m_name(std::move(name))
 {
     for (const menu_list_t* menu = menus; menu->name && menu->id != -1; ++menu) {
-        addData(Sptr<BaseData>(new DpfMenuList(menu)));
+        m_menus.emplace_back(*menu);
     }
 }
 
-Sptr<DpfMenuList> DpfMenuCfg::getMenuListAt(int index)
+DpfMenuList* DpfMenuCfg::getMenuList(MENU_MAIN_ID_T id)
 {
-    Sptr<BaseData> child = getData(index);
-    if (!child) {
-        CPLOG(4, "MainMenu with Index of %d is not exist in %s", index, getName());
-        return Sptr<DpfMenuList>();
-    }
-    Sptr<DpfMenuList> menu = child;
-    TESSOR_ASSERT(menu);
-    return menu;
-}
-
-Sptr<DpfMenuList> DpfMenuCfg::getMenuList(MENU_MAIN_ID_T id)
-{
-    for (int index = 0;; ++index) {
-        Sptr<DpfMenuList> menu = getMenuListAt(index);
-        if (!menu) {
-            CPLOG(4, "MainMenu with ID %d  is not found in '%s'", id, getName());
-            return menu;
-        }
-        if (menu->getMenuId() == id) {
-            return menu;
+    for (DpfMenuList& menu : m_menus) {
+        if (menu.getMenuId() == id) {
+            return &menu;
         }
     }
+    CPLOG(4, "MainMenu with ID %d  is not found in '%s'", id, m_name.c_str());
+    return nullptr;
 }
 
-Sptr<DpfMenuItem> DpfMenuCfg::getSubMenuItem(MENU_MAIN_ID_T mainId, MENU_SUB_ID_T subId)
+DpfMenuItem* DpfMenuCfg::getSubMenuItem(MENU_MAIN_ID_T mainId, MENU_SUB_ID_T subId)
 {
-    Sptr<DpfMenuList> menu = getMenuList(mainId);
-    return menu ? menu->getSubMenuItem(subId) : Sptr<DpfMenuItem>();
+    DpfMenuList* menu = getMenuList(mainId);
+    return menu ? menu->getSubMenuItem(subId) : nullptr;
 }
 
-void DpfMenuCfg::debug()
+void DpfMenuCfg::debug() const
 {
-    SystemInfo::debug("\tMenuConfigInfo : %s\n", getName());
-    for (int index = 0; index < getCount(); ++index) {
-        getMenuListAt(index)->debug();
+    SystemInfo::debug("\tMenuConfigInfo : %s\n", m_name.c_str());
+    for (const DpfMenuList& menu : m_menus) {
+        menu.debug();
     }
 }
 

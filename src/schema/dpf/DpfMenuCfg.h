@@ -1,26 +1,28 @@
-// All photo-frame menus, built from the frame's built-in menu table.
+// All photo-frame menus, built from the frame's built-in menu table: a value.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "schema/dpf/DpfMenuList.h"
 
 namespace Tessor::schema {
 
-class DpfMenuCfg : public BaseData {
+class DpfMenuCfg {
 public:
-    explicit DpfMenuCfg(const std::string& name);
-    ~DpfMenuCfg() override = default;
+    explicit DpfMenuCfg(std::string name);
 
-    // A copy sharing nothing with this one, every menu and entry copied too.
-    Sptr<DpfMenuCfg> clone() const { return cloneWithChildren<DpfMenuList>(*this); }
+    void debug() const;
 
-    int init() override { return 0; }
-    void debug() override;
+    const std::string& getName() const { return m_name; }
+    int getCount() const { return static_cast<int>(m_menus.size()); }
+    // Null when there is no such menu or entry.
+    DpfMenuList* getMenuList(MENU_MAIN_ID_T id);
+    DpfMenuItem* getSubMenuItem(MENU_MAIN_ID_T mainId, MENU_SUB_ID_T subId);
 
-    Sptr<DpfMenuList> getMenuListAt(int index);
-    Sptr<DpfMenuList> getMenuList(MENU_MAIN_ID_T id);
-    Sptr<DpfMenuItem> getSubMenuItem(MENU_MAIN_ID_T mainId, MENU_SUB_ID_T subId);
+private:
+    std::string m_name;
+    std::vector<DpfMenuList> m_menus;
 };
 
 }  // namespace Tessor::schema

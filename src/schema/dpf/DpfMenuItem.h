@@ -1,10 +1,7 @@
-// One entry of a photo-frame menu.
+// One entry of a photo-frame menu: a value.
 #pragma once
 
 #include <string>
-
-#include "schema/base/Sptr.h"
-#include "schema/data/BaseData.h"
 
 namespace Tessor::schema {
 
@@ -20,17 +17,11 @@ struct menu_item_t {
     int subFun;
 };
 
-class DpfMenuItem : public BaseData {
+class DpfMenuItem {
 public:
-    explicit DpfMenuItem(const menu_item_t* record);
-    explicit DpfMenuItem(const Sptr<DpfMenuItem>& other);
-    ~DpfMenuItem() override = default;
+    explicit DpfMenuItem(const menu_item_t& record);
 
-    // A copy sharing nothing with this one.
-    Sptr<DpfMenuItem> clone() const { return Sptr<DpfMenuItem>(new DpfMenuItem(*this)); }
-
-    int init() override { return 0; }
-    void debug() override;
+    void debug() const;
 
     MENU_SUB_ID_T getMenuId() const { return m_id; }
     bool getState() const { return m_state; }
@@ -39,7 +30,7 @@ public:
     void setPosition(int position) { m_position = position; }
     int getSubFun() const { return m_subFun; }
     void setSubFun(int subFun) { m_subFun = subFun; }
-    std::string& getMenuName() { return m_menuName; }
+    const std::string& getMenuName() const { return m_menuName; }
 
 private:
     MENU_SUB_ID_T m_id;

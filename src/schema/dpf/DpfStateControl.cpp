@@ -4,37 +4,13 @@
 
 namespace Tessor::schema {
 
-DpfStateControl::DpfStateControl(const std::string& name) : BaseData(name)
-{
-    init();
-}
-
-DpfStateControl::DpfStateControl(const Sptr<DpfStateControl>& other)
-    : BaseData("DpfStateControl"), DpfStateValues(*other)
-{
-}
-
-DpfStateControl& DpfStateControl::operator=(const DpfStateControl& other)
-{
-    DpfStateValues::operator=(other);
-    return *this;
-}
-
-int DpfStateControl::init()
-{
-    DpfStateValues::operator=(DpfStateValues());
-    CarlendarEn = false;
-    AnalogClockEn = false;
-    return 0;
-}
-
 namespace {
 
 const char* yesNo(bool on) { return on ? "YES" : "NO"; }
 
 }  // namespace
 
-void DpfStateControl::debug()
+void DpfStateControl::debug() const
 {
     SystemInfo::debug("\tDPF State Control :\n");
     SystemInfo::debug("\t\tAuto Slide : %s\t Auto USB : %s\n", yesNo(SlideEn), yesNo(AutoUsbEn));

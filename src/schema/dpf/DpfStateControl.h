@@ -1,30 +1,31 @@
-// The photo frame's switches, modes and menu colours.
+// The photo frame's switches, modes and menu colours, with their factory
+// defaults: a value, copied whole.
 #pragma once
 
-#include "schema/base/Sptr.h"
-#include "schema/data/BaseData.h"
-#include "schema/dpf/DpfStateValues.h"
+#include <cstdint>
 
 namespace Tessor::schema {
 
-class DpfStateControl : public BaseData, public DpfStateValues {
-public:
-    explicit DpfStateControl(const std::string& name);
-    // Named "DpfStateControl"; the calendar and analog-clock switches keep
-    // their defaults.
-    explicit DpfStateControl(const Sptr<DpfStateControl>& other);
-    DpfStateControl(const DpfStateControl& other) = default;
-    // Every value but the calendar and analog-clock switches.
-    DpfStateControl& operator=(const DpfStateControl& other);
-    ~DpfStateControl() override = default;
+struct DpfStateControl {
+    void debug() const;
 
-    // A copy sharing nothing with this one, every value taken.
-    Sptr<DpfStateControl> clone() const { return Sptr<DpfStateControl>(new DpfStateControl(*this)); }
-
-    int init() override;
-    void debug() override;
-
-    // Each assignment leaves these two as they are.
+    bool SlideEn = true;
+    bool AutoUsbEn = true;
+    bool OsdEn = true;
+    bool AlarmEn = true;
+    int32_t LogoSel = 4;
+    bool BeepEn = true;
+    int32_t LguageSel = 0;
+    bool WatchMode = false;
+    int32_t PhotoDirect = 0;
+    int32_t DclkMode = 0;
+    bool KeyStartEn = true;
+    int32_t KeyPinType = 0;
+    bool KeyUpDnSwEn = false;
+    bool KeyWatchSwEn = false;
+    int32_t CurColour = 0x07C0;
+    int32_t BackColour = 0xF000;
+    int32_t WordColour = 0xFFFF;
     bool CarlendarEn = false;
     bool AnalogClockEn = false;
 };

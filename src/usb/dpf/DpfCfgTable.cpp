@@ -25,7 +25,6 @@ using schema::SystemInfo;
 
 using schema::BaseAddress;
 using schema::DpfConfig;
-using schema::DpfDataItem;
 using schema::PHOTO_ADDRESS_T;
 
 namespace {
@@ -79,8 +78,8 @@ uint32_t DpfCfgTable::getDpfAddress(PHOTO_ADDRESS_T type)
 int DpfCfgTable::serialize(void* buffer)
 {
     Sptr<DpfConfig> config = m_dpfDevice->getDpfConfig();
-    Sptr<schema::DpfHwControl> hw = config->getHwControl();
-    Sptr<schema::DpfStateControl> state = config->getStateControl();
+    const schema::DpfHwControl* hw = config->getHwControl();
+    const schema::DpfStateControl* state = config->getStateControl();
     CPLOG(7, "DPF Config table Size is %d", static_cast<int>(sizeof(PhotoInfoRecord)));
     PhotoInfoRecord r{};
     r.magic.set(PhotoInfoRecord::MAGIC);
@@ -98,13 +97,11 @@ int DpfCfgTable::serialize(void* buffer)
     r.idleTime.set(hw->IdleVal);
     r.beepValue.set(hw->BeepVal);
     r.resetAlarm.set(hw->RAlarmVal);
-    if (hw->clock) {
-        r.year = static_cast<uint8_t>(hw->clock->year % 100);
-        r.month = static_cast<uint8_t>(hw->clock->month);
-        r.day = static_cast<uint8_t>(hw->clock->day);
-        r.hour = static_cast<uint8_t>(hw->clock->hour);
-        r.minute = static_cast<uint8_t>(hw->clock->minute);
-    }
+    r.year = static_cast<uint8_t>(hw->clock.year % 100);
+    r.month = static_cast<uint8_t>(hw->clock.month);
+    r.day = static_cast<uint8_t>(hw->clock.day);
+    r.hour = static_cast<uint8_t>(hw->clock.hour);
+    r.minute = static_cast<uint8_t>(hw->clock.minute);
     r.levelHigh = hw->HighLevel;
     r.levelLow = hw->LowLevel;
     r.alarmLength.set(hw->AlarmLength);
@@ -140,7 +137,7 @@ int DpfCfgTable::serialize(void* buffer)
     const int photos = config->getCurrentImagesCount();
     r.maxImage.set(static_cast<uint16_t>(config->getMaxImagesCount()));
     r.currentImage.set(static_cast<uint16_t>(photos));
-    r.totalText = static_cast<uint8_t>(config->getEBookCfg()->getCount() + 1);
+    r.totalText = static_cast<uint8_t>(config->getBooks().size() + 1);
     r.bookMarkTextNumber = kBookMarkTextNumber;
     r.movieAddress.set(getDpfAddress(schema::ADDRESS_MOVIES));
     r.mapStateAddress.set(getDpfAddress(schema::ADDRESS_PHOTO_STATE));
@@ -169,25 +166,25 @@ void DpfCfgTable::serializeSdk(PhotoInfoRecord* record)
 
 void DpfCfgTable::serializeMenu(PhotoInfoRecord* record)
 {
-    Sptr<schema::DpfMenuCfg> menus = m_dpfDevice->getDpfConfig()->getMenuCfg();
+    const Sptr<DpfConfig> config = m_dpfDevice->getDpfConfig();
+    schema::DpfMenuCfg* menus = config->getMenuCfg();
     for (size_t i = 0; i < sizeof kMenuIds / sizeof kMenuIds[0]; ++i) {
-        Sptr<schema::DpfMenuList> list = menus->getMenuList(kMenuIds[i]);
+        const schema::DpfMenuList* list = menus->getMenuList(kMenuIds[i]);
         TESSOR_ASSERT(list);
-        initMenuLevel(&record->menuLevels[i], list);
+        initMenuLevel(&record->menuLevels[i], *list);
     }
     --record->menuLevels[0].count;
 }
 
-void DpfCfgTable::initMenuLevel(MenuLevelRecord* level, const Sptr<schema::DpfMenuList>& list)
+void DpfCfgTable::initMenuLevel(MenuLevelRecord* level, const schema::DpfMenuList& list)
 {
     int count = 0;
-    for (int index = 0; index < list->getCount(); ++index) {
-        Sptr<schema::DpfMenuItem> item = list->getSubMenuItemAt(index);
-        if (item->getState() && count < static_cast<int>(sizeof level->subFunctions)) {
-            level->subFunctions[count++] = static_cast<uint8_t>(item->getSubFun());
+    for (const schema::DpfMenuItem& item : list.entries()) {
+        if (item.getState() && count < static_cast<int>(sizeof level->subFunctions)) {
+            level->subFunctions[count++] = static_cast<uint8_t>(item.getSubFun());
         }
     }
-    level->exitStyle = static_cast<uint8_t>(list->getStyle());
+    level->exitStyle = static_cast<uint8_t>(list.getStyle());
     level->count = static_cast<uint8_t>(count);
 }
 
@@ -326,7 +323,7 @@ int DpfCfgTable::reversalSerializeEBooks(const PhotoInfoRecord& record)
             CPLOG(3, "Write EBook %d : %s failed", k, title.c_str());
             return -1;
         }
-        config->addBook(Sptr<DpfDataItem>(new DpfDataItem(path)));
+        config->addBook(path);
     }
     return 0;
 }
@@ -393,7 +390,7 @@ int DpfCfgTable::reversalSerializePhotos(const PhotoInfoRecord& record)
             CPLOG(3, "Write Photo %d (%s) failed", j, path.c_str());
             return -1;
         }
-        config->addPhoto(Sptr<DpfDataItem>(new DpfDataItem(path)));
+        config->addPhoto(path);
     }
     return 0;
 }

@@ -46,7 +46,7 @@ public:
 
 private:
     void serializeMenu(PhotoInfoRecord* record);
-    void initMenuLevel(MenuLevelRecord* level, const Sptr<schema::DpfMenuList>& list);
+    static void initMenuLevel(MenuLevelRecord* level, const schema::DpfMenuList& list);
     void serializeSdk(PhotoInfoRecord* record);
     // The linear sector of the area's first block.
     uint32_t getDpfAddress(schema::PHOTO_ADDRESS_T type);

@@ -71,12 +71,12 @@ int DpfDevice::init()
 }
 
 Sptr<DpfDataGroup> DpfDevice::loadGroup(const std::string& name, PHOTO_ADDRESS_T type, const char* item,
-                                        Sptr<DpfDataItem> (DpfConfig::*one)(int) const)
+                                        const std::vector<std::string>& files)
 {
     Sptr<DpfDataGroup> group(new DpfDataGroup(name, type));
-    for (int i = 0; Sptr<DpfDataItem> file = (m_config.get()->*one)(i); ++i) {
-        CPLOG(7, "add %s : %s", item, file->getFileName().c_str());
-        group->addOneFile(item, file->getFileName(), kContentSectors);
+    for (const std::string& file : files) {
+        CPLOG(7, "add %s : %s", item, file.c_str());
+        group->addOneFile(item, file, kContentSectors);
     }
     return group;
 }
@@ -109,9 +109,9 @@ void DpfDevice::setDpfConfig(const Sptr<DpfConfig>& config)
         return;
     }
     takeMenuGroups(DpfDataFactory::instance()->current());
-    setDataGroup(loadGroup("EBookData", ADDRESS_BOOKS, "EBook", &DpfConfig::getOneBook));
-    setDataGroup(loadGroup("PhotosData", ADDRESS_PHOTOS, "Photo", &DpfConfig::getOnePhoto));
-    setDataGroup(loadGroup("LogoMoviesData", ADDRESS_MOVIES, "Movie", &DpfConfig::getOneMovie));
+    setDataGroup(loadGroup("EBookData", ADDRESS_BOOKS, "EBook", m_config->getBooks()));
+    setDataGroup(loadGroup("PhotosData", ADDRESS_PHOTOS, "Photo", m_config->getPhotos()));
+    setDataGroup(loadGroup("LogoMoviesData", ADDRESS_MOVIES, "Movie", m_config->getMovies()));
 }
 
 Sptr<DpfCmd> DpfDevice::getDpfCmd(PHOTO_ADDRESS_T type) const

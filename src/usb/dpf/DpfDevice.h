@@ -10,7 +10,6 @@
 #include "schema/data/BaseCmdData.h"
 #include "schema/dpf/DpfDataFactory.h"
 #include "schema/dpf/DpfDataGroup.h"
-#include "schema/dpf/DpfDataItem.h"
 #include "schema/dpf/PhotoAddress.h"
 
 namespace Tessor::usb {
@@ -76,8 +75,8 @@ private:
     int blocksFor(int sectors) const;
     void takeMenuGroups(const DpfDataFactory::Snapshot& menus);
     DeviceResult allocate(PHOTO_ADDRESS_T type, int blocks, usb::BlockBitmap& bitmap);
-    Sptr<DpfDataGroup> loadGroup(const std::string& name, PHOTO_ADDRESS_T type, const char* item,
-                                 Sptr<DpfDataItem> (DpfConfig::*one)(int) const);
+    static Sptr<DpfDataGroup> loadGroup(const std::string& name, PHOTO_ADDRESS_T type, const char* item,
+                                        const std::vector<std::string>& files);
 
     std::vector<Sptr<usb::DpfCmd>> m_writers;
     Sptr<usb::DpfCfgTable> m_cfgTable;

@@ -93,8 +93,8 @@ const std::vector<MenuKeys>& menuKeys()
 std::vector<Binding> bindings(DpfConfig& config)
 {
     DpfConfig* cfg = &config;
-    Tessor::schema::DpfHwControl* hw = config.getHwControl().get();
-    Tessor::schema::DpfStateControl* state = config.getStateControl().get();
+    Tessor::schema::DpfHwControl* hw = config.getHwControl();
+    Tessor::schema::DpfStateControl* state = config.getStateControl();
     std::vector<Binding> list = {
         Binding{"MaxPhotoCount", [cfg] { return static_cast<int32_t>(cfg->getMaxImagesCount()); },
                 [cfg](int32_t v) { cfg->setMaxImagesCount(v); }},
@@ -119,31 +119,26 @@ std::vector<Binding> bindings(DpfConfig& config)
     };
     for (int item = 0; item < DpfConfig::LAYOUT_ITEMS; ++item) {
         Tessor::schema::ItemCoordinate* c = config.getCoordinate(item);
-        if (!c) {
-            continue;
-        }
         std::string prefix = layoutPrefixes[item];
         list.push_back(Binding{prefix + "ColMin", [c] { return c->Top; }, [c](int32_t v) { c->Top = v; }});
         list.push_back(Binding{prefix + "RowMin", [c] { return c->Left; }, [c](int32_t v) { c->Left = v; }});
         list.push_back(Binding{prefix + "RowMax", [c] { return c->Right; }, [c](int32_t v) { c->Right = v; }});
         list.push_back(Binding{prefix + "ColMax", [c] { return c->Bottom; }, [c](int32_t v) { c->Bottom = v; }});
     }
-    Sptr<Tessor::schema::DpfMenuCfg> menuCfg = config.getMenuCfg();
+    Tessor::schema::DpfMenuCfg* menuCfg = config.getMenuCfg();
     for (const MenuKeys& keys : menuKeys()) {
-        Sptr<Tessor::schema::DpfMenuList> menu = menuCfg->getMenuList(keys.main);
-        if (!menu) {
+        Tessor::schema::DpfMenuList* m = menuCfg->getMenuList(keys.main);
+        if (!m) {
             continue;
         }
-        Tessor::schema::DpfMenuList* m = menu.get();
         // Read back as 0 or 1, saved as stored.
         list.push_back(Binding{keys.exitStyle, [m] { return m->getStyle(); },
                                [m](int32_t v) { m->setStyle(v != 0 ? 1 : 0); }});
         for (const EntryKeys& entry : keys.entries) {
-            Sptr<Tessor::schema::DpfMenuItem> item = m->getSubMenuItem(entry.sub);
-            if (!item) {
+            Tessor::schema::DpfMenuItem* i = m->getSubMenuItem(entry.sub);
+            if (!i) {
                 continue;
             }
-            Tessor::schema::DpfMenuItem* i = item.get();
             if (entry.enable) {
                 list.push_back(Binding{entry.enable, [i] { return i->getState() ? 1 : 0; },
                                        [i](int32_t v) { i->setState(v != 0); }});
@@ -184,7 +179,7 @@ int ProfileDpf::setDpfConfig(const Sptr<DpfConfig>& config)
     for (const Binding& binding : bindings(*config)) {
         m_record.place[dpfPlaceOf(binding.key.c_str())] = binding.get();
     }
-    Sptr<Tessor::schema::DpfStateControl> state = config->getStateControl();
+    const Tessor::schema::DpfStateControl* state = config->getStateControl();
     CPLOG(7, " setDpfConfig CurColour %x  BackColour %x  WordColour%x", state->CurColour, state->BackColour,
           state->WordColour);
     copyText(m_record.texts[2], sizeof m_record.texts[2], config->getHome4Movie());

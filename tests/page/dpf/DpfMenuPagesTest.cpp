@@ -78,7 +78,7 @@ protected:
     }
 
     Sptr<DpfConfig> m_dpf;
-    Sptr<Tessor::schema::DpfStateControl> m_state;
+    Tessor::schema::DpfStateControl* m_state = nullptr;
 };
 
 TEST_F(MenuPages, ClockEntriesGoToTheTopAndTheDisplayGroupFollowsItsEntry)

@@ -228,8 +228,7 @@ TEST_F(BasicPage, BooksAreReflowedIntoTheEbookFolderAndListed)
                                    &expected);
     EXPECT_EQ(std::string(expected.begin(), expected.end()), ebook("notes.txt"));
     EXPECT_EQ(QString::fromStdString((root() / "in" / "notes.abc").string()), text(Page::IDC_EBOOK_PATH[0]));
-    ASSERT_TRUE(m_dpf->getOneBook(0));
-    EXPECT_EQ("releases\\dpf\\ebook\\notes.txt", m_dpf->getOneBook(0)->getFileName());
+    EXPECT_EQ(std::vector<std::string>{"releases\\dpf\\ebook\\notes.txt"}, m_dpf->getBooks());
 
     // Up to 8 MiB and what lies below the next MiB are taken; 9 MiB is not.
     writeBytes(root() / "in" / "big.txt", std::string(9000000, 'a'));
@@ -253,7 +252,7 @@ TEST_F(BasicPage, BooksAreReflowedIntoTheEbookFolderAndListed)
     EXPECT_FALSE(m_page->GetDlgItem(Page::IDC_EBOOK_PATH[0])->isEnabled());
     m_page->OnBnClickedReset();
     EXPECT_TRUE(fs::is_empty(root() / "releases/dpf/ebook"));
-    EXPECT_FALSE(m_dpf->getOneBook(0));
+    EXPECT_TRUE(m_dpf->getBooks().empty());
 }
 
 // A book that cannot be written says whether its file could not be made or
@@ -280,7 +279,7 @@ TEST_F(BasicPage, BookThatCannotBeWrittenSaysWhy)
         browse(root() / "in" / "notes.txt");
         ASSERT_EQ(shown + 1, m_boxes->texts().size());
         EXPECT_EQ(QString::fromUtf8(c.message), m_boxes->texts().last());
-        EXPECT_FALSE(m_dpf->getOneBook(0));
+        EXPECT_TRUE(m_dpf->getBooks().empty());
         if (*c.blocker != '\0') {  // nothing left beside what was there
             EXPECT_EQ(1, std::distance(fs::directory_iterator(root() / "releases/dpf/ebook"), {}));
         }

@@ -162,8 +162,7 @@ TEST_F(ControlPage, LogoAnimationAndPhotosBecomeDevicePictures)
     m_page->OnBnClickedBrowseMovieFolder();
     EXPECT_EQ((std::set<std::string>{"a.img", "c.img"}), files("releases/dpf/movie"));
     EXPECT_EQ(m_folder, m_page->GetDlgItemText(Control::IDC_MOVIE_PATH));
-    ASSERT_TRUE(m_dpf->getOneMovie(1));
-    EXPECT_FALSE(m_dpf->getOneMovie(2));
+    EXPECT_EQ(2u, m_dpf->getMovies().size());
 
     // The limits: the animation length and the photo count.
     const fs::path five = root() / "five";
@@ -177,7 +176,7 @@ TEST_F(ControlPage, LogoAnimationAndPhotosBecomeDevicePictures)
     m_dpf->setMaxImagesCount(3);
     m_page->OnBnClickedBrowsePhotoFolder();
     EXPECT_EQ((std::set<std::string>{"1.img", "2.img", "3.img"}), files("releases/dpf/photo"));
-    EXPECT_TRUE(m_dpf->getOnePhoto(2));
+    EXPECT_EQ(3u, m_dpf->getPhotos().size());
 
     // A cancelled choice changes nothing.
     m_folder.clear();

@@ -22,13 +22,13 @@ TEST(DpfMenus, BuiltInTreeAndLookups)
     EXPECT_FALSE(menus.getMenuList(5));
     EXPECT_NE(std::string::npos, log.text().find("MainMenu with ID 5  is not found in 'Menus'"));
 
-    Sptr<DpfMenuItem> usb = menus.getSubMenuItem(0, 4);
+    const DpfMenuItem* usb = menus.getSubMenuItem(0, 4);
     ASSERT_TRUE(usb);
     EXPECT_EQ("MainL0UsbConnect", usb->getMenuName());
     EXPECT_EQ(6, usb->getPosition());
     EXPECT_EQ(5, menus.getSubMenuItem(0, 5)->getPosition());
     EXPECT_FALSE(menus.getSubMenuItem(1, 13));
-    Sptr<DpfMenuList> photo = menus.getMenuList(2);
+    const DpfMenuList* photo = menus.getMenuList(2);
     EXPECT_EQ("L0Clock", photo->getMenuName());
     EXPECT_EQ(4, photo->getCount());
     EXPECT_EQ(7, menus.getMenuList(1)->getCount());
@@ -40,14 +40,14 @@ TEST(DpfConfigDefaults, ControlsLayoutsAndFolders)
     DpfConfig config("Defaults");
     EXPECT_EQ(2048u, config.getMaxImagesCount());
     EXPECT_EQ("releases\\dpf\\photo\\", config.getHome4Photo());
-    Sptr<DpfHwControl> hw = config.getHwControl();
+    const DpfHwControl* hw = config.getHwControl();
     EXPECT_EQ((std::vector<int>{3, 10, 50, 80, 8, 200, 16, 4, 3, 10, 600, 3600, 600, 72, 48, 1000, 300}),
               (std::vector<int>{hw->KeyDetMin, hw->KeyDetMax, hw->KeyDetLong, hw->BackLight, hw->ContrastVal,
                                 hw->LogoVal, hw->LogoMovieLen, hw->JmpPicNum, hw->SwPicVal, hw->AutoShutVal,
                                 hw->IdleVal, hw->BeepVal, hw->RAlarmVal, hw->HighLevel, hw->LowLevel,
                                 hw->AlarmLength, hw->BeepLength}));
-    EXPECT_TRUE(hw->clock);
-    Sptr<DpfStateControl> state = config.getStateControl();
+    EXPECT_NE(0, hw->clock.year);
+    const DpfStateControl* state = config.getStateControl();
     EXPECT_FALSE(state->CarlendarEn || state->AnalogClockEn);
     EXPECT_EQ(0x07C0, state->CurColour);
     EXPECT_EQ(0xF000, state->BackColour);
@@ -63,10 +63,10 @@ TEST(DpfConfigDefaults, ControlsLayoutsAndFolders)
         {"CalenderDateCoorde", 112, 57, 64, 127},
     };
     for (int item = 0; item < 10; ++item) {
-        Sptr<DpfLayout> layout = config.getLayout(item);
+        const DpfLayout* layout = config.getLayout(item);
         ASSERT_TRUE(layout) << item;
         const ItemCoordinate* c = layout->getCoordinate();
-        EXPECT_STREQ(rows[item].name, layout->getName());
+        EXPECT_EQ(rows[item].name, layout->getName());
         EXPECT_EQ((std::vector<int>{rows[item].top, rows[item].left, rows[item].right, rows[item].bottom}),
                   (std::vector<int>{c->Top, c->Left, c->Right, c->Bottom}))
             << item;
@@ -76,41 +76,6 @@ TEST(DpfConfigDefaults, ControlsLayoutsAndFolders)
     config.setMenuItemState(0, 5, false);
     EXPECT_FALSE(config.getMenuItemState(0, 5));
     EXPECT_EQ(6, config.getMenuCfg()->getMenuList(0)->getCount());
-}
-
-TEST(DpfControls, CopiesKeepWhatEachKindOfCopyKeeps)
-{
-    Sptr<DpfHwControl> source(new DpfHwControl("Source"));
-    source->BackLight = 7;
-    DpfHwControl target("Target");
-    const Sptr<SystemClock> ownClock = target.clock;
-    target = *source;
-    EXPECT_EQ(7, target.BackLight);
-    EXPECT_EQ(ownClock, target.clock);
-    EXPECT_EQ(source->clock, DpfHwControl(*source).clock);
-    DpfHwControl named(source);
-    EXPECT_STREQ("DpfHwControl", named.getName());
-    EXPECT_EQ(7, named.BackLight);
-    EXPECT_FALSE(named.clock);
-
-    Sptr<DpfStateControl> state(new DpfStateControl("State"));
-    state->CarlendarEn = true;
-    state->LguageSel = 2;
-    DpfStateControl copy(state);
-    EXPECT_STREQ("DpfStateControl", copy.getName());
-    EXPECT_EQ(2, copy.LguageSel);
-    EXPECT_FALSE(copy.CarlendarEn);
-
-    Sptr<DpfLayout> layout(new DpfLayout("Clock", 4));
-    layout->getCoordinate()->Top = 9;
-    DpfLayout other("Other", 1);
-    other = *layout;
-    EXPECT_EQ(4, other.getType());
-    EXPECT_EQ(9, other.getCoordinate()->Top);
-    EXPECT_STREQ("Other", other.getName());
-    layout->init();
-    EXPECT_EQ(0, layout->getCoordinate()->Top);
-    EXPECT_EQ(4, layout->getType());
 }
 
 class DpfFolders : public ::testing::Test {
@@ -138,32 +103,22 @@ TEST_F(DpfFolders, ScanTakesOnlyFilesWithTheExactExtension)
     DpfConfig config("Scan");
     config.setHome4Photo(folder("photo"));
     ASSERT_EQ(1, config.getCurrentImagesCount());
-    EXPECT_EQ(folder("photo") + "a.img", config.getOnePhoto(0)->getFileName());
-    EXPECT_FALSE(config.getOnePhoto(1));
+    EXPECT_EQ(std::vector<std::string>{folder("photo") + "a.img"}, config.getPhotos());
 
     config.setHome4Movie(folder("movie"));
     config.setHome4Photo(folder("missing"));
     EXPECT_EQ(0, config.getCurrentImagesCount());
-    EXPECT_EQ(1, config.getMoviesCfg()->getCount());
+    EXPECT_EQ(1u, config.getMovies().size());
     EXPECT_EQ(1, config._addFileList(FILE_TYPE_PHOTO));
 }
 
-TEST_F(DpfFolders, AssignmentSharesTheBlocksAndKeepsItsOwnPaths)
+std::string joined(const std::vector<std::string>& files)
 {
-    DpfConfig source("Source");
-    source.setHome4Photo(folder("photo"));
-    DpfConfig target("Target");
-    target.SetStartPicPath("start.img");
-    target.SetLcdTpye("lcd");
-    target = source;
-    EXPECT_EQ(source.getPhotoCfg(), target.getPhotoCfg());
-    EXPECT_EQ(1, target.getCurrentImagesCount());
-    EXPECT_EQ("start.img", target.getStartPicPath());
-    EXPECT_EQ("lcd", target.getLcdTpye());
-
-    DpfConfig copied(Sptr<DpfConfig>(new DpfConfig(source)));
-    EXPECT_STREQ("DpfConfig(Copied)", copied.getName());
-    EXPECT_EQ(source.getMenuCfg(), copied.getMenuCfg());
+    std::string all;
+    for (const std::string& file : files) {
+        all += file + ";";
+    }
+    return all;
 }
 
 // A device thread produces from its snapshot while the pages go on editing
@@ -171,9 +126,9 @@ TEST_F(DpfFolders, AssignmentSharesTheBlocksAndKeepsItsOwnPaths)
 TEST(DpfSnapshot, EditsOfEveryPartOfTheOriginalLeaveTheSnapshotAsItWas)
 {
     DpfConfig original("Original");
-    original.addBook(Sptr<DpfDataItem>(new DpfDataItem("b.txt")));
-    original.addPhoto(Sptr<DpfDataItem>(new DpfDataItem("p.img")));
-    original.addMovie(Sptr<DpfDataItem>(new DpfDataItem("m.img")));
+    original.addBook("b.txt");
+    original.addPhoto("p.img");
+    original.addMovie("m.img");
     original.getEBookCfg()->CursorOffset = 5;
     original.SetLcdTpye("lcd");
 
@@ -187,36 +142,30 @@ TEST(DpfSnapshot, EditsOfEveryPartOfTheOriginalLeaveTheSnapshotAsItWas)
     const Part parts[] = {
         {"hardware value", [](DpfConfig& c) { return std::to_string(c.getHwControl()->BackLight); },
          [](DpfConfig& c) { c.getHwControl()->BackLight = 1; }},
-        {"hardware clock", [](DpfConfig& c) { return std::to_string(c.getHwControl()->clock->year); },
-         [](DpfConfig& c) { c.getHwControl()->clock->year = 1999; }},
+        {"hardware clock", [](DpfConfig& c) { return std::to_string(c.getHwControl()->clock.year); },
+         [](DpfConfig& c) { c.getHwControl()->clock.year = 1999; }},
         {"state switch", [](DpfConfig& c) { return std::to_string(c.getStateControl()->CarlendarEn); },
          [](DpfConfig& c) { c.getStateControl()->CarlendarEn = true; }},
-        {"layout container", [](DpfConfig& c) { return std::to_string(c.getLayout()->getCoordinate()->Top); },
-         [](DpfConfig& c) { c.getLayout()->getCoordinate()->Top = 3; }},
         {"screen item", [](DpfConfig& c) { return std::to_string(c.getCoordinate(4)->Left); },
          [](DpfConfig& c) { c.getCoordinate(4)->Left = 77; }},
-        {"screen items", [](DpfConfig& c) { return std::to_string(c.getLayout()->getCount()); },
-         [](DpfConfig& c) { c.addLayout(Sptr<DpfLayout>(new DpfLayout("Extra", 10))); }},
         {"e-book settings", [](DpfConfig& c) { return std::to_string(c.getEBookCfg()->CursorOffset); },
          [](DpfConfig& c) { c.getEBookCfg()->CursorOffset = 9; }},
-        {"e-book file", [](DpfConfig& c) { return c.getOneBook(0)->getFileName(); },
-         [](DpfConfig& c) { c.getOneBook(0)->setFileName("other.txt"); }},
-        {"photo file", [](DpfConfig& c) { return c.getOnePhoto(0)->getFileName(); },
-         [](DpfConfig& c) { c.getOnePhoto(0)->setFileName("other.img"); }},
-        {"photo list", [](DpfConfig& c) { return std::to_string(c.getCurrentImagesCount()); },
-         [](DpfConfig& c) { c.addPhoto(Sptr<DpfDataItem>(new DpfDataItem("q.img"))); }},
-        {"movie file", [](DpfConfig& c) { return c.getOneMovie(0)->getFileName(); },
-         [](DpfConfig& c) { c.getOneMovie(0)->setFileName("other.img"); }},
+        {"e-book files", [](DpfConfig& c) { return joined(c.getBooks()); },
+         [](DpfConfig& c) { c.clearAllBooks(); }},
+        {"photo files", [](DpfConfig& c) { return joined(c.getPhotos()); },
+         [](DpfConfig& c) { c.addPhoto("q.img"); }},
+        {"movie files", [](DpfConfig& c) { return joined(c.getMovies()); },
+         [](DpfConfig& c) { c.addMovie("n.img"); }},
         {"menu exit style", [](DpfConfig& c) { return std::to_string(c.getMenuCfg()->getMenuList(1)->getStyle()); },
          [](DpfConfig& c) { c.getMenuCfg()->getMenuList(1)->setStyle(1); }},
         {"menu entry",
          [](DpfConfig& c) {
-             const Sptr<DpfMenuItem> entry = c.getMenuCfg()->getSubMenuItem(4, 18);
+             const DpfMenuItem* entry = c.getMenuCfg()->getSubMenuItem(4, 18);
              return std::to_string(entry->getState()) + " " + std::to_string(entry->getPosition()) + " " +
                     std::to_string(entry->getSubFun());
          },
          [](DpfConfig& c) {
-             const Sptr<DpfMenuItem> entry = c.getMenuCfg()->getSubMenuItem(4, 18);
+             DpfMenuItem* entry = c.getMenuCfg()->getSubMenuItem(4, 18);
              entry->setState(false);
              entry->setPosition(9);
              entry->setSubFun(9);

@@ -96,11 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // files of their folders.
     if (dpf->parsePhotoCfg(table) == 0) {
         const Sptr<DpfConfig> read = dpf->getDpfConfig();
-        for (int k = 0; k < read->getEBookCfg()->getCount(); ++k) {
-            expectInside(books, read->getOneBook(k)->getFileName());
+        for (const std::string& book : read->getBooks()) {
+            expectInside(books, book);
         }
-        for (int j = 0; j < read->getCurrentImagesCount(); ++j) {
-            expectInside(photos, read->getOnePhoto(j)->getFileName());
+        for (const std::string& photo : read->getPhotos()) {
+            expectInside(photos, photo);
         }
     }
     for (const auto& entry : fs::recursive_directory_iterator(root)) {

@@ -28,7 +28,6 @@ namespace dpf_test {
 namespace {
 
 using Tessor::schema::DpfConfig;
-using Tessor::schema::DpfDataItem;
 using Tessor::schema::DpfDevice;
 
 // Every test program works in one tree, made once; the process's data
@@ -114,7 +113,7 @@ protected:
         Sptr<DpfConfig> config(new DpfConfig("Photos"));
         config->clearAllPhotos();
         for (int i = 0; i < count; ++i) {
-            config->addPhoto(Sptr<DpfDataItem>(new DpfDataItem("photo" + std::to_string(i))));
+            config->addPhoto("photo" + std::to_string(i));
         }
         return config;
     }
@@ -176,7 +175,7 @@ TEST_F(DpfTables, MenuRecordsCountTheEnabledEntries)
     for (int sub : {24, 25, 26, 27}) {
         config->setMenuItemState(6, sub, false);
     }
-    config->getHwControl()->clock->year = 2010;
+    config->getHwControl()->clock.year = 2010;
     const unsigned char* table = build(config)->getCfgTable()->getCfgTableBuffer();
     EXPECT_EQ((Bytes{1, 0xFF, 0}), Bytes(table + 0x138, table + 0x13B));
     EXPECT_EQ(Bytes(12, 0), Bytes(table + 0x174, table + 0x180));
@@ -248,16 +247,16 @@ TEST_F(DpfTables, ReadBackFromTheTableGivesTheContentAndAreasWritten)
             EXPECT_EQ(written[type], blocksOf(type)) << "area " << type;
         }
         Sptr<DpfConfig> config = dpf->getDpfConfig();
-        ASSERT_EQ(static_cast<int>(books().size()), config->getEBookCfg()->getCount());
+        ASSERT_EQ(books().size(), config->getBooks().size());
         for (size_t k = 0; k < books().size(); ++k) {
-            const std::string path = config->getOneBook(static_cast<int>(k))->getFileName();
+            const std::string& path = config->getBooks()[k];
             EXPECT_EQ(Tessor::usb::DpfCmdEbookDirectory::titleOf(path), books()[k].title) << k;
             EXPECT_TRUE(hostFile(path) == contentOf(books()[k].title, books()[k].size)) << path;
         }
         ASSERT_EQ(static_cast<int>(photos().size()), config->getCurrentImagesCount());
         for (size_t j = 0; j < photos().size(); ++j) {
             const auto& [name, size] = photos()[j];
-            EXPECT_TRUE(hostFile(config->getOnePhoto(static_cast<int>(j))->getFileName()) ==
+            EXPECT_TRUE(hostFile(config->getPhotos()[j]) ==
                         padded(contentOf(name, size), 64))
                 << name;
         }
@@ -289,7 +288,7 @@ TEST_F(DpfTables, BookDirectoryWithoutRoomForItsEntriesIsRefused)
             EXPECT_TRUE(fs::is_empty(out / "books") && fs::is_empty(out / "photos"));
         } else {
             EXPECT_EQ(0, dpf->parsePhotoCfg(table));
-            EXPECT_EQ(0, dpf->getDpfConfig()->getEBookCfg()->getCount());
+            EXPECT_TRUE(dpf->getDpfConfig()->getBooks().empty());
         }
         fs::remove_all(out);
     }

@@ -147,8 +147,8 @@ TEST(DpfMenus, BuiltInTable)
     EXPECT_EQ(7, menus.getCount());
     EXPECT_EQ(0, menus.getMenuList(3)->getCount());
     EXPECT_FALSE(menus.getMenuList(5));
-    Sptr<Tessor::schema::DpfMenuItem> usb = menus.getSubMenuItem(0, 4);
-    EXPECT_STREQ("MainL0UsbConnect", usb->getName());
+    const Tessor::schema::DpfMenuItem* usb = menus.getSubMenuItem(0, 4);
+    EXPECT_EQ("MainL0UsbConnect", usb->getMenuName());
     EXPECT_EQ(6, usb->getPosition());
     EXPECT_EQ(5, menus.getSubMenuItem(0, 5)->getPosition());
     EXPECT_FALSE(menus.getSubMenuItem(1, 13));
