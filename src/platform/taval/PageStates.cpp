@@ -38,11 +38,13 @@ bool PageStates::open(const std::string& path, int64_t pages, int sectorsPerPage
     m_bytes = static_cast<uint8_t*>(map);
     m_stretchChanged.assign(size_t((pages >> kStretchShift) + 1), 0);
     m_programmedOnFile.assign(m_stretchChanged.size(), 0);
-    if (!fresh && !load(error)) {
+    // A file just made holds nothing to read.
+    m_read.assign(m_stretchChanged.size(), fresh ? 1 : 0);
+    takeDataPages(flash, sectorsPerPage);
+    if (!m_unreadable.empty()) {
+        *error = printableText(path) + ": " + m_unreadable;
         return false;
     }
-    noteOnFile(0, m_stretchChanged.size());
-    takeDataPages(flash, sectorsPerPage);
     if (!save()) {
         *error = printableText(path) + ": " + std::strerror(errno);
         return false;
@@ -50,26 +52,33 @@ bool PageStates::open(const std::string& path, int64_t pages, int sectorsPerPage
     return true;
 }
 
-bool PageStates::load(std::string* error) {
-    // Only the written stretches of the sparse file are read.
-    for (off_t at = 0; at < off_t(m_length);) {
-        const off_t data = ::lseek(m_file.fd(), at, SEEK_DATA);
-        if (data < 0 || data >= off_t(m_length)) {
-            break;
-        }
-        const off_t hole = std::min(::lseek(m_file.fd(), data, SEEK_HOLE), off_t(m_length));
-        const off_t end = hole <= data ? off_t(m_length) : hole;
-        errno = 0;
-        if (readAt(m_file.fd(), m_bytes + data, size_t(end - data), data) != size_t(end - data)) {
-            *error = printableText(m_file.path()) + ": " + (errno != 0 ? std::strerror(errno) : "cut short while read");
-            return false;
-        }
-        at = end;
+void PageStates::read(size_t stretch) const {
+    m_read[stretch] = 1;
+    const size_t from = stretch << kStretchShift;
+    const size_t length = std::min(m_length, from + (size_t(1) << kStretchShift)) - from;
+    // A cut file would read as blank: its size is looked at afresh, as a
+    // state may be asked for between commands.
+    m_file.endCommand();
+    if (!m_file.keepsSize()) {
+        m_unreadable = std::strerror(errno);
+        return;
     }
-    return true;
+    // A hole of the sparse file is erased pages, as the memory reads already.
+    const off_t data = ::lseek(m_file.fd(), off_t(from), SEEK_DATA);
+    if ((data < 0 && errno == ENXIO) || data >= off_t(from + length)) {
+        return;
+    }
+    errno = 0;
+    if (readAt(m_file.fd(), m_bytes + from, length, off_t(from)) != length) {
+        m_unreadable = errno != 0 ? std::strerror(errno) : "cut short while read";
+        PLATFORM_LOG(3, "%s: the page states of pages %zu+%zu cannot be read: %s",
+                     printableText(m_file.path()).c_str(), from, length, m_unreadable.c_str());
+        return;
+    }
+    noteOnFile(stretch, stretch + 1);
 }
 
-void PageStates::noteOnFile(size_t first, size_t end) {
+void PageStates::noteOnFile(size_t first, size_t end) const {
     // Eight page states a word.
     constexpr uint64_t kStates = 0x0101010101010101ULL * kStateMask;
     for (size_t s = first; s < end; ++s) {
@@ -104,6 +113,12 @@ void PageStates::takeDataPages(FlashStore& flash, int sectorsPerPage) {
 }
 
 bool PageStates::endCommand() {
+    // The next command looks at the size afresh, for the stretches it reads too.
+    m_file.endCommand();
+    if (!m_unreadable.empty()) {
+        errno = EIO;
+        return false;
+    }
     if (!m_unsaved || (!m_mustSave && std::chrono::steady_clock::now() - m_lastSave < kBatch)) {
         return true;
     }
@@ -142,7 +157,7 @@ bool PageStates::save() {
 }
 
 void PageStates::program(int64_t page, PageState to, bool scanWrite) {
-    uint8_t b = m_bytes[page];
+    uint8_t& b = byteOf(page);
     const int count = (b >> kCountShift) & kCountMax;
     if ((b & kStateMask) == uint8_t(PageState::Erased) || to == PageState::Data) {
         b = uint8_t((b & ~kStateMask) | uint8_t(to));
@@ -154,14 +169,13 @@ void PageStates::program(int64_t page, PageState to, bool scanWrite) {
     if (scanWrite) {
         b |= kScanBit;
     }
-    m_bytes[page] = b;
     m_stretchChanged[size_t(page >> kStretchShift)] = 1;
     m_unsaved = true;
 }
 
 void PageStates::erase(int64_t firstPage, int64_t count) {
     for (int64_t p = firstPage; p < firstPage + count; ++p) {
-        m_bytes[p] &= kParityBit;
+        byteOf(p) &= kParityBit;
     }
     for (size_t s = size_t(firstPage >> kStretchShift); s <= size_t((firstPage + count - 1) >> kStretchShift); ++s) {
         m_stretchChanged[s] = 1;
@@ -174,7 +188,7 @@ void PageStates::erase(int64_t firstPage, int64_t count) {
 
 bool PageStates::anyData(int64_t firstPage, int64_t count) const {
     for (int64_t p = firstPage; p < firstPage + count; ++p) {
-        if ((m_bytes[p] & kStateMask) == uint8_t(PageState::Data)) {
+        if (state(p) == PageState::Data) {
             return true;
         }
     }

@@ -12,6 +12,9 @@
 // page, whose data the flash array keeps, takes its state again from the
 // array at open. An erase of pages the file holds as programmed is on file
 // as the erase ends.
+// A stretch of the file is read when one of its pages is first asked for:
+// an open reads only the stretches where the flash array holds data, and a
+// page never asked for takes no memory.
 #pragma once
 
 #include <chrono>
@@ -35,17 +38,17 @@ public:
     PageStates& operator=(const PageStates&) = delete;
     ~PageStates();
 
-    // Reads the file (see SizedFile); every page the flash array holds data
+    // Opens the file (see SizedFile); every page the flash array holds data
     // for is a data page.
     [[nodiscard]] bool open(const std::string& path, int64_t pages, int sectorsPerPage, FlashStore& flash,
               std::string* error);
 
-    PageState state(int64_t page) const { return PageState(m_bytes[page] & kStateMask); }
-    int programs(int64_t page) const { return (m_bytes[page] >> kCountShift) & kCountMax; }
+    PageState state(int64_t page) const { return PageState(byteOf(page) & kStateMask); }
+    int programs(int64_t page) const { return (byteOf(page) >> kCountShift) & kCountMax; }
     // True after the 1st, 3rd, 5th ... program in the page's life.
-    bool oddLifetimeProgram(int64_t page) const { return (m_bytes[page] & kParityBit) != 0; }
+    bool oddLifetimeProgram(int64_t page) const { return (byteOf(page) & kParityBit) != 0; }
     // Written by the scan firmware's host-data command since the erase.
-    bool scanWritten(int64_t page) const { return (m_bytes[page] & kScanBit) != 0; }
+    bool scanWritten(int64_t page) const { return (byteOf(page) & kScanBit) != 0; }
     bool programmedSinceErase(int64_t page) const { return state(page) != PageState::Erased; }
 
     // One program of the page: an erased page takes `to`, a programmed page
@@ -56,7 +59,9 @@ public:
     // True when some page of the range holds data.
     bool anyData(int64_t firstPage, int64_t count) const;
     // The device's command is over: saves when it erased pages the file
-    // holds as programmed, or the last save is kBatch old.
+    // holds as programmed, or the last save is kBatch old. False once a
+    // stretch could not be read (the file cut from outside): the states
+    // answered since are not those on file.
     [[nodiscard]] bool endCommand();
     // Writes the pages changed since the last save to the file; false,
     // logged, when the file no longer has its size or does not take them.
@@ -67,10 +72,18 @@ private:
     // file-system block.
     static constexpr int kStretchShift = 12;
     static constexpr std::chrono::seconds kBatch{1};
-    [[nodiscard]] bool load(std::string* error);
+    // The page's state byte, its stretch read first when it was not.
+    uint8_t& byteOf(int64_t page) const {
+        const size_t stretch = size_t(page >> kStretchShift);
+        if (m_read[stretch] == 0) {
+            read(stretch);
+        }
+        return m_bytes[page];
+    }
+    void read(size_t stretch) const;
     void takeDataPages(FlashStore& flash, int sectorsPerPage);
     // Notes which stretches of [first, end) the file holds programmed pages of.
-    void noteOnFile(size_t first, size_t end);
+    void noteOnFile(size_t first, size_t end) const;
 
     static constexpr uint8_t kStateMask = 0x03;
     static constexpr int kCountShift = 2;
@@ -80,11 +93,14 @@ private:
 
     uint8_t* m_bytes = nullptr;  // untouched pages of it take no memory
     size_t m_length = 0;
-    SizedFile m_file;
+    // Stretches are read as the const questions first ask for them.
+    mutable SizedFile m_file;
+    mutable std::vector<uint8_t> m_read;  // 1 for a stretch read, or known blank
+    mutable std::vector<uint8_t> m_programmedOnFile;  // 1 for a stretch that holds some
+    mutable std::string m_unreadable;  // why a stretch could not be read; empty while all could
     // Since the last save: 1 for a stretch changed, whether any was and
     // whether one must be on file as its command ends.
     std::vector<uint8_t> m_stretchChanged;
-    std::vector<uint8_t> m_programmedOnFile;  // 1 for a stretch that holds some
     bool m_unsaved = false;
     bool m_mustSave = false;
     std::chrono::steady_clock::time_point m_lastSave;

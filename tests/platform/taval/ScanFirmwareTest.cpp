@@ -5,6 +5,8 @@
 #include <set>
 #include <thread>
 
+#include <unistd.h>
+
 #include "ScanTestSupport.h"
 #include "platform/taval/RamFlashInfo.h"
 #include "platform/taval/ScanUnits.h"
@@ -270,6 +272,67 @@ TEST(ScanFirmware, PageStatesPersist) {
     ASSERT_TRUE(dev) << error;
     EXPECT_EQ(dev->pageState(145), PageState::Pattern);
     EXPECT_EQ(dev->pageState(146), PageState::Erased);
+}
+
+// Resident memory of the process.
+double residentMiB() {
+    long size = 0;
+    long resident = 0;
+    std::ifstream("/proc/self/statm") >> size >> resident;
+    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// An open reads no page state the flash array gives no data for: a stretch
+// of the file is read as a page of it is first asked for. A large device
+// whose file holds a state for every page, as a scan leaves it, takes
+// memory only for the pages asked for, and answers them as the file holds
+// them, before and after a change and a replug.
+TEST(ScanFirmware, PageStatesAreReadAsTheyAreAskedFor) {
+    taval_test::TempFolder dir;
+    // 16 Mi pages of one sector: their states take 16 MiB read whole.
+    constexpr int64_t kBlockPages = 1024;
+    constexpr int64_t kPages = 16384 * kBlockPages;
+    const std::string folder = taval_test::makeDevice(
+        dir.path(), "d",
+        Keys{{"Device.Chips", "1"}, {"Device.BlocksPerChip", "16384"}, {"Device.PagesPerBlock", "1024"},
+             {"Device.SectorsPerPage", "1"}, {"Device.LogicalSectors", "2048"}});
+    {
+        // A pattern of one program, the lifetime's first, on every page.
+        const std::vector<char> scanned(1 << 20, char(0x46));
+        std::ofstream out(folder + "/pages.bin", std::ios::binary);
+        for (int64_t at = 0; at < kPages; at += int64_t(scanned.size())) {
+            out.write(scanned.data(), std::streamsize(scanned.size()));
+        }
+    }
+    const double before = residentMiB();
+    std::string error;
+    auto dev = Tessor::taval::VirtualDevice::open(folder, &error);
+    ASSERT_TRUE(dev) << error;
+    const int64_t middle = kPages / 2;
+    for (const int64_t page : {int64_t(0), middle, kPages - 1}) {
+        EXPECT_EQ(dev->pageState(page), PageState::Pattern) << page;
+        EXPECT_EQ(dev->pagePrograms(page), 1) << page;
+    }
+    EXPECT_LT(residentMiB() - before, 4.0);
+    ASSERT_TRUE(dev->eraseBlocks(0, middle, 1));
+    const std::vector<uint8_t> data(512, 0x3C);
+    ASSERT_TRUE(dev->writeFlash(0, middle + 1, 1, data.data()));
+    dev.reset();
+    dev = Tessor::taval::VirtualDevice::open(folder, &error);
+    ASSERT_TRUE(dev) << error;
+    EXPECT_EQ(dev->pageState(middle), PageState::Erased);
+    EXPECT_EQ(dev->pagePrograms(middle), 0);
+    EXPECT_EQ(dev->pageState(middle + 1), PageState::Data);
+    EXPECT_EQ(dev->pagePrograms(middle + 1), 1);
+    EXPECT_EQ(dev->pageState(middle + kBlockPages), PageState::Pattern);
+    EXPECT_EQ(dev->pageState(kPages - 1), PageState::Pattern);
+    EXPECT_LT(residentMiB() - before, 4.0);
+    // Cut from outside, the file no longer holds the states of the pages
+    // not asked for yet: a read of them fails, where they would read blank.
+    std::filesystem::resize_file(folder + "/pages.bin", 0);
+    uint8_t read[512];
+    int length = 0;
+    EXPECT_FALSE(dev->readFlash(0, kPages / 4, 1, read, sizeof read, &length));
 }
 
 // Page states without the data pages of the array (their file gone, or a
