@@ -56,16 +56,23 @@ BootResult findPlaced(FlashStore& flash, const DeviceDescription& d) {
     }
     const int64_t pages = g.totalPages();
     std::vector<uint8_t> record;
+    // The steps in a hole of the array are passed over without a look each.
+    int64_t written = flash.nextWritten(0);
     for (int64_t page : stepPages()) {
-        if (page >= pages) {
+        const int64_t sector = page * g.sectorsPerPage;
+        if (page >= pages || written < 0) {
             break;
         }
-        if (!readSector(flash, page * g.sectorsPerPage, &record)) {
+        if (sector < written) {
+            continue;
+        }
+        written = flash.nextWritten(sector);
+        if (written != sector || !readSector(flash, sector, &record)) {
             continue;
         }
         if (!indexPointer) {
             if (isValidTable(record.data())) {
-                return bootFrom(page * g.sectorsPerPage, record, d.variant->tableLength);
+                return bootFrom(sector, record, d.variant->tableLength);
             }
             continue;
         }
