@@ -1,7 +1,8 @@
 // What the fuzz targets of the readers of a device's tables share: the
 // input taken apart, a station set up once with its log in a file of its
-// own, and a device slot bound to a record whose flash answers every read
-// with the input's next bytes.
+// own, and one device slot a process whose record's flash answers every
+// read with the input's next bytes. What no input changes is made once, so
+// an input costs what its reader does with it.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/UsbDevice.h"
 #include "support/TempFolder.h"
+#include "usb/ops/UsbProduction.h"
 
 namespace fuzz_support {
 
@@ -28,15 +30,20 @@ public:
     InputBytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
 
     uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0xFF; }
-    // The next `count` bytes.
-    std::vector<uint8_t> take(size_t count)
+    // The next `count` bytes into `out`.
+    void takeInto(uint8_t* out, size_t count)
     {
-        std::vector<uint8_t> out(count, 0xFF);
         const size_t n = std::min(count, m_size - m_at);
         if (n > 0) {  // an empty input may come without bytes
-            std::memcpy(out.data(), m_data + m_at, n);
+            std::memcpy(out, m_data + m_at, n);
         }
+        std::memset(out + n, 0xFF, count - n);
         m_at += n;
+    }
+    std::vector<uint8_t> take(size_t count)
+    {
+        std::vector<uint8_t> out(count);
+        takeInto(out.data(), count);
         return out;
     }
 
@@ -46,19 +53,20 @@ private:
     size_t m_at = 0;
 };
 
-// A device record whose flash reads answer with the input's next sectors, in
-// the order they are asked for, whatever address they name: any answer a
-// damaged or hostile device might give. Every other command fails.
+// A device record whose flash reads answer with the next sectors of the
+// input it is given, in the order they are asked for, whatever address they
+// name: any answer a damaged or hostile device might give. Every other
+// command fails.
 class ScriptedFlash {
 public:
-    explicit ScriptedFlash(InputBytes& input) : m_device(std::make_unique<Device>())
+    ScriptedFlash() : m_device(std::make_unique<Device>())
     {
-        m_device->input = &input;
         m_device->operations.readFlashSectors = &readFlashSectors;
         m_device->record.operations = &m_device->operations;
         std::strcpy(m_device->record.driveText, "FUZZ");
     }
 
+    void answerWith(InputBytes& input) { m_device->input = &input; }
     _USB_DEVICE_T* record() { return &m_device->record; }
 
 private:
@@ -74,8 +82,7 @@ private:
         if (count <= 0 || bytes > sizeof record->dataBuffer) {
             return 0;
         }
-        const std::vector<uint8_t> answer = reinterpret_cast<Device*>(record)->input->take(bytes);
-        std::memcpy(record->dataBuffer, answer.data(), bytes);
+        reinterpret_cast<Device*>(record)->input->takeInto(record->dataBuffer, bytes);
         record->dataLength = int(bytes);
         return 1;
     }
@@ -104,6 +111,25 @@ inline const char* chipSetOf(uint8_t choice)
 {
     static const char* const kChipSets[] = {"6706", "6716", "6716V31", "6716V32", "6726", "6605"};
     return kChipSets[choice % std::size(kChipSets)];
+}
+
+// The process's device slot, made at the first input with the production
+// side installed, reset as a slot is when a device is plugged in (under the
+// station's configuration as the input chose it) and bound to a record
+// whose flash answers with the input. What an input leaves in the slot
+// goes at the next one's reset.
+inline Tessor::schema::UsbDevice& slotFor(InputBytes& input)
+{
+    struct Slot {
+        Slot() : device((Tessor::usb::installUsbProduction(), nullptr), 0, "UDISK-0") {}
+        ScriptedFlash flash;
+        Tessor::schema::UsbDevice device;
+    };
+    static Slot* const slot = new Slot();  // never destroyed: libFuzzer may end the process in any input
+    slot->flash.answerWith(input);
+    (void)slot->device.reset();  // 0 always
+    slot->device.setDev(slot->flash.record());
+    return slot->device;
 }
 
 }  // namespace fuzz_support

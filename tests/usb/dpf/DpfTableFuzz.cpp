@@ -19,7 +19,6 @@
 #include "schema/state/DeviceStateType.h"
 #include "support/DpfTree.h"
 #include "support/FuzzDevice.h"
-#include "usb/ops/UsbProduction.h"
 #include "usb/profile/FlashInfo.h"
 
 namespace {
@@ -75,22 +74,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     flash->getChipInfo()->SectorPerPage = 1 << (input.byte() % 4);
     const std::vector<uint8_t> table = input.take(Tessor::SECTOR_BYTES);
 
-    Tessor::usb::installUsbProduction();
-    UsbDevice device(nullptr, 0, "UDISK-0");
-    fuzz_support::ScriptedFlash answers(input);
-    device.setDev(answers.record());
-    device.setFlashInfo(flash);
-    // A slot takes photo-frame settings only while it waits for a start.
-    device.setState(device.findState(STATE_WAIT));
-    fs::remove_all(root);
+    // The reader's folders, emptied of what the last input saved: nothing
+    // else lies in the root, or that input would have ended the process.
     const fs::path books = root / "books";
     const fs::path photos = root / "photos";
-    fs::create_directories(books);
-    fs::create_directories(photos);
-    Sptr<DpfConfig> reader(new DpfConfig("Reader"));
-    reader->setHome4EBook(books.string());
-    reader->setHome4Photo(photos.string());
+    for (const fs::path& folder : {books, photos}) {
+        fs::create_directories(folder);
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            fs::remove_all(entry.path());
+        }
+    }
+    UsbDevice& device = fuzz_support::slotFor(input);
+    device.setFlashInfo(flash);
     DpfDevice* dpf = device.getDpfDevice();
+    static const Sptr<DpfConfig> reader = [&] {
+        Sptr<DpfConfig> made(new DpfConfig("Reader"));
+        made->setHome4EBook(books.string());
+        made->setHome4Photo(photos.string());
+        // Waiting for a start, the slot takes the menus' groups and the
+        // reader's (empty) book, photo and movie groups: no input changes
+        // them, and taking them looks at every file of the resource tree.
+        device.setState(device.findState(STATE_WAIT));
+        dpf->setDpfConfig(made);
+        return made;
+    }();
+    // Without a state the slot takes the settings alone: each input reads
+    // into a copy of its own.
+    device.setState(Sptr<BaseState>());
     dpf->setDpfConfig(reader);
     // A table refused is an answer too; the lists of one read whole name
     // files of their folders.

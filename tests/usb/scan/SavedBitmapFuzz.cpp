@@ -13,7 +13,6 @@
 #include "support/FuzzDevice.h"
 #include "usb/cmd/BlockBitmap.h"
 #include "usb/cmd/SectorBitmap.h"
-#include "usb/ops/UsbProduction.h"
 #include "usb/profile/FlashInfo.h"
 #include "usb/scan/ScanObjectFromFlash.h"
 
@@ -38,12 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         chip.RealPagePerBlock = input.byte() % 2 != 0 ? 94 : chip.PagePerBlock;
     }
 
-    Tessor::usb::installUsbProduction();
-    UsbDevice device(nullptr, 0, "UDISK-0");
-    fuzz_support::ScriptedFlash answers(input);
-    device.setDev(answers.record());
+    UsbDevice& device = fuzz_support::slotFor(input);
     device.setFlashInfo(flash);
-    Sptr<ConfigInfo> run(new ConfigInfo());
+    // The station's settings are made once (making them looks at the
+    // photo-frame folders); a run takes a copy with a scan configuration of
+    // its own, which the read may change.
+    static const Sptr<ConfigInfo> station(new ConfigInfo());
+    Sptr<ConfigInfo> run(new ConfigInfo(station));
     run->setScanConfig(Sptr<ScanConfig>(new ScanConfig(nullptr, "ScanConfig")));
     if (!device.setConfigInfo(run).ok()) {
         std::abort();
