@@ -20,6 +20,7 @@
 #include "platform/orrin/Orrin.h"
 #include "platform/taval/Hub.h"
 #include "platform/taval/Taval.h"
+#include "support/ResidentMemory.h"
 
 namespace {
 
@@ -30,12 +31,7 @@ int dropEvent(DEVICE_INIT_T*, DEVICE_EVENT_T* event) {
     return 0;
 }
 
-double residentMiB() {
-    long pages = 0;
-    long resident = 0;
-    std::ifstream("/proc/self/statm") >> pages >> resident;
-    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / Tessor::BYTES_PER_MB;
-}
+double residentMiB() { return test_support::residentBytes() / Tessor::BYTES_PER_MB; }
 
 double processCpuSeconds() {
     struct rusage u;

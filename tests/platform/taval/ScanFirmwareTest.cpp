@@ -5,9 +5,8 @@
 #include <set>
 #include <thread>
 
-#include <unistd.h>
-
 #include "ScanTestSupport.h"
+#include "support/ResidentMemory.h"
 #include "platform/taval/RamFlashInfo.h"
 #include "platform/taval/ScanUnits.h"
 #include "platform/taval/Variant.h"
@@ -274,13 +273,7 @@ TEST(ScanFirmware, PageStatesPersist) {
     EXPECT_EQ(dev->pageState(146), PageState::Erased);
 }
 
-// Resident memory of the process.
-double residentMiB() {
-    long size = 0;
-    long resident = 0;
-    std::ifstream("/proc/self/statm") >> size >> resident;
-    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1 << 20);
-}
+double residentMiB() { return test_support::residentBytes() / (1 << 20); }
 
 // An open reads no page state the flash array gives no data for: a stretch
 // of the file is read as a page of it is first asked for. A large device
