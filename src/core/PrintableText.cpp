@@ -10,16 +10,20 @@ std::string escaped(const std::string& text, bool (*shown)(unsigned char))
 {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
+    // Shown stretches go in whole: a log line is made for every record.
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto b = static_cast<unsigned char>(text[at]);
         if (shown(b)) {
-            out += c;
-        } else {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\x%02X", b);
-            out += code;
+            continue;
         }
+        out.append(text, from, at - from);
+        char code[5];
+        std::snprintf(code, sizeof code, "\\x%02X", b);
+        out += code;
+        from = at + 1;
     }
+    out.append(text, from, text.size() - from);
     return out;
 }
 

@@ -179,9 +179,11 @@ std::string format(const char* format, va_list args)
 // error text), so a reader taking a line a record never loses one.
 std::string lineOf(const std::string& label, int priority, const char* file, int line, const std::string& message)
 {
-    return printableLine("[" + label + "] " + levelName(priority) + " " + file + ":" + std::to_string(line) + " " +
-                         message) +
-           "\n";
+    std::string text;
+    text.reserve(label.size() + message.size() + 64);
+    text.append("[").append(label).append("] ").append(levelName(priority)).append(" ").append(file);
+    text.append(":").append(std::to_string(line)).append(" ").append(message);
+    return printableLine(text) + "\n";
 }
 
 void writeLine(int priority, const char* file, int line, const char* fmt, va_list args)
