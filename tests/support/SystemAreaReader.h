@@ -51,6 +51,7 @@ struct BuildRecord {
 // counted over the device: block x pages per block + page.
 struct Copy {
     int64_t tablePage = -1;
+    int startSector = 0;                // of every page the table leads to
     Bytes table;                        // the 512-byte sector
     std::vector<int64_t> indexRecords;  // pages of the index records pointing here
     std::vector<int64_t> codePages;
@@ -78,6 +79,7 @@ struct IndexTables {
     int64_t level1Page = -1;
     std::vector<int> reserved;
     std::vector<int> level2Blocks;
+    std::vector<int64_t> level2Pages;
     std::vector<int> dataBlocks;  // from the level-2 tables, in order
 };
 
@@ -308,6 +310,7 @@ private:
         const uint8_t* c = code(copy);
         const int spp = sectorsPerPage(copy);
         const int64_t block = tableBlock(copy);
+        copy.startSector = startSector(copy);
         for (int i = 0; i < m_layout->codeEntries; ++i) {
             int page = c[m_layout->codeLow + i];
             if (m_layout->codeHigh >= 0) {
@@ -541,6 +544,7 @@ private:
                 problem(at + " lists level-2 table block " + std::to_string(block));
                 continue;
             }
+            tables.level2Pages.push_back(page);
             const Bytes entries = sectors(page * m_spp + sector % m_spp, 1);
             for (size_t k = 0; k < entries.size() && be16(&entries[k]) != 0; k += 2) {
                 tables.dataBlocks.push_back(be16(&entries[k]));

@@ -162,6 +162,7 @@ int UsbDevice::reset()
     m_flagBitmap = Sptr<usb::FlagPageBitmap>();
     m_indexTableSet = Sptr<usb::IndexTableSet>();
     m_cfgTableIndex = Sptr<usb::CfgTableIndex>();
+    m_systemArea = Sptr<usb::SystemArea>();
     m_scanMode = Sptr<usb::ScanMode>();
     m_scanBitmapFactory = Sptr<usb::ScanBitmapFactory>();
     resetCancel();

@@ -34,6 +34,7 @@ class ScanBitmapFactory;
 class ScanMode;
 class SectorBitmap;
 class SetList;
+class SystemArea;
 }  // namespace Tessor::usb
 
 namespace Tessor::schema {
@@ -96,6 +97,8 @@ public:
     Sptr<usb::CfgTable> getCfgTable() const;
     Sptr<usb::CfgTableIndex> getCfgTableIndex() const;
     Sptr<usb::CmdExternalCode> getExternalCode() const { return m_externalCode; }
+    // The system area a user or login run found on the device at its plug.
+    Sptr<usb::SystemArea> getSystemArea() const { return m_systemArea; }
     Sptr<FileSystemFactory> getFileSystemFactory() const { return m_fileSystemFactory; }
     Sptr<ConfigInfo> getConfigInfo() const { return shown(m_configInfo); }
     Sptr<usb::AllocatAddress> getAllocatAddress() const { return m_allocatAddress; }
@@ -117,6 +120,7 @@ public:
     void setIndexTableSet(Sptr<usb::IndexTableSet> set) { m_indexTableSet = set; }
     void setCfgTableIndex(Sptr<usb::CfgTableIndex> index);
     void setExternalCode(Sptr<usb::CmdExternalCode> code) { m_externalCode = code; }
+    void setSystemArea(Sptr<usb::SystemArea> area) { m_systemArea = area; }
     // The factory of the next allocation; setAddress binds the records to one.
     void setAddressFactory(Sptr<usb::AddressFactory> factory) { m_addressFactory = factory; }
     void setFileSystemFactory(Sptr<FileSystemFactory> factory) { m_fileSystemFactory = factory; }
@@ -255,6 +259,7 @@ private:
     Sptr<usb::CfgTable> m_cfgTable;
     Sptr<usb::CfgTableIndex> m_cfgTableIndex;
     Sptr<usb::CmdExternalCode> m_externalCode;
+    Sptr<usb::SystemArea> m_systemArea;
     Sptr<FileSystemFactory> m_fileSystemFactory;
     Sptr<usb::ScanMode> m_scanMode;
     Sptr<usb::ScanBitmapFactory> m_scanBitmapFactory;

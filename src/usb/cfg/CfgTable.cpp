@@ -17,6 +17,7 @@
 #include "schema/device/UsbDevice.h"
 #include "usb/dpf/DpfDevice.h"
 #include "usb/cfg/AddressFactory.h"
+#include "usb/cfg/BootedFlash.h"
 #include "usb/cfg/CfgCode6605.h"
 #include "usb/cfg/CfgCode6706.h"
 #include "usb/cfg/CfgCode6716.h"
@@ -36,9 +37,7 @@
 #include "usb/cfg/CfgPartition6716V32.h"
 #include "usb/cfg/CfgPartition6726.h"
 #include "usb/cfg/CmdExternalCode.h"
-#include "usb/cfg/CodeCtrlLayout.h"
-#include "usb/cfg/ErasedSector.h"
-#include "usb/cfg/ExternalCodeIndex.h"
+#include "usb/cfg/SystemCopy.h"
 #include "usb/cfg/TlcPages.h"
 #include "usb/cmd/FlagPageBitmap.h"
 #include "usb/cmd/PageBitmap.h"
@@ -257,14 +256,26 @@ int CfgTable::serialize(void* buffer)
     return layout.imageLength;
 }
 
-void CfgTable::checkSum(unsigned char* buffer)
+uint32_t CfgTable::checksumOf(const unsigned char* sector)
 {
     uint32_t sum = 0;
     for (int offset = 0; offset < SECTOR_BYTES; offset += 4) {
         if (offset != kChecksumOffset) {
-            sum ^= fieldAt<Le32>(buffer + offset);
+            sum ^= fieldAt<Le32>(sector + offset);
         }
     }
+    return sum;
+}
+
+bool CfgTable::isSealed(const unsigned char* sector)
+{
+    return fieldAt<Le32>(sector) == kSignature && fieldAt<Le32>(sector + 4) == kSignature &&
+           fieldAt<Le32>(sector + kChecksumOffset) == checksumOf(sector);
+}
+
+void CfgTable::checkSum(unsigned char* buffer)
+{
+    const uint32_t sum = checksumOf(buffer);
     putFieldAt<Le32>(buffer + kChecksumOffset, sum);
     CPLOG(7, "Checksum of Config Table : %x", sum);
 }
@@ -316,261 +327,74 @@ int CfgTable::startSector() const
     return m_code->record().bSetStartSector[0];
 }
 
-Sptr<BaseAddress> CfgTable::allocateAddress(Sptr<schema::DiskInfo> geometry, int base, int offset)
-{
-    const int pagesPerBlock = geometry->getPagesPerBlock();
-    TESSOR_ASSERT(pagesPerBlock > 0);
-    const int n = base + offset;
-    const int block = m_code->record().wCfgTblBlkAddr + n / pagesPerBlock;
-    return Sptr<BaseAddress>(new BaseAddress(getDevice(), block, n % pagesPerBlock, startSector()));
-}
-
-// The system pages of the table read back. The code-control record counts
-// the flag-table and code pages from page 0 of the table's block, and the
-// build information from the table's own page. Each page is read where the
-// firmware the table booted finds it and keeps the address it lies at: the
-// page offset counts from there, and a rewrite goes there with the
-// flash-writing firmware.
+// The system pages of the table read back, each read where the firmware the
+// table booted finds it; the addresses keep where the pages lie, for a
+// rewrite in place with the flash-writing firmware.
 int CfgTable::allocateUserDiskAddresses()
 {
     schema::UsbDevice* device = getDevice();
-    Sptr<schema::DiskInfo> geometry = m_flash->getDiskInfo();
+    const BootedFlash booted(device, m_flash->record(), m_code->record(), m_flash->getDiskInfo());
     const CodeCtrl& code = m_code->record();
-    m_missing.clear();
-    Sptr<BaseAddress> flagAddress = placeSystemPages(true);
-    checkCodePages(*device->getExternalCode()->getAddress(), geometry);
+    SystemPlaces places = SystemPlaces::of(device, *m_variant, code, m_pageOffset4Build,
+                                           m_flash->getDiskInfo()->getPagesPerBlock(), startSector());
+    if (places.codeIndex) {
+        // The 6605 lists its code pages in its external-code index.
+        const std::vector<unsigned char> index = booted.read(places.codeIndex, 1);
+        if (index.empty()) {
+            CPLOG(3, "External code index of device %s can not be read at %s", device->getName(),
+                  places.codeIndex->logData());
+        } else {
+            places.takeCodeIndex(index.data());
+        }
+    }
+    Sptr<BaseAddress> flagAddress = placeSystemPages(places);
 
     CPLOG(7, "Flag Table : page %d(start page %d)", code.bFlagTblPage, code.bCfgTblPage);
-    const unsigned char* flagSector = device->readFlashSectors(bootedForm(flagAddress, geometry), 1);
+    const std::vector<unsigned char> flagSector = booted.read(flagAddress, 1);
     device->setPageBitmap(Sptr<PageBitmap>(new PageBitmap(device)));
-    // Only a table of one plane without block mode lists the page bitmap's
-    // blocks the flag table repeats; both are written then.
-    const bool bitmaps = (code.blockModeFlags & 1) == 0 && code.wPageTblBlkAddr[0] != 0xFFFF;
-    if (flagSector != nullptr) {
-        Sptr<FlagPageBitmap> flags(new FlagPageBitmap(device, flagSector));
+    if (!flagSector.empty()) {
+        Sptr<FlagPageBitmap> flags(new FlagPageBitmap(device, flagSector.data()));
         flags->setAddress(flagAddress);
         device->setFlagBitmap(flags);
-        if (bitmaps && isErasedSector(flags->getBitmap())) {
-            noteMissing("the flag table at " + placeOf(*flagAddress) + " is erased");
-        } else if (bitmaps) {
-            checkPageBitmap(flags->getBitmap(), geometry);
-        }
     } else {
         CPLOG(3, "Flag table of device %s can not be read at %s", device->getName(), flagAddress->logData());
-        noteMissing("the flag table at " + placeOf(*flagAddress) + " cannot be read");
     }
-
-    Sptr<BaseAddress> build = m_buildInfo->getAddress();
-    if (unsigned char* sector = device->readFlashSectors(bootedForm(build, geometry), 1)) {
-        BuildInfo::dumpSector(sector, "Build Info");
-        if (isErasedSector(sector)) {
-            noteMissing("the build information at " + placeOf(*build) + " is erased");
-        }
-        m_buildInfo->reverseSerialize(sector);
-    } else {
-        noteMissing("the build information at " + placeOf(*build) + " cannot be read");
+    std::vector<unsigned char> build = booted.read(m_buildInfo->getAddress(), 1);
+    if (!build.empty()) {
+        BuildInfo::dumpSector(build.data(), "Build Info");
+        m_buildInfo->reverseSerialize(build.data());
     }
     return 0;
 }
 
-Sptr<BaseAddress> CfgTable::placeSystemPages(bool booted)
+Sptr<BaseAddress> CfgTable::placeSystemPages(const SystemPlaces& places)
 {
     schema::UsbDevice* device = getDevice();
-    Sptr<schema::DiskInfo> geometry = m_flash->getDiskInfo();
-    const CodeCtrl& code = m_code->record();
-    setAddress(Sptr<BaseAddress>(new BaseAddress(device, code.wCfgTblBlkAddr, code.bCfgTblPage, startSector())));
+    setAddress(places.table);
     m_type = CFG_TABLE_DEVICE;
-
+    m_codeIndexAddress = places.codeIndex;
     Sptr<BaseAddress> pages(new BaseAddress(device, 0, 0, 0));
-    if (m_variant == CfgVariant::V6605) {
-        // The 6605 lists its code pages in its external-code index, the page
-        // after the table's: in the table's block, or the next block's.
-        m_codeIndexAddress = allocateAddress(geometry, 0, codeIndexPage(code, geometry->getPagesPerBlock()));
-        const Sptr<BaseAddress> at = booted ? bootedForm(m_codeIndexAddress, geometry) : m_codeIndexAddress;
-        if (const unsigned char* index = device->readFlashSectors(at, 1)) {
-            for (int page : ExternalCodeIndex::entriesOf(index)) {
-                pages->addData(Sptr<schema::BaseData>(allocateAddress(geometry, 0, page)));
-            }
-        } else {
-            CPLOG(3, "External code index of device %s can not be read at %s", device->getName(),
-                  m_codeIndexAddress->logData());
-            noteMissing("the external-code index at " + placeOf(*m_codeIndexAddress) + " cannot be read");
-        }
-    } else {
-        // A 149-byte record keeps ten bits of each page, the others eight;
-        // all of them set marks an unused entry.
-        const bool tenBits = m_variant == CfgVariant::V6716V31 || m_variant == CfgVariant::V6716V32 ||
-                             m_variant == CfgVariant::V6726;
-        const int unused = tenBits ? 0x3FF : 0xFF;
-        for (int i = 0; i < CodeCtrl::kExtCodePages; ++i) {
-            const int page = code.wExtCodePage[i];
-            if (page > 0 && page > code.bCfgTblPage && page != unused) {
-                pages->addData(Sptr<schema::BaseData>(allocateAddress(geometry, 0, page)));
-            }
-        }
+    for (const Sptr<BaseAddress>& page : places.code) {
+        pages->addData(Sptr<schema::BaseData>(page));
     }
     device->getExternalCode()->setAddress(pages);
-    m_buildInfo->setAddress(allocateAddress(geometry, code.bCfgTblPage, m_pageOffset4Build));
-    return allocateAddress(geometry, 0, code.bFlagTblPage);
+    m_buildInfo->setAddress(places.build);
+    return places.flag;
 }
 
-std::optional<CfgTable::Place> CfgTable::copyAt(const unsigned char* sector, int64_t page)
+void CfgTable::takePlace(const SystemCopy& copy)
 {
-    Sptr<schema::DiskInfo> geometry = m_flash ? m_flash->getDiskInfo() : Sptr<schema::DiskInfo>();
-    if (!m_variant || !geometry || geometry->getPagesPerBlock() <= 0 || fieldAt<Le32>(sector) != kSignature ||
-        fieldAt<Le32>(sector + 4) != kSignature) {
-        return std::nullopt;
-    }
-    std::vector<uint8_t> image(sector, sector + SECTOR_BYTES);
-    const uint32_t stored = fieldAt<Le32>(image.data() + kChecksumOffset);
-    checkSum(image.data());
-    if (fieldAt<Le32>(image.data() + kChecksumOffset) != stored) {
-        return std::nullopt;
-    }
-    const CfgTableLayout layout = CfgTableLayout::of(*m_variant);
-    Place place{m_code->record(), image[static_cast<size_t>(layout.pageOffset4Build)]};
-    CodeCtrlLayout::read(*m_variant, place.code, image.data() + layout.codeCtrl);
-    const int64_t own = int64_t{place.code.wCfgTblBlkAddr} * geometry->getPagesPerBlock() + place.code.bCfgTblPage;
-    return own == page ? std::optional<Place>(place) : std::nullopt;
-}
-
-void CfgTable::takePlace(const Place& place)
-{
-    m_code->record() = place.code;
-    m_pageOffset4Build = place.buildOffset;
-    Sptr<BaseAddress> flag = placeSystemPages(false);
+    m_code->record() = copy.code;
+    m_pageOffset4Build = copy.buildOffset;
+    Sptr<BaseAddress> flag = placeSystemPages(copy.places);
     if (Sptr<FlagPageBitmap> flags = getDevice()->getFlagBitmap()) {
         flags->setAddress(flag);
     }
 }
 
-bool CfgTable::listsCodePages(const Place& place)
-{
-    if (m_variant != CfgVariant::V6605) {
-        return true;
-    }
-    const int ppb = m_flash->getDiskInfo()->getPagesPerBlock();
-    TESSOR_ASSERT(ppb > 0);
-    const int page = codeIndexPage(place.code, ppb);
-    Sptr<BaseAddress> at(
-        new BaseAddress(getDevice(), place.code.wCfgTblBlkAddr + page / ppb, page % ppb, startSector()));
-    const unsigned char* index = getDevice()->readFlashSectors(at, 1);
-    return index != nullptr && !ExternalCodeIndex::entriesOf(index).empty();
-}
-
-int CfgTable::codeIndexPage(const CodeCtrl& code, int pagesPerBlock)
-{
-    return code.bExtCodeIndexPage + (code.bExtCodeIndexPage > code.bCfgTblPage ? 0 : pagesPerBlock);
-}
-
-void CfgTable::noteMissing(const std::string& part)
-{
-    m_missing += (m_missing.empty() ? "" : "; ") + part;
-}
-
-std::string CfgTable::placeOf(const BaseAddress& page)
-{
-    return (page.getChipNo() != 0 ? "chip " + std::to_string(page.getChipNo()) + " " : std::string()) + "block " +
-           std::to_string(page.getBlockNo()) + " page " + std::to_string(page.getPageNo());
-}
-
-void CfgTable::checkCodePages(schema::BaseData& pages, const Sptr<schema::DiskInfo>& geometry)
-{
-    if (pages.getCount() == 0) {
-        noteMissing(m_codeIndexAddress ? "the external-code index lists no code page" : "the table lists no code page");
-        return;
-    }
-    int erased = 0;
-    Sptr<BaseAddress> first;
-    for (int i = 0; i < pages.getCount(); ++i) {
-        Sptr<BaseAddress> page = pages.getData(i);
-        const unsigned char* sector = page ? getDevice()->readFlashSectors(bootedForm(page, geometry), 1) : nullptr;
-        if (sector == nullptr || isErasedSector(sector)) {
-            first = first ? first : page;
-            ++erased;
-        }
-    }
-    if (erased > 0) {
-        noteMissing(std::to_string(erased) + " of its " + std::to_string(pages.getCount()) +
-                    " code pages are erased or unreadable, the first at " + (first ? placeOf(*first) : "?"));
-    }
-}
-
-void CfgTable::checkPageBitmap(const unsigned char* flags, const Sptr<schema::DiskInfo>& geometry)
-{
-    const CodeCtrl& code = m_code->record();
-    const int ppb = geometry->getPagesPerBlock();
-    const int perBlock = code.bFlagLenPerBlk > 0 ? code.bFlagLenPerBlk : ceilDivide(ppb, 8);
-    // Each block the table lists holds the bitmap from its first usable page.
-    for (int k = 0; k < CodeCtrl::kPageTblBlocks && code.wPageTblBlkAddr[k] != 0xFFFF; ++k) {
-        const unsigned char* bits = flags + k * perBlock;
-        if ((k + 1) * perBlock > SECTOR_BYTES) {
-            break;
-        }
-        int page = 0;
-        while (page < ppb && page / 8 < perBlock && (bits[page / 8] >> (page % 8) & 1) != 0) {
-            ++page;
-        }
-        Sptr<BaseAddress> at(new BaseAddress(getDevice(), code.wPageTblBlkAddr[k], page, startSector()));
-        const unsigned char* sector =
-            page < ppb ? getDevice()->readFlashSectors(bootedForm(at, geometry), 1) : nullptr;
-        if (sector == nullptr || isErasedSector(sector)) {
-            noteMissing("the page bitmap in block " + std::to_string(code.wPageTblBlkAddr[k]) +
-                        " is erased or unreadable");
-            return;
-        }
-    }
-}
-
-std::vector<Sptr<BaseAddress>> CfgTable::getRunPages()
-{
-    std::vector<Sptr<BaseAddress>> pages;
-    schema::UsbDevice* device = getDevice();
-    Sptr<schema::DiskInfo> disk = device != nullptr ? device->getDiskInfo() : Sptr<schema::DiskInfo>();
-    Sptr<BaseAddress> table = getAddress();
-    Sptr<BaseAddress> build = m_buildInfo->getAddress();
-    if (!disk || disk->getPagesPerBlock() <= 0 || !table || !build) {
-        return pages;
-    }
-    const int ppb = disk->getPagesPerBlock();
-    const auto linear = [&](const BaseAddress& a) {
-        return (int64_t{a.getChipNo()} * disk->getBlocksPerChip() + a.getBlockNo()) * ppb + a.getPageNo();
-    };
-    // The build information's page offset is one byte.
-    const int64_t last = std::min(linear(*build), linear(*table) + 0xFF);
-    for (int64_t n = linear(*table); n <= last; ++n) {
-        pages.push_back(Sptr<BaseAddress>(
-            new BaseAddress(device, static_cast<int>(n / ppb), static_cast<int>(n % ppb), table->getSectorNo())));
-    }
-    return pages;
-}
-
 bool CfgTable::groupsRawAddresses() const
 {
-    if (!m_code || !m_flash) {
-        return false;
-    }
-    const FlashCtrl& flash = m_flash->record();
-    return (m_code->record().blockModeFlags & 1) != 0 &&
-           (flash.MaxPlanes + 1) * (flash.MaxInterleaves + 1) * (flash.MaxChips + 1) > 1;
-}
-
-Sptr<BaseAddress> CfgTable::bootedForm(const Sptr<BaseAddress>& page, const Sptr<schema::DiskInfo>& geometry) const
-{
-    if (!groupsRawAddresses()) {
-        return page;
-    }
-    // A multi-plane block's pages go round its planes.
-    const FlashCtrl& flash = m_flash->record();
-    const int planes = flash.MaxPlanes + 1;
-    const int units = planes * (flash.MaxInterleaves + 1) * (flash.MaxChips + 1);
-    const int block = page->getBlockNo() + page->getChipNo() * geometry->getBlocksPerChip();
-    const bool oddPlane = flash.MaxPlanes != 0 && block % 2 == 1;
-    Sptr<BaseAddress> raw(new BaseAddress(*page));
-    raw->setBlockNo(block / planes * units);
-    raw->setPageNo(page->getPageNo() * units);
-    raw->setSectorNo(page->getSectorNo() + (oddPlane ? geometry->getSectorsPerPage() : 0));
-    return raw;
+    return m_code && m_flash && BootedFlash::groupsRawAddresses(m_flash->record(), m_code->record());
 }
 
 int CfgTable::update(schema::UsbDevice* device)

@@ -28,6 +28,9 @@ class Mp3Config;
 
 namespace Tessor::usb {
 
+struct SystemCopy;
+struct SystemPlaces;
+
 enum CFG_TABLE_TYPE_T { CFG_TABLE_DEFAULT = 0, CFG_TABLE_DOWNLOADING = 1, CFG_TABLE_DEVICE = 2 };
 
 class CfgTable : public schema::BaseCmdData {
@@ -44,10 +47,6 @@ public:
     // Whether the sector it was rebuilt from could be read: laid out for the
     // station's controller, and with a device, of a flash it can have.
     bool isReadBack() const { return m_readBack; }
-    // What a table read back leads to that is not on the flash (code pages,
-    // flag table, page bitmap, build information erased or unreadable), one
-    // line; empty when its system area is whole.
-    const std::string& getMissing() const { return m_missing; }
     ~CfgTable() override;
 
     using schema::BaseCmdData::checkSum;
@@ -57,6 +56,10 @@ public:
     // The image length (512, 513 for 6726), -1 for a chip set without a table.
     int serialize(void* buffer) override;
     void checkSum(unsigned char* buffer) override;
+    // The checksum word of a table sector: the XOR of its first 128 words but itself.
+    static uint32_t checksumOf(const unsigned char* sector);
+    // Whether a sector carries both signatures and its checksum.
+    static bool isSealed(const unsigned char* sector);
     int reverseSerialize(void* raw) override;
     [[nodiscard]] int update(schema::UsbDevice* device) override;
     // Fails with DeviceCode::CAPACITY_TOO_SMALL when the run settings cannot
@@ -87,28 +90,9 @@ public:
     void setType(CFG_TABLE_TYPE_T type) { m_type = type; }
     void setCurrentAddressSet(Sptr<AllocatAddress> set) { m_currentAddressSet = set; }
     Sptr<AllocatAddress> getCurrentAddressSet() const { return m_currentAddressSet; }
-    // The pages of the system run the table leads to, from its own page to
-    // the build information's; empty without both addresses.
-    std::vector<Sptr<schema::BaseAddress>> getRunPages();
-    // Where a copy of the table lies and what it leads to: its code-control
-    // record and the build information's page offset.
-    struct Place {
-        CodeCtrl code;
-        unsigned char buildOffset = 0;
-    };
-    Place place() const { return {m_code->record(), m_pageOffset4Build}; }
-    // The place `sector` gives when it is a sound table of this layout that
-    // names whole-device page `page` as its own.
-    std::optional<Place> copyAt(const unsigned char* sector, int64_t page);
     // The table, its code pages, flag table and build information move to
-    // the addresses `place` gives, as for a table read back there; what it
-    // reads of the flash it reads where the pages lie, as the flash-writing
-    // firmware does.
-    void takePlace(const Place& place);
-    // Whether the copy at `place` leads to its code pages: the 6605 lists
-    // them in the index page after its table, which a run cut short after
-    // the table leaves erased; every other table lists them itself.
-    bool listsCodePages(const Place& place);
+    // the places `copy` gives, as for a table read back there.
+    void takePlace(const SystemCopy& copy);
     // The 6605's external-code index of a table read back; empty otherwise.
     Sptr<schema::BaseAddress> getExternalCodeIndexAddress() const { return m_codeIndexAddress; }
     void setMp3CfgTable(Sptr<schema::Mp3Config> config) { m_mp3 = config; }
@@ -145,22 +129,9 @@ private:
     [[nodiscard]] int writeImage(schema::UsbDevice* device, const std::vector<uint8_t>& image);
     void saveImage(schema::UsbDevice* device, const std::vector<uint8_t>& image);
     int allocateUserDiskAddresses();
-    // Addresses of the table's own page, code pages and build information
-    // from its code-control record; the flag table's page. The 6605's code
-    // index is read as the `booted` firmware or as the flash-writing one reads it.
-    Sptr<schema::BaseAddress> placeSystemPages(bool booted);
-    // The 6605's external-code index page, counted from page 0 of the table's block.
-    static int codeIndexPage(const CodeCtrl& code, int pagesPerBlock);
-    void noteMissing(const std::string& part);
-    static std::string placeOf(const schema::BaseAddress& page);
-    void checkCodePages(schema::BaseData& pages, const Sptr<schema::DiskInfo>& geometry);
-    // The first usable page of each block the table lists for the page
-    // bitmap, by the flag table's bits.
-    void checkPageBitmap(const unsigned char* flags, const Sptr<schema::DiskInfo>& geometry);
-    Sptr<schema::BaseAddress> allocateAddress(Sptr<schema::DiskInfo> geometry, int base, int offset);
-    // Where the firmware booted from this table reads `page`.
-    Sptr<schema::BaseAddress> bootedForm(const Sptr<schema::BaseAddress>& page,
-                                         const Sptr<schema::DiskInfo>& geometry) const;
+    // The table, the device's external code and the build information take
+    // their addresses from `places`; the flag table's page.
+    Sptr<schema::BaseAddress> placeSystemPages(const SystemPlaces& places);
     int startSector() const;
     CodeAllocation codeAllocation(schema::UsbDevice* device) const;
 
@@ -188,9 +159,7 @@ private:
     Sptr<AllocatAddress> m_currentAddressSet;
     Sptr<schema::BaseAddress> m_codeIndexAddress;
     int m_firstSerial = 1;
-    // Why the last fill gave the device no serial number; empty when it did.
     bool m_readBack = false;
-    std::string m_missing;
     // The image written at each flash position, so a read-back is compared
     // with what was written there and not with a table finished since.
     std::map<int64_t, std::vector<uint8_t>> m_written;

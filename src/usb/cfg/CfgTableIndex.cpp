@@ -1,5 +1,6 @@
 #include "usb/cfg/CfgTableIndex.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/ByteOrder.h"
@@ -37,6 +38,25 @@ std::optional<int64_t> CfgTableIndex::tablePageOf(const uint8_t* record)
         return std::nullopt;
     }
     return fieldAt<Be24>(record + 5);
+}
+
+bool CfgTableIndex::isWholeImage(const uint8_t* image)
+{
+    uint16_t sum = 0;
+    for (int i = 0; i < kRecordSize; i += 2) {
+        sum = static_cast<uint16_t>(sum + fieldAt<Be16>(image + i));
+    }
+    const uint8_t flag = image[3];
+    if (!tablePageOf(image) || (flag & 0x0F) != (~flag >> 4 & 0x0F) || image[4] != 0 || sum != 0) {
+        return false;
+    }
+    for (int copy = 0; copy < kImageSize; copy += kCopyStride) {
+        if (std::memcmp(image + copy, image, kRecordSize) != 0 ||
+            !std::all_of(image + copy + kRecordSize, image + copy + kCopyStride, [](uint8_t b) { return b == kFill; })) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int CfgTableIndex::myInit()

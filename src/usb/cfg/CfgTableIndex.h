@@ -35,6 +35,9 @@ public:
 
     // The table page a record names; none when `record` is no such record.
     static std::optional<int64_t> tablePageOf(const uint8_t* record);
+    // Whether a 2048-byte image read back is one the writer makes: four
+    // copies of a sound record, each followed by the fill.
+    static bool isWholeImage(const uint8_t* image);
 
     const uint8_t* image() const { return reinterpret_cast<const uint8_t*>(m_buffer.data()); }
 

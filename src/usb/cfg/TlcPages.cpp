@@ -4,6 +4,7 @@
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/AllocatAddress.h"
 #include "usb/cfg/CfgTable.h"
+#include "usb/cfg/SystemPlaces.h"
 #include "usb/cfg/CfgTableIndex.h"
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cmd/FlagPageBitmap.h"
@@ -55,7 +56,8 @@ void addHeldPages(std::vector<TlcPages::Address>& pages, schema::UsbDevice* devi
     pages.push_back(table ? table->getExternalCodeIndexAddress() : TlcPages::Address());
     pages.push_back(table ? addressOf(table->getBuildInfo()) : TlcPages::Address());
     if (inPlace && table) {
-        const std::vector<TlcPages::Address> run = table->getRunPages();
+        const std::vector<TlcPages::Address> run =
+            SystemPlaces::runBetween(device, table->getAddress(), table->getBuildInfo()->getAddress());
         pages.insert(pages.end(), run.begin(), run.end());
     }
 }

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "EngineHarness.h"
+#include "LowFormatRoad.h"
 #include "platform/taval/OpLog.h"
 #include "DeviceTable.h"
 #include "support/CodeTree.h"
@@ -31,13 +32,12 @@ namespace {
 using namespace engine_test;
 using Tessor::taval::OpKind;
 
-constexpr const char* ONE_GBIT = "ECD35195";
 constexpr int LOW_FORMAT_TOTAL = 250;
 
 struct Part {
     const char* chipSet;
     int copies;
-    Keys flash = {{"Device.FlashId", ONE_GBIT}, {"Device.BlocksPerChip", "1024"}, {"Device.PagesPerBlock", "64"}};
+    Keys flash = ONE_GBIT_FLASH;
     int priority = 1;
 };
 
@@ -60,72 +60,6 @@ void PrintTo(const Part& part, std::ostream* out)
 const std::vector<int> LOW_FORMAT_CODES = {0x8009, 0x800A, 0x8011, 0x8020, 0x8021, 0x802A,
                                            0x802B, 0x8040, 0x8041, 0x8043};
 
-// A station of two ports in a working folder with the firmware images.
-class LowFormatStation {
-public:
-    LowFormatStation(const char* chipSet, int copies) : m_back{std::filesystem::current_path()}
-    {
-        UsbConfiguration* config = UsbConfiguration::instance();
-        config->setChipSet(chipSet);
-        config->setCfgTableCount(copies);
-        config->addScanCodeImage(chipSet, "releases/code/scan_6716.img");
-        config->addUdiskCodeImage(chipSet, "releases/code/udisk_6716.img");
-        const std::filesystem::path station = EngineEnvironment::instance().folder() + "/station";
-        code_test::makeTree(station);
-        std::filesystem::current_path(station);
-    }
-
-    ~LowFormatStation() { std::filesystem::current_path(m_back); }
-
-private:
-    std::filesystem::path m_back;
-};
-
-std::string makeDevice(const std::string& name, const char* chipSet, Keys keys)
-{
-    keys.insert({{"Device.Variant", chipSet}, {"Device.StrictProgram", "1"}});
-    return EngineEnvironment::instance().makeDevice(name, keys);
-}
-
-// Plugs the device in and starts it once it waits; scan priority 1 keeps it
-// in the single-plane layout, where the flag table and the page bitmap are
-// written too, priority 0 lets the scan choose block mode.
-void plugAndStart(Engine& engine, int port, const std::string& folder, int scanLevel = -1, int priority = 1)
-{
-    std::string error;
-    ASSERT_EQ(engine.hub().plug(port, folder, &error), 0) << error;
-    ASSERT_TRUE(engine.waitState(port, "StateWait")) << engine.stateOf(port);
-    engine.request(port, UI_SIG_START, scanLevel, priority);
-}
-
-// Waits until the port's device has left the low format (the high format
-// follows at once and may have ended already) and its reports since `from`
-// have come; returns those reports.
-std::vector<Report> leaveLowFormat(Engine& engine, int port, size_t from)
-{
-    const std::chrono::seconds limit(60);
-    std::string state;
-    EXPECT_TRUE(test_support::waitUntil(
-        [&] {
-            state = engine.stateOf(port);
-            return state != "StateUnplug" && state != "StateWait" && state != "StateScan" &&
-                   state != "StateLowFormat";
-        },
-        limit))
-        << "still in " << state;
-    // Reports reach the recording UI on its own thread, after the state.
-    const size_t expected = from + (state == "StateError" ? 3 : 2);
-    std::vector<Report> reports;
-    EXPECT_TRUE(test_support::waitUntil(
-        [&] {
-            reports = engine.ui().reports(port);
-            return reports.size() >= expected;
-        },
-        limit))
-        << ::testing::PrintToString(reports);
-    return std::vector<Report>(reports.begin() + long(std::min(from, reports.size())), reports.end());
-}
-
 // Found and ready, then nothing that fails the low format.
 void expectLowFormatted(const std::vector<Report>& reports, int port)
 {
@@ -136,16 +70,6 @@ void expectLowFormatted(const std::vector<Report>& reports, int port)
         EXPECT_EQ(std::count(LOW_FORMAT_CODES.begin(), LOW_FORMAT_CODES.end(), reports[i].code), 0)
             << ::testing::PrintToString(reports);
     }
-}
-
-// Pulls the device out and lets the port go, as the window does.
-void release(Engine& engine, int port)
-{
-    ASSERT_EQ(engine.hub().unplug(port), 0);
-    ASSERT_NE(engine.ui().waitLastSignal(port, UI_SIG_PLUGGED_OFF), -1)
-        << ::testing::PrintToString(engine.ui().reports(port));
-    engine.request(port, UI_SIG_RELEASED);
-    ASSERT_TRUE(engine.waitState(port, "StateUnplug")) << engine.stateOf(port);
 }
 
 class EngineLowFormat : public ::testing::TestWithParam<Part> {};
@@ -472,17 +396,6 @@ system_area::Copy expectWholeAndBooting(const std::string& folder, bool whole = 
     return copy;
 }
 
-// The settings the device is produced and used with: one encrypted unit,
-// scanned at `priority` (0 groups the planes into block mode).
-Sptr<ConfigInfo> encryptedSettings(Engine& engine, int priority)
-{
-    Sptr<ConfigInfo> settings(new ConfigInfo(engine.ui().getConfigInfo()));
-    settings->getScanConfig()->setScanPriority(priority);
-    settings->setPassword("first");
-    settings->getPartInfo(0)->setIsEncrypted(true);
-    return settings;
-}
-
 constexpr LOGIN_OP_T CHANGE_PASSWORD = 3;
 
 // User and login runs skip the low format and rewrite the system block of a
@@ -529,7 +442,7 @@ TEST_P(EngineInPlace, UserAndLoginRunsRewriteTheSystemBlockOfAProducedDevice)
         Engine user(1, FUNCTION_USER);
         ASSERT_TRUE(user.ui().waitLayerReady());
         ASSERT_EQ(user.hub().plug(0, folder, &error), 0) << error;
-        ASSERT_TRUE(user.waitState(0, "StateWait")) << user.stateOf(0);
+        ASSERT_TRUE(user.waitState(0, "StateWait")) << user.stateOf(0) << " " << user.ui().lastCause(0);
         // The user page offers the capacity the device's table gives.
         Sptr<ConfigInfo> settings = encryptedSettings(user, priority);
         settings->setRealCapacity(user.slot(0)->getConfigInfo()->getRealCapacity());
@@ -590,29 +503,6 @@ INSTANTIATE_TEST_SUITE_P(ChipSets, EngineInPlace,
                                     (test.param.priority == 0 ? "BlockMode" : "PageMode");
                          });
 
-// A factory run on port 0 that builds the device with two copies of its
-// system area; the copies in the order of their table pages.
-std::vector<system_area::Copy> buildTwoCopies(Engine& factory, const std::string& folder)
-{
-    plugAndStart(factory, 0, folder);
-    EXPECT_EQ(factory.waitRunEnded(0), "StateBuildOk");
-    std::vector<system_area::Copy> copies = system_area::read(folder).copies;
-    std::sort(copies.begin(), copies.end(),
-              [](const system_area::Copy& a, const system_area::Copy& b) { return a.tablePage < b.tablePage; });
-    return copies;
-}
-
-// The released device formatted again from its saved bitmaps, so the
-// copies land where they did, with `page` taking nothing; the device's keys
-// before.
-test_support::DeviceKeys formatAgainFailingAt(Engine& factory, const std::string& folder, int64_t page)
-{
-    const test_support::DeviceKeys clean = test_support::readDeviceIni(folder);
-    test_support::writeDeviceIni(folder, clean, test_support::faultRule("ProgramFailPages=" + std::to_string(page)));
-    plugAndStart(factory, 0, folder, 3);
-    return clean;
-}
-
 // A factory run that ends after copy 0's table was written leaves a table
 // and little of what it leads to: no code, flag table, build information or
 // second copy. A user or login run refuses such a device at its plug with
@@ -668,18 +558,20 @@ INSTANTIATE_TEST_SUITE_P(ChipSets, EngineHalfBuilt, ::testing::Values("6716", "6
                          });
 
 // A 6605's second copy whose external-code index did not take leads to no
-// code pages: a user run refuses the device with 0x803B naming that copy
-// before it touches the first, which it could rewrite.
+// code pages: a user run refuses the device at its plug with 0x803B naming
+// that copy, before it writes any.
 TEST(EngineHalfBuiltCopy, AUserRunRefusesA6605WhoseSecondCopyListsNoCodeBeforeWritingAny)
 {
     const std::string folder = makeDevice("HalfBuiltCopy6605", "6605", Part{}.flash);
     LowFormatStation station("6605", 2);
+    system_area::Copy second;
     {
         Engine factory(1, FUNCTION_FACTORY);
         ASSERT_TRUE(factory.ui().waitLayerReady());
         const std::vector<system_area::Copy> copies = buildTwoCopies(factory, folder);
         ASSERT_EQ(copies.size(), 2u);
         ASSERT_GE(copies[1].codeIndexPage, 0);
+        second = copies[1];
         // The second copy's index page takes nothing.
         release(factory, 0);
         const test_support::DeviceKeys clean = formatAgainFailingAt(factory, folder, copies[1].codeIndexPage);
@@ -691,15 +583,14 @@ TEST(EngineHalfBuiltCopy, AUserRunRefusesA6605WhoseSecondCopyListsNoCodeBeforeWr
     ASSERT_TRUE(run.ui().waitLayerReady());
     std::string error;
     ASSERT_EQ(run.hub().plug(0, folder, &error), 0) << error;
-    ASSERT_TRUE(run.waitState(0, "StateWait")) << run.stateOf(0);
-    Sptr<ConfigInfo> settings(new ConfigInfo(run.ui().getConfigInfo()));
-    settings->setRealCapacity(run.slot(0)->getConfigInfo()->getRealCapacity());
-    run.start(0, settings);
-    EXPECT_EQ(run.waitRunEnded(0), "StateError");
-    EXPECT_TRUE(run.ui().waitLastReport(0, {UI_SIG_STATUS, 0, 0x803B}))
+    EXPECT_TRUE(run.ui().waitReports(0, {{UI_SIG_FOUND, 0, 0}, {UI_SIG_STATUS, 0, 0x803B}}))
         << ::testing::PrintToString(run.ui().reports(0));
     const std::string cause = run.ui().lastCause(0);
-    EXPECT_NE(cause.find("not whole: its external-code index lists no code page"), std::string::npos) << cause;
+    const int64_t ppb = 64;
+    const std::string copy = "the copy of the system area at block " + std::to_string(second.tablePage / ppb) +
+                             " page " + std::to_string(second.tablePage % ppb);
+    EXPECT_NE(cause.find(copy + " is not whole: the external-code index lists no code page"), std::string::npos)
+        << cause;
     for (const Tessor::taval::OpRecord& op : run.hub().device(0)->opLog()) {
         EXPECT_NE(op.kind, OpKind::Program);
         EXPECT_NE(op.kind, OpKind::Erase);

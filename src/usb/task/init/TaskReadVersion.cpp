@@ -11,6 +11,7 @@
 #include "schema/device/UsbDevice.h"
 #include "schema/task/TaskResult.h"
 #include "usb/cfg/CfgTable.h"
+#include "usb/cfg/SystemArea.h"
 #include "usb/task/init/CfgTableAccess.h"
 
 namespace Tessor::schema {
@@ -118,14 +119,16 @@ int TaskReadVersion::startup(UsbDevice* device, Sptr<BaseEvent> event)
             return taskResult(event,
                               DeviceResult::failure(DeviceCode::NO_CFG_TABLE, "its configuration table cannot be read"));
         }
-        // A device whose factory run ended early holds a table and not all it
-        // leads to: it is produced again in the factory, not taken as it is.
-        if (const std::string& missing = device->getCfgTable()->getMissing(); !missing.empty()) {
-            CPLOG(3, "The system area the Config Table of %s describes is not whole: %s", device->getName(),
-                  missing.c_str());
+        // A device whose factory or user run ended early holds a table and
+        // not all the controller reads at start: it is produced again in the
+        // factory, not taken as it is, and nothing is written to it.
+        const Sptr<usb::SystemArea> area = usb::SystemArea::read(device, *device->getCfgTable());
+        device->setSystemArea(area);
+        if (!area->fault().empty()) {
+            CPLOG(3, "The system area of %s is not whole: %s", device->getName(), area->fault().c_str());
             return taskResult(event, DeviceResult::failure(DeviceCode::NO_CFG_TABLE,
                                                            "the system area its configuration table describes is "
-                                                           "not whole: " + missing));
+                                                           "not whole: " + area->fault()));
         }
         if (config->getCurrentFunction() == FUNCTION_LOGIN) {
             CPLOG(7, "App configed as Kelvo Tools");

@@ -19,6 +19,8 @@
 #include "usb/cfg/CfgTableIndex.h"
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cfg/ExternalCodeIndex.h"
+#include "usb/cfg/SystemArea.h"
+#include "usb/cfg/SystemPlaces.h"
 #include "usb/cfg/TlcPages.h"
 #include "usb/cmd/FlagPageBitmap.h"
 #include "usb/cmd/IndexTableSet.h"
@@ -28,7 +30,6 @@
 #include "usb/scan/ScanObject.h"
 #include "usb/task/lFormat/KeptSystemPages.h"
 #include "usb/task/lFormat/SystemAreaPass.h"
-#include "usb/task/lFormat/SystemCopies.h"
 
 namespace Tessor::schema {
 
@@ -171,7 +172,8 @@ DeviceResult TaskLfCfgTable2Flash::keepUnwritten(UsbDevice* device, const std::v
     // Code pages the table lists past the station's image keep what they
     // hold: the table still leads to them, and one left erased would refuse
     // the device on its next plug.
-    std::vector<Sptr<BaseAddress>> candidates = table->getRunPages();
+    std::vector<Sptr<BaseAddress>> candidates =
+        usb::SystemPlaces::runBetween(device, table->getAddress(), table->getBuildInfo()->getAddress());
     if (Sptr<BaseAddress> listed = device->getExternalCode()->getAddress()) {
         for (Sptr<schema::BaseData> page = listed->getNextData({}); page; page = listed->getNextData(page)) {
             candidates.push_back(Sptr<BaseAddress>(page));
@@ -183,26 +185,18 @@ DeviceResult TaskLfCfgTable2Flash::keepUnwritten(UsbDevice* device, const std::v
 DeviceResult TaskLfCfgTable2Flash::rewriteEveryCopy(UsbDevice* device)
 {
     Sptr<usb::CfgTable> table = device->getCfgTable();
-    const usb::CfgTable::Place booted = table->place();
-    const std::vector<usb::CfgTable::Place> others = SystemCopies::others(device);
-    // A copy whose code pages cannot be found fails the run before any copy
-    // is touched: its factory run ended early, and the device goes back there.
-    for (const usb::CfgTable::Place& other : others) {
-        if (!table->listsCodePages(other)) {
-            CPLOG(3, "A copy of the system area of device %s leads to no code page", device->getName());
-            return DeviceResult::failure(DeviceCode::NO_CFG_TABLE,
-                                         copyName(other.code.wCfgTblBlkAddr, other.code.bCfgTblPage) +
-                                             " is not whole: its external-code index lists no code page");
-        }
-    }
+    // The plug took the device only with every copy it found whole; the
+    // first is the one the device booted, where the table stands.
+    Sptr<usb::SystemArea> area = device->getSystemArea();
+    const std::vector<usb::SystemCopy> copies = area ? area->copies() : std::vector<usb::SystemCopy>();
     DeviceResult result = rewriteCopy(device);
-    for (size_t i = 0; i < others.size() && result.ok(); ++i) {
-        table->takePlace(others[i]);
+    for (size_t i = 1; i < copies.size() && result.ok(); ++i) {
+        table->takePlace(copies[i]);
         result = rewriteCopy(device);
     }
     // What is checked and written next goes to the copy the device boots.
-    if (!others.empty()) {
-        table->takePlace(booted);
+    if (copies.size() > 1) {
+        table->takePlace(copies.front());
     }
     return result;
 }

@@ -1,0 +1,65 @@
+#include "usb/cfg/BootedFlash.h"
+
+#include "core/Sector.h"
+#include "schema/device/UsbDevice.h"
+
+namespace Tessor::usb {
+
+using schema::BaseAddress;
+
+BootedFlash::BootedFlash(schema::UsbDevice* device, const FlashCtrl& flash, const CodeCtrl& code,
+                         Sptr<schema::DiskInfo> geometry)
+    : m_device(device), m_flash(flash), m_grouped(groupsRawAddresses(flash, code)), m_geometry(geometry)
+{
+}
+
+bool BootedFlash::groupsRawAddresses(const FlashCtrl& flash, const CodeCtrl& code)
+{
+    return (code.blockModeFlags & 1) != 0 &&
+           (flash.MaxPlanes + 1) * (flash.MaxInterleaves + 1) * (flash.MaxChips + 1) > 1;
+}
+
+Sptr<BaseAddress> BootedFlash::rawOf(const Sptr<BaseAddress>& page) const
+{
+    if (!m_grouped) {
+        return page;
+    }
+    // A multi-plane block's pages go round its planes.
+    const int planes = m_flash.MaxPlanes + 1;
+    const int units = planes * (m_flash.MaxInterleaves + 1) * (m_flash.MaxChips + 1);
+    const int block = page->getBlockNo() + page->getChipNo() * m_geometry->getBlocksPerChip();
+    const bool oddPlane = m_flash.MaxPlanes != 0 && block % 2 == 1;
+    Sptr<BaseAddress> raw(new BaseAddress(*page));
+    raw->setBlockNo(block / planes * units);
+    raw->setPageNo(page->getPageNo() * units);
+    raw->setSectorNo(page->getSectorNo() + (oddPlane ? m_geometry->getSectorsPerPage() : 0));
+    return raw;
+}
+
+std::vector<unsigned char> BootedFlash::read(const Sptr<BaseAddress>& page, int sectors) const
+{
+    const unsigned char* data = m_device->readFlashSectors(rawOf(page), sectors);
+    return data == nullptr ? std::vector<unsigned char>()
+                           : std::vector<unsigned char>(data, data + static_cast<size_t>(sectors) * SECTOR_BYTES);
+}
+
+std::vector<unsigned char> BootedFlash::read(int64_t page, int sector, int sectors) const
+{
+    return read(pageAt(page, sector), sectors);
+}
+
+Sptr<BaseAddress> BootedFlash::pageAt(int64_t page, int sector) const
+{
+    const int ppb = m_geometry->getPagesPerBlock();
+    return Sptr<BaseAddress>(
+        new BaseAddress(m_device, static_cast<int>(page / ppb), static_cast<int>(page % ppb), sector));
+}
+
+int64_t BootedFlash::linearOf(const BaseAddress& page) const
+{
+    return (int64_t{page.getChipNo()} * m_geometry->getBlocksPerChip() + page.getBlockNo()) *
+               m_geometry->getPagesPerBlock() +
+           page.getPageNo();
+}
+
+}  // namespace Tessor::usb

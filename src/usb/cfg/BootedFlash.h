@@ -1,0 +1,51 @@
+// The flash as the firmware a device booted from its table reads it. A table
+// in block mode over several planes has that firmware read raw addresses
+// grouped: a multi-plane block's pages go round its planes, so a page, given
+// where it lies, is asked for at the raw address that names it. Any other
+// table has the flash read as it lies.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "schema/base/Sptr.h"
+#include "schema/data/BaseAddress.h"
+#include "schema/data/DiskInfo.h"
+#include "usb/cfg/CodeCtrl.h"
+#include "usb/cfg/FlashCtrl.h"
+
+namespace Tessor::schema {
+class UsbDevice;
+}
+
+namespace Tessor::usb {
+
+class BootedFlash {
+public:
+    BootedFlash(schema::UsbDevice* device, const FlashCtrl& flash, const CodeCtrl& code,
+                Sptr<schema::DiskInfo> geometry);
+
+    // Whether the firmware booted from a table of these records reads raw
+    // addresses grouped over several planes.
+    static bool groupsRawAddresses(const FlashCtrl& flash, const CodeCtrl& code);
+    // The address the booted firmware reads `page` at.
+    Sptr<schema::BaseAddress> rawOf(const Sptr<schema::BaseAddress>& page) const;
+    // `sectors` sectors from `page` on, copied; empty when the device cannot read them.
+    std::vector<unsigned char> read(const Sptr<schema::BaseAddress>& page, int sectors) const;
+    // The same for whole-device page `page` (block x pages per block + page) from `sector` on.
+    std::vector<unsigned char> read(int64_t page, int sector, int sectors) const;
+    // Whole-device page `page` at `sector`.
+    Sptr<schema::BaseAddress> pageAt(int64_t page, int sector) const;
+    // Whole-device page of an address.
+    int64_t linearOf(const schema::BaseAddress& page) const;
+    schema::UsbDevice* device() const { return m_device; }
+    const Sptr<schema::DiskInfo>& geometry() const { return m_geometry; }
+
+private:
+    schema::UsbDevice* m_device;
+    FlashCtrl m_flash;
+    bool m_grouped;
+    Sptr<schema::DiskInfo> m_geometry;
+};
+
+}  // namespace Tessor::usb

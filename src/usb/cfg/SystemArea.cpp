@@ -1,0 +1,252 @@
+#include "usb/cfg/SystemArea.h"
+
+#include <cstddef>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "core/ByteOrder.h"
+#include "core/Sector.h"
+#include "schema/base/Log.h"
+#include "schema/data/DiskInfo.h"
+#include "schema/device/UsbDevice.h"
+#include "usb/cfg/BuildInfoSector.h"
+#include "usb/cfg/CfgPageSteps.h"
+#include "usb/cfg/CfgTable.h"
+#include "usb/cfg/CfgTableIndex.h"
+#include "usb/cfg/CfgTableLayout.h"
+#include "usb/cfg/CodeCtrlLayout.h"
+#include "usb/cfg/ErasedSector.h"
+#include "usb/cfg/IndexTablesRead.h"
+#include "usb/cfg/SystemCopyRead.h"
+
+namespace Tessor::usb {
+
+namespace {
+
+// Index records stand on step pages from this block on.
+constexpr int kFirstIndexBlock = 2;
+
+using Bytes = std::vector<unsigned char>;
+
+bool isIndexPointerFirmware(schema::UsbDevice* device)
+{
+    Sptr<schema::VersionInfo> version = device->getVersion();
+    const int n = version ? version->getVersionNumber() : 0;
+    return n == schema::VERSION_6716V31 || n == schema::VERSION_6716V32 || n == schema::VERSION_6726;
+}
+
+int level1Header(schema::UsbDevice* device)
+{
+    Sptr<schema::VersionInfo> version = device->getVersion();
+    return !version || version->getVersionNumber() == schema::VERSION_6706 ? 8 : 6;
+}
+
+// The stretch [from, to) of two sectors differs.
+bool differs(const Bytes& a, const Bytes& b, size_t from, size_t to)
+{
+    return a.size() < to || b.size() < to || std::memcmp(a.data() + from, b.data() + from, to - from) != 0;
+}
+
+// Finds the copies and index records and checks them with the index tables.
+class Search {
+public:
+    Search(schema::UsbDevice* device, CfgTable& booted)
+        : m_device(device),
+          m_variant(*booted.getVariant()),
+          m_layout(CfgTableLayout::of(m_variant)),
+          m_booted(booted.getCodeCtrl()->record()),
+          m_record(booted.getFlashCtrl()->record()),
+          m_flash(device, m_record, m_booted, booted.getFlashCtrl()->getDiskInfo()),
+          m_ppb(m_flash.geometry()->getPagesPerBlock()),
+          m_pages(int64_t{m_flash.geometry()->getTotalBlocks()} * m_ppb),
+          m_start(booted.getAddress()->getSectorNo()),
+          m_indexed(isIndexPointerFirmware(device))
+    {
+        if (!takeCopy(m_flash.linearOf(*booted.getAddress()))) {
+            m_fault = "the table the device booted does not stand on the flash at " +
+                      SystemPlaces::nameOf(*booted.getAddress());
+            return;
+        }
+        findOthers();
+        m_fault = firstFault();
+    }
+
+    std::vector<SystemCopy> copies() const
+    {
+        std::vector<SystemCopy> copies;
+        for (const SystemCopyRead& read : m_reads) {
+            copies.push_back(read.copy());
+        }
+        return copies;
+    }
+
+    const std::string& fault() const { return m_fault; }
+
+private:
+    // The copy whose sound table names `page` as its own.
+    const SystemCopyRead* copyAt(int64_t page) const
+    {
+        for (const SystemCopyRead& read : m_reads) {
+            if (m_flash.linearOf(*read.copy().places.table) == page) {
+                return &read;
+            }
+        }
+        return nullptr;
+    }
+
+    // Reads the copy whose table stands on `page`, once; false when no sound
+    // table there names the page as its own.
+    bool takeCopy(int64_t page)
+    {
+        if (copyAt(page) != nullptr) {
+            return true;
+        }
+        Bytes sector = page < m_pages ? m_flash.read(page, m_start, 1) : Bytes();
+        if (sector.empty() || !CfgTable::isSealed(sector.data())) {
+            return false;
+        }
+        SystemCopy copy;
+        copy.buildOffset = sector[static_cast<size_t>(m_layout.pageOffset4Build)];
+        CodeCtrlLayout::read(m_variant, copy.code, sector.data() + m_layout.codeCtrl);
+        if (int64_t{copy.code.wCfgTblBlkAddr} * m_ppb + copy.code.bCfgTblPage != page) {
+            return false;
+        }
+        copy.places = SystemPlaces::of(m_device, m_variant, copy.code, copy.buildOffset, m_ppb, m_start);
+        m_reads.emplace_back(m_flash, m_variant, std::move(copy), std::move(sector));
+        return true;
+    }
+
+    // The step pages of either flash mode hold a table, or, for firmware that
+    // finds its table through an index, from block 2 on an index record.
+    void findOthers()
+    {
+        std::set<int64_t> steps;
+        for (const uint8_t mode : {0, 2}) {
+            for (const uint32_t step : CfgPageSteps::v31Positions(mode)) {
+                if (step < m_pages) {
+                    steps.insert(step);
+                }
+            }
+        }
+        for (const int64_t step : steps) {
+            if (!m_indexed || step / m_ppb < kFirstIndexBlock) {
+                (void)takeCopy(step);
+                continue;
+            }
+            Bytes image = m_flash.read(step, 0, CfgTableIndex::kSectors);
+            if (!image.empty() && CfgTableIndex::tablePageOf(image.data())) {
+                (void)takeCopy(*CfgTableIndex::tablePageOf(image.data()));
+                m_records.push_back({step, std::move(image)});
+            } else if (!image.empty() && isErasedSector(image.data()) &&
+                       CfgPageSteps::v31CfgTable8stepCheck(static_cast<int>(step), m_booted.bFlashMode)) {
+                m_erasedSteps.push_back(step);
+            }
+        }
+        CPLOG(7, "Device %s holds %d copies of its system area and %d index records", m_device->getName(),
+              static_cast<int>(m_reads.size()), static_cast<int>(m_records.size()));
+    }
+
+    std::string firstFault() const
+    {
+        for (const SystemCopyRead& read : m_reads) {
+            if (!read.missing().empty()) {
+                return read.copy().name() + " is not whole: " + read.missing();
+            }
+        }
+        std::string fault = recordFault();
+        if (fault.empty()) {
+            fault = disagreement();
+        }
+        if (fault.empty()) {
+            const Bytes& bitmap = m_reads.front().pageBitmap();
+            fault = IndexTablesRead(m_flash, m_booted, m_record, bitmap, level1Header(m_device)).fault();
+        }
+        return fault;
+    }
+
+    // Every record is whole and names a copy's table; the records stand on
+    // the step pages one after the other, none erased between them.
+    std::string recordFault() const
+    {
+        for (const Record& record : m_records) {
+            const std::string at =
+                "the index record at " + SystemPlaces::nameOf(*m_flash.pageAt(record.step, 0));
+            const int64_t page = *CfgTableIndex::tablePageOf(record.image.data());
+            const SystemCopyRead* copy = copyAt(page);
+            if (!CfgTableIndex::isWholeImage(record.image.data())) {
+                return at + " is not whole";
+            }
+            if (copy == nullptr) {
+                return at + " names page " + std::to_string(page) + ", where no table stands";
+            }
+            if (record.image[8] != copy->copy().code.bSysStart0) {
+                return at + " repeats another code-control byte than the table it names";
+            }
+        }
+        for (const int64_t step : m_erasedSteps) {
+            if (!m_records.empty() && step < m_records.back().step) {
+                return "the index record at " + SystemPlaces::nameOf(*m_flash.pageAt(step, 0)) +
+                       " is erased, before the one at " +
+                       SystemPlaces::nameOf(*m_flash.pageAt(m_records.back().step, 0));
+            }
+        }
+        return "";
+    }
+
+    // What the factory wrote reads the same in every copy.
+    std::string disagreement() const
+    {
+        const SystemCopyRead& booted = m_reads.front();
+        constexpr size_t buildFrom = offsetof(BuildInfoSector, scanBlockMode);
+        constexpr size_t buildTo = offsetof(BuildInfoSector, password);
+        for (size_t i = 1; i < m_reads.size(); ++i) {
+            const SystemCopyRead& other = m_reads[i];
+            const char* piece = differs(other.table(), booted.table(), size_t(m_layout.flashInfo), size_t(m_layout.udisk))
+                                    ? "flash record"
+                                : differs(other.build(), booted.build(), buildFrom, buildTo) ? "build-information counts"
+                                : other.pageBitmap() != booted.pageBitmap()                 ? "page bitmap"
+                                : other.code() != booted.code()                             ? "code"
+                                                                                            : nullptr;
+            if (piece != nullptr) {
+                return other.copy().name() + " differs in its " + piece + " from " + booted.copy().name() +
+                       ", which the device booted";
+            }
+        }
+        return "";
+    }
+
+    struct Record {
+        int64_t step;
+        Bytes image;
+    };
+
+    schema::UsbDevice* m_device;
+    CfgVariant m_variant;
+    CfgTableLayout m_layout;
+    CodeCtrl m_booted;
+    FlashCtrl m_record;
+    BootedFlash m_flash;
+    int m_ppb;
+    int64_t m_pages;
+    int m_start;
+    bool m_indexed;
+    std::vector<SystemCopyRead> m_reads;
+    std::vector<Record> m_records;
+    std::vector<int64_t> m_erasedSteps;
+    std::string m_fault;
+};
+
+}  // namespace
+
+Sptr<SystemArea> SystemArea::read(schema::UsbDevice* device, CfgTable& booted)
+{
+    Sptr<SystemArea> area(new SystemArea());
+    const Search search(device, booted);
+    area->m_copies = search.copies();
+    area->m_fault = search.fault();
+    return area;
+}
+
+}  // namespace Tessor::usb

@@ -1,0 +1,46 @@
+// What the controller of a produced device reads at start, found and checked
+// in one place: the copies of the system area its table's step pages and,
+// for firmware that finds its table through an index, the index records on
+// the step pages of block 2 and later lead to, each whole (table, code,
+// flag table, page bitmap, build information, photo-frame code); the index
+// records whole and naming whole tables, on the step pages one after the
+// other; the copies agreeing in what the factory wrote (flash record,
+// build-information counts, page bitmap, code); and the index tables of
+// every block set as the factory writes them. Read through the firmware the
+// device booted, before anything is written to it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "schema/base/Sptr.h"
+#include "usb/cfg/SystemCopy.h"
+
+namespace Tessor::schema {
+class UsbDevice;
+}
+
+namespace Tessor::usb {
+
+class CfgTable;
+
+class SystemArea {
+public:
+    // The system area of `device`, whose table `booted` the device booted from.
+    static Sptr<SystemArea> read(schema::UsbDevice* device, CfgTable& booted);
+
+    // Every copy found, the booted one first, then the others in the order
+    // of the step pages that lead to them.
+    const std::vector<SystemCopy>& copies() const { return m_copies; }
+    // The first piece missing or in disagreement, one line; empty when the
+    // system area is whole.
+    const std::string& fault() const { return m_fault; }
+
+private:
+    SystemArea() = default;
+
+    std::vector<SystemCopy> m_copies;
+    std::string m_fault;
+};
+
+}  // namespace Tessor::usb

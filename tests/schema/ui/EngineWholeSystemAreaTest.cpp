@@ -1,0 +1,346 @@
+// User and login runs take a device only when what its controller reads at
+// start is whole: every copy of the system area its step pages and index
+// records lead to, the index records and the index tables of its block set,
+// the copies agreeing in what the factory wrote. A factory run cut anywhere
+// from copy 1 to the index tables, a produced device with one piece erased
+// or changed, and a user run cut in copy 1 leave devices both runs refuse at
+// their plug with 0x803B naming the first such piece on one line, their
+// flash byte for byte as it was; every device a factory or user run built is
+// taken. Per chip set with these structures, the places read by the test's
+// own reader.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EngineHarness.h"
+#include "LowFormatRoad.h"
+#include "support/DeviceIni.h"
+#include "support/FlashContent.h"
+#include "support/SystemAreaReader.h"
+#include "support/Waits.h"
+
+namespace {
+
+using namespace engine_test;
+
+// Of the 1 Gbit part.
+constexpr int64_t PAGES_PER_BLOCK = 64;
+constexpr int SECTORS_PER_PAGE = 4;
+
+std::string placeOf(int64_t page)
+{
+    return "block " + std::to_string(page / PAGES_PER_BLOCK) + " page " + std::to_string(page % PAGES_PER_BLOCK);
+}
+
+std::string copyName(const system_area::Copy& copy)
+{
+    return "the copy of the system area at " + placeOf(copy.tablePage);
+}
+
+uint64_t flashDigest(const std::string& folder)
+{
+    test_support::FlashContent flash(folder);
+    EXPECT_TRUE(flash.ok()) << flash.error();
+    return flash.digest();
+}
+
+// What a plug into a station of `function` ends in: code 0 when the device
+// waits to be started, else the code it is refused with, and the cause.
+struct Verdict {
+    int code = -1;
+    std::string cause;
+};
+
+Verdict plugInto(_FUNCTION_T function, const std::string& folder)
+{
+    Engine run(1, function);
+    EXPECT_TRUE(run.ui().waitLayerReady());
+    std::string error;
+    EXPECT_EQ(run.hub().plug(0, folder, &error), 0) << error;
+    Verdict verdict;
+    EXPECT_TRUE(test_support::waitUntil(
+        [&] {
+            const std::vector<Report> reports = run.ui().reports(0);
+            if (reports.empty() || (reports.back().signal != UI_SIG_READY && reports.back().signal != UI_SIG_STATUS)) {
+                return false;
+            }
+            verdict.code = reports.back().signal == UI_SIG_READY ? 0 : reports.back().code;
+            return true;
+        },
+        WAIT_LIMIT))
+        << ::testing::PrintToString(run.ui().reports(0));
+    verdict.cause = run.ui().lastCause(0);
+    EXPECT_EQ(run.hub().unplug(0), 0);
+    return verdict;
+}
+
+// Both runs refuse the device at its plug with 0x803B, a cause of one line
+// that names `piece`, and leave its flash as it was.
+void expectRefused(const std::string& folder, const std::string& piece)
+{
+    for (const _FUNCTION_T function : {FUNCTION_USER, FUNCTION_LOGIN}) {
+        SCOPED_TRACE(function == FUNCTION_USER ? "user run" : "login run");
+        const uint64_t before = flashDigest(folder);
+        const Verdict verdict = plugInto(function, folder);
+        EXPECT_EQ(verdict.code, 0x803B) << verdict.cause;
+        EXPECT_NE(verdict.cause.find(piece), std::string::npos) << verdict.cause;
+        EXPECT_EQ(verdict.cause.find('\n'), std::string::npos) << verdict.cause;
+        EXPECT_EQ(flashDigest(folder), before);
+    }
+}
+
+void expectTaken(const std::string& folder)
+{
+    for (const _FUNCTION_T function : {FUNCTION_USER, FUNCTION_LOGIN}) {
+        SCOPED_TRACE(function == FUNCTION_USER ? "user run" : "login run");
+        const Verdict verdict = plugInto(function, folder);
+        EXPECT_EQ(verdict.code, 0) << verdict.cause;
+    }
+}
+
+// A factory run with an encrypted first partition (the login run's hidden
+// unit) in one plane, at `scanLevel` (3: from the saved bitmaps, so the
+// copies land where they did); the state it ends in.
+std::string factoryRun(const std::string& folder, int scanLevel = -1)
+{
+    Engine factory(1, FUNCTION_FACTORY);
+    EXPECT_TRUE(factory.ui().waitLayerReady());
+    std::string error;
+    EXPECT_EQ(factory.hub().plug(0, folder, &error), 0) << error;
+    EXPECT_TRUE(factory.waitState(0, "StateWait")) << factory.stateOf(0);
+    Sptr<ConfigInfo> settings = encryptedSettings(factory, 1);
+    if (scanLevel >= 0) {
+        settings->getScanConfig()->setScanLevel(scanLevel);
+    }
+    factory.start(0, settings);
+    const std::string state = factory.waitRunEnded(0);
+    EXPECT_EQ(factory.hub().unplug(0), 0);
+    return state;
+}
+
+// A user run that keeps the device's layout; the state it ends in.
+std::string userRun(const std::string& folder)
+{
+    Engine user(1, FUNCTION_USER);
+    EXPECT_TRUE(user.ui().waitLayerReady());
+    std::string error;
+    EXPECT_EQ(user.hub().plug(0, folder, &error), 0) << error;
+    EXPECT_TRUE(user.waitState(0, "StateWait")) << user.stateOf(0) << " " << user.ui().lastCause(0);
+    Sptr<ConfigInfo> settings = encryptedSettings(user, 1);
+    settings->setRealCapacity(user.slot(0)->getConfigInfo()->getRealCapacity());
+    user.start(0, settings);
+    const std::string state = user.waitRunEnded(0);
+    EXPECT_EQ(user.hub().unplug(0), 0);
+    return state;
+}
+
+// The same with `page` refusing its program.
+template <class Run>
+std::string failingAt(const std::string& folder, int64_t page, Run run)
+{
+    const test_support::DeviceKeys clean = test_support::readDeviceIni(folder);
+    test_support::writeDeviceIni(folder, clean, test_support::faultRule("ProgramFailPages=" + std::to_string(page)));
+    const std::string state = run();
+    test_support::writeDeviceIni(folder, clean);
+    return state;
+}
+
+// The device as the reader finds it: no problem, two copies in the order of
+// their pages, index tables.
+system_area::SystemArea readWhole(const std::string& folder)
+{
+    system_area::SystemArea area = system_area::read(folder);
+    EXPECT_EQ(area.problems, std::vector<std::string>{});
+    EXPECT_EQ(area.copies.size(), 2u);
+    EXPECT_FALSE(area.indexTables.empty());
+    std::sort(area.copies.begin(), area.copies.end(),
+              [](const system_area::Copy& a, const system_area::Copy& b) { return a.tablePage < b.tablePage; });
+    return area;
+}
+
+bool isIndexPointer(const std::string& chipSet) { return chipSet != "6716" && chipSet != "6605"; }
+
+class EngineWholeSystemArea : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        m_folder = makeDevice(std::string("Whole") + GetParam() + ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                              GetParam(), ONE_GBIT_FLASH);
+        m_station.emplace(GetParam(), 2);
+        ASSERT_EQ(factoryRun(m_folder), "StateBuildOk");
+        m_area = readWhole(m_folder);
+        ASSERT_EQ(m_area.copies.size(), 2u);
+        ASSERT_FALSE(m_area.indexTables.empty());
+    }
+
+    std::string m_folder;
+    std::optional<LowFormatStation> m_station;
+    system_area::SystemArea m_area;
+};
+
+struct Cut {
+    std::string piece;
+    int64_t page;
+    std::string named;  // what the refusal names
+};
+
+// A factory run formatting the device again ends at the page that refuses
+// its program, anywhere from copy 1's index record to a level-2 index table.
+TEST_P(EngineWholeSystemArea, FactoryRunsCutFromCopy1ToTheIndexTablesAreRefused)
+{
+    expectTaken(m_folder);
+    const system_area::Copy& copy1 = m_area.copies[1];
+    const system_area::IndexTables& tables = m_area.indexTables[0];
+    ASSERT_FALSE(copy1.codePages.empty());
+    ASSERT_FALSE(copy1.pageBitmapPages.empty());
+    ASSERT_FALSE(tables.level2Pages.empty());
+    const std::string noIndexTables = "no level-1 index table of block set 0 is on the flash";
+    std::vector<Cut> cuts;
+    if (isIndexPointer(GetParam())) {
+        ASSERT_FALSE(copy1.indexRecords.empty());
+        cuts.push_back({"copy 1's index record", copy1.indexRecords[0], noIndexTables});
+    }
+    // Index-pointer firmware has the record of copy 1 written first.
+    cuts.push_back({"copy 1's table", copy1.tablePage,
+                    isIndexPointer(GetParam()) ? "the index record at " + placeOf(copy1.indexRecords.at(0)) +
+                                                     " names page " + std::to_string(copy1.tablePage) +
+                                                     ", where no table stands"
+                                               : noIndexTables});
+    if (copy1.codeIndexPage >= 0) {
+        cuts.push_back({"copy 1's external-code index", copy1.codeIndexPage,
+                        copyName(copy1) + " is not whole: the external-code index lists no code page"});
+    }
+    cuts.push_back({"copy 1's first code page", copy1.codePages[0], copyName(copy1) + " is not whole: "});
+    cuts.push_back({"copy 1's flag table", copy1.flagPage,
+                    copyName(copy1) + " is not whole: the flag table at " + placeOf(copy1.flagPage) + " is erased"});
+    cuts.push_back({"copy 1's build information", copy1.buildPage,
+                    copyName(copy1) + " is not whole: the build information at " + placeOf(copy1.buildPage) +
+                        " is erased"});
+    // A page bitmap page that reads all 0xFF may be one marking every page
+    // it covers unusable: only the other copy tells.
+    cuts.push_back({"copy 1's page bitmap", copy1.pageBitmapPages[0],
+                    copyName(copy1) + " differs in its page bitmap from " + copyName(m_area.copies[0])});
+    cuts.push_back({"the level-1 index table", tables.level1Page, noIndexTables});
+    cuts.push_back({"a level-2 index table", tables.level2Pages[0],
+                    "names a level-2 table in block " + std::to_string(tables.level2Blocks[0]) +
+                        ", which is not on the flash"});
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.piece);
+        EXPECT_EQ(failingAt(m_folder, cut.page, [&] { return factoryRun(m_folder, 3); }), "StateError");
+        expectRefused(m_folder, cut.named);
+    }
+    // Built again, the device is taken.
+    ASSERT_EQ(factoryRun(m_folder, 3), "StateBuildOk");
+    expectTaken(m_folder);
+}
+
+// One page of a produced device damaged: erased, or one sector's data changed.
+struct Damage {
+    std::string piece;
+    int64_t page;
+    int sector;  // of the page to change; -1: the page is erased
+    std::function<void(uint8_t* data)> edit;
+    std::string named;
+};
+
+void inflict(const std::string& folder, const Damage& damage)
+{
+    test_support::FlashContent flash(folder);
+    ASSERT_TRUE(flash.ok()) << flash.error();
+    const int64_t first = damage.page * SECTORS_PER_PAGE;
+    ASSERT_TRUE(damage.sector < 0 ? flash.erase(first, SECTORS_PER_PAGE)
+                                  : flash.change(first + damage.sector, damage.edit));
+}
+
+// A table sector with its checksum made right again.
+void seal(uint8_t* table)
+{
+    uint32_t sum = 0;
+    for (int at = 0; at < 512; at += 4) {
+        if (at != 8) {
+            sum ^= uint32_t(table[at]) | uint32_t(table[at + 1]) << 8 | uint32_t(table[at + 2]) << 16 |
+                   uint32_t(table[at + 3]) << 24;
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        table[8 + i] = uint8_t(sum >> (8 * i));
+    }
+}
+
+// A produced device whose level-1 index table or an index record is erased,
+// or one of whose copies differs in what the factory wrote, is refused; put
+// back as it was, it is taken again.
+TEST_P(EngineWholeSystemArea, AProducedDeviceWithOnePieceErasedOrChangedIsRefused)
+{
+    const system_area::Copy& copy0 = m_area.copies[0];
+    const system_area::Copy& copy1 = m_area.copies[1];
+    std::vector<Damage> damages = {
+        {"the level-1 index table erased", m_area.indexTables[0].level1Page, -1, {},
+         "no level-1 index table of block set 0 is on the flash"},
+        // A total capacity of 262,144 sectors read as 262,151.
+        {"a build-information count changed in copy 1", copy1.buildPage, copy1.startSector,
+         [](uint8_t* build) { build[29] += 7; },
+         copyName(copy1) + " differs in its build-information counts from " + copyName(copy0)},
+        {"a page-bitmap bit changed in copy 1", copy1.pageBitmapPages[0], copy1.startSector,
+         [](uint8_t* bitmap) { bitmap[511] ^= 0x80; }, copyName(copy1) + " differs in its page bitmap"},
+        {"copy 1's flash record changed, its checksum made right", copy1.tablePage, copy1.startSector,
+         [](uint8_t* table) {
+             table[0x0C + 13] ^= 1;
+             seal(table);
+         },
+         copyName(copy1) + " differs in its flash record"},
+    };
+    if (isIndexPointer(GetParam())) {
+        ASSERT_FALSE(copy0.indexRecords.empty());
+        const int64_t record = copy0.indexRecords[0];
+        damages.push_back({"copy 0's index record erased", record, -1, {},
+                           "the index record at " + placeOf(record) + " is erased"});
+    }
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.piece);
+        test_support::FlashContent::Records kept;
+        {
+            test_support::FlashContent flash(m_folder);
+            ASSERT_TRUE(flash.ok()) << flash.error();
+            kept = flash.read(damage.page * SECTORS_PER_PAGE, SECTORS_PER_PAGE);
+        }
+        inflict(m_folder, damage);
+        expectRefused(m_folder, damage.named);
+        test_support::FlashContent flash(m_folder);
+        ASSERT_TRUE(flash.write(damage.page * SECTORS_PER_PAGE, kept));
+    }
+    expectTaken(m_folder);
+}
+
+// A user run on a produced device is taken again; a user run cut in copy 1
+// leaves a copy the login run refuses, and the user run too. On index-pointer
+// firmware, a user run cut at copy 0's table leaves an index record naming
+// an erased page.
+TEST_P(EngineWholeSystemArea, RunsAfterAUserRunCutInACopyRefuseTheDevice)
+{
+    ASSERT_EQ(userRun(m_folder), "StateBuildOk");
+    expectTaken(m_folder);
+    const system_area::Copy copy1 = readWhole(m_folder).copies.at(1);
+    EXPECT_EQ(failingAt(m_folder, copy1.codePages.at(0), [&] { return userRun(m_folder); }), "StateError");
+    expectRefused(m_folder, copyName(copy1) + " is not whole: ");
+    if (!isIndexPointer(GetParam())) {
+        return;
+    }
+    ASSERT_EQ(factoryRun(m_folder, 3), "StateBuildOk");
+    const system_area::Copy copy0 = readWhole(m_folder).copies.at(0);
+    EXPECT_EQ(failingAt(m_folder, copy0.tablePage, [&] { return userRun(m_folder); }), "StateError");
+    expectRefused(m_folder, "names page " + std::to_string(copy0.tablePage) + ", where no table stands");
+}
+
+INSTANTIATE_TEST_SUITE_P(ChipSets, EngineWholeSystemArea,
+                         ::testing::Values("6716", "6716V31", "6716V32", "6726", "6605"),
+                         [](const ::testing::TestParamInfo<const char*>& test) {
+                             return std::string("V") + test.param;
+                         });
+
+}  // namespace

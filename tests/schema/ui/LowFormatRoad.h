@@ -1,0 +1,137 @@
+// The low format's road for tests: a station of two ports with the firmware
+// images, devices of the test's 1 Gbit part plugged and started, a factory
+// run that builds two copies of the system area, and the same device
+// formatted again from its saved bitmaps with one page refusing its program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EngineHarness.h"
+#include "support/CodeTree.h"
+#include "support/DeviceIni.h"
+#include "support/SystemAreaReader.h"
+#include "support/Waits.h"
+
+namespace engine_test {
+
+const Keys ONE_GBIT_FLASH = {{"Device.FlashId", "ECD35195"}, {"Device.BlocksPerChip", "1024"},
+                             {"Device.PagesPerBlock", "64"}};
+
+// A station of two ports in a working folder with the firmware images.
+class LowFormatStation {
+public:
+    LowFormatStation(const char* chipSet, int copies) : m_back{std::filesystem::current_path()}
+    {
+        UsbConfiguration* config = UsbConfiguration::instance();
+        config->setChipSet(chipSet);
+        config->setCfgTableCount(copies);
+        config->addScanCodeImage(chipSet, "releases/code/scan_6716.img");
+        config->addUdiskCodeImage(chipSet, "releases/code/udisk_6716.img");
+        const std::filesystem::path station = EngineEnvironment::instance().folder() + "/station";
+        code_test::makeTree(station);
+        std::filesystem::current_path(station);
+    }
+
+    ~LowFormatStation() { std::filesystem::current_path(m_back); }
+
+private:
+    std::filesystem::path m_back;
+};
+
+// A device of `chipSet` that refuses a second program of a page between erases.
+inline std::string makeDevice(const std::string& name, const char* chipSet, Keys keys)
+{
+    keys.insert({{"Device.Variant", chipSet}, {"Device.StrictProgram", "1"}});
+    return EngineEnvironment::instance().makeDevice(name, keys);
+}
+
+// Plugs the device in and starts it once it waits; scan priority 1 keeps it
+// in the single-plane layout, where the flag table and the page bitmap are
+// written too, priority 0 lets the scan choose block mode.
+inline void plugAndStart(Engine& engine, int port, const std::string& folder, int scanLevel = -1, int priority = 1)
+{
+    std::string error;
+    ASSERT_EQ(engine.hub().plug(port, folder, &error), 0) << error;
+    ASSERT_TRUE(engine.waitState(port, "StateWait")) << engine.stateOf(port);
+    engine.request(port, UI_SIG_START, scanLevel, priority);
+}
+
+// Waits until the port's device has left the low format (the high format
+// follows at once and may have ended already) and its reports since `from`
+// have come; returns those reports.
+inline std::vector<Report> leaveLowFormat(Engine& engine, int port, size_t from)
+{
+    const std::chrono::seconds limit(60);
+    std::string state;
+    EXPECT_TRUE(test_support::waitUntil(
+        [&] {
+            state = engine.stateOf(port);
+            return state != "StateUnplug" && state != "StateWait" && state != "StateScan" &&
+                   state != "StateLowFormat";
+        },
+        limit))
+        << "still in " << state;
+    // Reports reach the recording UI on its own thread, after the state.
+    const size_t expected = from + (state == "StateError" ? 3 : 2);
+    std::vector<Report> reports;
+    EXPECT_TRUE(test_support::waitUntil(
+        [&] {
+            reports = engine.ui().reports(port);
+            return reports.size() >= expected;
+        },
+        limit))
+        << ::testing::PrintToString(reports);
+    return std::vector<Report>(reports.begin() + long(std::min(from, reports.size())), reports.end());
+}
+
+// Pulls the device out and lets the port go, as the window does.
+inline void release(Engine& engine, int port)
+{
+    ASSERT_EQ(engine.hub().unplug(port), 0);
+    ASSERT_NE(engine.ui().waitLastSignal(port, UI_SIG_PLUGGED_OFF), -1)
+        << ::testing::PrintToString(engine.ui().reports(port));
+    engine.request(port, UI_SIG_RELEASED);
+    ASSERT_TRUE(engine.waitState(port, "StateUnplug")) << engine.stateOf(port);
+}
+
+// A factory run on port 0 that builds the device with two copies of its
+// system area; the copies in the order of their table pages.
+inline std::vector<system_area::Copy> buildTwoCopies(Engine& factory, const std::string& folder)
+{
+    plugAndStart(factory, 0, folder);
+    EXPECT_EQ(factory.waitRunEnded(0), "StateBuildOk");
+    std::vector<system_area::Copy> copies = system_area::read(folder).copies;
+    std::sort(copies.begin(), copies.end(),
+              [](const system_area::Copy& a, const system_area::Copy& b) { return a.tablePage < b.tablePage; });
+    return copies;
+}
+
+// The released device formatted again from its saved bitmaps, so the
+// copies land where they did, with `page` taking nothing; the device's keys
+// before.
+inline test_support::DeviceKeys formatAgainFailingAt(Engine& factory, const std::string& folder, int64_t page)
+{
+    const test_support::DeviceKeys clean = test_support::readDeviceIni(folder);
+    test_support::writeDeviceIni(folder, clean, test_support::faultRule("ProgramFailPages=" + std::to_string(page)));
+    plugAndStart(factory, 0, folder, 3);
+    return clean;
+}
+
+// The settings the device is produced and used with: one encrypted unit,
+// scanned at `priority` (0 groups the planes into block mode).
+inline Sptr<ConfigInfo> encryptedSettings(Engine& engine, int priority)
+{
+    Sptr<ConfigInfo> settings(new ConfigInfo(engine.ui().getConfigInfo()));
+    settings->getScanConfig()->setScanPriority(priority);
+    settings->setPassword("first");
+    settings->getPartInfo(0)->setIsEncrypted(true);
+    return settings;
+}
+
+}  // namespace engine_test
