@@ -250,10 +250,14 @@ private:
         int units() const { return planes * lanes; }
     };
 
+    bool isBlockMode(const Copy& copy) const
+    {
+        return m_layout->blockModeBit >= 0 && (code(copy)[1] >> m_layout->blockModeBit & 1) != 0;
+    }
+
     Grouping groupingOf(const Copy& copy) const
     {
-        const uint8_t* c = code(copy);
-        if (m_layout->blockModeBit < 0 || (c[1] >> m_layout->blockModeBit & 1) == 0) {
+        if (!isBlockMode(copy)) {
             return {};
         }
         const uint8_t b = copy.table[size_t(m_layout->planeByte)];
@@ -396,8 +400,9 @@ private:
             copy.pageBitmapBlocks.push_back(block);
         }
         const std::string at = "copy at page " + std::to_string(copy.tablePage);
-        // Grouped planes keep no page bitmap, except on firmware 4.00.
-        if (copy.pageBitmapBlocks.empty() && groupingOf(copy).units() > 1 && m_area.firmware != 400) {
+        // Block mode writes no flag table or page bitmap, even where the
+        // table lists blocks for one (firmware 4.00 does).
+        if (isBlockMode(copy)) {
             return;
         }
         const size_t flagBytes = copy.pageBitmapBlocks.size() * size_t(perBlock);

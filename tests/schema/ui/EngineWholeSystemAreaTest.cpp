@@ -49,36 +49,6 @@ uint64_t flashDigest(const std::string& folder)
     return flash.digest();
 }
 
-// What a plug into a station of `function` ends in: code 0 when the device
-// waits to be started, else the code it is refused with, and the cause.
-struct Verdict {
-    int code = -1;
-    std::string cause;
-};
-
-Verdict plugInto(_FUNCTION_T function, const std::string& folder)
-{
-    Engine run(1, function);
-    EXPECT_TRUE(run.ui().waitLayerReady());
-    std::string error;
-    EXPECT_EQ(run.hub().plug(0, folder, &error), 0) << error;
-    Verdict verdict;
-    EXPECT_TRUE(test_support::waitUntil(
-        [&] {
-            const std::vector<Report> reports = run.ui().reports(0);
-            if (reports.empty() || (reports.back().signal != UI_SIG_READY && reports.back().signal != UI_SIG_STATUS)) {
-                return false;
-            }
-            verdict.code = reports.back().signal == UI_SIG_READY ? 0 : reports.back().code;
-            return true;
-        },
-        WAIT_LIMIT))
-        << ::testing::PrintToString(run.ui().reports(0));
-    verdict.cause = run.ui().lastCause(0);
-    EXPECT_EQ(run.hub().unplug(0), 0);
-    return verdict;
-}
-
 // Both runs refuse the device at its plug with 0x803B, a cause of one line
 // that names `piece`, and leave its flash as it was.
 void expectRefused(const std::string& folder, const std::string& piece)
@@ -104,16 +74,17 @@ void expectTaken(const std::string& folder)
 }
 
 // A factory run with an encrypted first partition (the login run's hidden
-// unit) in one plane, at `scanLevel` (3: from the saved bitmaps, so the
-// copies land where they did); the state it ends in.
-std::string factoryRun(const std::string& folder, int scanLevel = -1)
+// unit), in one plane or, at scan priority 0, in block mode, at `scanLevel`
+// (3: from the saved bitmaps, so the copies land where they did); the state
+// it ends in.
+std::string factoryRun(const std::string& folder, int scanLevel = -1, int priority = 1)
 {
     Engine factory(1, FUNCTION_FACTORY);
     EXPECT_TRUE(factory.ui().waitLayerReady());
     std::string error;
     EXPECT_EQ(factory.hub().plug(0, folder, &error), 0) << error;
     EXPECT_TRUE(factory.waitState(0, "StateWait")) << factory.stateOf(0);
-    Sptr<ConfigInfo> settings = encryptedSettings(factory, 1);
+    Sptr<ConfigInfo> settings = encryptedSettings(factory, priority);
     if (scanLevel >= 0) {
         settings->getScanConfig()->setScanLevel(scanLevel);
     }
@@ -336,6 +307,75 @@ TEST_P(EngineWholeSystemArea, RunsAfterAUserRunCutInACopyRefuseTheDevice)
     EXPECT_EQ(failingAt(m_folder, copy0.tablePage, [&] { return userRun(m_folder); }), "StateError");
     expectRefused(m_folder, "names page " + std::to_string(copy0.tablePage) + ", where no table stands");
 }
+
+// A device of one chip set, flash and layout, with one copy of its system
+// area or two.
+struct Built {
+    const char* chipSet;
+    int copies;
+    int priority;  // 1: one plane; 0: block mode
+    const char* flashName;
+    Keys flash;
+};
+
+void PrintTo(const Built& b, std::ostream* out)
+{
+    *out << b.chipSet << b.flashName << " with " << b.copies << (b.priority == 0 ? " in block mode" : " in one plane");
+}
+
+class EngineWholeSystemAreaTaken : public ::testing::TestWithParam<Built> {};
+
+// No needless refusal: what a factory run builds, and what a user run
+// builds on it, both runs take, and the test's reader finds whole.
+TEST_P(EngineWholeSystemAreaTaken, EveryDeviceAFactoryOrUserRunBuiltIsTaken)
+{
+    const Built& built = GetParam();
+    const std::string folder = makeDevice(std::string("Taken") + built.chipSet + built.flashName +
+                                              std::to_string(built.copies) + std::to_string(built.priority),
+                                          built.chipSet, built.flash);
+    LowFormatStation station(built.chipSet, built.copies);
+    ASSERT_EQ(factoryRun(folder, -1, built.priority), "StateBuildOk");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "as the factory built it" : "as a user run built it");
+        const system_area::SystemArea area = system_area::read(folder);
+        EXPECT_EQ(area.problems, std::vector<std::string>{});
+        EXPECT_EQ(area.copies.size(), size_t(built.copies));
+        expectTaken(folder);
+        if (run == 0) {
+            ASSERT_EQ(userRun(folder), "StateBuildOk");
+        }
+    }
+}
+
+const Keys TWO_CHIPS = [] {
+    Keys keys = ONE_GBIT_FLASH;
+    keys.insert({"Device.Chips", "2"});
+    return keys;
+}();
+// A triple-level-cell part: 192 real pages of 256 in 1300 real blocks of 2048.
+const Keys TLC_FLASH = {{"Device.FlashId", "98DE9482"},       {"Device.BlocksPerChip", "2048"},
+                        {"Device.RealBlocksPerChip", "1300"}, {"Device.PagesPerBlock", "256"},
+                        {"Device.RealPagesPerBlock", "192"},  {"Device.SectorsPerPage", "8"}};
+
+std::vector<Built> builtDevices()
+{
+    std::vector<Built> devices;
+    for (const char* chipSet : {"6716", "6716V31", "6716V32", "6726", "6605"}) {
+        devices.push_back({chipSet, 2, 0, "", ONE_GBIT_FLASH});
+        devices.push_back({chipSet, 1, 1, "", ONE_GBIT_FLASH});
+        devices.push_back({chipSet, 2, 0, "TwoChips", TWO_CHIPS});
+    }
+    devices.push_back({"6716", 2, 1, "Tlc", TLC_FLASH});
+    devices.push_back({"6716V31", 2, 1, "Tlc", TLC_FLASH});
+    return devices;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, EngineWholeSystemAreaTaken, ::testing::ValuesIn(builtDevices()),
+                         [](const ::testing::TestParamInfo<Built>& test) {
+                             return std::string("V") + test.param.chipSet + test.param.flashName +
+                                    (test.param.priority == 0 ? "BlockMode" : "OnePlane") +
+                                    std::to_string(test.param.copies) + "Copies";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(ChipSets, EngineWholeSystemArea,
                          ::testing::Values("6716", "6716V31", "6716V32", "6726", "6605"),

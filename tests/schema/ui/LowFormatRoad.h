@@ -123,6 +123,36 @@ inline test_support::DeviceKeys formatAgainFailingAt(Engine& factory, const std:
     return clean;
 }
 
+// What a plug into a station of `function` ends in: code 0 when the device
+// waits to be started, else the code it is refused with, and the cause.
+struct Verdict {
+    int code = -1;
+    std::string cause;
+};
+
+inline Verdict plugInto(_FUNCTION_T function, const std::string& folder)
+{
+    Engine run(1, function);
+    EXPECT_TRUE(run.ui().waitLayerReady());
+    std::string error;
+    EXPECT_EQ(run.hub().plug(0, folder, &error), 0) << error;
+    Verdict verdict;
+    EXPECT_TRUE(test_support::waitUntil(
+        [&] {
+            const std::vector<Report> reports = run.ui().reports(0);
+            if (reports.empty() || (reports.back().signal != UI_SIG_READY && reports.back().signal != UI_SIG_STATUS)) {
+                return false;
+            }
+            verdict.code = reports.back().signal == UI_SIG_READY ? 0 : reports.back().code;
+            return true;
+        },
+        WAIT_LIMIT))
+        << ::testing::PrintToString(run.ui().reports(0));
+    verdict.cause = run.ui().lastCause(0);
+    EXPECT_EQ(run.hub().unplug(0), 0);
+    return verdict;
+}
+
 // The settings the device is produced and used with: one encrypted unit,
 // scanned at `priority` (0 groups the planes into block mode).
 inline Sptr<ConfigInfo> encryptedSettings(Engine& engine, int priority)

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "DpfRoad.h"
+#include "schema/ui/LowFormatRoad.h"
 #include "support/StationFolder.h"
 #include "support/SystemAreaReader.h"
 
@@ -193,14 +194,28 @@ bool within(const std::set<size_t>& part, const std::set<size_t>& whole)
 
 class DpfUserRunCopies : public ::testing::TestWithParam<Variant> {};
 
+// A user run takes the device at its plug; a login run finds its system
+// area whole, and refuses it only for having no hidden unit.
+void expectTaken(const std::string& folder)
+{
+    code_test::StationFolder station(DpfRoad::station());
+    UsbConfiguration::instance()->setDpfSupport(true);
+    const engine_test::Verdict user = engine_test::plugInto(FUNCTION_USER, folder);
+    EXPECT_EQ(user.code, 0) << user.cause;
+    const engine_test::Verdict login = engine_test::plugInto(FUNCTION_LOGIN, folder);
+    EXPECT_EQ(login.code, 0x803D) << login.cause;
+}
+
 // A user run with a smaller first unit rewrites every copy of the system
 // area the factory made, not only the one the device boots: the copies
 // differ afterwards only where the factory's did (where each lies), each
 // keeps its code, flag table, page bitmap and the pages of its run, and all
-// carry the same build information.
+// carry the same build information. User and login runs take the device
+// the factory built and the one the user run built.
 TEST_P(DpfUserRunCopies, EveryCopyTakesTheNewUnits)
 {
     const std::string folder = produce(GetParam());
+    expectTaken(folder);
     const system_area::SystemArea produced = system_area::read(folder);
     EXPECT_EQ(produced.problems, std::vector<std::string>{});
     ASSERT_EQ(produced.copies.size(), 2u);
@@ -228,10 +243,12 @@ TEST_P(DpfUserRunCopies, EveryCopyTakesTheNewUnits)
         EXPECT_TRUE(after.run == before.run);
         EXPECT_TRUE(after.build == rewritten.copies[0].build);
     }
+    expectTaken(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, DpfUserRunCopies,
-                         ::testing::Values(Variant{"6716", 2}, Variant{"6716V31", 2}, Variant{"6605", 2}));
+                         ::testing::Values(Variant{"6716", 2}, Variant{"6716V31", 2}, Variant{"6716V32", 2},
+                                           Variant{"6726", 2}, Variant{"6605", 2}));
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, DpfUserRun,
