@@ -41,11 +41,7 @@ struct Part {
     int priority = 1;
 };
 
-// Triple-level-cell parts: 192 real pages of 256 in 1300 real blocks of 2048,
-// and 94 real pages of 128.
-const Keys TLC_192_FLASH = {{"Device.FlashId", "98DE9482"},        {"Device.BlocksPerChip", "2048"},
-                            {"Device.RealBlocksPerChip", "1300"},  {"Device.PagesPerBlock", "256"},
-                            {"Device.RealPagesPerBlock", "192"},   {"Device.SectorsPerPage", "8"}};
+// A triple-level-cell part of 94 real pages of 128.
 const Keys TLC_94_FLASH = {{"Device.FlashId", TLC_94_FLASH_ID},
                            {"Device.BlocksPerChip", "1024"},
                            {"Device.PagesPerBlock", "128"},

@@ -352,10 +352,6 @@ const Keys TWO_CHIPS = [] {
     keys.insert({"Device.Chips", "2"});
     return keys;
 }();
-// A triple-level-cell part: 192 real pages of 256 in 1300 real blocks of 2048.
-const Keys TLC_FLASH = {{"Device.FlashId", "98DE9482"},       {"Device.BlocksPerChip", "2048"},
-                        {"Device.RealBlocksPerChip", "1300"}, {"Device.PagesPerBlock", "256"},
-                        {"Device.RealPagesPerBlock", "192"},  {"Device.SectorsPerPage", "8"}};
 
 std::vector<Built> builtDevices()
 {
@@ -365,8 +361,8 @@ std::vector<Built> builtDevices()
         devices.push_back({chipSet, 1, 1, "", ONE_GBIT_FLASH});
         devices.push_back({chipSet, 2, 0, "TwoChips", TWO_CHIPS});
     }
-    devices.push_back({"6716", 2, 1, "Tlc", TLC_FLASH});
-    devices.push_back({"6716V31", 2, 1, "Tlc", TLC_FLASH});
+    devices.push_back({"6716", 2, 1, "Tlc", TLC_192_FLASH});
+    devices.push_back({"6716V31", 2, 1, "Tlc", TLC_192_FLASH});
     return devices;
 }
 

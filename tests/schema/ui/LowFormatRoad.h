@@ -22,6 +22,10 @@ namespace engine_test {
 
 const Keys ONE_GBIT_FLASH = {{"Device.FlashId", "ECD35195"}, {"Device.BlocksPerChip", "1024"},
                              {"Device.PagesPerBlock", "64"}};
+// A triple-level-cell part: 192 real pages of 256 in 1300 real blocks of 2048.
+const Keys TLC_192_FLASH = {{"Device.FlashId", "98DE9482"},       {"Device.BlocksPerChip", "2048"},
+                            {"Device.RealBlocksPerChip", "1300"}, {"Device.PagesPerBlock", "256"},
+                            {"Device.RealPagesPerBlock", "192"},  {"Device.SectorsPerPage", "8"}};
 
 // A station of two ports in a working folder with the firmware images.
 class LowFormatStation {

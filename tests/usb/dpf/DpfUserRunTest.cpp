@@ -29,10 +29,6 @@ struct UserRun {
 
 void PrintTo(const UserRun& r, std::ostream* out) { *out << r.name; }
 
-// A triple-level-cell part: 192 real pages of 256 in 1300 real blocks of 2048.
-const engine_test::Keys TLC_FLASH = {{"Device.FlashId", "98DE9482"},       {"Device.BlocksPerChip", "2048"},
-                                     {"Device.RealBlocksPerChip", "1300"}, {"Device.PagesPerBlock", "256"},
-                                     {"Device.RealPagesPerBlock", "192"},  {"Device.SectorsPerPage", "8"}};
 
 // The copy of the system area the device boots from, read on its own.
 system_area::Copy bootCopy(const std::string& folder)
@@ -253,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, DpfUserRunCopies,
 INSTANTIATE_TEST_SUITE_P(
     Variants, DpfUserRun,
     ::testing::Values(UserRun{"V6716", {"6716", 1}, {}}, UserRun{"V6605", {"6605", 2}, {}},
-                      UserRun{"V6716V31Tlc", {"6716V31", 1}, TLC_FLASH},
+                      UserRun{"V6716V31Tlc", {"6716V31", 1}, engine_test::TLC_192_FLASH},
                       UserRun{"V6605OnAStationWithoutPhotoFrames", {"6605", 2}, {}, false}),
     [](const ::testing::TestParamInfo<UserRun>& test) { return std::string(test.param.name); });
 
