@@ -162,6 +162,8 @@ public:
     [[nodiscard]] unsigned char* readLogicalSectors(unsigned first, unsigned count);
     [[nodiscard]] int writeLogicalSectors(unsigned first, unsigned count, const unsigned char* data);
     [[nodiscard]] int eraseBlocks(int block, int count);
+    // Every block, in groups; a stop (checkCancel) ends it between groups
+    // with its code negated.
     [[nodiscard]] int eraseChip();
     [[nodiscard]] int eraseOneBlock(Sptr<BaseAddress> address);
     [[nodiscard]] unsigned char* readFlashSectors(int chip, int sector, int count);

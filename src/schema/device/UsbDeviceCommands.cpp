@@ -131,6 +131,12 @@ int UsbDevice::eraseChip()
     int perChip = m_diskInfo ? m_diskInfo->getBlocksPerChip() : 0;
     int count = 0;
     for (int start = 0; start < total; start += count) {
+        // A whole flash takes long to erase (half a minute for 16 Ki
+        // blocks): a stop, an eject or the station's end is taken between
+        // groups.
+        if (const int stop = checkCancel(); stop != 0) {
+            return -stop;
+        }
         // A group never runs past the end of its chip.
         count = std::min({ERASE_GROUP, total - start, perChip - start % perChip});
         if (eraseBlocks(start, count) != 0) {

@@ -21,10 +21,19 @@ void ManagerDirectory::reportToUi(const Sptr<BaseEvent>& event)
 {
     Threads::Lock guard(uiLock);
     if (uiMgr == nullptr) {
+        logUnshownEnd(*event);
         CPLOG(7, "'%s' report without a UI manager: dropped", event->name());
         return;
     }
     uiMgr->reportEvent(event);
+}
+
+void ManagerDirectory::logUnshownEnd(const BaseEvent& event)
+{
+    if (event.getErrorCode() != 0) {
+        CPLOG(3, "ends with 0x%X as the station stops: %s", static_cast<unsigned>(event.getErrorCode()),
+              event.getErrorCause().c_str());
+    }
 }
 
 void ManagerDirectory::attachUi(BaseManager* ui)

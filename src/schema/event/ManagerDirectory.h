@@ -15,6 +15,9 @@ public:
     // Hands a report to the UI manager; dropped once shutdown has begun or
     // before there is one.
     static void reportToUi(const Sptr<BaseEvent>& event);
+    // A device's failure no UI manager will show, as the station stops: its
+    // code and cause go to the log, on the device's thread.
+    static void logUnshownEnd(const BaseEvent& event);
     // Where reports go: set by the agent's init, cleared when shutdown begins.
     static void attachUi(BaseManager* ui);
     static void detachUi();

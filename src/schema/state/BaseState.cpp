@@ -2,6 +2,7 @@
 
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
+#include "schema/event/ManagerDirectory.h"
 #include "schema/state/StateOperators.h"
 #include "schema/state/StateStep.h"
 #include "schema/state/StatefulDevice.h"
@@ -40,6 +41,8 @@ Sptr<BaseState> BaseState::process(Sptr<BaseEvent> event)
         Sptr<BaseState> result = op->process(event);
         if (device->isShutdown()) {
             CPLOG(7, "%s will exit from State's operators", device->getName());
+            // The error state that would report a failure is not entered.
+            ManagerDirectory::logUnshownEnd(*event);
             return downState;
         }
         if (result == downState) {

@@ -71,8 +71,9 @@ DeviceResult ScanObject::initScan()
 
 int ScanObject::erase()
 {
-    // A device error code, as every other failure of a pass.
-    return getDevice()->eraseChip() != 0 ? schema::DeviceCode::ERASE_FAILED : 0;
+    // A device error code, as every other failure of a pass: the erase's,
+    // or the stop's that cut it short.
+    return -getDevice()->eraseChip();
 }
 
 int ScanObject::getScanBlocksCount() { return 0; }

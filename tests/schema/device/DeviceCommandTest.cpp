@@ -84,6 +84,20 @@ TEST_F(DeviceCommandTest, EraseChipStopsAtTheFirstFailure)
     EXPECT_EQ(calls().size(), 3u);
 }
 
+// Erasing a whole flash takes long: a stop or an eject asked for meanwhile
+// ends it before the next group, with its code.
+TEST_F(DeviceCommandTest, EraseChipTakesAStopBetweenGroups)
+{
+    giveGeometry(1, 1000, 64, 4);
+    bind();
+    for (const int stop : {0x8029, 0x8027}) {
+        calls().clear();
+        device->cancel(stop);
+        EXPECT_EQ(device->eraseChip(), -stop);
+        EXPECT_TRUE(calls().empty());
+    }
+}
+
 TEST_F(DeviceCommandTest, EraseChipCoversEveryChipWithoutCrossingOne)
 {
     giveGeometry(2, 40, 4, 2);
