@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <cwchar>
 
 #include "core/CeilDivide.h"
@@ -101,6 +103,29 @@ bool shortNameAlone(const std::wstring& name)
            shortPart(base) && shortPart(extension);
 }
 
+// Names the volume's readers take for a device, whatever extension follows.
+bool reservedDeviceName(const std::wstring& name)
+{
+    std::wstring base = name.substr(0, name.find(L'.'));
+    base.erase(base.find_last_not_of(L' ') + 1);
+    for (wchar_t& c : base) {
+        c = c < 0x80 ? wchar_t(std::toupper(int(c))) : c;
+    }
+    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL") {
+        return true;
+    }
+    return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
+           base[3] >= L'1' && base[3] <= L'9';
+}
+
+// "U+1F600", the code point of `c`.
+std::string codePoint(wchar_t c)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", unsigned(c));
+    return text;
+}
+
 }  // namespace
 
 bool FatName::shortNameBeyondAscii(const std::string& name)
@@ -137,6 +162,40 @@ std::string FatName::whyNotHeld(const std::string& name)
         }
     }
     return {};
+}
+
+std::string FatName::whyNotKept(const std::string& name)
+{
+    const std::wstring wide = decoded(name);
+    if (const auto beyond = std::find_if(wide.begin(), wide.end(), [](wchar_t c) { return c > 0xFFFF; });
+        beyond != wide.end()) {
+        return "its name holds a character beyond U+FFFF (" + codePoint(*beyond) +
+               "): FAT long names can hold it, but the copy tool cannot store it";
+    }
+    const size_t kept = name.find_last_not_of(". ");
+    if (kept == std::string::npos) {
+        return "the volume drops trailing dots and blanks, and this name has nothing else";
+    }
+    if (kept + 1 < name.size()) {
+        return "the volume drops trailing dots and blanks, so it would keep '" + printableLine(name) + "' as '" +
+               printableLine(name.substr(0, kept + 1)) + "'";
+    }
+    if (reservedDeviceName(wide)) {
+        return "'" + name.substr(0, name.find('.')) +
+               "' is a reserved device name, which no entry of the volume may take, with an extension or without";
+    }
+    return {};
+}
+
+std::wstring FatName::volumeKey(const std::string& name)
+{
+    std::wstring key = decoded(name);
+    key.erase(key.find_last_not_of(L". ") + 1);
+    const locale_t locale = utf8Locale();
+    for (wchar_t& c : key) {
+        c = wchar_t(towupper_l(wint_t(c), locale));
+    }
+    return key;
 }
 
 bool FatName::isUtf8(const std::string& text)

@@ -20,6 +20,15 @@ public:
     // Why no FAT long name holds `name`: it is no UTF-8, or holds a control
     // character or one of " * / : < > ? \ |. Empty when one can.
     [[nodiscard]] static std::string whyNotHeld(const std::string& name);
+    // Why the volume would not keep `name` (UTF-8, held by a long name) as
+    // given: it ends in a dot or a blank, which the volume drops; it holds a
+    // character beyond U+FFFF, which the copy tool cannot store; it is a
+    // reserved device name. Empty when it keeps it.
+    [[nodiscard]] static std::string whyNotKept(const std::string& name);
+    // `name` (UTF-8) as the volume tells names apart: without its trailing
+    // dots and blanks, its letters of one case. Names of one folder with the
+    // same key are one name on the volume.
+    static std::wstring volumeKey(const std::string& name);
     [[nodiscard]] static bool isUtf8(const std::string& text);
 };
 

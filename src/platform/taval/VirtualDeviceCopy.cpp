@@ -14,7 +14,7 @@
 #include <system_error>
 
 #include "platform/taval/CopiedTree.h"
-#include "platform/taval/FatName.h"
+#include "platform/taval/CopySource.h"
 #include "platform/taval/FatRoom.h"
 #include "platform/taval/VirtualDevice.h"
 
@@ -130,74 +130,8 @@ std::string toolSaid(std::string errors) {
     return errors.empty() ? "the copy tool failed without saying why" : printableLine(errors);
 }
 
-// Why the tree under `folder` cannot be copied: it holds anything but files
-// and folders (a FIFO or a device would hold the copy for good), or cannot
-// be read. Empty when it can, with its files' bytes added to `bytes`.
-std::string notOnlyFilesUnder(const std::string& folder, uint64_t& bytes) {
-    std::error_code ec;
-    std::filesystem::recursive_directory_iterator walk(folder, ec);
-    for (; !ec && walk != std::filesystem::recursive_directory_iterator(); walk.increment(ec)) {
-        if (walk->is_regular_file(ec)) {
-            bytes += walk->file_size(ec);
-        } else if (!walk->is_directory(ec)) {
-            return walk->path().string() + " is not a regular file";
-        }
-    }
-    return ec ? "the folder " + folder + " cannot be read: " + ec.message() : std::string();
-}
-
-// A path under the source as a cause names it: on one line, and bytes that
-// are no UTF-8 escaped.
-std::string shown(const std::string& relative) {
-    return FatName::isUtf8(relative) ? printableLine(relative) : printableText(relative);
-}
-
-// Why the volume cannot take `name` as given, at `relative` under the source;
-// empty when it can.
-std::string whyNameRefused(const std::string& name, const std::string& relative) {
-    if (const std::string why = FatName::whyNotHeld(name); !why.empty()) {
-        return shown(relative) + ": " + why;
-    }
-    if (FatName::shortNameBeyondAscii(name)) {
-        return shown(relative) + ": this volume would keep its name as a short name of code page 850, which reads "
-                                 "otherwise in GBK; a name of plain letters, or one given a long name (longer, or "
-                                 "of mixed case), is kept as given";
-    }
-    return {};
-}
-
-// Why the first name under `source` (or of it, when it is a file) that the
-// volume cannot take as given is refused; empty when every name can be taken.
-std::string nameRefusedUnder(const std::string& source) {
-    const std::filesystem::path root(source);
-    std::error_code ec;
-    if (!std::filesystem::is_directory(root, ec)) {
-        return whyNameRefused(root.filename().string(), root.filename().string());
-    }
-    for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        // Lexically: a symbolic link is named by its own path, not its target's.
-        const std::string why =
-            whyNameRefused(it->path().filename().string(), it->path().lexically_relative(root).string());
-        if (!why.empty()) {
-            return why;
-        }
-    }
-    return {};
-}
-
-// Why FAT keeps the entry at `relative` (UTF-8) otherwise than it was given.
-std::string whyNotStored(const std::string& relative) {
-    const bool beyondPlane = std::any_of(relative.begin(), relative.end(),
-                                         [](char c) { return (static_cast<unsigned char>(c) & 0xF8) == 0xF0; });
-    return relative + (beyondPlane ? ": its name holds a character beyond U+FFFF, which FAT names cannot hold"
-                                   : ": this volume cannot store its name as given (FAT does not tell names apart by "
-                                     "letter case alone, nor keep accented small letters in a short name)");
-}
-
-// The tools store some names otherwise than they were given (characters
-// beyond U+FFFF, names that differ only in letter case, accented small
-// letters of a short name): the volume's root is read back into `folder`
-// and held against the source. Why the copy does not hold the source as it
+// The tools may store a name otherwise than it was given: the volume's
+// root is read back into `folder` and held against the source. Why the copy does not hold the source as it
 // was given, or empty.
 std::string readsBackAs(const std::string& source, const std::string& image, const std::string& folder) {
     std::error_code ec;
@@ -210,7 +144,7 @@ std::string readsBackAs(const std::string& source, const std::string& image, con
     if (!run({"mcopy", "-s", "-n", "-Q", "-i", image, "::/", folder + "/"}, errors)) {
         differs = "the volume cannot be read back: " + toolSaid(errors);
     } else if (const std::string entry = CopiedTree::firstDifference(source, folder); !entry.empty()) {
-        differs = whyNotStored(entry);
+        differs = printableLine(entry) + ": this volume cannot store it as given: it reads back otherwise";
     }
     std::filesystem::remove_all(folder, ec);
     return differs;
@@ -265,23 +199,20 @@ bool VirtualDevice::copyIn(const std::string& source, std::string* refusal) {
         const std::string image = m_logical.path() + "@@" + std::to_string(volume * SECTOR_BYTES);
         std::vector<std::string> args = {"mcopy", "-s", "-o", "-Q", "-i", image};
         const size_t fixed = args.size();
-        uint64_t bytes = 0;
         if (std::filesystem::is_directory(source, ec)) {
             for (const auto& e : std::filesystem::directory_iterator(source, ec)) {
                 args.push_back(e.path().string());
             }
             std::sort(args.begin() + long(fixed), args.end());
-            *refusal = notOnlyFilesUnder(source, bytes);
         } else if (std::filesystem::is_regular_file(source, ec)) {
             args.push_back(source);
-            bytes = std::filesystem::file_size(source, ec);
         } else {
             *refusal = "nothing to copy at " + source;
+            return false;
         }
-        if (refusal->empty()) {
-            *refusal = nameRefusedUnder(source);
-        }
-        if (!refusal->empty()) {
+        const CopySource what(source);
+        if (!what.refusal().empty()) {
+            *refusal = what.refusal();
             return false;
         }
         if (args.size() == fixed) {
@@ -300,7 +231,7 @@ bool VirtualDevice::copyIn(const std::string& source, std::string* refusal) {
         if (!refusal->empty()) {
             return false;
         }
-        m_timing.charge(0, 0, 0, int64_t(bytes));
+        m_timing.charge(0, 0, 0, int64_t(what.bytes()));
         return true;
     });
 }

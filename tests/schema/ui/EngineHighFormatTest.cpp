@@ -499,11 +499,13 @@ TEST(EngineHighFormatFit, EveryPartitionBesideALoginUnitIsBuiltOrTheDeviceFailsN
 }
 
 // A copy whose names the volume would hold otherwise than given (a short
-// name alone in a code page other than GBK among them), or that passes a
-// limit of the volume (its bytes, its clusters, the entries of its root
-// directory), fails its device at its first attempt with the copy code and a
-// message naming the file or the limit; the odd names it can hold (those of
-// code page 850 among them that get a long name) read back as they were given.
+// name alone in a code page other than GBK, names of one folder it would keep
+// as one, a trailing dot or blank, a reserved device name among them), or
+// that passes a limit of the volume (its bytes, its clusters, the entries of
+// its root directory), fails its device at its first attempt with the copy
+// code and a message naming the file (both of a pair) or the limit; the odd
+// names it can hold (those of code page 850 among them that get a long name)
+// read back as they were given.
 TEST(EngineHighFormatCopy, NamesTheVolumeWouldChangeFailTheCopy)
 {
     struct Copied {
@@ -512,8 +514,12 @@ TEST(EngineHighFormatCopy, NamesTheVolumeWouldChangeFailTheCopy)
         std::string cause;  // what the report says beside the folder
         uint32_t sectors = 60000;
     };
-    const std::string beyond = "smile\U0001F600.txt: its name holds a character beyond U+FFFF";
-    const std::string otherwise = ": this volume cannot store its name as given";
+    const std::string beyond = "smile\U0001F600.txt: its name holds a character beyond U+FFFF (U+1F600): FAT long "
+                               "names can hold it, but the copy tool cannot store it";
+    const std::string asOne = "': the volume would keep these names as one, as it drops trailing dots and blanks and "
+                              "does not tell letter case apart";
+    const std::string drops = "the volume drops trailing dots and blanks, so it would keep ";
+    const std::string reserved = "' is a reserved device name, which no entry of the volume may take";
     const std::string big = contentWith("big", {"small.txt"});
     std::ofstream(Content::instance().path(big) + "/large.bin") << std::string(5 << 20, 'b');
     // Each file one byte past ten clusters of 512: they take more clusters
@@ -539,7 +545,14 @@ TEST(EngineHighFormatCopy, NamesTheVolumeWouldChangeFailTheCopy)
          0, ""},
         {contentWith("beyond-bmp", {"plain.txt", "smile\U0001F600.txt"}), DeviceCode::FILE_COPY_FAILED, beyond},
         {contentWith("ideograph", {"\U00020000.txt"}), DeviceCode::FILE_COPY_FAILED, "beyond U+FFFF"},
-        {contentWith("case-twins", {"dup.txt", "DUP.TXT"}), DeviceCode::FILE_COPY_FAILED, otherwise},
+        {contentWith("case-twins", {"dup.txt", "DUP.TXT"}), DeviceCode::FILE_COPY_FAILED, "'DUP.TXT' and 'dup.txt" + asOne},
+        {contentWith("dot-twins", {"notes", "notes."}), DeviceCode::FILE_COPY_FAILED, "'notes' and 'notes." + asOne},
+        {contentWith("blank-twins", {"a.txt", "sub/Trail ", "sub/trail."}), DeviceCode::FILE_COPY_FAILED,
+         "'sub/Trail ' and 'sub/trail." + asOne},
+        {contentWith("trailing", {"long name.", "sub/x "}), DeviceCode::FILE_COPY_FAILED,
+         "long name.: " + drops + "'long name.' as 'long name'"},
+        {contentWith("reserved", {"plain.txt", "sub/LPT1.txt"}), DeviceCode::FILE_COPY_FAILED,
+         "sub/LPT1.txt: 'LPT1" + reserved},
         {contentWith("accented-short", {"ünï.txt"}), DeviceCode::FILE_COPY_FAILED, "ünï.txt: this volume"},
         {contentWith("accented-capitals", {"plain.txt", "sub/ÅÄÖ.TXT"}), DeviceCode::FILE_COPY_FAILED,
          "sub/ÅÄÖ.TXT: this volume would keep its name as a short name of code page 850"},
@@ -578,7 +591,7 @@ TEST(EngineHighFormatCopy, NamesTheVolumeWouldChangeFailTheCopy)
 // of " * / : < > ? \ |, bytes that are no UTF-8), a file's or a folder's,
 // fails its device before the copy tool runs, with a cause on one line that
 // names the first such entry under the folder and the character. A name the
-// tool refuses without a word (a DOS device's) still gets a cause.
+// tool refuses without a word (a DOS device's) is named as one.
 TEST(EngineHighFormatCopy, NamesFatCannotHoldAreRefusedNamingTheEntry)
 {
     struct Refused {
@@ -597,7 +610,8 @@ TEST(EngineHighFormatCopy, NamesFatCannotHoldAreRefusedNamingTheEntry)
         {"backslash", {"a\\b.txt"}, "a\\b.txt: its name holds '\\'" + holds},
         {"folder", {"odd>dir/plain.txt"}, "odd>dir: its name holds '>'" + holds},
         {"not-utf8", {"ok/\xFF\xFE.bin"}, "ok/\\xFF\\xFE.bin: its name is no UTF-8 text" + holds},
-        {"device-name", {"con"}, "the volume of unit 0 refuses it: the copy tool failed without saying why"},
+        {"device-name", {"con"}, "con: 'con' is a reserved device name, which no entry of the volume may take, "
+                                 "with an extension or without"},
     };
     const Station6716 station;
     const int ports = static_cast<int>(std::size(devices));
