@@ -67,7 +67,7 @@ const char kHelp[] =
     "          Fail<Kind>=N|always       the N-th call of an operation kind fails; kinds:\n"
     "                                    ReadVersion TableToRam CodeDownload FlashId Erase\n"
     "                                    Program Read LogicalRead LogicalWrite Switch Protect\n"
-    "                                    EjectCommand EjectOutcome\n"
+    "                                    EjectCommand EjectOutcome Copy\n"
     "          TableToRamChangedByte=N   byte N of every table sent to RAM arrives changed\n"
     "          CodeChangedByte=N         byte N of every code piece downloaded arrives changed\n"
     "          RemoveAfter=N             the device is pulled after N operations\n"

@@ -101,7 +101,12 @@ int createRootDir(unsigned char* sector512, const char* label) {
     return 1;
 }
 
-int copyDirectory2Flash(const char* source, const char* target, int /*recursive*/) {
+int copyDirectory2Flash(const char* source, const char* target, int recursive) {
+    return copyDirectory2FlashUntil(source, target, recursive, nullptr, nullptr);
+}
+
+int copyDirectory2FlashUntil(const char* source, const char* target, int /*recursive*/, COPY_STOP_CHECK stop,
+                             void* context) {
     t_copyRefusal.clear();
     if (source == nullptr || target == nullptr) {
         return 0;
@@ -113,9 +118,12 @@ int copyDirectory2Flash(const char* source, const char* target, int /*recursive*
     std::shared_ptr<Tessor::taval::VirtualDevice> device = Tessor::taval::Hub::findDrive(drive);
     if (!device) {
         PLATFORM_LOG(3, "no device has the drive %s", target);
+        t_copyRefusal = std::string(Tessor::taval::VirtualDevice::PULLED_DURING_COPY) + " (no device has the drive " +
+                        drive + ")";
         return 0;
     }
-    if (device->copyIn(source, &t_copyRefusal)) {
+    const auto stopped = [&] { return stop != nullptr && stop(context) != 0; };
+    if (device->copyIn(source, stopped, &t_copyRefusal)) {
         return 1;
     }
     PLATFORM_LOG(3, "copy of %s onto %s failed%s%s", source, target, t_copyRefusal.empty() ? "" : " for good: ",

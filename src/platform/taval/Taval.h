@@ -237,10 +237,16 @@ int usbGetFileSize(const char* path);
 [[nodiscard]] int createRootDir(unsigned char* sector512, const char* label);
 // Copies a host folder onto the drive "<drive text>:"; non-zero = success.
 [[nodiscard]] int copyDirectory2Flash(const char* source, const char* target, int recursive);
-// Why the calling thread's last copyDirectory2Flash failed for good: no
-// attempt can make that copy (a name the volume cannot store, files larger
-// than it, a source that is not files). Empty when it succeeded or when
-// another attempt may.
+// Asked every few milliseconds while a copy runs; non-zero stops it.
+typedef int (*COPY_STOP_CHECK)(void* context);
+// copyDirectory2Flash that `stop` (given `context`) can end: the copy tool is
+// ended and the copy fails without a refusal.
+[[nodiscard]] int copyDirectory2FlashUntil(const char* source, const char* target, int recursive,
+                                           COPY_STOP_CHECK stop, void* context);
+// Why the calling thread's last copy failed for good: no attempt can make
+// that copy (a name the volume cannot store, files larger than it, a source
+// that is not files, a copy tool that passed its time limit, the device
+// pulled out). Empty when it succeeded, was stopped, or another attempt may.
 const char* getCopyRefusal();
 
 // Vendor SCSI pass-through (data in). Returns non-zero when the command was

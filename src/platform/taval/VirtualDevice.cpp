@@ -214,6 +214,7 @@ bool VirtualDevice::claim() { return m_flash.hold(); }
 void VirtualDevice::detach() {
     m_present = false;
     m_timing.interrupt();
+    m_tools.end();
     // Saved before another station may take the device; an operation in
     // flight saves them itself as it ends.
     if (std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock); lock.owns_lock()) {

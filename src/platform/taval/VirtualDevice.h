@@ -22,9 +22,12 @@
 #include "platform/taval/RamFlashInfo.h"
 #include "platform/taval/ScanUnits.h"
 #include "platform/taval/TimingModel.h"
+#include "platform/taval/ToolRuns.h"
 #include "platform/orrin/PlatformLog.h"
 
 namespace Tessor::taval {
+
+class CopySource;
 
 class VirtualDevice {
 public:
@@ -64,9 +67,12 @@ public:
     // Copies a host folder's entries (or one file) into the root of the FAT
     // volume of the unit the host sees now, through the outside tools. A copy
     // that no attempt can make (a name the volume cannot store, files larger
-    // than it, a source that is not files) says why in `refusal`; another
-    // failure leaves it empty.
-    [[nodiscard]] bool copyIn(const std::string& source, std::string* refusal);
+    // than it, a source that is not files, a tool that passed its time limit,
+    // the device pulled out meanwhile) says why in `refusal`; another failure,
+    // and one `stop` ended (asked every few milliseconds), leave it empty.
+    [[nodiscard]] bool copyIn(const std::string& source, const ToolRuns::StopCheck& stop, std::string* refusal);
+    // The refusal of a copy whose device was pulled out.
+    static constexpr const char* PULLED_DURING_COPY = "the device was pulled out during the copy";
     // Scan firmware through the library (slots 20, 21): command 3 prepares,
     // command 1 writes `count` sectors of host data at every unit.
     [[nodiscard]] bool writeScan(int chip, int64_t sector, int value, int command, int jump, int repeat, int count,
@@ -85,7 +91,10 @@ public:
     [[nodiscard]] bool claim();
     // True while a station holds the device (this object's claim or another's).
     bool claimed() const { return m_flash.held(); }
-    void detach();  // pulled out, the claim given up; never waits for an operation
+    // Pulled out, the claim given up. Never waits for an operation, only for
+    // an outside tool it kills (see copyIn), so nothing writes the device's
+    // files once its claim is given up.
+    void detach();
     bool present() const { return m_present; }
     [[nodiscard]] bool takeRemovalRequest();
     // Library error code to report, or -1.
@@ -170,6 +179,10 @@ private:
     // The units the controller serves: from the table in its RAM, else from
     // the table it booted from, else one unit of the whole logical disk.
     RamLunTable servedUnits() const;
+    // Whether the volume read back into a folder of the device holds
+    // `source` as given; why not in `refusal`, empty when `stop` ended it.
+    [[nodiscard]] bool readsBackAs(const std::string& source, const std::string& image, const CopySource& what,
+                                   const ToolRuns::StopCheck& stop, std::string* refusal);
     // False, logged, while the RAM runs a downloaded image in mode 0: the
     // scan and flash-writing firmware serve no logical disk.
     bool servesDisk(OpKind kind) const;
@@ -183,6 +196,7 @@ private:
     GroupedAddressing m_bootAddressing;
     GroupedAddressing m_flatAddressing;
     PageStates m_pages;
+    ToolRuns m_tools;
     RamFlashInfo m_ramInfo;
     uint64_t m_tests = 0;  // readings so far, for drawn weak failures
     int64_t m_vendorGood = 0;

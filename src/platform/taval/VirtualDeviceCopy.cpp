@@ -1,15 +1,8 @@
 // Copies host files into a simulated device's FAT volume with mtools, which
 // reads and writes the device's logical disk file at the volume's offset; a
 // copy succeeds only when the volume then holds what was given.
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -21,8 +14,6 @@
 #include "core/ByteOrder.h"
 #include "core/PrintableText.h"
 
-extern char** environ;
-
 namespace Tessor::taval {
 
 namespace {
@@ -33,124 +24,62 @@ bool isBootSector(const uint8_t* s) {
     return (s[0] == 0xEB || s[0] == 0xE9) && s[11] == 0x00 && s[12] == 0x02;
 }
 
-// Runs a program and waits for it; true when it exits with 0. What it says
-// on its standard error is kept in `errors`. The program dies with the
-// thread that started it, so a station killed amid a copy leaves nothing
-// running.
-bool run(const std::vector<std::string>& args, std::string& errors) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    // Host names are UTF-8 whatever locale the station runs in.
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "LC_ALL=", 7) != 0) {
-            env.emplace_back(*e);
+// The time a run of the copy tool is given for what it copies: generous, as
+// many ports may copy at once on a loaded station, but finite.
+std::chrono::milliseconds copyLimit(const CopySource& what) {
+    constexpr uint64_t kBytesASecond = 2 << 20;
+    constexpr uint64_t kMillisAnEntry = 20;
+    return std::chrono::seconds(30) + std::chrono::seconds(what.bytes() / kBytesASecond) +
+           std::chrono::milliseconds(what.entries() * kMillisAnEntry);
+}
+
+// Why a run of the copy tool that did not succeed left no copy; empty for
+// one its caller stopped.
+std::string whyRunFailed(ToolRuns::Outcome outcome, const std::string& errors, const CopySource& what) {
+    switch (outcome) {
+        case ToolRuns::Outcome::Succeeded:
+        case ToolRuns::Outcome::Stopped:
+            return {};
+        case ToolRuns::Outcome::CannotStart:
+            return "the copy tool cannot be started";
+        case ToolRuns::Outcome::TimedOut: {
+            const auto limit = std::chrono::duration_cast<std::chrono::seconds>(copyLimit(what));
+            return "the copy tool did not end within the " + std::to_string(limit.count()) + " s given to copy " +
+                   std::to_string(what.bytes()) + " bytes in " + std::to_string(what.entries()) +
+                   " entries, and was ended";
         }
-    }
-    env.emplace_back("MTOOLS_SKIP_CHECK=1");
-    env.emplace_back("LC_ALL=C.UTF-8");
-    std::vector<char*> envp;
-    for (std::string& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    int failure[2];
-    if (::pipe2(failure, O_CLOEXEC) != 0) {
-        PLATFORM_LOG(3, "cannot start %s: %s", argv[0], std::strerror(errno));
-        return false;
-    }
-    int said[2];
-    if (::pipe2(said, O_CLOEXEC) != 0) {
-        PLATFORM_LOG(3, "cannot start %s: %s", argv[0], std::strerror(errno));
-        ::close(failure[0]);
-        ::close(failure[1]);
-        return false;
-    }
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // Only calls that are safe between fork and exec from here on. The
-        // station's threads leave the stop signals to one waiting thread;
-        // the program takes them as any program does.
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) {
-            ::_exit(127);
-        }
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, 1);
-        }
-        ::dup2(said[1], 2);
-        ::execvpe(argv[0], argv.data(), envp.data());
-        const int error = errno;
-        (void)!::write(failure[1], &error, sizeof error);
-        ::_exit(127);
-    }
-    int error = pid < 0 ? errno : 0;
-    ::close(failure[1]);
-    ::close(said[1]);
-    if (pid > 0) {
-        // Closed unread by the exec; the errno of a failed exec otherwise.
-        ssize_t n = 0;
-        while ((n = ::read(failure[0], &error, sizeof error)) < 0 && errno == EINTR) {
-        }
-        error = n == ssize_t(sizeof error) ? error : 0;
-    }
-    ::close(failure[0]);
-    errors.clear();
-    char chunk[512];
-    for (ssize_t n = 0; (n = ::read(said[0], chunk, sizeof chunk)) != 0;) {
-        if (n > 0) {
-            errors.append(chunk, size_t(n));
-        } else if (errno != EINTR) {
+        case ToolRuns::Outcome::Failed:
             break;
-        }
     }
-    ::close(said[0]);
-    int status = 0;
-    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (error != 0) {
-        PLATFORM_LOG(3, "cannot start %s: %s", argv[0], std::strerror(error));
-        return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// What the copy tool said on its standard error, as one line of a cause.
-std::string toolSaid(std::string errors) {
     // Its last line's end is the tool's, not part of the text.
-    errors.erase(errors.find_last_not_of(" \n") + 1);
-    return errors.empty() ? "the copy tool failed without saying why" : printableLine(errors);
-}
-
-// The tools may store a name otherwise than it was given: the volume's
-// root is read back into `folder` and held against the source. Why the copy does not hold the source as it
-// was given, or empty.
-std::string readsBackAs(const std::string& source, const std::string& image, const std::string& folder) {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    if (!std::filesystem::create_directory(folder, ec)) {
-        return "no folder to read the volume back into: " + ec.message();
-    }
-    std::string errors;
-    std::string differs;
-    if (!run({"mcopy", "-s", "-n", "-Q", "-i", image, "::/", folder + "/"}, errors)) {
-        differs = "the volume cannot be read back: " + toolSaid(errors);
-    } else if (const std::string entry = CopiedTree::firstDifference(source, folder); !entry.empty()) {
-        differs = printableLine(entry) + ": this volume cannot store it as given: it reads back otherwise";
-    }
-    std::filesystem::remove_all(folder, ec);
-    return differs;
+    const std::string said = errors.substr(0, errors.find_last_not_of(" \n") + 1);
+    return said.empty() ? "the copy tool failed without saying why" : printableLine(said);
 }
 
 }  // namespace
+
+bool VirtualDevice::readsBackAs(const std::string& source, const std::string& image, const CopySource& what,
+                                const ToolRuns::StopCheck& stop, std::string* refusal) {
+    const std::string folder = m_description.folder + "/" + READ_BACK_FOLDER;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    if (!std::filesystem::create_directory(folder, ec)) {
+        *refusal = "no folder to read the volume back into: " + ec.message();
+        return false;
+    }
+    std::string errors;
+    const ToolRuns::Outcome read =
+        m_tools.run({"mcopy", "-s", "-n", "-Q", "-i", image, "::/", folder + "/"}, copyLimit(what), stop, errors);
+    if (read != ToolRuns::Outcome::Succeeded) {
+        if (const std::string why = whyRunFailed(read, errors, what); !why.empty()) {
+            *refusal = "the volume cannot be read back: " + why;
+        }
+    } else if (const std::string entry = CopiedTree::firstDifference(source, folder); !entry.empty()) {
+        *refusal = printableLine(entry) + ": this volume cannot store it as given: it reads back otherwise";
+    }
+    std::filesystem::remove_all(folder, ec);
+    return read == ToolRuns::Outcome::Succeeded && refusal->empty();
+}
 
 RamLunTable VirtualDevice::servedUnits() const {
     if (!m_ram.table().empty()) {
@@ -165,9 +94,12 @@ RamLunTable VirtualDevice::servedUnits() const {
     return whole;
 }
 
-bool VirtualDevice::copyIn(const std::string& source, std::string* refusal) {
+bool VirtualDevice::copyIn(const std::string& source, const ToolRuns::StopCheck& stop, std::string* refusal) {
     refusal->clear();
-    return perform(OpKind::Copy, m_activeUnit, 0, 0, [&] {
+    // A device pulled out ends the run at once (detach); one stopped by its
+    // caller is asked to end.
+    const ToolRuns::StopCheck stopped = [&] { return !m_present || (stop && stop()); };
+    const bool copied = perform(OpKind::Copy, m_activeUnit, 0, 0, [&] {
         if (!servesDisk(OpKind::Copy)) {
             return false;
         }
@@ -220,20 +152,30 @@ bool VirtualDevice::copyIn(const std::string& source, std::string* refusal) {
         }
         args.emplace_back("::/");
         std::string errors;
-        if (!run(args, errors)) {
+        const ToolRuns::Outcome run = m_tools.run(args, copyLimit(what), stopped, errors);
+        if (run == ToolRuns::Outcome::Failed) {
             *refusal = room.overflow(source, root.data(), m_activeUnit);
             if (refusal->empty()) {
-                *refusal = "the volume of unit " + std::to_string(m_activeUnit) + " refuses it: " + toolSaid(errors);
+                *refusal = "the volume of unit " + std::to_string(m_activeUnit) + " refuses it: " +
+                           whyRunFailed(run, errors, what);
             }
             return false;
         }
-        *refusal = readsBackAs(source, image, m_description.folder + "/" + READ_BACK_FOLDER);
-        if (!refusal->empty()) {
+        if (run != ToolRuns::Outcome::Succeeded) {
+            *refusal = whyRunFailed(run, errors, what);
+            return false;
+        }
+        if (!readsBackAs(source, image, what, stopped, refusal)) {
             return false;
         }
         m_timing.charge(0, 0, 0, int64_t(what.bytes()));
         return true;
     });
+    if (!copied && !m_present) {
+        // Whatever else went wrong, the device is gone.
+        *refusal = PULLED_DURING_COPY;
+    }
+    return copied;
 }
 
 }  // namespace Tessor::taval

@@ -5,15 +5,19 @@
 // once 0xFF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "HighFormatRoad.h"
 #include "schema/base/DeviceCode.h"
 #include "support/SystemAreaReader.h"
+#include "support/TempFolder.h"
 #include "support/Waits.h"
 #include "usb/cfg/BuildInfo.h"
 #include "usb/cfg/CfgTable.h"
@@ -628,6 +632,101 @@ TEST(EngineHighFormatCopy, NamesFatCannotHoldAreRefusedNamingTheEntry)
         expectFailed(engine, port, DeviceCode::FILE_COPY_FAILED, d.cause);
         EXPECT_EQ(engine.ui().lastCause(port).find('\n'), std::string::npos);
         EXPECT_EQ(opsOf(engine, port, OpKind::Copy), 1);
+    }
+}
+
+// A copy tool that does not end, and ignores SIGTERM, found first on the
+// path: each run leaves "<pid> <child's pid> <arguments>" in `started`.
+class EndlessCopyTool {
+public:
+    EndlessCopyTool() : m_path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "")
+    {
+        std::ofstream(m_folder.file("mcopy")) << "#!/bin/sh\ntrap '' TERM\nsleep 600 &\necho \"$$ $! $*\" >>"
+                                              << started() << "\nwhile :; do sleep 1; done\n";
+        std::filesystem::permissions(m_folder.file("mcopy"), std::filesystem::perms::owner_all);
+        ::setenv("PATH", (m_folder.path() + ":" + m_path).c_str(), 1);
+    }
+    ~EndlessCopyTool() { ::setenv("PATH", m_path.c_str(), 1); }
+
+    std::string started() const { return m_folder.file("started"); }
+    // The pids of the run whose arguments hold `device`; empty until it started.
+    std::vector<std::string> pidsOf(const std::string& device) const
+    {
+        std::ifstream lines(started());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("/" + device + "/") != std::string::npos) {
+                std::istringstream fields(line);
+                std::string tool;
+                std::string child;
+                fields >> tool >> child;
+                return {tool, child};
+            }
+        }
+        return {};
+    }
+
+private:
+    test_support::TempFolder m_folder;
+    std::string m_path;
+};
+
+// Whether process `pid` has ended (a zombie has).
+bool processEnded(const std::string& pid)
+{
+    std::string stat;
+    std::getline(std::ifstream("/proc/" + pid + "/stat"), stat);
+    const size_t state = stat.rfind(')');
+    return state == std::string::npos || stat.compare(state + 2, 1, "Z") == 0;
+}
+
+// An operator's stop, an eject or a pull ends a copy whose tool does not
+// end, at once: the tool and what it started are gone and the device ends
+// with the stop's code, the eject's, or the copy's naming the pull.
+TEST(EngineHighFormatCopy, AStopAnEjectOrAPullEndsACopyWhoseToolDoesNotEnd)
+{
+    struct Ended {
+        const char* how;
+        int code;
+        std::string cause;
+    };
+    const Ended devices[] = {
+        {"stop", DeviceCode::CANCELLED, "the operator stopped the run"},
+        {"eject", DeviceCode::EJECT_FAILED, "the operator ejected the device"},
+        {"pull", DeviceCode::FILE_COPY_FAILED, "the device was pulled out during the copy"},
+    };
+    const EndlessCopyTool tool;
+    const Station6716 station;
+    const int ports = static_cast<int>(std::size(devices));
+    Engine engine(ports, FUNCTION_FACTORY);
+    ASSERT_TRUE(engine.ui().waitLayerReady());
+    for (int port = 0; port < ports; ++port) {
+        plugAndStart(engine, port, std::string("Endless-") + devices[port].how,
+                     {{DISK_REMOVABLE, REST, contentWith("endless", {"a.txt"})}});
+    }
+    for (int port = 0; port < ports; ++port) {
+        const Ended& d = devices[port];
+        SCOPED_TRACE(d.how);
+        const std::string device = std::string("Endless-") + d.how;
+        ASSERT_TRUE(test_support::waitUntil([&] { return !tool.pidsOf(device).empty(); }, std::chrono::seconds(120)));
+        const auto asked = std::chrono::steady_clock::now();
+        if (port == 2) {
+            ASSERT_EQ(engine.hub().unplug(port), 0);
+        } else {
+            engine.request(port, port == 0 ? UI_SIG_CANCEL : UI_SIG_EJECT);
+        }
+        EXPECT_TRUE(test_support::waitUntil([&] {
+            const std::vector<Report> reports = engine.ui().reports(port);
+            return std::find(reports.begin(), reports.end(), Report{UI_SIG_STATUS, port, d.code}) != reports.end();
+        })) << ::testing::PrintToString(engine.ui().reports(port));
+        EXPECT_NE(engine.ui().lastCause(port).find(d.cause), std::string::npos) << engine.ui().lastCause(port);
+        // The grace time SIGTERM is given, and a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+        for (const std::string& pid : tool.pidsOf(device)) {
+            EXPECT_TRUE(test_support::waitUntil([&] { return processEnded(pid); }, std::chrono::seconds(2))) << pid;
+        }
+        if (port != 2) {
+            EXPECT_EQ(opsOf(engine, port, OpKind::Copy), 1);
+        }
     }
 }
 

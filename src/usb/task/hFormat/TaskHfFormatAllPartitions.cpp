@@ -40,16 +40,20 @@ void TaskHfFormatAllPartitions::volume(UsbDevice* device, int operation)
     }
 }
 
-DeviceResult TaskHfFormatAllPartitions::copy(const std::string& source, const std::string& target)
+DeviceResult TaskHfFormatAllPartitions::copy(UsbDevice* device, const std::string& source, const std::string& target)
 {
     const std::string host = HostPath::toHost(source);
+    const COPY_STOP_CHECK stopped = [](void* slot) { return static_cast<UsbDevice*>(slot)->checkCancel(); };
     for (int attempt = 0; attempt < COPY_ATTEMPTS; ++attempt) {
         // The library answers non-zero for a finished copy.
-        if (copyDirectory2Flash(host.c_str(), target.c_str(), 1) != 0) {
+        if (copyDirectory2FlashUntil(host.c_str(), target.c_str(), 1, stopped, device) != 0) {
             return DeviceResult::success();
         }
         if (const std::string refusal = getCopyRefusal(); !refusal.empty()) {
             return DeviceResult::failure(DeviceCode::FILE_COPY_FAILED, refusal);
+        }
+        if (const int stop = device->checkCancel(); stop != 0) {
+            return device->failed(stop, "the copy");
         }
         shared_delay(COPY_RETRY_MS);
         CPLOG(7, "Copy files retry %d times", attempt);
@@ -142,7 +146,7 @@ int TaskHfFormatAllPartitions::startup(UsbDevice* device, Sptr<BaseEvent> event)
             }
             volume(device, VOLUME_UNLOCK);
             const std::string& source = bootCopy ? bootFile : part->getCopyPath();
-            if (const DeviceResult copied = copy(source, target); !copied.ok()) {
+            if (const DeviceResult copied = copy(device, source, target); !copied.ok()) {
                 const std::string failed =
                     (bootCopy ? "Copy boot file " + source + " to disk '" + target + "' failed"
                               : "Copy directory of '" + source + "' on disk '" + drive + "' failed") +

@@ -23,10 +23,13 @@ public:
     int init() override;
 
 private:
-    // Up to COPY_ATTEMPTS copies of `source` onto `target`, until one
-    // succeeds; fails with DeviceCode::FILE_COPY_FAILED. A copy the library
-    // refuses for good is not tried again: why is the failure's cause.
-    static DeviceResult copy(const std::string& source, const std::string& target);
+    // Up to COPY_ATTEMPTS copies of `source` onto `target`, the drive of
+    // `device`, until one succeeds; fails with DeviceCode::FILE_COPY_FAILED.
+    // A copy the library refuses for good (the device pulled out among the
+    // reasons) is not tried again: why is the failure's cause. A stop or an
+    // eject of the device ends the copy under way and the attempts at once,
+    // with its code.
+    static DeviceResult copy(UsbDevice* device, const std::string& source, const std::string& target);
     static void volume(UsbDevice* device, int operation);
 };
 
