@@ -2,8 +2,9 @@
 // code (DeviceCode) and its cause in words: which step, on what, and what the
 // device answered. A code is shared by many steps, so the operator needs the
 // cause to tell them apart; every failure is made with one. Steps hand a
-// failure on as it is; the task that ran them puts it into its event (see
-// schema/task/TaskResult.h).
+// failure on as it is (TESSOR_HAND_ON), or with what they were doing put
+// before its cause (within); the task that ran them puts it into its event
+// (see schema/task/TaskResult.h).
 #pragma once
 
 #include <string>
@@ -41,6 +42,13 @@ public:
     // 0, or the code negated: the form of task and device-command results.
     int negated() const { return -m_code; }
 
+    // A failure with the step that ran the failed one, `context`, put
+    // before its cause ("context: cause"); a success as it is.
+    DeviceResult within(const std::string& context) const
+    {
+        return ok() ? success() : DeviceResult(m_code, context + ": " + m_cause);
+    }
+
 private:
     DeviceResult() = default;
     DeviceResult(int code, std::string cause) : m_code(code), m_cause(std::move(cause)) {}
@@ -50,3 +58,12 @@ private:
 };
 
 }  // namespace Tessor::schema
+
+// Hands a failure on in one line: the enclosing function, which answers with
+// a DeviceResult, returns `result` when it failed and goes on when it did not.
+#define TESSOR_HAND_ON(result)                                                             \
+    do {                                                                                   \
+        if (::Tessor::schema::DeviceResult tessorHandedOn = (result); !tessorHandedOn.ok()) { \
+            return tessorHandedOn;                                                         \
+        }                                                                                  \
+    } while (false)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "schema/base/DeviceCode.h"
 #include "schema/base/DeviceResult.h"
 #include "schema/event/DeviceEvent.h"
@@ -49,6 +52,40 @@ TEST(DeviceResult, AFailureReplacesTheCauseTheEventHeld)
     event->clearError();
     EXPECT_EQ(event->getErrorCode(), 0);
     EXPECT_EQ(event->getErrorCause(), "");
+}
+
+// A step hands the first failure of its own steps on, with what it was doing
+// put before the cause, and goes on past a success.
+TEST(DeviceResult, AStepHandsTheFirstFailureOnWithItsContext)
+{
+    std::vector<int> ran;
+    const auto step = [&](int n, int code) {
+        ran.push_back(n);
+        return code == 0 ? DeviceResult::success() : DeviceResult::failure(code, "step " + std::to_string(n));
+    };
+    const auto steps = [&](int failing) {
+        TESSOR_HAND_ON(step(1, 0));
+        TESSOR_HAND_ON(step(2, failing == 2 ? DeviceCode::ACCESS_FAILED : 0).within("reading"));
+        TESSOR_HAND_ON(step(3, failing == 3 ? DeviceCode::ERASE_FAILED : 0));
+        return DeviceResult::success();
+    };
+    const struct {
+        int failing;
+        std::vector<int> ran;
+        int code;
+        const char* cause;
+    } cases[] = {
+        {0, {1, 2, 3}, 0, ""},
+        {2, {1, 2}, DeviceCode::ACCESS_FAILED, "reading: step 2"},
+        {3, {1, 2, 3}, DeviceCode::ERASE_FAILED, "step 3"},
+    };
+    for (const auto& c : cases) {
+        ran.clear();
+        const DeviceResult result = steps(c.failing).within("scanning");
+        EXPECT_EQ(ran, c.ran) << c.failing;
+        EXPECT_EQ(result.code(), c.code) << c.failing;
+        EXPECT_EQ(result.cause(), c.code == 0 ? std::string() : std::string("scanning: ") + c.cause) << c.failing;
+    }
 }
 
 TEST(DeviceResult, AFailureWithoutACodeIsAProgrammingError)
