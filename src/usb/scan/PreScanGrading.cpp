@@ -15,7 +15,8 @@ int PreScanGrading::grade(int differences, double threshold)
     return g;
 }
 
-int PreScanGrading::chooseMode(const std::vector<PreScanCounts>& modes, int reference, int sectorsPerPage)
+std::optional<int> PreScanGrading::chooseMode(const std::vector<PreScanCounts>& modes, int reference,
+                                              int sectorsPerPage)
 {
     struct Position {
         int errors;
@@ -24,7 +25,7 @@ int PreScanGrading::chooseMode(const std::vector<PreScanCounts>& modes, int refe
     };
     const int n = static_cast<int>(modes.size());
     if (n == 0) {
-        return NO_CHOICE;
+        return std::nullopt;
     }
     std::vector<Position> sorted;
     for (int i = 0; i < n; ++i) {
@@ -46,7 +47,7 @@ int PreScanGrading::chooseMode(const std::vector<PreScanCounts>& modes, int refe
         allFailed = allFailed && sorted[i].differences == modes[i].differences && sorted[i].errors == 2 * reference;
     }
     if (allFailed) {
-        return NO_CHOICE;
+        return std::nullopt;
     }
     const double threshold = reference * 0.001;
     const int cap = reference * 198 / 100;
@@ -68,13 +69,13 @@ int PreScanGrading::chooseMode(const std::vector<PreScanCounts>& modes, int refe
     return sorted[best].index;
 }
 
-int PreScanGrading::chooseTlcMode(const std::vector<PreScanCounts>& modes, const std::vector<int>& keys, int sampled,
-                                  int sectorsPerBlock)
+std::optional<int> PreScanGrading::chooseTlcMode(const std::vector<PreScanCounts>& modes, const std::vector<int>& keys,
+                                                 int sampled, int sectorsPerBlock)
 {
     const int n = static_cast<int>(modes.size());
     const bool penalty = n > 0 && modes[0].errors < 3 * sampled / 8;
     const int bound = 63 * sampled / 64;
-    int choice = TLC_NO_CHOICE;
+    std::optional<int> choice;
     double lowest = 0;
     for (int i = 0; i < n; ++i) {
         const int key = keys[i];
@@ -93,7 +94,7 @@ int PreScanGrading::chooseTlcMode(const std::vector<PreScanCounts>& modes, const
             continue;
         }
         const double ratio = static_cast<double>(d) / (d - modes[i].errors + sampled);
-        if (choice == TLC_NO_CHOICE || ratio < lowest) {
+        if (!choice || ratio < lowest) {
             choice = i;
             lowest = ratio;
         }

@@ -3,6 +3,7 @@
 // rules out implausible modes and breaks ties.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 namespace Tessor::usb {
@@ -14,17 +15,14 @@ struct PreScanCounts {
 
 class PreScanGrading {
 public:
-    static constexpr int NO_CHOICE = -1;
-    static constexpr int TLC_NO_CHOICE = 0xFF;
-
-    // Index of the winning mode, or NO_CHOICE when every mode failed in every
+    // Index of the winning mode; none when every mode failed in every
     // sector of both readings. `reference` is half the sampled sectors.
-    static int chooseMode(const std::vector<PreScanCounts>& modes, int reference, int sectorsPerPage);
+    static std::optional<int> chooseMode(const std::vector<PreScanCounts>& modes, int reference, int sectorsPerPage);
     // Triple-level-cell modes, `keys` their pre-scan mode keys in order;
-    // `sampled` the sectors of one reading. TLC_NO_CHOICE when none is
-    // below its bound.
-    static int chooseTlcMode(const std::vector<PreScanCounts>& modes, const std::vector<int>& keys, int sampled,
-                             int sectorsPerBlock);
+    // `sampled` the sectors of one reading. None when none is below its
+    // bound.
+    static std::optional<int> chooseTlcMode(const std::vector<PreScanCounts>& modes, const std::vector<int>& keys,
+                                            int sampled, int sectorsPerBlock);
     // 0 to 5 by how far the difference count lies above a thousandth of the reference.
     static int grade(int differences, double threshold);
 };

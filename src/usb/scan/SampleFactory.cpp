@@ -69,7 +69,7 @@ schema::DeviceResult SampleFactory::init(const std::string& fileName, unsigned i
     // Only ever replaced here, before device threads read the samples.
     delete s_instance;
     s_instance = new SampleFactory(fileName, seed);
-    if (s_instance->readFile() == 0) {
+    if (s_instance->readFile()) {
         if (s_instance->m_sectorCount == DEFAULT_SECTOR_COUNT) {
             return schema::DeviceResult::success();
         }
@@ -80,13 +80,7 @@ schema::DeviceResult SampleFactory::init(const std::string& fileName, unsigned i
         s_instance->m_samples.clear();
     }
     s_instance->m_sectorCount = DEFAULT_SECTOR_COUNT;
-    std::string reason;
-    if (s_instance->createFile(reason) != 0) {
-        const std::string text = "scan sample file '" + fileName + "' cannot be written: " + reason;
-        CPLOG(3, "%s", text.c_str());
-        return schema::DeviceResult::failure(CREATE_FAILED, text);
-    }
-    return schema::DeviceResult::success();
+    return s_instance->createFile();
 }
 
 SampleFactory* SampleFactory::instance()
@@ -117,7 +111,7 @@ Sptr<ScanSample> SampleFactory::getScanSample(_SAMPLE_TYPE type)
     return found->second;
 }
 
-int SampleFactory::createFile(std::string& reason)
+schema::DeviceResult SampleFactory::createFile()
 {
     const int count = m_sectorCount;
     const int size = HEADER_SIZE + count * BYTES_PER_SECTOR;
@@ -138,40 +132,46 @@ int SampleFactory::createFile(std::string& reason)
     putFieldAt<Le32>(file.data(), static_cast<uint32_t>(count));
     putFieldAt<Le32>(file.data() + 8, static_cast<uint32_t>(count * BYTES_PER_SECTOR));
 
-    if (!IO::replaceFile(m_fileName, file.data(), file.size(), nullptr, reason)) {
-        return -1;
+    if (std::string reason; !IO::replaceFile(m_fileName, file.data(), file.size(), nullptr, reason)) {
+        const std::string text = "scan sample file '" + m_fileName + "' cannot be written: " + reason;
+        CPLOG(3, "%s", text.c_str());
+        return schema::DeviceResult::failure(CREATE_FAILED, text);
     }
     CPLOG(7, "sample file with length of %d has been wroten", size);
     addSampleList(reinterpret_cast<const char*>(data));
-    return 0;
+    return schema::DeviceResult::success();
 }
 
-int SampleFactory::readFile()
+bool SampleFactory::readFile()
 {
     const int size = usbGetFileSize(m_fileName.c_str());
     if (size <= 0) {
         CPLOG(3, "File '%s' is not exist", m_fileName.c_str());
-        return -1;
+        return false;
     }
     m_sectorCount = size / BYTES_PER_SECTOR;
     std::vector<char> file(size);
     if (usbReadFile(m_fileName.c_str(), file.data(), size, 0) < size) {
         CPLOG(4, "Read scan sample file '%s' failed", m_fileName.c_str());
-        return -1;
+        return false;
     }
     const int expectedLength = size - HEADER_SIZE;
-    const int storedCount = size >= HEADER_SIZE ? static_cast<int32_t>(fieldAt<Le32>(file.data())) : -1;
-    const int storedLength = size >= HEADER_SIZE ? static_cast<int32_t>(fieldAt<Le32>(file.data() + 8)) : -1;
+    if (size < HEADER_SIZE) {
+        CPLOG(4, "scan sample file '%s' of %d bytes has no header", m_fileName.c_str(), size);
+        return false;
+    }
+    const int storedCount = static_cast<int32_t>(fieldAt<Le32>(file.data()));
+    const int storedLength = static_cast<int32_t>(fieldAt<Le32>(file.data() + 8));
     // The body must also hold every sector the header promises, or the
     // samples would be cut from past the end of the file.
     if (storedCount != m_sectorCount || storedLength != expectedLength ||
         expectedLength != m_sectorCount * BYTES_PER_SECTOR) {
         CPLOG(4, "Header parse faile of scan sample file '%s' : SectorCount : %d(%d)\tLength : %d(%d)",
               m_fileName.c_str(), m_sectorCount, storedCount, expectedLength, storedLength);
-        return -1;
+        return false;
     }
     addSampleList(file.data() + HEADER_SIZE);
-    return 0;
+    return true;
 }
 
 void SampleFactory::addSampleList(const char* body)

@@ -35,9 +35,12 @@ public:
 protected:
     Sptr<ScanSample> getScanSample(_SAMPLE_TYPE type);
     // The whole file or none of it: a station that stops while writing, or
-    // a full disk, leaves no half-written sample behind.
-    [[nodiscard]] int createFile(std::string& reason);
-    [[nodiscard]] int readFile();
+    // a full disk, leaves no half-written sample behind. Fails with
+    // CREATE_FAILED.
+    schema::DeviceResult createFile();
+    // Whether the file holds a whole sample, which is then taken (logged
+    // when not).
+    [[nodiscard]] bool readFile();
 
 private:
     SampleFactory(std::string fileName, unsigned int seed);

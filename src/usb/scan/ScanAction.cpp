@@ -9,8 +9,11 @@
 #include "schema/device/UsbDevice.h"
 #include "usb/scan/PatternBlock.h"
 #include "usb/scan/ScanObject.h"
+#include "usb/scan/ScanStop.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceResult;
 
 ScanAction::ScanAction(ScanObject* engine, const std::string& name, _SCAN_ACTION_TYPE type)
     : BaseData(engine != nullptr ? engine->getDevice() : nullptr, name), m_engine(engine), m_type(type)
@@ -30,47 +33,43 @@ int ScanAction::init()
     return 0;
 }
 
-int ScanAction::scan()
+DeviceResult ScanAction::scan()
 {
     TESSOR_ASSERT(m_engine != nullptr);
     TESSOR_ASSERT(getDevice()->getScanConfig());
-    int result = m_engine->erase();
-    if (result == 0) {
-        result = m_engine->writeFlash(0);
-    }
-    if (result == 0) {
-        result = myScan(0);
-    }
-    return result;
+    TESSOR_HAND_ON(m_engine->erase());
+    TESSOR_HAND_ON(m_engine->writePass(0));
+    return myScan(0);
 }
 
-int ScanAction::myScan(int reading)
+DeviceResult ScanAction::myScan(int reading)
 {
     schema::UsbDevice* device = getDevice();
     for (int i = 0;; ++i) {
         Sptr<schema::BaseAddress> address = m_engine->getScanAddress(i);
         if (!address) {
-            return 0;
+            return DeviceResult::success();
         }
-        if (const int cancel = device->checkCancel(); cancel != 0) {
-            return cancel;
-        }
+        TESSOR_HAND_ON(stopAsked(*device, "reading the scan results"));
         m_readBuffer = readScanAddress(address, reading);
         if (m_readBuffer == nullptr) {
             CPLOG(3, "'%s' execute %s scan algorithm failed when write to flash", device->getName(), getName());
-            return schema::DeviceCode::ACCESS_FAILED;
+            return device->failed(schema::DeviceCode::ACCESS_FAILED, "reading the scan results");
         }
-        if (const int result = compareScanAddress(address, reading); result != 0) {
+        if (DeviceResult compared = compareScanAddress(address, reading); !compared.ok()) {
             CPLOG(3, "'%s' execute %s scan algorithm failed when read flash and validate data", device->getName(),
                   getName());
-            return result;
+            return compared;
         }
     }
 }
 
 unsigned char* ScanAction::readScanAddress(Sptr<schema::BaseAddress> /*address*/, int /*reading*/) { return nullptr; }
 
-int ScanAction::compareScanAddress(Sptr<schema::BaseAddress> /*address*/, int /*reading*/) { return 0; }
+DeviceResult ScanAction::compareScanAddress(Sptr<schema::BaseAddress> /*address*/, int /*reading*/)
+{
+    return DeviceResult::success();
+}
 
 unsigned char* ScanAction::readPageUnits(Sptr<schema::BaseAddress> address)
 {
@@ -85,7 +84,7 @@ unsigned char* ScanAction::readPageUnits(Sptr<schema::BaseAddress> address)
     return m_readBuffer;
 }
 
-int ScanAction::handToEngine(Sptr<schema::BaseAddress> address)
+DeviceResult ScanAction::handToEngine(Sptr<schema::BaseAddress> address)
 {
     return m_engine->updateBitmap(m_readBuffer, address->getPhyAddress());
 }

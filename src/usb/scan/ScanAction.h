@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Sptr.h"
 #include "schema/data/BaseData.h"
 
@@ -34,13 +35,14 @@ public:
 
     // Sizes and zeroes the work buffer after the subclass's `myInit`.
     int init() override;
-    // Erase, write pass 0, read back pass 0; the first non-zero result.
-    [[nodiscard]] virtual int scan();
+    // Erase, write pass 0, read back pass 0; the first that fails.
+    virtual schema::DeviceResult scan();
     virtual int myInit() = 0;
     // Walks the engine's scan addresses until it has none.
-    [[nodiscard]] virtual int myScan(int reading);
+    virtual schema::DeviceResult myScan(int reading);
+    // The read buffer; null when the device failed the read.
     [[nodiscard]] virtual unsigned char* readScanAddress(Sptr<schema::BaseAddress> address, int reading);
-    [[nodiscard]] virtual int compareScanAddress(Sptr<schema::BaseAddress> address, int reading);
+    virtual schema::DeviceResult compareScanAddress(Sptr<schema::BaseAddress> address, int reading);
 
     int getCountOfSectors() const { return m_workSectors; }
     _SCAN_ACTION_TYPE getActionType() const { return m_type; }
@@ -50,7 +52,7 @@ protected:
     // at a time; the result becomes the read buffer (null on failure).
     [[nodiscard]] unsigned char* readPageUnits(Sptr<schema::BaseAddress> address);
     // The read buffer to the engine, at the address's device-wide sector.
-    [[nodiscard]] int handToEngine(Sptr<schema::BaseAddress> address);
+    schema::DeviceResult handToEngine(Sptr<schema::BaseAddress> address);
 
     unsigned char* m_readBuffer = nullptr;
     ScanObject* m_engine;

@@ -13,8 +13,11 @@
 #include "usb/scan/ScanLimits.h"
 #include "usb/scan/ScanMode.h"
 #include "usb/scan/ScanObject.h"
+#include "usb/scan/ScanStop.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceResult;
 
 ScanActionPreScan::ScanActionPreScan(ScanObject* engine, const std::string& name, _SCAN_ACTION_TYPE type)
     : ScanAction(engine, name, type)
@@ -30,7 +33,7 @@ int ScanActionPreScan::myInit()
     return 0;
 }
 
-int ScanActionPreScan::scan()
+DeviceResult ScanActionPreScan::scan()
 {
     schema::UsbDevice* device = getDevice();
     TESSOR_ASSERT(device->getScanConfig());
@@ -39,29 +42,18 @@ int ScanActionPreScan::scan()
         // A sample block that does not erase shows as errors in the readings
         // of its mode, which is what the pre-scan weighs.
         (void)m_engine->erase();
-        int result = m_engine->writeFlash(reading);
-        if (result == 0 && smallPage) {
-            result = myScan(reading);
-            if (result == 0) {
-                result = m_engine->writeFlash(reading);
-            }
-            if (result == 0) {
-                result = myScan(reading);
-            }
-            if (result == 0) {
-                result = myScan(reading);
-            }
-        } else if (result == 0) {
-            result = myScan(reading);
-        }
-        if (result != 0) {
-            return result;
+        TESSOR_HAND_ON(m_engine->writePass(reading));
+        TESSOR_HAND_ON(myScan(reading));
+        if (smallPage) {
+            TESSOR_HAND_ON(m_engine->writePass(reading));
+            TESSOR_HAND_ON(myScan(reading));
+            TESSOR_HAND_ON(myScan(reading));
         }
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int ScanActionPreScan::myScan(int reading)
+DeviceResult ScanActionPreScan::myScan(int reading)
 {
     schema::UsbDevice* device = getDevice();
     if (isSmallPageFirmware(device)) {
@@ -83,14 +75,12 @@ int ScanActionPreScan::myScan(int reading)
     for (const int s : m_engine->getScanSectors()) {
         if (!pattern.send(s, perChip, 2, jump, m_repeat, result.data())) {
             CPLOG(3, "Read Bitmap of scan sector for device %s failed", device->getName());
-            return schema::DeviceCode::ACCESS_FAILED;
+            return device->failed(schema::DeviceCode::ACCESS_FAILED, "reading the pre-scan results");
         }
         const size_t n = std::min(entry, m_preScanBitmap.size() - at);
         std::memcpy(m_preScanBitmap.data() + at, result.data(), n);
         at += n;
-        if (const int cancel = device->checkCancel(); cancel != 0) {
-            return cancel;
-        }
+        TESSOR_HAND_ON(stopAsked(*device, "reading the pre-scan results"));
     }
     return m_engine->updateBitmap(m_preScanBitmap.data(), 0);
 }
@@ -105,7 +95,7 @@ unsigned char* ScanActionPreScan::readScanAddress(Sptr<schema::BaseAddress> addr
     return readPageUnits(address);
 }
 
-int ScanActionPreScan::compareScanAddress(Sptr<schema::BaseAddress> address, int /*reading*/)
+DeviceResult ScanActionPreScan::compareScanAddress(Sptr<schema::BaseAddress> address, int /*reading*/)
 {
     return handToEngine(address);
 }

@@ -14,8 +14,11 @@
 #include "usb/cmd/BitRange.h"
 #include "usb/scan/SampleFactory.h"
 #include "usb/scan/ScanObject.h"
+#include "usb/scan/ScanStop.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceResult;
 
 namespace {
 constexpr int kFlagBytes = ScanActionRaw::GROUP_SECTORS / 8;
@@ -36,7 +39,7 @@ int ScanActionRaw::myInit()
     return 0;
 }
 
-int ScanActionRaw::myScan(int reading)
+DeviceResult ScanActionRaw::myScan(int reading)
 {
     schema::UsbDevice* device = getDevice();
     TESSOR_ASSERT(device != nullptr);
@@ -44,24 +47,19 @@ int ScanActionRaw::myScan(int reading)
     for (int i = 0;; i += GROUP_SECTORS) {
         Sptr<schema::BaseAddress> address = m_engine->getScanAddress(i);
         if (!address) {
-            return 0;
+            return DeviceResult::success();
         }
         if (readScanAddress(address, reading) == nullptr) {
             CPLOG(3, "'%s' execute %s scan algorithm failed when write to flash", device->getName(), getName());
-            return schema::DeviceCode::SCAN_FAILED;
+            return device->failed(schema::DeviceCode::SCAN_FAILED, "reading the sample back");
         }
-        if (const int cancel = device->checkCancel(); cancel != 0) {
-            return cancel;
-        }
+        TESSOR_HAND_ON(stopAsked(*device, "reading the sample back"));
         // Each group reports its own failures.
         std::memset(m_work.data(), 0, kFlagBytes);
-        if (const int result = compareScanAddress(address, reading); result != 0) {
-            CPLOG(3, "'%s' execute %s scan algorithm failed when read flash and validate data", device->getName(),
-                  getName());
-            return result;
-        }
-        if (const int result = m_engine->updateBitmap(m_work.data(), i); result != -1) {
-            return result;
+        TESSOR_HAND_ON(compareScanAddress(address, reading));
+        TESSOR_HAND_ON(m_engine->updateBitmap(m_work.data(), i));
+        if (m_engine->hasFound()) {
+            return DeviceResult::success();
         }
     }
 }
@@ -74,7 +72,7 @@ unsigned char* ScanActionRaw::readScanAddress(Sptr<schema::BaseAddress> address,
     return m_readBuffer;
 }
 
-int ScanActionRaw::compareScanAddress(Sptr<schema::BaseAddress> address, int reading)
+DeviceResult ScanActionRaw::compareScanAddress(Sptr<schema::BaseAddress> address, int reading)
 {
     SampleFactory* samples = SampleFactory::instance();
     const int sampleSectors = samples->getSectorCount();
@@ -87,10 +85,10 @@ int ScanActionRaw::compareScanAddress(Sptr<schema::BaseAddress> address, int rea
             BitRange::set(m_work.data(), k);
         }
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int ScanActionRaw::compareScanAddressEcc(Sptr<schema::BaseAddress> address, int reading)
+void ScanActionRaw::compareScanAddressEcc(Sptr<schema::BaseAddress> address, int reading)
 {
     SampleFactory* samples = SampleFactory::instance();
     const int sampleSectors = samples->getSectorCount();
@@ -115,7 +113,6 @@ int ScanActionRaw::compareScanAddressEcc(Sptr<schema::BaseAddress> address, int 
             BitRange::set(m_work.data(), s);
         }
     }
-    return 0;
 }
 
 uint16_t ScanActionRaw::getEccCode(const unsigned char* zone, int i)

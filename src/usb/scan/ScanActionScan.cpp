@@ -1,6 +1,7 @@
 #include "usb/scan/ScanActionScan.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "core/CeilDivide.h"
@@ -17,9 +18,61 @@
 #include "usb/scan/ScanLimits.h"
 #include "usb/scan/ScanMode.h"
 #include "usb/scan/ScanObject.h"
+#include "usb/scan/ScanStop.h"
 #include "schema/base/UsbConfiguration.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceResult;
+
+namespace {
+
+// Where the result bits of one vendor read land in the device-wide bitmap,
+// by the plane layout.
+struct ResultSpread {
+    int64_t planes = 1;
+    int64_t ganged = 1;  // interleaves x chips
+    int64_t units = 1;   // planes x interleaves x chips
+    int64_t perBlock = 0;
+    int perPage = 0;
+    int64_t total = 0;
+    int64_t jump = 0;
+    int repeat = 0;
+
+    // Clears the bit of every sector the read at `sector` reports good; the
+    // first unit past the end of the flash (a block count that the stride
+    // does not divide), where nothing is recorded.
+    std::optional<int64_t> apply(const unsigned char* result, int64_t sector, unsigned char* bitmap) const
+    {
+        std::optional<int64_t> pastEnd;
+        const int64_t r = sector % (perBlock * units);
+        const int64_t base = (sector - r) / ganged + r / units;
+        for (int64_t t = 0; t < repeat; ++t) {
+            for (int64_t k = 0; k < ganged; ++k) {
+                for (int64_t m = 0; m < planes; ++m) {
+                    const int64_t target = base + (t * jump * planes) / units + k * (total / ganged) + m * perBlock;
+                    if (target >= total) {
+                        pastEnd = pastEnd.value_or(target);
+                        continue;
+                    }
+                    // A lane that does not start on a page boundary (three
+                    // planes or interleaves) names the page its unit falls
+                    // in, as the firmware does.
+                    const int64_t first = target - target % perPage;
+                    const int64_t source = (t * units + k * planes + m) * perPage;
+                    for (int i = 0; i < perPage; ++i) {
+                        if (!BitRange::test(result, source + i)) {
+                            BitRange::clear(bitmap, first + i);
+                        }
+                    }
+                }
+            }
+        }
+        return pastEnd;
+    }
+};
+
+}  // namespace
 
 ScanActionScan::ScanActionScan(ScanObject* engine, const std::string& name, _SCAN_ACTION_TYPE type)
     : ScanAction(engine, name, type)
@@ -33,7 +86,7 @@ int ScanActionScan::myInit()
     return 0;
 }
 
-int ScanActionScan::myScan(int reading)
+DeviceResult ScanActionScan::myScan(int reading)
 {
     if (m_type == SCAN_ACTION_PRESCAN) {
         return ScanAction::myScan(reading);
@@ -43,76 +96,51 @@ int ScanActionScan::myScan(int reading)
     Sptr<ScanMode> mode = m_engine->getScanMode();
     TESSOR_ASSERT(mode);
     const ScanPlaneLayout layout = m_engine->getTable().getPlaneLayout();
-    const int64_t planes = layout.planes;
-    const int64_t ganged = static_cast<int64_t>(layout.interleaves) * layout.chips;  // I x K
-    const int64_t units = layout.factor();                                            // W
     const schema::DiskInfo& disk = *device->getDiskInfo();
-    const int64_t perBlock = disk.getSectorsPerBlock();
-    const int perPage = disk.getSectorsPerPage();
-    const int64_t total = static_cast<int64_t>(disk.getTotalSectors());
+    ResultSpread spread;
+    spread.planes = layout.planes;
+    spread.ganged = static_cast<int64_t>(layout.interleaves) * layout.chips;
+    spread.units = layout.factor();
+    spread.perBlock = disk.getSectorsPerBlock();
+    spread.perPage = disk.getSectorsPerPage();
+    spread.total = static_cast<int64_t>(disk.getTotalSectors());
     const uint32_t started = schema::SystemInfo::getSystemTick();
 
     std::vector<unsigned char> result(2048, 0xFF);
     // Every sector failed until a read reports it good.
-    std::vector<unsigned char> bitmap(static_cast<size_t>(ceilDivide(total, 8)), 0xFF);
-    int64_t jump = 0;
+    std::vector<unsigned char> bitmap(static_cast<size_t>(ceilDivide(spread.total, 8)), 0xFF);
     if (isSmallPageFirmware(device)) {
-        jump = perPage * units;
-        m_repeat = units > 1 ? disk.getPagesPerBlock() : kScanResultBits / static_cast<int>(perPage * units);
+        spread.jump = spread.perPage * spread.units;
+        m_repeat = spread.units > 1 ? disk.getPagesPerBlock()
+                                    : kScanResultBits / static_cast<int>(spread.perPage * spread.units);
     } else {
-        jump = perBlock * std::max(mode->getRepeatStep(), 1) * units;
+        spread.jump = spread.perBlock * std::max(mode->getRepeatStep(), 1) * spread.units;
         m_repeat = mode->getRepeatTime();
     }
     // Every result bit must fit in the transfer of one vendor read.
-    m_repeat = std::min(m_repeat, maxRepeat(layout, perPage));
+    m_repeat = std::min(m_repeat, maxRepeat(layout, spread.perPage));
+    spread.repeat = m_repeat;
 
     PatternBlock pattern(device);
     bool reportedPastEnd = false;
-    const int64_t groupSectors = layout.chips * static_cast<int64_t>(disk.getBlocksPerChip()) * perBlock;
+    const int64_t groupSectors = layout.chips * static_cast<int64_t>(disk.getBlocksPerChip()) * spread.perBlock;
     for (const int s : m_engine->getScanSectors()) {
-        if (const int cancel = device->checkCancel(); cancel != 0) {
-            return cancel;
-        }
-        if (!pattern.send(s, groupSectors, 2, static_cast<int>(jump), m_repeat, result.data())) {
+        TESSOR_HAND_ON(stopAsked(*device, "reading the scan results"));
+        if (!pattern.send(s, groupSectors, 2, static_cast<int>(spread.jump), m_repeat, result.data())) {
             CPLOG(3, "Read Bitmap of scan sector for device %s failed", device->getName());
-            return schema::DeviceCode::ACCESS_FAILED;
+            return device->failed(schema::DeviceCode::ACCESS_FAILED, "reading the scan results");
         }
-        const int64_t r = s % (perBlock * units);
-        const int64_t base = (s - r) / ganged + r / units;
-        for (int64_t t = 0; t < m_repeat; ++t) {
-            for (int64_t k = 0; k < ganged; ++k) {
-                for (int64_t m = 0; m < planes; ++m) {
-                    const int64_t target = base + (t * jump * planes) / units + k * (total / ganged) + m * perBlock;
-                    if (target >= total) {
-                        // A unit past the end of the flash (a block count that the
-                        // stride does not divide): nothing to record there.
-                        if (!reportedPastEnd) {
-                            CPLOG(7, "total chipNO=%d,block =%d,Block =%d", disk.getChipsPerDisk(),
-                                  disk.getBlocksPerChip(), disk.getTotalBlocks());
-                            CPLOG(3, "sectorNo(%lld) is bigger than the totalSectors(%lld)",
-                                  static_cast<long long>(target), static_cast<long long>(total));
-                            reportedPastEnd = true;
-                        }
-                        continue;
-                    }
-                    // A lane that does not start on a page boundary (three planes
-                    // or interleaves) names the page its unit falls in, as the
-                    // firmware does.
-                    const int64_t first = target - target % perPage;
-                    const int64_t source = (t * units + k * planes + m) * perPage;
-                    for (int i = 0; i < perPage; ++i) {
-                        if (!BitRange::test(result.data(), source + i)) {
-                            BitRange::clear(bitmap.data(), first + i);
-                        }
-                    }
-                }
-            }
+        if (const std::optional<int64_t> pastEnd = spread.apply(result.data(), s, bitmap.data());
+            pastEnd && !reportedPastEnd) {
+            CPLOG(7, "total chipNO=%d,block =%d,Block =%d", disk.getChipsPerDisk(), disk.getBlocksPerChip(),
+                  disk.getTotalBlocks());
+            CPLOG(3, "sectorNo(%lld) is bigger than the totalSectors(%lld)", static_cast<long long>(*pastEnd),
+                  static_cast<long long>(spread.total));
+            reportedPastEnd = true;
         }
-        if (const int progress = m_engine->updateBitmap(result.data(), -1); progress != 0) {
-            return progress;
-        }
+        m_engine->countRead();
     }
-    const int updated = m_engine->updateBitmap(bitmap.data(), 0);
+    DeviceResult updated = m_engine->updateBitmap(bitmap.data(), 0);
     // A copy for diagnosis only.
     (void)usbWriteFile(schema::UsbConfiguration::instance()->getOutputPath("ScanBitmap").c_str(), bitmap.data(), static_cast<int>(bitmap.size()), 0);
     const uint32_t elapsed = schema::SystemInfo::getSystemTick() - started;
@@ -127,7 +155,7 @@ unsigned char* ScanActionScan::readScanAddress(Sptr<schema::BaseAddress> address
     return readPageUnits(address);
 }
 
-int ScanActionScan::compareScanAddress(Sptr<schema::BaseAddress> address, int /*reading*/)
+DeviceResult ScanActionScan::compareScanAddress(Sptr<schema::BaseAddress> address, int /*reading*/)
 {
     return handToEngine(address);
 }

@@ -16,9 +16,11 @@
 #include "usb/scan/SampleFactory.h"
 #include "usb/scan/ScanAction.h"
 #include "usb/scan/ScanMode.h"
+#include "usb/scan/ScanStop.h"
 
 namespace Tessor::usb {
 
+using schema::DeviceCode;
 using schema::DeviceResult;
 
 ScanObject::ScanObject(schema::UsbDevice* device, const std::string& name)
@@ -46,43 +48,55 @@ int ScanObject::myInitLater()
 DeviceResult ScanObject::scan()
 {
     TESSOR_ASSERT(m_action);
-    const int result = m_action->scan();
-    return result == 0 ? DeviceResult::success()
-                       : failedWith(result, std::string("scanning the flash (") + m_action->getName() + ")");
+    return m_action->scan().within(std::string("scanning the flash (") + m_action->getName() + ")");
 }
 
-DeviceResult ScanObject::failedWith(int code, const std::string& step) const
+DeviceResult ScanObject::fitTable(const std::string& pass)
 {
-    return code == schema::DeviceCode::ERASE_FAILED ? eraseFailure(*getDevice(), step)
-                                                    : getDevice()->failed(code, step);
+    if (getDevice()->getCfgTable()->update(getDevice()) != 0) {
+        return DeviceResult::failure(DeviceCode::CFG_TABLE_DOWNLOAD_FAILED,
+                                     "the configuration table cannot be fitted to the flash for the " + pass);
+    }
+    return DeviceResult::success();
 }
 
 DeviceResult ScanObject::initScan()
 {
-    if (const int result = erase(); result != 0) {
-        return failedWith(result, "erasing the flash for the scan");
-    }
-    if (getDevice()->getCfgTable()->update(getDevice()) != 0) {
-        return DeviceResult::failure(schema::DeviceCode::CFG_TABLE_DOWNLOAD_FAILED,
-                                     "the configuration table cannot be fitted to the flash for the scan");
-    }
+    TESSOR_HAND_ON(erase());
+    TESSOR_HAND_ON(fitTable("scan"));
     return updateCfgAndCode(CMD_EXTERNAL_AS_SCAN_CODE);
 }
 
-int ScanObject::erase()
+DeviceResult ScanObject::erase()
 {
-    // A device error code, as every other failure of a pass: the erase's,
-    // or the stop's that cut it short.
-    return -getDevice()->eraseChip();
+    const int erased = getDevice()->eraseChip();
+    if (erased == 0) {
+        return DeviceResult::success();
+    }
+    // A stop, an eject or the station's end cuts the erase between groups.
+    if (erased != -schema::DeviceCode::ERASE_FAILED) {
+        return DeviceResult::fromNegated(erased, "erasing the flash was stopped");
+    }
+    return eraseFailure(*getDevice(), "erasing the flash");
 }
 
 int ScanObject::getScanBlocksCount() { return 0; }
 
 Sptr<schema::BaseAddress> ScanObject::getScanAddress(int /*index*/) { return {}; }
 
-int ScanObject::updateBitmap(const unsigned char* /*data*/, int /*index*/) { return 0; }
+DeviceResult ScanObject::updateBitmap(const unsigned char* /*data*/, int /*index*/) { return DeviceResult::success(); }
 
-int ScanObject::writeFlash(int pass)
+DeviceResult ScanObject::orIntoBitmap(const unsigned char* data, int bytes, int start)
+{
+    if (m_sectorBitmap->updateBitmap(data, bytes, start) != 0) {
+        return DeviceResult::failure(DeviceCode::ACCESS_FAILED, "the results of " + std::to_string(8 * bytes) +
+                                                                    " sectors from sector " + std::to_string(start) +
+                                                                    " lie past the flash's sector bitmap");
+    }
+    return DeviceResult::success();
+}
+
+DeviceResult ScanObject::writePass(int pass)
 {
     schema::UsbDevice* device = getDevice();
     TESSOR_ASSERT(m_mode);
@@ -114,35 +128,19 @@ int ScanObject::writeFlash(int pass)
                 // A sector that does not take the sample fails the read-back
                 // like any other bad sector; the pass goes on.
             }
-            if (const int cancel = device->checkCancel(); cancel != 0) {
-                return cancel;
-            }
+            TESSOR_HAND_ON(stopAsked(*device, "writing the scan sample"));
             sector += count;
         }
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 DeviceResult ScanObject::updateCfgAndCode(CMD_COMMON_T command)
 {
     TESSOR_ASSERT(getDevice() != nullptr);
-    // The scan goes on whatever the table reports.
-    (void)m_table.update4Scan(command != CMD_EXTERNAL_AS_SCAN_CODE);
-    if (DeviceResult sent = getDevice()->attempt(schema::DeviceCode::CFG_TABLE_DOWNLOAD_FAILED,
-                                                 "sending the scan's configuration table to the device's RAM",
-                                                 [&] { return m_table.writeToRam(); });
-        !sent.ok()) {
-        CPLOG(3, "Write cfgTable Failed");
-        return sent;
-    }
-    if (DeviceResult sent = getDevice()->attempt(schema::DeviceCode::SCAN_CODE_DOWNLOAD_FAILED,
-                                                 "downloading the firmware for the flash",
-                                                 [&] { return m_table.downloadCode(command); });
-        !sent.ok()) {
-        CPLOG(3, "Write ExternalCode Failed");
-        return sent;
-    }
-    return DeviceResult::success();
+    m_table.update4Scan(command != CMD_EXTERNAL_AS_SCAN_CODE);
+    TESSOR_HAND_ON(m_table.writeToRam());
+    return m_table.downloadCode(command);
 }
 
 void ScanObject::makeSectorBitmap()

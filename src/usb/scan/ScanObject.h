@@ -31,19 +31,24 @@ public:
 
     int myInit() override;
     int myInitLater() override;
-    using BaseCmdData::writeFlash;
     [[nodiscard]] int writeFlash(schema::UsbDevice* /*device*/) override { return 0; }
 
     // A failure carries a device error code or the device's cancel code.
     virtual schema::DeviceResult scan();
     virtual schema::DeviceResult initScan();
-    // 0 or DeviceCode::ERASE_FAILED, which a scan hands on as it is.
-    [[nodiscard]] virtual int erase();
+    // Fails with DeviceCode::ERASE_FAILED, naming the flash-chip table entry.
+    virtual schema::DeviceResult erase();
     virtual int getScanBlocksCount();
     virtual Sptr<schema::BaseAddress> getScanAddress(int index);
-    [[nodiscard]] virtual int updateBitmap(const unsigned char* data, int index);
+    // Takes the results an action read back for the sectors from `index`.
+    virtual schema::DeviceResult updateBitmap(const unsigned char* data, int index);
+    // One read of the pass is done.
+    virtual void countRead() {}
+    // Whether the engine has what its pass looks for, so that the pass may
+    // end before its last address.
+    virtual bool hasFound() const { return false; }
     // Writes the scan sample over the whole flash, page by page.
-    [[nodiscard]] virtual int writeFlash(int pass);
+    virtual schema::DeviceResult writePass(int pass);
     // Fails with DeviceCode::CFG_TABLE_DOWNLOAD_FAILED or SCAN_CODE_DOWNLOAD_FAILED.
     virtual schema::DeviceResult updateCfgAndCode(CMD_COMMON_T command);
 
@@ -56,13 +61,15 @@ public:
     ScanTable& getTable() { return m_table; }
 
 protected:
-    // A scan step's failure with `code` (a device code or the cancel code):
-    // the cause names `step` and what the device answered, and an erase
-    // failure the flash-chip table entry too.
-    schema::DeviceResult failedWith(int code, const std::string& step) const;
     // The engine's sector bitmap, named after the device library's number.
     void makeSectorBitmap();
     void switchEccOff();
+    // ORs `bytes` bytes of results, a bit a sector, into the engine's sector
+    // bitmap from sector `start` on.
+    schema::DeviceResult orIntoBitmap(const unsigned char* data, int bytes, int start);
+    // The device's configuration table fitted to the flash for `pass`;
+    // fails with DeviceCode::CFG_TABLE_DOWNLOAD_FAILED.
+    schema::DeviceResult fitTable(const std::string& pass);
 
     Sptr<schema::BaseAddress> m_firstAddress;
     Sptr<schema::BaseAddress> m_addressSet;

@@ -32,11 +32,21 @@ private:
         std::vector<int64_t> l2Addresses;
     };
 
-    [[nodiscard]] int findHeader(Header* header);
+    // Searches the flash from its last block down for the image's header.
+    schema::DeviceResult findHeader();
+    // Whether `data` is a header, which is then taken as the one at `sector`.
+    bool takeHeader(const unsigned char* data, int64_t sector, int chip);
+    // The addresses of the image's bitmap sectors, from its address tables.
+    schema::DeviceResult readAddresses(int64_t bitmapSectors);
+    schema::DeviceResult readImage(int64_t bitmapSectors);
+    // The bitmap read back becomes the engine's, with the image's place.
+    void keepImage();
     // Reads one sector of the image; null on failure (logged).
-    const unsigned char* readImageSector(const Header& header, int64_t address);
-    int64_t deviceWide(const Header& header, int64_t address) const;
+    const unsigned char* readImageSector(int64_t address);
+    int64_t deviceWide(int64_t address) const;
 
+    Header m_header;
+    std::vector<int64_t> m_l2Sectors;
     std::vector<unsigned char> m_image;
     std::vector<int64_t> m_addresses;
     ScanProgress m_progress;

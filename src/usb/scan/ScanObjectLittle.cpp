@@ -1,6 +1,5 @@
 #include "usb/scan/ScanObjectLittle.h"
 
-#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/device/UsbDevice.h"
@@ -40,9 +39,7 @@ int ScanObjectLittle::myInitLater()
 
 schema::DeviceResult ScanObjectLittle::initScan()
 {
-    if (const int result = erase(); result != 0) {
-        return failedWith(result, "erasing the flash for the scan");
-    }
+    TESSOR_HAND_ON(erase());
     return updateCfgAndCode(CMD_EXTERNAL_AS_SCAN_CODE);
 }
 
@@ -59,12 +56,9 @@ Sptr<schema::BaseAddress> ScanObjectLittle::getScanAddress(int index)
         device, index / perBlock, index % perBlock / disk.getSectorsPerPage(), index % disk.getSectorsPerPage()));
 }
 
-int ScanObjectLittle::updateBitmap(const unsigned char* data, int start)
+schema::DeviceResult ScanObjectLittle::updateBitmap(const unsigned char* data, int start)
 {
-    if (m_sectorBitmap->updateBitmap(data, ScanActionRaw::GROUP_SECTORS / 8, start) != 0) {
-        return schema::DeviceCode::ACCESS_FAILED;
-    }
-    return -1;
+    return orIntoBitmap(data, ScanActionRaw::GROUP_SECTORS / 8, start);
 }
 
 }  // namespace Tessor::usb

@@ -15,8 +15,8 @@ public:
     int myInitLater() override;
     schema::DeviceResult initScan() override;
     Sptr<schema::BaseAddress> getScanAddress(int index) override;
-    // ORs the failing sectors of the group that starts at `start`; -1 to go on.
-    [[nodiscard]] int updateBitmap(const unsigned char* data, int start) override;
+    // ORs the failing sectors of the group that starts at `start`.
+    schema::DeviceResult updateBitmap(const unsigned char* data, int start) override;
 };
 
 }  // namespace Tessor::usb

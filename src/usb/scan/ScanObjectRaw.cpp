@@ -10,8 +10,12 @@
 #include "usb/cmd/BitRange.h"
 #include "usb/scan/SampleFactory.h"
 #include "usb/scan/ScanActionRaw.h"
+#include "usb/scan/ScanStop.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceCode;
+using schema::DeviceResult;
 
 ScanObjectSpeed::ScanObjectSpeed(schema::UsbDevice* device, const std::string& name, int blockCount)
     : ScanObject(device, name), m_blockCount(blockCount)
@@ -24,7 +28,7 @@ int ScanObjectSpeed::myInit()
     // The probe runs the child action; the parent only holds it.
     m_action = Sptr<ScanAction>(new ScanActionRaw(this, "ScanAction4Raw", SCAN_ACTION_SPEED));
     m_action->addData(Sptr<schema::BaseData>(new ScanActionRaw(this, "ScanAction4Raw", SCAN_ACTION_SPEED)));
-    m_firstGoodSector = -1;
+    m_firstGoodSector.reset();
     m_currentBlock = 0;
     return 0;
 }
@@ -35,23 +39,17 @@ int ScanObjectSpeed::myInitLater()
     return 0;
 }
 
-schema::DeviceResult ScanObjectSpeed::initScan()
+DeviceResult ScanObjectSpeed::initScan()
 {
-    if (const int result = erase(); result != 0) {
-        return failedWith(result, "erasing the flash for the speed probe");
-    }
-    return getDevice()->getCfgTable()->update(getDevice()) != 0
-               ? schema::DeviceResult::failure(schema::DeviceCode::CFG_TABLE_DOWNLOAD_FAILED,
-                                               "the configuration table cannot be fitted to the flash for the "
-                                               "speed probe")
-               : schema::DeviceResult::success();
+    TESSOR_HAND_ON(erase());
+    return fitTable("speed probe");
 }
 
-int ScanObjectSpeed::erase()
+DeviceResult ScanObjectSpeed::erase()
 {
     // The probe's read-back shows a block that did not erase.
     (void)getDevice()->eraseBlocks(0, PROBE_BLOCKS);
-    return 0;
+    return DeviceResult::success();
 }
 
 Sptr<schema::BaseAddress> ScanObjectSpeed::getScanAddress(int index)
@@ -69,7 +67,7 @@ Sptr<schema::BaseAddress> ScanObjectSpeed::getScanAddress(int index)
                                                              index % disk.getSectorsPerPage()));
 }
 
-int ScanObjectSpeed::writeFlash(int pass)
+DeviceResult ScanObjectSpeed::writePass(int pass)
 {
     schema::UsbDevice* device = getDevice();
     SampleFactory* samples = SampleFactory::instance();
@@ -87,47 +85,47 @@ int ScanObjectSpeed::writeFlash(int pass)
             // simply not chosen; the probe goes on.
             CPLOG(3, "'%s' execute %s scan algorithm failed when write to flash", device->getName(), getName());
         }
-        if (const int cancel = device->checkCancel(); cancel != 0) {
+        if (DeviceResult stopped = stopAsked(*device, "writing the sample"); !stopped.ok()) {
             m_currentBlock = 0;
-            return cancel;
+            return stopped;
         }
     }
     m_currentBlock = 0;
-    return 0;
+    return DeviceResult::success();
 }
 
-int ScanObjectSpeed::updateBitmap(const unsigned char* data, int index)
+DeviceResult ScanObjectSpeed::updateBitmap(const unsigned char* data, int index)
 {
     for (int k = 0; k < ScanActionRaw::GROUP_SECTORS; ++k) {
         if (!BitRange::test(data, k)) {
             m_firstGoodSector = index + k;
-            return m_firstGoodSector;
+            break;
         }
     }
-    return -1;
+    return DeviceResult::success();
 }
 
-schema::DeviceResult ScanObjectSpeed::scan()
+DeviceResult ScanObjectSpeed::scan()
 {
+    constexpr const char* kStep = "probing the scan speed";
     schema::UsbDevice* device = getDevice();
     TESSOR_ASSERT(m_action);
     for (Sptr<schema::BaseData> child = m_action->getNextData({}); child; child = m_action->getNextData(child)) {
         Sptr<ScanAction> action(child);
         TESSOR_ASSERT(action);
-        const int result = action->scan();
-        if (m_firstGoodSector >= 0) {
-            return schema::DeviceResult::success();
+        const DeviceResult scanned = action->scan();
+        if (m_firstGoodSector) {
+            return DeviceResult::success();
         }
-        if (const int cancel = device->checkCancel(); cancel != 0) {
-            return failedWith(cancel, "probing the scan speed");
-        }
-        if (result != 0) {
+        TESSOR_HAND_ON(stopAsked(*device, kStep));
+        if (!scanned.ok()) {
             CPLOG(3, "device %s execute scan of %s failed", device->getName(), action->getName());
-            return failedWith(schema::DeviceCode::INDEX_TABLE_FAILED,
-                              std::string("probing the scan speed (") + action->getName() + ")");
+            return DeviceResult::failure(DeviceCode::INDEX_TABLE_FAILED, std::string(kStep) + " (" +
+                                                                             action->getName() + "): " +
+                                                                             scanned.cause());
         }
     }
-    return schema::DeviceResult::success();
+    return DeviceResult::success();
 }
 
 }  // namespace Tessor::usb

@@ -3,6 +3,8 @@
 // speed task then tries its speed codes.
 #pragma once
 
+#include <optional>
+
 #include "usb/scan/ScanObject.h"
 
 namespace Tessor::usb {
@@ -19,18 +21,20 @@ public:
     // code, or DeviceCode::INDEX_TABLE_FAILED when the probe itself failed.
     schema::DeviceResult scan() override;
     schema::DeviceResult initScan() override;
-    [[nodiscard]] int erase() override;
+    // Never fails: the read-back shows a block that did not erase.
+    schema::DeviceResult erase() override;
     Sptr<schema::BaseAddress> getScanAddress(int index) override;
-    [[nodiscard]] int updateBitmap(const unsigned char* data, int index) override;
-    using ScanObject::writeFlash;
-    [[nodiscard]] int writeFlash(int pass) override;
+    // Keeps the first good sector of the group from `index`, if any.
+    schema::DeviceResult updateBitmap(const unsigned char* data, int index) override;
+    bool hasFound() const override { return m_firstGoodSector.has_value(); }
+    schema::DeviceResult writePass(int pass) override;
 
-    // -1 while no sector was found good.
-    int getFirstGoodSector() const { return m_firstGoodSector; }
+    // None while no sector was found good.
+    std::optional<int> getFirstGoodSector() const { return m_firstGoodSector; }
 
 private:
     int m_blockCount;
-    int m_firstGoodSector = -1;
+    std::optional<int> m_firstGoodSector;
     int m_currentBlock = 0;
 };
 

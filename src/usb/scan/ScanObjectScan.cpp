@@ -17,8 +17,11 @@
 #include "usb/scan/ScanActionScan.h"
 #include "usb/scan/ScanLimits.h"
 #include "usb/scan/ScanMode.h"
+#include "usb/scan/ScanStop.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceResult;
 
 namespace {
 
@@ -44,7 +47,7 @@ int ScanObjectScan::myInitLater()
     ScanObject::myInitLater();
     schema::UsbDevice* device = getDevice();
     TESSOR_ASSERT(device != nullptr);
-    (void)m_table.update4Scan(true);  // the scan goes on whatever the table reports
+    m_table.update4Scan(true);
     const ScanPlaneLayout layout = m_table.getPlaneLayout();
     makeSectorBitmap();
     switchEccOff();
@@ -119,7 +122,7 @@ void ScanObjectScan::addSmallPageChunks(int planeFactor)
     }
 }
 
-int ScanObjectScan::writeFlash(int /*pass*/)
+DeviceResult ScanObjectScan::writePass(int /*pass*/)
 {
     schema::UsbDevice* device = getDevice();
     TESSOR_ASSERT(m_mode && m_firstAddress);
@@ -147,28 +150,28 @@ int ScanObjectScan::writeFlash(int /*pass*/)
     for (const int s : m_scanSectors) {
         if (!pattern.send(s, groupSectors, 1, jump, repeat, buffer.data())) {
             CPLOG(3, "Read Bitmap of scan sector for device %s failed", device->getName());
-            return schema::DeviceCode::ACCESS_FAILED;
+            return device->failed(schema::DeviceCode::ACCESS_FAILED, "writing the scan pattern");
         }
-        if (const int cancel = device->checkCancel(); cancel != 0) {
-            return cancel;
-        }
+        TESSOR_HAND_ON(stopAsked(*device, "writing the scan pattern"));
         m_progress.add(device, share);
     }
     const uint32_t elapsed = schema::SystemInfo::getSystemTick() - started;
     CPLOG(7, "Write Scan elasped %d s %d ms", static_cast<int>(elapsed / 1000), static_cast<int>(elapsed % 1000));
     m_progress.reset();
-    return 0;
+    return DeviceResult::success();
 }
 
-int ScanObjectScan::updateBitmap(const unsigned char* data, int start)
+DeviceResult ScanObjectScan::updateBitmap(const unsigned char* data, int start)
 {
-    if (start >= 0) {
-        const int length = static_cast<int>(ceilDivide(static_cast<int64_t>(getDevice()->getDiskInfo()->getTotalSectors()), 8));
-        return m_sectorBitmap->updateBitmap(data, length - start / 8, start);
-    }
+    const int length =
+        static_cast<int>(ceilDivide(static_cast<int64_t>(getDevice()->getDiskInfo()->getTotalSectors()), 8));
+    return orIntoBitmap(data, length - start / 8, start);
+}
+
+void ScanObjectScan::countRead()
+{
     const float share = m_scanSectors.empty() ? 0.0f : 40.0f / static_cast<float>(m_scanSectors.size());
     m_progress.add(getDevice(), share);
-    return 0;
 }
 
 }  // namespace Tessor::usb

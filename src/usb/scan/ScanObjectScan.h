@@ -14,10 +14,10 @@ public:
 
     int myInit() override;
     int myInitLater() override;
-    using ScanObject::writeFlash;
-    [[nodiscard]] int writeFlash(int pass) override;
-    // start >= 0: the device bitmap from that sector on; below 0: one read done.
-    [[nodiscard]] int updateBitmap(const unsigned char* data, int start) override;
+    schema::DeviceResult writePass(int pass) override;
+    // The device bitmap from sector `start` on.
+    schema::DeviceResult updateBitmap(const unsigned char* data, int start) override;
+    void countRead() override;
 
 private:
     void listScanSectors(int planeFactor);

@@ -12,6 +12,7 @@
 #include "schema/data/BaseAddress.h"
 #include "schema/device/ScanConfig.h"
 #include "schema/device/UsbDevice.h"
+#include "usb/profile/EraseFailure.h"
 #include "usb/profile/FlashInfo.h"
 #include "usb/scan/PatternBlock.h"
 #include "usb/scan/SampleFactory.h"
@@ -19,8 +20,11 @@
 #include "usb/scan/ScanBitmapFactory.h"
 #include "usb/scan/ScanLimits.h"
 #include "usb/scan/ScanMode.h"
+#include "usb/scan/ScanStop.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceResult;
 
 namespace {
 
@@ -85,7 +89,7 @@ int ScanObjectScanPre::myInit()
     return 0;
 }
 
-int ScanObjectScanPre::tlcInit()
+void ScanObjectScanPre::tlcInit()
 {
     schema::UsbDevice* device = getDevice();
     m_action = Sptr<ScanAction>(new ScanActionPreScan(this, "ScanObjectScanPre", SCAN_ACTION_PRESCAN));
@@ -95,7 +99,6 @@ int ScanObjectScanPre::tlcInit()
     addFactoryScanMode(PRESCAN_TLC_B_PAGE);
     switchEccOff();
     fillBlockList(device->getFlashInfo()->getChipInfo()->RealBlockPerChip / 8);
-    return 0;
 }
 
 int ScanObjectScanPre::myInitLater()
@@ -129,7 +132,7 @@ Sptr<schema::BaseAddress> ScanObjectScanPre::getScanAddress(int index)
     return Sptr<schema::BaseAddress>(new schema::BaseAddress(getDevice(), m_blockList[index], 0, 0));
 }
 
-int ScanObjectScanPre::erase()
+DeviceResult ScanObjectScanPre::erase()
 {
     schema::UsbDevice* device = getDevice();
     m_updateCounter = 0;
@@ -137,101 +140,122 @@ int ScanObjectScanPre::erase()
         if (device->eraseBlocks(m_blockList[i], kRunBlocks) != 0) {
             // The system logs the list position here, not the block.
             CPLOG(3, "%s erase block (%d) failed", device->getName(), i);
-            return schema::DeviceCode::ERASE_FAILED;
+            return eraseFailure(*device, "erasing the pre-scan's sample blocks " + std::to_string(m_blockList[i]) +
+                                             " to " + std::to_string(m_blockList[i] + kRunBlocks - 1));
         }
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int ScanObjectScanPre::writeFlash(int reading)
+ScanObjectScanPre::PassPlan ScanObjectScanPre::planPass(ScanMode& mode, bool smallPage) const
 {
-    schema::UsbDevice* device = getDevice();
-    const schema::DiskInfo& disk = *device->getDiskInfo();
-    const bool smallPage = isSmallPageFirmware(device);
-    PatternBlock pattern(device);
-    std::vector<unsigned char> work(2048, 0);
+    const schema::DiskInfo& disk = *getDevice()->getDiskInfo();
+    PassPlan plan;
+    plan.perPage = disk.getSectorsPerPage();
+    plan.perBlock = disk.getSectorsPerBlock();
+    plan.perChip = disk.getBlocksPerChip();
+    plan.pagesPerBlock = disk.getPagesPerBlock();
+    const int step = std::max(mode.getRepeatStep(), 1);
+    plan.jump = plan.perBlock * step;
+    plan.repeat = smallPage ? kSmallPageRepeat : kRunBlocks / step;
+    if (!smallPage) {
+        mode.setRepeatTime(plan.repeat);
+    }
+    return plan;
+}
+
+DeviceResult ScanObjectScanPre::writePass(int reading)
+{
+    const bool smallPage = isSmallPageFirmware(getDevice());
     m_scanSectors.clear();
     m_reading = reading;
-
     const int key = smallPage ? m_currentKey + m_updateCounter / m_blockCount : m_currentKey;
     Sptr<ScanMode> mode = m_modeFactory->getScanMode(static_cast<_FACTORY_PRESCAN_MODE>(key));
     TESSOR_ASSERT(mode);
     setScanMode(mode);
-
     const unsigned char* sample = nullptr;
-    int sampleSectors = 0;
     if (smallPage) {
-        SampleFactory* samples = SampleFactory::instance();
-        sample = reinterpret_cast<const unsigned char*>(samples->getSampleBuffer(reading, false));
-        sampleSectors = samples->getSectorCount();
-        static constexpr unsigned char kPrepare[2] = {0xFF, 0xFF};
-        if (device->writeScanSectors(0, 0, 0, 3, 0, 0, 1, kPrepare) != 0) {
-            CPLOG(3, "Write scan sector of device %s failed", device->getName());
-            return schema::DeviceCode::ACCESS_FAILED;
-        }
+        sample = reinterpret_cast<const unsigned char*>(SampleFactory::instance()->getSampleBuffer(reading, false));
+        TESSOR_HAND_ON(startSmallPagePass());
     }
-    const int perPage = disk.getSectorsPerPage();
-    const int perBlock = disk.getSectorsPerBlock();
-    const int perChip = disk.getBlocksPerChip();
-    const int step = std::max(mode->getRepeatStep(), 1);
-    const int jump = perBlock * step;
-    const int repeat = smallPage ? kSmallPageRepeat : kRunBlocks / step;
-    if (!smallPage) {
-        mode->setRepeatTime(repeat);
-    }
-    Sptr<ScanBitmap> pages = mode->getScanBitmap();
-    TESSOR_ASSERT(pages);
-    CPLOG(7, "pre scan page mode %d,%s", key, pages->getName());
+    const PassPlan plan = planPass(*mode, smallPage);
+    TESSOR_ASSERT(mode->getScanBitmap());
+    CPLOG(7, "pre scan page mode %d,%s", key, mode->getScanBitmap()->getName());
+    TESSOR_HAND_ON(writePages(*mode, plan, sample));
+    return smallPage ? endSmallPagePass(plan) : DeviceResult::success();
+}
+
+DeviceResult ScanObjectScanPre::writePages(const ScanMode& mode, const PassPlan& plan, const unsigned char* sample)
+{
+    schema::UsbDevice* device = getDevice();
+    const int sampleSectors = SampleFactory::instance()->getSectorCount();
+    const ScanBitmap& pages = *mode.getScanBitmap();
+    PatternBlock pattern(device);
+    std::vector<unsigned char> work(2048, 0);
     int sampleOffset = 0;
-    for (int i = mode->getStartBlock(); i < m_blockCount; i += kRunBlocks) {
+    for (int i = mode.getStartBlock(); i < m_blockCount; i += kRunBlocks) {
         const int block = m_blockList[i];
-        const int chip = block / perChip;
-        const int base = block % perChip * perBlock;
-        for (int page = mode->getStartPage(); page < disk.getPagesPerBlock(); ++page) {
-            if (pages->isScan(page)) {
-                const int sector = base + page * perPage;
-                if (smallPage) {
-                    if (device->writeScanSectors(static_cast<unsigned char>(chip), static_cast<unsigned>(sector),
-                                                 pattern.bytes()[0], 1, static_cast<unsigned short>(jump),
-                                                 static_cast<unsigned short>(repeat),
-                                                 static_cast<unsigned char>(perPage),
-                                                 sample + sampleOffset * SECTOR_BYTES) != 0) {
-                        CPLOG(3, "Write scan sector of device %s failed", device->getName());
-                        return schema::DeviceCode::ACCESS_FAILED;
-                    }
+        const int chip = block / plan.perChip;
+        const int base = block % plan.perChip * plan.perBlock;
+        for (int page = mode.getStartPage(); page < plan.pagesPerBlock; ++page) {
+            if (pages.isScan(page)) {
+                const int sector = base + page * plan.perPage;
+                bool written = true;
+                if (sample != nullptr) {
+                    written = device->writeScanSectors(static_cast<unsigned char>(chip), static_cast<unsigned>(sector),
+                                                       pattern.bytes()[0], 1, static_cast<unsigned short>(plan.jump),
+                                                       static_cast<unsigned short>(plan.repeat),
+                                                       static_cast<unsigned char>(plan.perPage),
+                                                       sample + sampleOffset * SECTOR_BYTES) == 0;
                 } else {
-                    const int listed = chip * perChip * perBlock + sector;
+                    const int listed = chip * plan.perChip * plan.perBlock + sector;
                     m_scanSectors.push_back(listed);
-                    if (!pattern.send(listed, perChip * perBlock, 1, jump, repeat, work.data())) {
-                        CPLOG(3, "Write scan sector of device %s failed", device->getName());
-                        return schema::DeviceCode::ACCESS_FAILED;
-                    }
+                    written =
+                        pattern.send(listed, plan.perChip * plan.perBlock, 1, plan.jump, plan.repeat, work.data());
                 }
-                if (const int cancel = device->checkCancel(); cancel != 0) {
-                    return cancel;
+                if (!written) {
+                    CPLOG(3, "Write scan sector of device %s failed", device->getName());
+                    return device->failed(schema::DeviceCode::ACCESS_FAILED, "writing the pre-scan pattern");
                 }
+                TESSOR_HAND_ON(stopAsked(*device, "writing the pre-scan pattern"));
             }
-            if (smallPage) {
-                sampleOffset += perPage;
+            if (sample != nullptr) {
+                sampleOffset += plan.perPage;
                 if (sampleOffset >= sampleSectors) {
                     sampleOffset = 0;
                 }
             }
         }
     }
-    if (smallPage) {
-        const int lastChip = m_blockList.back() / perChip;
-        if (device->readScanSectors(static_cast<unsigned char>(lastChip), 0, pattern.bytes(), 1,
-                                    static_cast<unsigned short>(jump), static_cast<unsigned short>(repeat),
-                                    1) == nullptr) {
-            CPLOG(3, "read scan sector with command of read status of device %s failed", device->getName());
-            return schema::DeviceCode::ACCESS_FAILED;
-        }
-    }
-    return 0;
+    return DeviceResult::success();
 }
 
-int ScanObjectScanPre::updateBitmap(const unsigned char* data, int /*index*/)
+DeviceResult ScanObjectScanPre::startSmallPagePass()
+{
+    schema::UsbDevice* device = getDevice();
+    static constexpr unsigned char kPrepare[2] = {0xFF, 0xFF};
+    if (device->writeScanSectors(0, 0, 0, 3, 0, 0, 1, kPrepare) != 0) {
+        CPLOG(3, "Write scan sector of device %s failed", device->getName());
+        return device->failed(schema::DeviceCode::ACCESS_FAILED, "preparing the pre-scan's sample write");
+    }
+    return DeviceResult::success();
+}
+
+DeviceResult ScanObjectScanPre::endSmallPagePass(const PassPlan& plan)
+{
+    schema::UsbDevice* device = getDevice();
+    const PatternBlock pattern(device);
+    const int lastChip = m_blockList.back() / plan.perChip;
+    if (device->readScanSectors(static_cast<unsigned char>(lastChip), 0, pattern.bytes(), 1,
+                                static_cast<unsigned short>(plan.jump), static_cast<unsigned short>(plan.repeat),
+                                1) == nullptr) {
+        CPLOG(3, "read scan sector with command of read status of device %s failed", device->getName());
+        return device->failed(schema::DeviceCode::ACCESS_FAILED, "reading the status of the pre-scan's sample write");
+    }
+    return DeviceResult::success();
+}
+
+DeviceResult ScanObjectScanPre::updateBitmap(const unsigned char* data, int /*index*/)
 {
     schema::UsbDevice* device = getDevice();
     const int bytes = readingBytes();
@@ -257,10 +281,10 @@ int ScanObjectScanPre::updateBitmap(const unsigned char* data, int /*index*/)
         }
     }
     ++m_updateCounter;
-    return device->checkCancel();
+    return stopAsked(*device, "taking the pre-scan's readings");
 }
 
-schema::DeviceResult ScanObjectScanPre::scan()
+DeviceResult ScanObjectScanPre::scan()
 {
     schema::UsbDevice* device = getDevice();
     const bool smallPage = isSmallPageFirmware(device);
@@ -276,19 +300,19 @@ schema::DeviceResult ScanObjectScanPre::scan()
         if (!smallPage) {
             CPLOG(7, "Current Scan Mode is %d", key);
         }
-        if (const int result = m_action->scan(); result != 0) {
+        if (DeviceResult scanned = m_action->scan(); !scanned.ok()) {
             CPLOG(3, "device %s execute scan of %s failed", device->getName(), m_action->getName());
-            return failedWith(result, "pre-scanning the flash in mode " + std::to_string(static_cast<int>(key)));
+            return scanned.within("pre-scanning the flash in mode " + std::to_string(static_cast<int>(key)));
         }
         if (smallPage) {
             skip = kSmallPageModesPerScan - 1;
         }
         m_progress.add(device, step);
     }
-    return schema::DeviceResult::success();
+    return DeviceResult::success();
 }
 
-int ScanObjectScanPre::calculateDiffers()
+bool ScanObjectScanPre::calculateDiffers()
 {
     const int n = static_cast<int>(m_readings.size());
     const int bytes = readingBytes();
@@ -297,7 +321,7 @@ int ScanObjectScanPre::calculateDiffers()
         auto it = m_readings.find(static_cast<_FACTORY_PRESCAN_MODE>(i + 1));
         if (it == m_readings.end()) {
             CPLOG(3, "PreScan calculate DifCount and ErrCount Error!");
-            return -1;
+            return false;
         }
         CPLOG(7, " preScanMode =%d,modeSize = %d ,modeIndex =%d", it->first, 2 * bytes, i);
         const unsigned char* first = it->second.data();
@@ -311,49 +335,35 @@ int ScanObjectScanPre::calculateDiffers()
     for (int i = 0; i < n; ++i) {
         CPLOG(7, " ErrCount[%d] =%d,  DifCount[%d] = %d", i, m_counts[i].errors, i, m_counts[i].differences);
     }
-    return 0;
+    return true;
 }
 
-int ScanObjectScanPre::calculateCapacity()
+void ScanObjectScanPre::calculateCapacity()
 {
     const schema::DiskInfo& disk = *getDevice()->getDiskInfo();
     // Half the sampled sectors: one reading of every sample block.
     const int reference = m_blockCount / 2 * disk.getSectorsPerBlock();
-    const int choice = PreScanGrading::chooseMode(m_counts, reference, disk.getSectorsPerPage());
-    if (choice != PreScanGrading::NO_CHOICE) {
-        m_firstChoice = choice;
+    if (const std::optional<int> choice = PreScanGrading::chooseMode(m_counts, reference, disk.getSectorsPerPage())) {
+        m_choice = choice;
     }
-    return 0;
 }
 
-int ScanObjectScanPre::determineMode()
+DeviceResult ScanObjectScanPre::determineMode()
 {
-    if (calculateDiffers() == 0) {
-        (void)calculateCapacity();  // the counts it leaves are what is used
+    if (calculateDiffers()) {
+        calculateCapacity();
     }
-    int modeWord = 0;
-    int proScanMode = 1;
-    _SCAN_PAGE_MODE pageMode = SCAN_PAGE_ALL;
-    _SCAN_BLOCK_MODE blockMode = SCAN_BLOCK_ALL;
-    for (const auto& [choice, shift] : {std::pair{m_secondChoice, 8}, std::pair{m_firstChoice, 0}}) {
-        if (choice < 0 || choice >= kDecisionCount) {
-            continue;
-        }
-        const Decision& d = kDecisions[choice];
-        modeWord |= d.modeByte << shift;
-        proScanMode = d.proScanMode;
-        pageMode = d.pageMode;
-        blockMode = d.blockMode;
-    }
-    if (modeWord == 0) {
+    if (!m_choice || *m_choice >= kDecisionCount) {
         CPLOG(0, "Pre Scan failed");
-        return -1;
+        return DeviceResult::failure(schema::DeviceCode::PRESCAN_FAILED,
+                                     "the pre-scan found no mode the flash reads back in");
     }
-    CPLOG(7, "pre scan decide mode %d", modeWord);
-    CPLOG(7, "pre scan decide blockMode %d", blockMode);
-    CPLOG(7, "pre scan decide proScanMode %d", proScanMode);
-    storeMode(pageMode, blockMode, proScanMode);
-    return 0;
+    const Decision& d = kDecisions[*m_choice];
+    CPLOG(7, "pre scan decide mode %d", d.modeByte);
+    CPLOG(7, "pre scan decide blockMode %d", d.blockMode);
+    CPLOG(7, "pre scan decide proScanMode %d", d.proScanMode);
+    storeMode(d.pageMode, d.blockMode, d.proScanMode);
+    return DeviceResult::success();
 }
 
 void ScanObjectScanPre::storeMode(int pageMode, int blockMode, int proScanMode)
@@ -370,7 +380,7 @@ void ScanObjectScanPre::storeMode(int pageMode, int blockMode, int proScanMode)
     device->setProScanMode(proScanMode);
 }
 
-int ScanObjectScanPre::calculateTLCDiffers()
+void ScanObjectScanPre::calculateTLCDiffers()
 {
     const int bytes = readingBytes();
     m_counts.assign(m_readings.size(), PreScanCounts{});
@@ -382,34 +392,30 @@ int ScanObjectScanPre::calculateTLCDiffers()
         }
         ++i;
     }
-    return 0;
 }
 
-int ScanObjectScanPre::calculateTLCCapacity()
+void ScanObjectScanPre::calculateTLCCapacity()
 {
     const int perBlock = getDevice()->getDiskInfo()->getSectorsPerBlock();
     std::vector<int> keys;
     for (const auto& entry : m_readings) {
         keys.push_back(entry.first);
     }
-    m_firstChoice = PreScanGrading::chooseTlcMode(m_counts, keys, m_blockCount * perBlock, perBlock);
-    return 0;
+    m_choice = PreScanGrading::chooseTlcMode(m_counts, keys, m_blockCount * perBlock, perBlock);
 }
 
-int ScanObjectScanPre::determineTLCMode()
+void ScanObjectScanPre::determineTLCMode()
 {
-    // The counts they leave are what is used.
-    (void)calculateTLCDiffers();
-    (void)calculateTLCCapacity();
+    calculateTLCDiffers();
+    calculateTLCCapacity();
     int pageMode = SCAN_PAGE_TLC_ALL;
     int proScanMode = 0;
-    if (m_firstChoice >= 0 && m_firstChoice <= 4) {
-        pageMode = SCAN_PAGE_TLC_ALL + m_firstChoice;
-        proScanMode = m_firstChoice + 1;
+    if (m_choice && *m_choice <= 4) {
+        pageMode = SCAN_PAGE_TLC_ALL + *m_choice;
+        proScanMode = *m_choice + 1;
     }
     CPLOG(7, "pre scan decide blockMode %d", 0);
     storeMode(pageMode, SCAN_BLOCK_ALL, proScanMode);
-    return 0;
 }
 
 }  // namespace Tessor::usb

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "usb/scan/PreScanGrading.h"
@@ -21,33 +22,55 @@ public:
 
     int myInit() override;
     int myInitLater() override;
-    int tlcInit();
+    void tlcInit();
     schema::DeviceResult scan() override;
-    [[nodiscard]] int erase() override;
+    // Erases the sample blocks, eight at a time.
+    schema::DeviceResult erase() override;
     int getScanBlocksCount() override { return m_blockCount; }
     Sptr<schema::BaseAddress> getScanAddress(int index) override;
-    [[nodiscard]] int updateBitmap(const unsigned char* data, int index) override;
-    using ScanObject::writeFlash;
-    [[nodiscard]] int writeFlash(int reading) override;
+    // Keeps a reading of the current mode; fails with the operator's stop.
+    schema::DeviceResult updateBitmap(const unsigned char* data, int index) override;
+    schema::DeviceResult writePass(int reading) override;
 
     void addFactoryScanMode(_FACTORY_PRESCAN_MODE key);
     void setBlockCount(int count) { m_blockCount = count; }
     const std::vector<int>& getBlockList() const { return m_blockList; }
     int getModeCount() const { return static_cast<int>(m_readings.size()); }
 
-    // 0 with the device's scan mode set; -1 when no mode could be chosen.
-    [[nodiscard]] int determineMode();
-    // Always 0.
-    [[nodiscard]] int determineTLCMode();
+    // Gives the device the scan mode the readings favour; fails with
+    // DeviceCode::PRESCAN_FAILED when they favour none.
+    schema::DeviceResult determineMode();
+    // Gives the device the triple-level-cell mode the readings favour, or
+    // all pages when they favour none.
+    void determineTLCMode();
 
 private:
-    [[nodiscard]] int calculateDiffers();
-    [[nodiscard]] int calculateCapacity();
-    [[nodiscard]] int calculateTLCDiffers();
-    [[nodiscard]] int calculateTLCCapacity();
+    // What one command of a pass covers.
+    struct PassPlan {
+        int perPage = 0;
+        int perBlock = 0;
+        int perChip = 0;  // blocks
+        int pagesPerBlock = 0;
+        int jump = 0;
+        int repeat = 0;
+    };
+
+    // The error and difference counts of every mode; false when a mode of
+    // the catalogue was not measured.
+    [[nodiscard]] bool calculateDiffers();
+    void calculateCapacity();
+    void calculateTLCDiffers();
+    void calculateTLCCapacity();
     void fillBlockList(int step);
     int readingBytes() const { return m_blockCount * m_bytesPerBlock; }
     void storeMode(int pageMode, int blockMode, int proScanMode);
+    PassPlan planPass(ScanMode& mode, bool smallPage) const;
+    // The pattern written over the sample blocks' pages the mode scans; with
+    // the small-page firmware the sample itself, `sample` its data.
+    schema::DeviceResult writePages(const ScanMode& mode, const PassPlan& plan, const unsigned char* sample);
+    // The small-page firmware's commands before and after the pages.
+    schema::DeviceResult startSmallPagePass();
+    schema::DeviceResult endSmallPagePass(const PassPlan& plan);
 
     int m_blockCount;
     std::vector<int> m_blockList;
@@ -58,8 +81,7 @@ private:
     int m_currentKey = 0;
     int m_bytesPerBlock = 0;
     std::vector<PreScanCounts> m_counts;
-    int m_firstChoice = -1;
-    int m_secondChoice = -1;
+    std::optional<int> m_choice;
     ScanProgress m_progress;
 };
 

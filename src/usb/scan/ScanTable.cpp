@@ -1,6 +1,8 @@
 #include "usb/scan/ScanTable.h"
 
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
+#include "schema/base/Log.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/CfgFlash.h"
 #include "usb/cfg/CfgTable.h"
@@ -8,15 +10,27 @@
 
 namespace Tessor::usb {
 
+using schema::DeviceCode;
+using schema::DeviceResult;
+
 ScanTable::ScanTable(schema::UsbDevice* device) : m_device(device) { TESSOR_ASSERT(device != nullptr); }
 
-int ScanTable::update4Scan(bool planeLayout) { return m_device->getCfgTable()->update4Scan(m_device, planeLayout); }
+void ScanTable::update4Scan(bool planeLayout)
+{
+    (void)m_device->getCfgTable()->update4Scan(m_device, planeLayout);  // a scan goes on whatever it reports
+}
 
-int ScanTable::writeToRam()
+DeviceResult ScanTable::writeToRam()
 {
     Sptr<CfgTable> table = m_device->getCfgTable();
     table->setType(CFG_TABLE_DOWNLOADING);
-    return table->writeFlash(m_device);
+    DeviceResult sent = m_device->attempt(DeviceCode::CFG_TABLE_DOWNLOAD_FAILED,
+                                          "sending the scan's configuration table to the device's RAM",
+                                          [&] { return table->writeFlash(m_device); });
+    if (!sent.ok()) {
+        CPLOG(3, "Write cfgTable Failed");
+    }
+    return sent;
 }
 
 ScanPlaneLayout ScanTable::getPlaneLayout() const
@@ -25,10 +39,18 @@ ScanPlaneLayout ScanTable::getPlaneLayout() const
     return {f.MaxPlanes + 1, f.MaxInterleaves + 1, f.MaxChips + 1};
 }
 
-int ScanTable::downloadCode(CMD_COMMON_T command)
+DeviceResult ScanTable::downloadCode(CMD_COMMON_T command)
 {
+    constexpr const char* kStep = "downloading the firmware for the flash";
     Sptr<schema::BaseCmdData> code = CodeFactory::commonCommand(command);
-    return code ? code->writeFlash(m_device) : -1;
+    DeviceResult sent = code ? m_device->attempt(DeviceCode::SCAN_CODE_DOWNLOAD_FAILED, kStep,
+                                                 [&] { return code->writeFlash(m_device); })
+                             : DeviceResult::failure(DeviceCode::SCAN_CODE_DOWNLOAD_FAILED,
+                                                     std::string(kStep) + ": no firmware image is loaded for it");
+    if (!sent.ok()) {
+        CPLOG(3, "Write ExternalCode Failed");
+    }
+    return sent;
 }
 
 }  // namespace Tessor::usb

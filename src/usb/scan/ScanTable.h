@@ -3,6 +3,7 @@
 // controller's RAM, the plane layout it carries, and the firmware download.
 #pragma once
 
+#include "schema/base/DeviceResult.h"
 #include "usb/cfg/CodeTypes.h"
 
 namespace Tessor::schema {
@@ -27,13 +28,15 @@ class ScanTable {
 public:
     explicit ScanTable(schema::UsbDevice* device);
 
-    // `planeLayout` false keeps the single-plane layout.
-    [[nodiscard]] int update4Scan(bool planeLayout);
-    // The table as a RAM table (type 1); 0 on success.
-    [[nodiscard]] int writeToRam();
+    // `planeLayout` false keeps the single-plane layout. A scan goes on
+    // whatever the table reports.
+    void update4Scan(bool planeLayout);
+    // The table as a RAM table (type 1); fails with
+    // DeviceCode::CFG_TABLE_DOWNLOAD_FAILED.
+    schema::DeviceResult writeToRam();
     ScanPlaneLayout getPlaneLayout() const;
-    // 0 on success.
-    [[nodiscard]] int downloadCode(CMD_COMMON_T command);
+    // Fails with DeviceCode::SCAN_CODE_DOWNLOAD_FAILED.
+    schema::DeviceResult downloadCode(CMD_COMMON_T command);
 
 private:
     schema::UsbDevice* m_device;

@@ -2,7 +2,10 @@
 // picks on simulated flash whose weak sectors favour one mode.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ScanEngineFixture.h"
+#include "schema/base/DeviceCode.h"
 #include "usb/scan/PreScanGrading.h"
 #include "usb/scan/ScanObjectScan.h"
 #include "usb/scan/ScanObjectScanPre.h"
@@ -30,7 +33,7 @@ TEST(PreScanGrading, ChoosesTheModeOfFewestDifferences)
         const char* name;
         std::vector<int> errors;
         std::vector<int> differences;
-        int choice;
+        std::optional<int> choice;
     };
     const Case cases[] = {
         {"the worked vector", {2048, 9216, 9216, 8192, 8192, 8704, 8192, 8192, 8192},
@@ -48,7 +51,7 @@ TEST(PreScanGrading, ChoosesTheModeOfFewestDifferences)
         {"nothing plausible: all blocks, all pages", {16384, 16300, 16300, 16300, 16300, 16300, 16300, 16300, 16300},
          {0, 10, 10, 10, 10, 10, 10, 10, 10}, 0},
         {"every mode failed everywhere", std::vector<int>(9, 16384), std::vector<int>(9, 0),
-         PreScanGrading::NO_CHOICE},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,14 +72,14 @@ TEST(PreScanGrading, TripleLevelModesWeighTheirDifferences)
                                             keys, sampled, 4096),
               2);
     EXPECT_EQ(PreScanGrading::chooseTlcMode(counts({sampled, sampled, sampled}, {0, 0, 0}), keys, sampled, 4096),
-              PreScanGrading::TLC_NO_CHOICE);
+              std::nullopt);
 }
 
 class PreScanTest : public ScanEngineFixture {
 protected:
-    // Runs the pre-scan as its task does; determineMode's result.
-    int preScan(const std::string& preset, const Keys& faults, Sptr<usb::ScanObjectScanPre>* kept = nullptr,
-                int autoMode = 0)
+    // Runs the pre-scan as its task does; what choosing the mode gave.
+    schema::DeviceResult preScan(const std::string& preset, const Keys& faults,
+                                 Sptr<usb::ScanObjectScanPre>* kept = nullptr, int autoMode = 0)
     {
         use(preset, faults, 2);
         device->getScanConfig()->setAutoMode(autoMode);
@@ -86,7 +89,11 @@ protected:
         }
         EXPECT_TRUE(engine->updateCfgAndCode(usb::CMD_SCAN_CODE).ok());
         EXPECT_TRUE(engine->scan().ok());
-        return device->getFlashInfo()->getChipInfo()->TLC != 0 ? engine->determineTLCMode() : engine->determineMode();
+        if (device->getFlashInfo()->getChipInfo()->TLC != 0) {
+            engine->determineTLCMode();
+            return schema::DeviceResult::success();
+        }
+        return engine->determineMode();
     }
 
     // One sector of every page that the pattern leaves out, weak in every block.
@@ -141,7 +148,7 @@ TEST_F(PreScanTest, PicksTheModeTheWeakSectorsFavour)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(preScan(c.preset, c.faults), 0);
+        ASSERT_TRUE(preScan(c.preset, c.faults).ok());
         Sptr<usb::ScanMode> mode = device->getScanMode();
         EXPECT_STREQ(mode->getName(), "OptimizedScanBlockMode");
         EXPECT_EQ(mode->getScanBitmap()->getMode(), c.page);
@@ -156,7 +163,9 @@ TEST_F(PreScanTest, DeadFlashHasNoMode)
 {
     for (int autoMode : {0, 2}) {
         SCOPED_TRACE(autoMode);
-        EXPECT_EQ(preScan("G1", {{"Faults.BadBlockFraction", "1"}}, nullptr, autoMode), -1);
+        const schema::DeviceResult chosen = preScan("G1", {{"Faults.BadBlockFraction", "1"}}, nullptr, autoMode);
+        EXPECT_EQ(chosen.code(), schema::DeviceCode::PRESCAN_FAILED);
+        EXPECT_EQ(chosen.cause(), "the pre-scan found no mode the flash reads back in");
         EXPECT_FALSE(device->hasScanMode());
     }
 }
@@ -164,7 +173,7 @@ TEST_F(PreScanTest, DeadFlashHasNoMode)
 TEST_F(PreScanTest, SamplesEightRunsOfEightBlocksOrFourWithAutoModeTwo)
 {
     Sptr<usb::ScanObjectScanPre> engine;
-    preScan("G1", {}, &engine);
+    EXPECT_TRUE(preScan("G1", {}, &engine).ok());
     EXPECT_EQ(engine->getScanBlocksCount(), 64);
     EXPECT_EQ(engine->getModeCount(), 9);
     const std::vector<int> runStarts = {0, 40, 64, 104, 128, 168, 192, 232};
@@ -198,7 +207,7 @@ TEST_F(PreScanTest, FailedEraseGivesTheEraseCodeAsTheFullScanDoes)
     };
     for (const Sptr<usb::ScanObject>& engine : engines) {
         SCOPED_TRACE(engine->getName());
-        EXPECT_EQ(engine->erase(), 0x802A);
+        EXPECT_EQ(engine->erase().code(), 0x802A);
     }
 }
 

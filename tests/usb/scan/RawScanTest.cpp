@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "ScanEngineFixture.h"
@@ -49,14 +50,14 @@ TEST_F(RawScanTest, SpeedProbeFindsTheFirstGoodSector)
     struct Case {
         const char* name;
         Keys faults;
-        int firstGood;
+        std::optional<int> firstGood;
     };
     const Case cases[] = {
         {"clean", {}, 0},
         {"bad leading sectors", {{"Faults.BadSectors", "0-40"}}, 41},
         {"bad first block", {{"Faults.BadBlocks", "0"}}, 256},
-        {"both blocks bad", {{"Faults.BadSectors", "0-511"}}, -1},
-        {"both blocks factory bad", {{"Faults.BadBlocks", "0,1"}}, -1},
+        {"both blocks bad", {{"Faults.BadSectors", "0-511"}}, std::nullopt},
+        {"both blocks factory bad", {{"Faults.BadBlocks", "0,1"}}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +76,7 @@ TEST_F(RawScanTest, SpeedProbeFailsOnAReadFailureAndPassesACancelThrough)
     int result = 0;
     Sptr<usb::ScanObjectSpeed> engine = probe(&result);
     EXPECT_EQ(result, schema::DeviceCode::INDEX_TABLE_FAILED);
-    EXPECT_EQ(engine->getFirstGoodSector(), -1);
+    EXPECT_EQ(engine->getFirstGoodSector(), std::nullopt);
 
     use("G1", {{"Faults.CancelAfter", "6"}, {"Faults.BadSectors", "0-511"}});
     cancelWhenAsked();
@@ -148,9 +149,8 @@ TEST_F(RawScanTest, TolerantCompareCountsDataAndZoneBytesUpToTheEccBytes)
     Sptr<usb::ScanObjectSpeed> engine(new usb::ScanObjectSpeed(device, "ScanObject4Speed", 8));
     EccReadBack action(engine.get(), &read);
     ASSERT_EQ(action.getCountOfSectors(), sectors);
-    EXPECT_EQ(action.compareScanAddressEcc(
-                  Sptr<schema::BaseAddress>(new schema::BaseAddress(device, first / 256, first % 256 / 4, 0)), 0),
-              0);
+    action.compareScanAddressEcc(
+        Sptr<schema::BaseAddress>(new schema::BaseAddress(device, first / 256, first % 256 / 4, 0)), 0);
     for (int s = 0; s < sectors; ++s) {
         EXPECT_EQ(action.failed(s), cases[s].failed) << "sector " << s;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "schema/data/BaseAddress.h"
@@ -25,9 +26,11 @@ namespace {
 
 class ScanTaskTest : public ScanEngineFixture {
 protected:
-    // Runs the tasks of the scanning state until one fails; its event code, or 0.
+    // Runs the tasks of the scanning state until one fails; its event code
+    // (and cause kept), or 0.
     int runScanTasks(int level, int speedChoice)
     {
+        cause.clear();
         // Level 3 goes straight to the scan, as the scanning state's entry chooses.
         const int firstTask = level == 3 ? 2 : 0;
         device->getScanConfig()->setScanLevel(level);
@@ -45,11 +48,15 @@ protected:
             const int result = task->startup(device, event);
             if (result != 0) {
                 EXPECT_EQ(result, -event->getErrorCode());
+                cause = event->getErrorCause();
                 return event->getErrorCode();
             }
         }
         return 0;
     }
+
+    // Of the task that failed in the last run.
+    std::string cause;
 
     std::set<int> badBlocks()
     {
@@ -138,29 +145,41 @@ TEST_F(ScanTaskTest, ReadBackRefusesAMissingOrShortImage)
     EXPECT_EQ(runScanTasks(3, 4), 0x8008);
 }
 
-TEST_F(ScanTaskTest, FaultsEndTheStepWithTheirCode)
+// The cause names the scan pass, the step of it that failed and what the
+// device answered.
+TEST_F(ScanTaskTest, FaultsEndTheStepWithTheirCodeAndCause)
 {
     struct Case {
         const char* name;
         Keys faults;
         int code;
+        const char* cause;
     };
     const Case cases[] = {
-        {"vendor read failure", {{"Faults.VendorFailAfter", "5"}}, 0x8001},
-        {"write failure while saving", {{"Faults.FailProgram", "always"}}, 0x8032},
-        {"erase failure before the scan", {{"Faults.EraseFailBlocks", "255"}}, 0x802A},
-        {"no room for the image", {{"Faults.BadBlockFraction", "0.97"}, {"Faults.Seed", "3"}}, 0x8021},
-        {"stop from the UI", {{"Faults.CancelAfter", "60"}}, 0x8029},
+        {"vendor read failure", {{"Faults.VendorFailAfter", "5"}}, 0x8001,
+         "scanning the flash (ScanAction4Scan): writing the scan pattern: the device failed vendor read command 1 at "
+         "sector 20"},
+        {"write failure while saving", {{"Faults.FailProgram", "always"}}, 0x8032,
+         "writing the bitmap to the flash: the device failed the program of"},
+        {"erase failure before the scan", {{"Faults.EraseFailBlocks", "255"}}, 0x802A,
+         "scanning the flash (ScanAction4Scan): erasing the flash: the device failed the erase of blocks 224..255"},
+        {"no room for the image", {{"Faults.BadBlockFraction", "0.97"}, {"Faults.Seed", "3"}}, 0x8021,
+         "no good block is left where the saved bad-block map may stand"},
+        {"stop from the UI", {{"Faults.CancelAfter", "60"}}, 0x8029,
+         "scanning the flash (ScanAction4Scan): writing the scan pattern: the operator stopped the run"},
         // No probe and no pre-scan at this speed and priority: the first
         // download is the full scan's.
-        {"table refused before the full scan", {{"Faults.FailTableToRam", "1"}}, 0x8004},
-        {"firmware refused before the full scan", {{"Faults.FailCodeDownload", "1"}}, 0x8005},
+        {"table refused before the full scan", {{"Faults.FailTableToRam", "1"}}, 0x8004,
+         "sending the scan's configuration table to the device's RAM: the device refused"},
+        {"firmware refused before the full scan", {{"Faults.FailCodeDownload", "1"}}, 0x8005,
+         "downloading the firmware for the flash: the device refused the download"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         use("G1", c.faults, 0);
         cancelWhenAsked();
         EXPECT_EQ(runScanTasks(1, 4), c.code);
+        EXPECT_EQ(cause.find(c.cause), 0u) << cause;
         device->resetCancel();
     }
 }
@@ -175,14 +194,19 @@ TEST_F(ScanTaskTest, SpeedProbeKeepsTheFastestCodeThatHoldsOrFailsTheStep)
         Keys faults;
         int code;
         int speed;
+        const char* cause = "";
     };
     const Case cases[] = {
         {"good flash", {}, 0, 0x0000},
         {"too fast for 0x0000", {{"Faults.MinCycle", "17"}}, 0, 0x1111},
         {"only the slowest holds", {{"Faults.MinCycle", "19"}}, 0, 0x1313},
-        {"probe cannot read", {{"Faults.FailRead", "always"}}, 0x802B, -1},
-        {"stop during the probe", {{"Faults.CancelAfter", "4"}}, 0x8029, -1},
-        {"table refused before the probe", {{"Faults.FailTableToRam", "1"}}, 0x8004, -1},
+        {"probe cannot read", {{"Faults.FailRead", "always"}}, 0x802B, -1,
+         "probing the scan speed (ScanAction4Raw): reading the sample back: the device failed the read of 32 "
+         "sectors at sector 0"},
+        {"stop during the probe", {{"Faults.CancelAfter", "4"}}, 0x8029, -1,
+         "probing the scan speed: the operator stopped the run"},
+        {"table refused before the probe", {{"Faults.FailTableToRam", "1"}}, 0x8004, -1,
+         "sending the scan's configuration table to the device's RAM: the device refused"},
         // The table of the 0x0000 trial does not arrive: the device would
         // still run at the probe's 0x1313, where the trial passes.
         {"0x0000 not taken", {{"Faults.MinCycle", "17"}, {"Faults.FailTableToRam", "2"}}, 0, 0x1111},
@@ -192,6 +216,7 @@ TEST_F(ScanTaskTest, SpeedProbeKeepsTheFastestCodeThatHoldsOrFailsTheStep)
         use("G1", c.faults, 1);
         cancelWhenAsked();
         EXPECT_EQ(runScanTasks(1, 0), c.code);
+        EXPECT_EQ(cause.find(c.cause), 0u) << cause;
         if (c.code == 0) {
             EXPECT_EQ(device->getScanConfig()->getScanSpeed(), c.speed);
         }

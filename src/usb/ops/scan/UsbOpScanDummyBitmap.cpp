@@ -7,7 +7,7 @@
 #include "usb/cmd/BlockBitmap.h"
 #include "usb/cmd/SectorBitmap.h"
 #include "usb/profile/FlashInfo.h"
-#include "usb/cfg/CfgTable.h"
+#include "usb/scan/ScanTable.h"
 
 namespace Tessor::usb {
 
@@ -40,7 +40,7 @@ Sptr<BaseState> UsbOpScanDummyBitmap::process(Sptr<BaseEvent> event)
         }
     }
     (void)bitmap->update(device);  // judged in memory: nothing can fail
-    (void)device->getCfgTable()->update4Scan(device, false);  // the scan goes on whatever the table reports
+    ScanTable(device).update4Scan(false);
     return chain(event, DEV_SIG_SAVE_BITMAP);
 }
 

@@ -89,7 +89,7 @@ int TaskLfCfgTable2Flash::startup(UsbDevice* device, Sptr<BaseEvent> event)
     // the flash-writing firmware puts the pages where they lie, as the low
     // format wrote them.
     if (inPlace && device->getCfgTable()->groupsRawAddresses() &&
-        reload.getTable().downloadCode(usb::CMD_EXTERNAL_AS_SCAN_CODE) != 0) {
+        !reload.getTable().downloadCode(usb::CMD_EXTERNAL_AS_SCAN_CODE).ok()) {
         CPLOG(3, "Flash-writing firmware of device %s cannot be downloaded", device->getName());
         return taskResult(event, device->failed(DeviceCode::SCAN_CODE_DOWNLOAD_FAILED,
                                                 "downloading the flash-writing firmware"));

@@ -27,22 +27,28 @@ int TaskScanPreScan::init()
 int TaskScanPreScan::startup(UsbDevice* device, Sptr<BaseEvent> event)
 {
     init();
+    return taskResult(event, choosePatterns(device));
+}
+
+DeviceResult TaskScanPreScan::choosePatterns(UsbDevice* device)
+{
     const usb::ScanGeometry geometry = usb::ScanGeometry::ofDevice(device);
     Sptr<usb::ScanBitmapFactory> patterns = usb::ScanBitmapFactory::create(device, geometry);
     if (!patterns) {
-        return taskResult(event, DeviceResult::failure(DeviceCode::SCAN_BITMAP_FAILED,
-                                                       "no scan page pattern is known for " +
-                                                           std::to_string(geometry.pagesPerBlock) + " pages per block"
-                                                           " of " + (geometry.tlc ? "TLC" : "normal") + " flash"));
+        return DeviceResult::failure(DeviceCode::SCAN_BITMAP_FAILED,
+                                     "no scan page pattern is known for " + std::to_string(geometry.pagesPerBlock) +
+                                         " pages per block of " + (geometry.tlc ? "TLC" : "normal") + " flash");
     }
     device->setScanBitmapFactory(patterns);
-    if (device->getScanConfig()->getScanPriority() != 2) {
-        return 0;
-    }
+    return device->getScanConfig()->getScanPriority() == 2 ? preScan(device, patterns) : DeviceResult::success();
+}
+
+DeviceResult TaskScanPreScan::preScan(UsbDevice* device, const Sptr<usb::ScanBitmapFactory>& patterns)
+{
     Sptr<usb::ScanObjectScanPre> engine(new usb::ScanObjectScanPre(device, "ScanObjectPreScan"));
-    if (const DeviceResult loaded = engine->updateCfgAndCode(usb::CMD_SCAN_CODE); !loaded.ok()) {
+    if (DeviceResult loaded = engine->updateCfgAndCode(usb::CMD_SCAN_CODE); !loaded.ok()) {
         CPLOG(3, "ScanObject updateCfg and code failed");
-        return taskResult(event, loaded);
+        return loaded;
     }
     const uint32_t started = SystemInfo::getSystemTick();
     if (device->getDiskInfo()->getSectorsPerPage() == 1) {
@@ -50,19 +56,17 @@ int TaskScanPreScan::startup(UsbDevice* device, Sptr<BaseEvent> event)
         mode->setScanBitmap(patterns->getScanBitmap(SCAN_PAGE_ALL));
         device->setScanMode(mode);
     } else {
-        if (const DeviceResult scanned = engine->scan(); !scanned.ok()) {
-            return taskResult(event, scanned);
-        }
-        const bool tlc = device->getFlashInfo()->getChipInfo()->TLC != 0;
-        if ((tlc ? engine->determineTLCMode() : engine->determineMode()) < 0) {
-            return taskResult(event, DeviceResult::failure(DeviceCode::PRESCAN_FAILED,
-                                                           "the pre-scan found no mode the flash reads back in"));
+        TESSOR_HAND_ON(engine->scan());
+        if (device->getFlashInfo()->getChipInfo()->TLC != 0) {
+            engine->determineTLCMode();
+        } else {
+            TESSOR_HAND_ON(engine->determineMode());
         }
     }
     TESSOR_ASSERT(device->hasScanMode());
     const uint32_t elapsed = SystemInfo::getSystemTick() - started;
     CPLOG(7, " PreScan elasped %d s %d ms", elapsed / 1000, elapsed % 1000);
-    return 0;
+    return DeviceResult::success();
 }
 
 }  // namespace Tessor::schema

@@ -2,7 +2,12 @@
 // pre-scan that chooses the full scan's mode.
 #pragma once
 
+#include "schema/base/DeviceResult.h"
 #include "schema/task/BaseTask.h"
+
+namespace Tessor::usb {
+class ScanBitmapFactory;
+}
 
 namespace Tessor::schema {
 
@@ -12,6 +17,11 @@ public:
 
     [[nodiscard]] int startup(UsbDevice* device, Sptr<BaseEvent> event) override;
     int init() override;
+
+private:
+    // Gives the device its page patterns and, at priority 2, its scan mode.
+    static DeviceResult choosePatterns(UsbDevice* device);
+    static DeviceResult preScan(UsbDevice* device, const Sptr<usb::ScanBitmapFactory>& patterns);
 };
 
 }  // namespace Tessor::schema

@@ -78,22 +78,20 @@ int TaskScanScan::init()
 int TaskScanScan::startup(UsbDevice* device, Sptr<BaseEvent> event)
 {
     init();
+    return taskResult(event, scanFlash(device));
+}
+
+DeviceResult TaskScanScan::scanFlash(UsbDevice* device)
+{
     // A flash the bitmaps cannot describe fails this device only.
-    if (const DeviceResult mapped = usb::SectorBitmap::canMap(usb::BitmapGeometry::ofDevice(device), device->getName());
-        !mapped.ok()) {
-        return taskResult(event, mapped);
-    }
+    TESSOR_HAND_ON(usb::SectorBitmap::canMap(usb::BitmapGeometry::ofDevice(device), device->getName()));
     usb::CMD_COMMON_T firmware = usb::CMD_SCAN_CODE;
     Sptr<usb::ScanObject> engine = makeEngine(device, &firmware);
     // A scan with a table or firmware the device did not take finds nothing
     // the bitmaps could trust.
-    if (const DeviceResult loaded = engine->updateCfgAndCode(firmware); !loaded.ok()) {
-        return taskResult(event, loaded);
-    }
+    TESSOR_HAND_ON(engine->updateCfgAndCode(firmware));
     const uint32_t started = SystemInfo::getSystemTick();
-    if (const DeviceResult scanned = engine->scan(); !scanned.ok()) {
-        return taskResult(event, scanned);
-    }
+    TESSOR_HAND_ON(engine->scan());
     const uint32_t elapsed = SystemInfo::getSystemTick() - started;
     CPLOG(7, "Flash Scan elasped %d s %d ms", elapsed / 1000, elapsed % 1000);
     Sptr<usb::SectorBitmap> bitmap = engine->getSectorBitmap();
@@ -101,8 +99,8 @@ int TaskScanScan::startup(UsbDevice* device, Sptr<BaseEvent> event)
     (void)bitmap->update(device);  // judged in memory: nothing can fail
     (void)bitmap->write();         // a copy for diagnosis only
     device->setSectorBitmap(bitmap);
-    (void)engine->getTable().update4Scan(false);  // the scan goes on whatever the table reports
-    return 0;
+    engine->getTable().update4Scan(false);
+    return DeviceResult::success();
 }
 
 }  // namespace Tessor::schema

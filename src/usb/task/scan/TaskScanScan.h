@@ -2,6 +2,7 @@
 // bitmaps back), leaving the sector and block bitmaps on the device.
 #pragma once
 
+#include "schema/base/DeviceResult.h"
 #include "schema/task/BaseTask.h"
 
 namespace Tessor::schema {
@@ -12,6 +13,9 @@ public:
 
     [[nodiscard]] int startup(UsbDevice* device, Sptr<BaseEvent> event) override;
     int init() override;
+
+private:
+    static DeviceResult scanFlash(UsbDevice* device);
 };
 
 }  // namespace Tessor::schema

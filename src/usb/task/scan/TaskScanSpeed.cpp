@@ -1,6 +1,7 @@
 #include "usb/task/scan/TaskScanSpeed.h"
 
 #include <cstring>
+#include <optional>
 
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
@@ -39,41 +40,42 @@ int TaskScanSpeed::init()
 int TaskScanSpeed::startup(schema::UsbDevice* device, Sptr<schema::BaseEvent> event)
 {
     init();
+    return schema::taskResult(event, chooseSpeed(device));
+}
+
+schema::DeviceResult TaskScanSpeed::chooseSpeed(schema::UsbDevice* device)
+{
     Sptr<schema::ScanConfig> settings = device->getScanConfig();
     settings->setScanSpeed(speedCode(settings->getScanSpeed()));
     const schema::DiskInfo& disk = *device->getDiskInfo();
     if (disk.getSectorsPerPage() == 1 || (settings->getScanPriority() == 2 && disk.getPagesPerBlock() > 64)) {
         settings->setScanSpeed(NO_PROBE);
         CPLOG(7, "Select Speed = %d", NO_PROBE);
-        return 0;
+        return schema::DeviceResult::success();
     }
     if (settings->getScanSpeed() != AUTOMATIC) {
         CPLOG(7, "Select Speed = %d", settings->getScanSpeed());
-        return 0;
+        return schema::DeviceResult::success();
     }
     Sptr<ScanObjectSpeed> engine(new ScanObjectSpeed(device, "ScanObject4Speed", kProbeBlocks));
     settings->setScanSpeed(SLOWEST);
-    if (const schema::DeviceResult loaded = engine->updateCfgAndCode(CMD_EXTERNAL_AS_SCAN_CODE); !loaded.ok()) {
-        return schema::taskResult(event, loaded);
-    }
+    TESSOR_HAND_ON(engine->updateCfgAndCode(CMD_EXTERNAL_AS_SCAN_CODE));
     // A stop or an eject ends the step with its own code.
-    if (const schema::DeviceResult probed = engine->scan(); !probed.ok()) {
-        return schema::taskResult(event, probed);
-    }
-    if (engine->getFirstGoodSector() >= 0) {
+    TESSOR_HAND_ON(engine->scan());
+    if (const std::optional<int> sector = engine->getFirstGoodSector()) {
         for (const int speed : kTrials) {
-            if (trySpeed(device, engine, speed)) {
-                return 0;
+            if (trySpeed(device, engine, *sector, speed)) {
+                return schema::DeviceResult::success();
             }
         }
     }
     // Nothing to try on, or no trial passed: the slowest code stays.
     settings->setScanSpeed(SLOWEST);
     CPLOG(7, "Select Speed = %d", SLOWEST);
-    return 0;
+    return schema::DeviceResult::success();
 }
 
-bool TaskScanSpeed::trySpeed(schema::UsbDevice* device, const Sptr<ScanObjectSpeed>& engine, int speed)
+bool TaskScanSpeed::trySpeed(schema::UsbDevice* device, const Sptr<ScanObjectSpeed>& engine, int sector, int speed)
 {
     device->getScanConfig()->setScanSpeed(speed);
     // A trial the device did not take the speed for would pass at the speed before it.
@@ -83,7 +85,6 @@ bool TaskScanSpeed::trySpeed(schema::UsbDevice* device, const Sptr<ScanObjectSpe
     }
     const unsigned char* sample =
         reinterpret_cast<const unsigned char*>(SampleFactory::instance()->getSampleBuffer(kTrialSample, false));
-    const int sector = engine->getFirstGoodSector();
     // A failed erase only fails this trial.
     (void)device->eraseBlocks(sector / device->getDiskInfo()->getSectorsPerBlock(), 1);
     if (device->writeFlashSectors(0, sector, 1, sample) != 0) {

@@ -2,6 +2,7 @@
 // and for the automatic choice tries the codes on the first good sector.
 #pragma once
 
+#include "schema/base/DeviceResult.h"
 #include "schema/task/BaseTask.h"
 
 namespace Tessor::usb {
@@ -24,9 +25,12 @@ public:
     int init() override;
 
 private:
-    // Whether the sample reads back as written on the first good sector with
-    // the speed code, which stays the run's when it does.
-    [[nodiscard]] bool trySpeed(schema::UsbDevice* device, const Sptr<ScanObjectSpeed>& engine, int speed);
+    // The speed code chosen, from a probe when the choice is automatic.
+    static schema::DeviceResult chooseSpeed(schema::UsbDevice* device);
+    // Whether the sample reads back as written on the good sector `sector`
+    // with the speed code, which stays the run's when it does.
+    [[nodiscard]] static bool trySpeed(schema::UsbDevice* device, const Sptr<ScanObjectSpeed>& engine, int sector,
+                                       int speed);
 };
 
 }  // namespace Tessor::usb

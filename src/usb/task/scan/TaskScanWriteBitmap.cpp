@@ -32,13 +32,23 @@ bool TaskScanWriteBitmap::mostGroupsGood(int goodGroups, int planesPerGroup, int
 int TaskScanWriteBitmap::startup(UsbDevice* device, Sptr<BaseEvent> event)
 {
     init();
-    Sptr<usb::SectorBitmap> bitmap = device->getSectorBitmap();
-    Sptr<ScanConfig> settings = device->getScanConfig();
-    if (settings->getScanLevel() == 0) {
+    return taskResult(event, saveBitmap(device));
+}
+
+DeviceResult TaskScanWriteBitmap::saveBitmap(UsbDevice* device)
+{
+    if (device->getScanConfig()->getScanLevel() == 0) {
         (void)device->eraseChip();  // a level-0 scan keeps no bitmap; the erase is not checked
-    } else if (const DeviceResult saved = bitmap->save(device); !saved.ok()) {
-        return taskResult(event, saved);
+    } else {
+        TESSOR_HAND_ON(device->getSectorBitmap()->save(device));
     }
+    settleBlockMode(device);
+    return DeviceResult::success();
+}
+
+void TaskScanWriteBitmap::settleBlockMode(UsbDevice* device)
+{
+    Sptr<usb::SectorBitmap> bitmap = device->getSectorBitmap();
     Sptr<PlaneInfo> plane = device->getCurrentPlaneInfo();
     TESSOR_ASSERT(plane);
     Sptr<usb::BlockBitmap> blocks = bitmap->getBlockBitmap();
@@ -53,7 +63,7 @@ int TaskScanWriteBitmap::startup(UsbDevice* device, Sptr<BaseEvent> event)
     for (int i = 0; i < total / planes; ++i) {
         good += usb::BitRange::test(groups.data(), i) ? 0 : 1;
     }
-    const int priority = settings->getScanPriority();
+    const int priority = device->getScanConfig()->getScanPriority();
     const bool mostGood = mostGroupsGood(good, planes, total);
     const bool blockMode = mostGood ? priority == 0 || priority == 3 : priority == 3;
     device->getConfigInfo()->setBlockMode(blockMode);
@@ -61,7 +71,6 @@ int TaskScanWriteBitmap::startup(UsbDevice* device, Sptr<BaseEvent> event)
         // Fails only for a null record.
         (void)device->setCurrentPlaneInfo(Sptr<PlaneInfo>(new PlaneInfo(1, 1, 1)));
     }
-    return 0;
 }
 
 }  // namespace Tessor::schema

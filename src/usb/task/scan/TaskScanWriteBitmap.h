@@ -2,6 +2,7 @@
 // block mode the low-level format builds its block sets with.
 #pragma once
 
+#include "schema/base/DeviceResult.h"
 #include "schema/task/BaseTask.h"
 
 namespace Tessor::schema {
@@ -14,6 +15,10 @@ public:
     int init() override;
     // Whether enough multi-plane block groups are good for block mode.
     static bool mostGroupsGood(int goodGroups, int planesPerGroup, int blocks);
+
+private:
+    static DeviceResult saveBitmap(UsbDevice* device);
+    static void settleBlockMode(UsbDevice* device);
 };
 
 }  // namespace Tessor::schema
