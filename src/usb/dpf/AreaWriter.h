@@ -2,6 +2,8 @@
 // block list, so nothing lands in a block the area does not own.
 #pragma once
 
+#include "schema/base/DeviceResult.h"
+
 namespace Tessor::schema {
 class UsbDevice;
 }
@@ -15,9 +17,10 @@ public:
     AreaWriter(schema::UsbDevice* device, DpfCmd* area);
 
     // Writes `sectors` sectors from the current place on, in writes of at
-    // most `chunk` sectors that never cross a block; 0, or -1 (logged) when
-    // the area's blocks run out or the device refuses a write.
-    [[nodiscard]] int write(const unsigned char* data, int sectors, int chunk);
+    // most `chunk` sectors that never cross a block; fails with
+    // DeviceCode::DPF_DATA_WRITE_FAILED when the area's blocks run out or the
+    // device refuses a write.
+    schema::DeviceResult write(const unsigned char* data, int sectors, int chunk);
     // Goes to sector `sector` of the area's block `block`.
     void seek(int block, int sector);
     // Goes to the start of the next block unless already at a block start.

@@ -7,6 +7,7 @@
 #include "core/Sector.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/data/BaseAddress.h"
@@ -21,6 +22,8 @@
 
 namespace Tessor::usb {
 
+using schema::DeviceCode;
+using schema::DeviceResult;
 using schema::SystemInfo;
 
 using schema::BaseAddress;
@@ -64,7 +67,7 @@ DpfCfgTable::DpfCfgTable(schema::UsbDevice* device, const unsigned char* raw)
         CPLOG(4, "%s: no table sector or no photo-frame device to read back", getName());
         return;
     }
-    reverseSerialize(const_cast<unsigned char*>(raw));
+    (void)readBack(raw);  // the buffer shows whether it was a table
 }
 
 uint32_t DpfCfgTable::getDpfAddress(PHOTO_ADDRESS_T type)
@@ -195,76 +198,66 @@ schema::DeviceResult DpfCfgTable::finish(schema::UsbDevice* /*device*/)
     return schema::DeviceResult::success();
 }
 
-int DpfCfgTable::writeFlash(schema::UsbDevice* device)
+DeviceResult DpfCfgTable::writeArea(schema::UsbDevice* device)
 {
+    TESSOR_HAND_ON(blocksAllocated(device));
     Sptr<schema::BaseAddress> block = getAreaBlock(0);
-    if (!block) {
-        CPLOG(3, "Address has not allocated for DPF Config Table of device %s which need write to Flash",
-              device->getName());
-        return -1;
-    }
     m_dpfDevice = device->getDpfDevice();
-    if (!finish(device).ok()) {
-        return -1;
-    }
+    TESSOR_HAND_ON(finish(device));
     CPLOG(7, "Download DPF Config table %s to Flash at %s", getName(), block->logData());
     if (device->writeFlashSectors(block, 1, m_table) != 0) {
         CPLOG(3, "DPF Config Table of device %s write to FLASH failed", device->getName());
-        return -1;
+        return device->failed(DeviceCode::DPF_DATA_WRITE_FAILED, "writing the table");
     }
     SystemInfo::debugBuffer(m_table, SECTOR_BYTES, "DPF Config Table Raw Data");
     debug();
-    return 0;
+    return DeviceResult::success();
 }
 
-int DpfCfgTable::validateFlash(schema::UsbDevice* device)
+DeviceResult DpfCfgTable::checkArea(schema::UsbDevice* device)
 {
-    Sptr<schema::BaseAddress> block = getAreaBlock(0);
-    if (!block) {
-        CPLOG(3, "Address has not allocated for DPF Config Table of device %s which need write to Flash",
-              device->getName());
-        return -1;
-    }
-    const unsigned char* sector = device->readFlashSectors(block, 1);
+    TESSOR_HAND_ON(blocksAllocated(device));
+    const unsigned char* sector = device->readFlashSectors(getAreaBlock(0), 1);
     if (sector == nullptr) {
         CPLOG(3, "DPF Config Table of device %s read from FLASH failed", device->getName());
-        return -1;
+        return device->failed(DeviceCode::DPF_DATA_WRITE_FAILED, "reading the table back");
     }
     if (std::memcmp(sector, m_table, SECTOR_BYTES) != 0) {
         CPLOG(3, "DPF Config Table validate failed");
         SystemInfo::debugBuffer(sector, SECTOR_BYTES, "Read out Config Table");
-        return -1;
+        return DeviceResult::failure(DeviceCode::DPF_DATA_WRITE_FAILED,
+                                     "the table read back differs from the one written");
     }
     CPLOG(5, "DPF Config Table validate OK!");
-    return 0;
+    return DeviceResult::success();
 }
 
-int DpfCfgTable::reverseSerialize(void* data)
+bool DpfCfgTable::readBack(const unsigned char* sector)
 {
     CPLOG(7, "%s reverse serialization.....", getName());
     TESSOR_ASSERT(m_dpfDevice != nullptr && m_dpfDevice->getDpfConfig());
     PhotoInfoRecord record;
-    std::memcpy(&record, data, sizeof record);
+    std::memcpy(&record, sector, sizeof record);
     if (record.magic.get() != PhotoInfoRecord::MAGIC || record.bookMarkTextNumber != kBookMarkTextNumber) {
         CPLOG(3, "%s: the sector holds no photo-frame configuration table", getName());
-        return -1;
+        return false;
     }
     std::memset(m_table, 0, sizeof m_table);
-    std::memcpy(m_table, data, SECTOR_BYTES);
-    if (reversalSerializeEBooks(record) != 0 || reversalSerializePhotos(record) != 0) {
-        return -1;
+    std::memcpy(m_table, sector, SECTOR_BYTES);
+    if (!reversalSerializeEBooks(record) || !reversalSerializePhotos(record)) {
+        return false;
     }
     CPLOG(7, "reverse serialization finished");
-    return 0;
+    return true;
 }
 
-int DpfCfgTable::reversalSerializeEBooks(const PhotoInfoRecord& record)
+bool DpfCfgTable::reversalSerializeEBooks(const PhotoInfoRecord& record)
 {
     const schema::DiskInfo& disk = *m_device->getDiskInfo();
     const uint32_t at = record.textAddress.get();
     if (!onDevice(at, 1)) {
         CPLOG(3, "EBook Directory at sector %u lies past the device", at);
-        return -1;
+        return false;
     }
     setArea(schema::ADDRESS_BOOK_DIRECTORY, blocksCovering(at, 1));
     constexpr int kEntrySectors = DpfCmdEbookDirectory::INDEX_OFFSET / SECTOR_BYTES;
@@ -275,12 +268,12 @@ int DpfCfgTable::reversalSerializeEBooks(const PhotoInfoRecord& record)
     if (sectors < kEntrySectors) {
         CPLOG(3, "EBook Directory at sector %u leaves %d sectors of its block for %d sectors of entries", at,
               sectors, kEntrySectors);
-        return -1;
+        return false;
     }
     const unsigned char* read = m_device->readFlashSectors(sectorAt(at), sectors);
     if (read == nullptr) {
         CPLOG(3, "read EBook Directory failed");
-        return -1;
+        return false;
     }
     const std::vector<unsigned char> directory(read, read + static_cast<size_t>(sectors) * SECTOR_BYTES);
 
@@ -293,7 +286,7 @@ int DpfCfgTable::reversalSerializeEBooks(const PhotoInfoRecord& record)
         const int block = chipStart + index[i].get();
         if (!onDevice(int64_t(block) * disk.getSectorsPerBlock(), 1)) {
             CPLOG(3, "EBook block %d lies past the device", block);
-            return -1;
+            return false;
         }
         blocks.push_back(block);
     }
@@ -308,7 +301,7 @@ int DpfCfgTable::reversalSerializeEBooks(const PhotoInfoRecord& record)
         const std::string title(entry.title, std::find(entry.title, entry.title + EbookEntryRecord::TITLE_SIZE, '\xFF'));
         if (!namesOneFile(title)) {
             CPLOG(3, "EBook %d : its title names no file of the book folder", k);
-            return -1;
+            return false;
         }
         const int64_t size = entry.size.get();
         const std::optional<std::vector<unsigned char>> book =
@@ -316,30 +309,30 @@ int DpfCfgTable::reversalSerializeEBooks(const PhotoInfoRecord& record)
                      static_cast<int>(ceilDivide(size, SECTOR_BYTES)));
         if (!book) {
             CPLOG(3, "read EBook %d : %s failed", k, title.c_str());
-            return -1;
+            return false;
         }
         const std::string path = DpfConfig::pathIn(config->getHome4EBook(), title + ".txt");
         if (!saveFile(path, *book, static_cast<int>(size))) {
             CPLOG(3, "Write EBook %d : %s failed", k, title.c_str());
-            return -1;
+            return false;
         }
         config->addBook(path);
     }
-    return 0;
+    return true;
 }
 
-int DpfCfgTable::reversalSerializePhotos(const PhotoInfoRecord& record)
+bool DpfCfgTable::reversalSerializePhotos(const PhotoInfoRecord& record)
 {
     const uint32_t stateAt = record.mapStateAddress.get();
     const int mapSectors = ceilDivide(4 * record.maxImage.get(), SECTOR_BYTES);
     if (mapSectors > kMaxPhotoMapSectors) {
         CPLOG(3, "too many photos which stored are out of range : %d", record.maxImage.get());
-        return -1;
+        return false;
     }
     const uint32_t mapAt = record.mapAddress.get();
     if (!onDevice(stateAt, 1) || !onDevice(mapAt, mapSectors)) {
         CPLOG(3, "Photo state at sector %u or address table at sector %u lies past the device", stateAt, mapAt);
-        return -1;
+        return false;
     }
     setArea(schema::ADDRESS_PHOTO_STATE, blocksCovering(stateAt, 1));
     setArea(schema::ADDRESS_PHOTO_MAP, blocksCovering(mapAt, mapSectors));
@@ -348,14 +341,14 @@ int DpfCfgTable::reversalSerializePhotos(const PhotoInfoRecord& record)
         const unsigned char* read = m_device->readFlashSectors(sectorAt(mapAt), mapSectors);
         if (read == nullptr) {
             CPLOG(3, "read Photo Address Table failed");
-            return -1;
+            return false;
         }
         const Be32* entries = reinterpret_cast<const Be32*>(read);
         for (int j = 0; j < mapSectors * SECTOR_BYTES / 4 && entries[j].get() != 0 && entries[j].get() != kUnusedEntry;
              ++j) {
             if (!onDevice(entries[j].get(), kPhotoSectors)) {
                 CPLOG(3, "Photo %d at sector %u lies past the device", j, entries[j].get());
-                return -1;
+                return false;
             }
             slots.push_back(entries[j].get());
         }
@@ -382,17 +375,17 @@ int DpfCfgTable::reversalSerializePhotos(const PhotoInfoRecord& record)
             j < static_cast<int>(slots.size()) ? m_device->readFlashSectors(sectorAt(slots[j]), kPhotoSectors) : nullptr;
         if (read == nullptr) {
             CPLOG(3, "read Photo %d failed", j);
-            return -1;
+            return false;
         }
         const std::vector<unsigned char> photo(read, read + kPhotoSectors * SECTOR_BYTES);
         const std::string path = DpfConfig::pathIn(config->getHome4Photo(), "Photo_" + std::to_string(j) + ".img");
         if (!saveFile(path, photo, static_cast<int>(photo.size()))) {
             CPLOG(3, "Write Photo %d (%s) failed", j, path.c_str());
-            return -1;
+            return false;
         }
         config->addPhoto(path);
     }
-    return 0;
+    return true;
 }
 
 Sptr<BaseAddress> DpfCfgTable::sectorAt(uint32_t sector) const

@@ -25,22 +25,22 @@ public:
     {
     }
     // Reads the device's frame back from the table sector `raw` at once
-    // (see reverseSerialize); the buffer holds the sector when it held a
-    // table.
+    // (see readBack); the buffer holds the sector when it held a table.
     DpfCfgTable(schema::UsbDevice* device, const unsigned char* raw);
     ~DpfCfgTable() override = default;
 
     void debug() override;
     int serialize(void* buffer) override;
     schema::DeviceResult finish(schema::UsbDevice* device) override;
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
+    // Finishes the table and writes its sector.
+    schema::DeviceResult writeArea(schema::UsbDevice* device) override;
     // Reads the table's sector back and compares it with the one built.
-    [[nodiscard]] int validateFlash(schema::UsbDevice* device) override;
-    // Reads a device's frame back from its table sector `data`: the
+    schema::DeviceResult checkArea(schema::UsbDevice* device) override;
+    // Reads a device's frame back from its table sector `sector`: the
     // addresses of the photo and e-book areas, and the books and photos
     // saved as files in the configuration's folders, which then list just
-    // them. 0, or -1 (logged) for no table or a failed read or write.
-    int reverseSerialize(void* data) override;
+    // them. False (logged) for no table or a failed read or write.
+    [[nodiscard]] bool readBack(const unsigned char* sector);
 
     const unsigned char* getCfgTableBuffer() const { return m_table; }
 
@@ -50,8 +50,8 @@ private:
     void serializeSdk(PhotoInfoRecord* record);
     // The linear sector of the area's first block.
     uint32_t getDpfAddress(schema::PHOTO_ADDRESS_T type);
-    [[nodiscard]] int reversalSerializeEBooks(const PhotoInfoRecord& record);
-    [[nodiscard]] int reversalSerializePhotos(const PhotoInfoRecord& record);
+    [[nodiscard]] bool reversalSerializeEBooks(const PhotoInfoRecord& record);
+    [[nodiscard]] bool reversalSerializePhotos(const PhotoInfoRecord& record);
     Sptr<schema::BaseAddress> sectorAt(uint32_t sector) const;
     // The blocks (over the disk) that `sectors` sectors from `sector` touch;
     // at least one.

@@ -1,6 +1,7 @@
 #include "usb/dpf/DpfCmd.h"
 
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/device/UsbDevice.h"
@@ -10,6 +11,7 @@
 namespace Tessor::usb {
 
 using schema::BaseAddress;
+using schema::DeviceResult;
 
 DpfCmd::DpfCmd(schema::UsbDevice* device, const std::string& name, schema::PHOTO_ADDRESS_T type)
     : BaseCmdData(device, name), m_type(type)
@@ -52,19 +54,24 @@ int DpfCmd::getAreaBlocks()
     return area ? area->getCount() : 0;
 }
 
-int DpfCmd::writeFlash(schema::UsbDevice* device)
+DeviceResult DpfCmd::blocksAllocated(schema::UsbDevice* device)
 {
-    Sptr<BaseAddress> block = getAreaBlock(0);
-    if (!block) {
+    if (!getAreaBlock(0)) {
         CPLOG(3, "Address has not allocated for %s of device %s which need write to Flash", getName(),
               device->getName());
-        return -1;
+        return DeviceResult::failure(schema::DeviceCode::DPF_DATA_WRITE_FAILED, "no blocks are allocated for it");
     }
-    CPLOG(7, "Download DPF Data %s to Flash at %s", getName(), block->logData());
+    return DeviceResult::success();
+}
+
+DeviceResult DpfCmd::writeArea(schema::UsbDevice* device)
+{
+    TESSOR_HAND_ON(blocksAllocated(device));
+    CPLOG(7, "Download DPF Data %s to Flash at %s", getName(), getAreaBlock(0)->logData());
     const int sectors = getSectorLength();
     const unsigned char* buffer = getCmdBuffer();
     if (sectors <= 0 || buffer == nullptr) {
-        return 0;
+        return DeviceResult::success();
     }
     AreaWriter writer(device, this);
     return writer.write(buffer, sectors, sectors);

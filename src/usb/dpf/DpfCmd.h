@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "schema/base/DeviceResult.h"
 #include "schema/data/BaseCmdData.h"
 #include "schema/dpf/PhotoAddress.h"
 
@@ -23,9 +24,16 @@ public:
     DpfCmd(schema::UsbDevice* device, const unsigned char* raw, schema::PHOTO_ADDRESS_T type);
     ~DpfCmd() override = default;
 
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
-    [[nodiscard]] int validateFlash(schema::UsbDevice* /*device*/) override { return 0; }
+    // The record's write and check: writeArea's and checkArea's codes negated.
+    [[nodiscard]] int writeFlash(schema::UsbDevice* device) final { return writeArea(device).negated(); }
+    [[nodiscard]] int validateFlash(schema::UsbDevice* device) final { return checkArea(device).negated(); }
     int myInit() override;
+
+    // Writes the area: here the command buffer at its start. Fails with
+    // DeviceCode::DPF_DATA_WRITE_FAILED, the cause naming what was refused.
+    virtual schema::DeviceResult writeArea(schema::UsbDevice* device);
+    // Compares what the area holds with what was written; here nothing.
+    virtual schema::DeviceResult checkArea(schema::UsbDevice* /*device*/) { return schema::DeviceResult::success(); }
 
     // The sectors of the command buffer to write, and the buffer.
     virtual int getSectorLength() { return 0; }
@@ -40,6 +48,9 @@ public:
     int getAreaBlocks();
 
 protected:
+    // A failure (logged) when the area has no blocks to write to.
+    schema::DeviceResult blocksAllocated(schema::UsbDevice* device);
+
     schema::DpfDevice* m_dpfDevice = nullptr;
 
 private:

@@ -41,7 +41,7 @@ std::string DpfCmdEbookDirectory::titleOf(const std::string& path)
     return title.substr(0, length);
 }
 
-int DpfCmdEbookDirectory::setEbookAddress(int sectorsPerBlock)
+bool DpfCmdEbookDirectory::setEbookAddress(int sectorsPerBlock)
 {
     Sptr<DpfCmd> books = m_dpfDevice->getDpfCmd(schema::ADDRESS_BOOKS);
     const int blocks = books->getAreaBlocks();
@@ -51,7 +51,7 @@ int DpfCmdEbookDirectory::setEbookAddress(int sectorsPerBlock)
     m_indexSectors = s % SECTOR_BYTES == 0 ? s : s + 1;
     if (m_indexSectors > MAX_INDEX_SECTORS) {
         CPLOG(7, "Sectors %d is more than 20 which used to stored block index", m_indexSectors);
-        return -1;
+        return false;
     }
     m_table.resize(static_cast<size_t>(getSectorLength()) * SECTOR_BYTES, 0xFF);
     for (int i = 0; i < blocks; ++i) {
@@ -60,18 +60,22 @@ int DpfCmdEbookDirectory::setEbookAddress(int sectorsPerBlock)
         reinterpret_cast<Be16*>(m_table.data() + INDEX_OFFSET)[i].set(static_cast<uint16_t>(block));
         CPLOG(7, "Ebook BlcokAddress Number %d  BlockN0 %d", i, block);
     }
-    return 0;
+    return true;
 }
 
 schema::DeviceResult DpfCmdEbookDirectory::finish(schema::UsbDevice* device)
 {
-    const int perBlock = sectorsPerAreaBlock(device);
+    m_laidOut = layOut(sectorsPerAreaBlock(device));
+    return m_laidOut;
+}
+
+schema::DeviceResult DpfCmdEbookDirectory::layOut(int perBlock)
+{
     m_table.assign(INDEX_OFFSET, 0xFF);
-    m_refused = true;
     const auto refused = [](const std::string& why) {
         return schema::DeviceResult::failure(schema::DeviceCode::DPF_DATA_WRITE_FAILED, "the e-book directory: " + why);
     };
-    if (setEbookAddress(perBlock) != 0) {
+    if (!setEbookAddress(perBlock)) {
         return refused("the e-books need more block-index sectors than the directory holds");
     }
     Sptr<schema::DpfDataGroup> group = m_dpfDevice->getDataGroup(schema::ADDRESS_BOOKS);
@@ -100,17 +104,16 @@ schema::DeviceResult DpfCmdEbookDirectory::finish(schema::UsbDevice* device)
         }
     }
     entries[books].number = static_cast<uint8_t>(books + 1);
-    m_refused = false;
     return schema::DeviceResult::success();
 }
 
-int DpfCmdEbookDirectory::writeFlash(schema::UsbDevice* device)
+schema::DeviceResult DpfCmdEbookDirectory::writeArea(schema::UsbDevice* device)
 {
-    if (m_refused) {
+    if (!m_laidOut.ok()) {
         CPLOG(3, "EBook directory of device %s was refused and is not written", device->getName());
-        return -1;
+        return m_laidOut;
     }
-    return DpfCmd::writeFlash(device);
+    return DpfCmd::writeArea(device);
 }
 
 }  // namespace Tessor::usb

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/Sector.h"
+#include "schema/base/DeviceCode.h"
+#include "schema/base/DeviceResult.h"
 #include "usb/dpf/DpfCmd.h"
 #include "usb/dpf/EbookEntryRecord.h"
 
@@ -29,7 +31,7 @@ public:
 
     schema::DeviceResult finish(schema::UsbDevice* device) override;
     // A directory that finish refused is not written: the write fails.
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
+    schema::DeviceResult writeArea(schema::UsbDevice* device) override;
     int getSectorLength() override { return m_indexSectors + INDEX_OFFSET / SECTOR_BYTES; }
     const unsigned char* getCmdBuffer() override { return m_table.data(); }
 
@@ -38,10 +40,17 @@ public:
     static std::string titleOf(const std::string& path);
 
 private:
-    [[nodiscard]] int setEbookAddress(int sectorsPerBlock);
+    // Lists the flash block of every block of the e-book area; false when
+    // the list needs more sectors than the directory holds.
+    [[nodiscard]] bool setEbookAddress(int sectorsPerBlock);
+
+    // Lays the directory out for finish.
+    schema::DeviceResult layOut(int sectorsPerBlock);
 
     int m_indexSectors = 0;
-    bool m_refused = true;
+    // What finish gave: a directory not laid out is not written.
+    schema::DeviceResult m_laidOut = schema::DeviceResult::failure(schema::DeviceCode::DPF_DATA_WRITE_FAILED,
+                                                                   "the e-book directory was not laid out");
     std::vector<unsigned char> m_table;
 };
 

@@ -22,16 +22,18 @@ public:
     }
     ~DpfCmdItem() override = default;
 
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
+    schema::DeviceResult writeArea(schema::UsbDevice* device) override;
 
     void setDataGroup(const Sptr<schema::DpfDataGroup>& group) { m_group = group; }
     Sptr<schema::DpfDataGroup> getDataGroup() const { return m_group; }
 
 private:
-    [[nodiscard]] int writePhotos(AreaWriter& writer);
-    [[nodiscard]] int writeBooks(AreaWriter& writer);
-    [[nodiscard]] int writeFiles(AreaWriter& writer);
+    schema::DeviceResult writePhotos(AreaWriter& writer);
+    schema::DeviceResult writeBooks(AreaWriter& writer);
+    schema::DeviceResult writeFiles(AreaWriter& writer);
     int fileCount() const;
+    // A failure (logged) when `file` holds no data to write.
+    static schema::DeviceResult hasData(const schema::DpfDataFile& file);
 
     Sptr<schema::DpfDataGroup> m_group;
 };

@@ -188,26 +188,20 @@ DeviceResult DpfDevice::allocateAddress()
     TESSOR_ASSERT(bitmap);
     m_goodBlocks = bitmap->getValideBlocks();
     m_flashBlocks = bitmap->getBlockLen();
-    if (DeviceResult allocated = allocate(ADDRESS_CFG_TABLE, 1, *bitmap); !allocated.ok()) {
-        return allocated;
-    }
+    TESSOR_HAND_ON(allocate(ADDRESS_CFG_TABLE, 1, *bitmap));
     for (int type = ADDRESS_MENU_FIRST; type <= ADDRESS_MENU_LAST; ++type) {
         Sptr<DpfDataGroup> group = getDataGroup(static_cast<PHOTO_ADDRESS_T>(type));
         TESSOR_ASSERT(group);
         // Sized by the files as they are, which may exceed what was declared.
         const int blocks = blocksFor(group->getStoredSectors());
         m_menuBlocks += blocks;
-        if (DeviceResult allocated = allocate(static_cast<PHOTO_ADDRESS_T>(type), blocks, *bitmap); !allocated.ok()) {
-            return allocated;
-        }
+        TESSOR_HAND_ON(allocate(static_cast<PHOTO_ADDRESS_T>(type), blocks, *bitmap));
     }
     const std::pair<PHOTO_ADDRESS_T, int> areas[] = {{ADDRESS_PHOTOS, m_photoBlocks},   {ADDRESS_PHOTO_STATE, 1},
                                                      {ADDRESS_PHOTO_MAP, m_photoMapBlocks}, {ADDRESS_BOOKS, m_bookBlocks},
                                                      {ADDRESS_BOOK_DIRECTORY, 1},          {ADDRESS_MOVIES, movieBlocks}};
     for (const auto& [type, blocks] : areas) {
-        if (DeviceResult allocated = allocate(type, blocks, *bitmap); !allocated.ok()) {
-            return allocated;
-        }
+        TESSOR_HAND_ON(allocate(type, blocks, *bitmap));
     }
     CPLOG(7, "%d blocks for Menu; %d blocks for Photo; %d blocks for Ebook; %d blocks for Movie", m_menuBlocks,
           m_photoBlocks, m_bookBlocks, movieBlocks);
@@ -241,15 +235,14 @@ std::string DpfDevice::describeAllocation() const
            " the flash has, " + std::to_string(m_goodBlocks) + " of them good";
 }
 
-int DpfDevice::parsePhotoCfg(const std::vector<unsigned char>& sector)
+bool DpfDevice::parsePhotoCfg(const std::vector<unsigned char>& sector)
 {
     if (sector.size() < SECTOR_BYTES) {
         CPLOG(3, "A photo-frame configuration table is a sector of %d bytes, not %d", SECTOR_BYTES,
               static_cast<int>(sector.size()));
-        return -1;
+        return false;
     }
-    std::vector<unsigned char> table(sector.begin(), sector.begin() + SECTOR_BYTES);
-    return m_cfgTable->reverseSerialize(table.data());
+    return m_cfgTable->readBack(sector.data());
 }
 
 DeviceResult DpfDevice::finish(UsbDevice* device)
@@ -271,16 +264,16 @@ DeviceResult DpfDevice::finish(UsbDevice* device)
     return result;
 }
 
-int DpfDevice::writeFlash(UsbDevice* device)
+DeviceResult DpfDevice::writeAreas(UsbDevice* device)
 {
     for (const Sptr<DpfCmd>& writer : m_writers) {
         CPLOG(7, "%s %s write to flash.....", device->getName(), writer->getName());
-        if (writer->writeFlash(device) != 0) {
+        if (DeviceResult written = writer->writeArea(device); !written.ok()) {
             CPLOG(3, "%s %s write to flash Failed", device->getName(), writer->getName());
-            return -1;
+            return written.within("area " + std::to_string(writer->getType()) + " (" + writer->getName() + ")");
         }
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 int DpfDevice::validateFlash(UsbDevice* /*device*/)

@@ -38,8 +38,8 @@ public:
     // Finishes the table and every writer; one that cannot be laid out fails
     // with DeviceCode::DPF_DATA_WRITE_FAILED, as its write will.
     DeviceResult finish(UsbDevice* device) override;
-    // Writes every area in order; -1 at the first that fails.
-    [[nodiscard]] int writeFlash(UsbDevice* device) override;
+    // The record's write: writeAreas's code negated.
+    [[nodiscard]] int writeFlash(UsbDevice* device) override { return writeAreas(device).negated(); }
     [[nodiscard]] int validateFlash(UsbDevice* device) override;
     int myInit() override { return 0; }
 
@@ -65,9 +65,12 @@ public:
     // a report: "the photo-frame areas take 807 blocks (menus 31, photos 512
     // for 2048 photos, ...) of the 1024 the flash has, 1022 of them good".
     std::string describeAllocation() const;
+    // Writes every area in order; fails with DeviceCode::DPF_DATA_WRITE_FAILED
+    // at the first that fails, naming the area.
+    DeviceResult writeAreas(UsbDevice* device);
     // Reads the device's frame back from its configuration table sector
-    // (see DpfCfgTable::reverseSerialize); -1 for less than a sector.
-    [[nodiscard]] int parsePhotoCfg(const std::vector<unsigned char>& sector);
+    // (see DpfCfgTable::readBack); false for less than a sector.
+    [[nodiscard]] bool parsePhotoCfg(const std::vector<unsigned char>& sector);
     int reset() { return 0; }
 
 private:

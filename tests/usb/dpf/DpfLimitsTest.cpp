@@ -51,19 +51,22 @@ TEST(DpfLimits, EachFailsItsDeviceWhileTheOtherIsBuilt)
              c.setMaxImagesCount(4);
              c.setHome4Photo(folder("photos5", ".img", 5, 32768));
          },
-         0x8041, "5 photos are more than the 4 a photo frame holds"},
+         0x8041, "5 photos are more than the 4 a photo frame holds", 0,
+         "writing the photo-frame areas: area 30 (Photos): 5 photos are more than the 4 a photo frame holds"},
         {"64 books",
          [](DpfConfig& c) {
              c.setMaxImagesCount(64);
              c.setHome4EBook(folder("books64", ".txt", 64, 700));
          },
-         0x8041, "64 books are more than the 63 a photo frame holds"},
+         0x8041, "64 books are more than the 63 a photo frame holds", 0,
+         "writing the photo-frame areas: area 33 (Books): 64 books are more than the 63 a photo frame holds"},
         {"a photo over 64 sectors",
          [](DpfConfig& c) {
              c.setMaxImagesCount(64);
              c.setHome4Photo(folder("bigphoto", ".img", 1, 40000));
          },
-         0x8041, "of 80 sectors does not fit a photo slot of 64 sectors"},
+         0x8041, "of 80 sectors does not fit a photo slot of 64 sectors", 0,
+         "area 30 (Photos): photo limits\\bigphoto\\00.img of 80 sectors does not fit a photo slot of 64 sectors"},
         // Room for 2048 photos and the books leaves no block for the disk:
         // told first, area by area against the flash's good blocks, so the
         // operator does not look for bad blocks.

@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dpf->setDpfConfig(reader);
     // A table refused is an answer too; the lists of one read whole name
     // files of their folders.
-    if (dpf->parsePhotoCfg(table) == 0) {
+    if (dpf->parsePhotoCfg(table)) {
         const Sptr<DpfConfig> read = dpf->getDpfConfig();
         for (const std::string& book : read->getBooks()) {
             expectInside(books, book);

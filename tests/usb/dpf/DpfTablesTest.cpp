@@ -86,7 +86,7 @@ protected:
     // The table sector of a frame built and written, read from the flash.
     Bytes writtenTable(DpfDevice* dpf)
     {
-        EXPECT_EQ(0, dpf->writeFlash(device));
+        EXPECT_TRUE(dpf->writeAreas(device).ok());
         const unsigned char* read =
             device->readFlashSectors(dpf->getDpfAddress(Tessor::schema::ADDRESS_CFG_TABLE), 1);
         return read == nullptr ? Bytes() : Bytes(read, read + 512);
@@ -191,7 +191,9 @@ TEST_F(DpfTables, NothingIsFinishedOrWrittenBeforeTheAreasAreAllocated)
 {
     DpfDevice* dpf = device->getDpfDevice();
     EXPECT_TRUE(dpf->finish(device).ok());
-    EXPECT_EQ(-1, dpf->writeFlash(device));
+    const Tessor::schema::DeviceResult written = dpf->writeAreas(device);
+    EXPECT_EQ(0x8041, written.code());
+    EXPECT_EQ("area 0 (DefaultDpfCfgTable): no blocks are allocated for it", written.cause());
 }
 
 // The frame read back from its table sector, as read from the flash, by a
@@ -225,23 +227,23 @@ TEST_F(DpfTables, ReadBackFromTheTableGivesTheContentAndAreasWritten)
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
 
-    const std::vector<std::pair<const char*, std::function<int(const Bytes&)>>> readers = {
+    const std::vector<std::pair<const char*, std::function<bool(const Bytes&)>>> readers = {
         {"device content", [&](const Bytes& bytes) { return dpf->parsePhotoCfg(bytes); }},
         {"table read-back form",
          [&](const Bytes& bytes) {
              const Bytes whole = bytes.size() < 512 ? Bytes() : bytes;
              Tessor::usb::DpfCfgTable back(device, whole.empty() ? nullptr : whole.data());
              const unsigned char* kept = back.getCfgTableBuffer();
-             return Bytes(kept, kept + 512) == sector ? 0 : -1;
+             return Bytes(kept, kept + 512) == sector;
          }},
     };
     for (const auto& [form, readBack] : readers) {
         SCOPED_TRACE(form);
         const fs::path out = readInto(dpf);
         for (const Bytes& bad : {Bytes(), Bytes(sector.begin(), sector.end() - 1), Bytes(512, 0)}) {
-            EXPECT_EQ(-1, readBack(bad)) << bad.size();
+            EXPECT_FALSE(readBack(bad)) << bad.size();
         }
-        ASSERT_EQ(0, readBack(sector));
+        ASSERT_TRUE(readBack(sector));
 
         for (PHOTO_ADDRESS_T type : areas) {
             EXPECT_EQ(written[type], blocksOf(type)) << "area " << type;
@@ -284,10 +286,10 @@ TEST_F(DpfTables, BookDirectoryWithoutRoomForItsEntriesIsRefused)
         }
         const fs::path out = readInto(dpf);
         if (left < 4) {
-            EXPECT_EQ(-1, dpf->parsePhotoCfg(table));
+            EXPECT_FALSE(dpf->parsePhotoCfg(table));
             EXPECT_TRUE(fs::is_empty(out / "books") && fs::is_empty(out / "photos"));
         } else {
-            EXPECT_EQ(0, dpf->parsePhotoCfg(table));
+            EXPECT_TRUE(dpf->parsePhotoCfg(table));
             EXPECT_TRUE(dpf->getDpfConfig()->getBooks().empty());
         }
         fs::remove_all(out);
@@ -312,7 +314,7 @@ TEST_F(DpfAreaWriter, WritesOnlyTheBlocksOfItsArea)
     area.setAddress(blocks);
     const Bytes data = contentOf("area", 64 * 512);
     Tessor::usb::AreaWriter writer(device, &area);
-    ASSERT_EQ(0, writer.write(data.data(), 64, 64));
+    ASSERT_TRUE(writer.write(data.data(), 64, 64).ok());
     auto sectors = [&](int block) {
         const unsigned char* read = device->readFlashSectors(0, block * 32, 32);
         return read == nullptr ? Bytes() : Bytes(read, read + 32 * 512);
@@ -357,7 +359,7 @@ TEST_F(DpfDeviceForms, RawBufferWritersAreEmptyWritersOfTheirArea)
         EXPECT_EQ(c.type, c.writer->getType());
         EXPECT_EQ(c.sectors, c.writer->getSectorLength());
         EXPECT_EQ(0, c.writer->getAreaBlocks());
-        EXPECT_EQ(-1, c.writer->writeFlash(device));
+        EXPECT_EQ(0x8041, c.writer->writeArea(device).code());
     }
 
     DpfDevice* dpf = device->getDpfDevice();

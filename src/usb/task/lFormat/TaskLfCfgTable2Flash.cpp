@@ -61,6 +61,18 @@ void addBlocks(std::vector<Sptr<BaseAddress>>& out, std::set<Block>& seen, const
     }
 }
 
+DeviceResult writePhotoFrameAreas(UsbDevice* device)
+{
+    DpfDevice* dpf = device->getDpfDevice();
+    const DeviceResult written = dpf != nullptr ? dpf->writeAreas(device)
+                                                : DeviceResult::failure(DeviceCode::DPF_DATA_WRITE_FAILED,
+                                                                        "the device has no photo-frame content");
+    if (!written.ok()) {
+        CPLOG(3, "Finish Write DPF Data To Flash Faild");
+    }
+    return written.within("writing the photo-frame areas");
+}
+
 }  // namespace
 
 TaskLfCfgTable2Flash::TaskLfCfgTable2Flash(TASK_TYPE_T type, const std::string& name) : BaseTask(type, name)
@@ -344,9 +356,8 @@ DeviceResult TaskLfCfgTable2Flash::writePass(UsbDevice* device, usb::ScanObject&
             return device->failed(DeviceCode::DPF_CODE_WRITE_FAILED, "writing the photo-frame code" + copy);
         }
         // The photo-frame areas are one per device, not per copy: programmed once.
-        if (i == 0 && (device->getDpfDevice() == nullptr || device->getDpfDevice()->writeFlash(device) != 0)) {
-            CPLOG(3, "Finish Write DPF Data To Flash Faild");
-            return device->failed(DeviceCode::DPF_DATA_WRITE_FAILED, "writing the photo-frame areas");
+        if (i == 0) {
+            TESSOR_HAND_ON(writePhotoFrameAreas(device));
         }
     }
     const bool singlePlane = PlaneLayout::isSinglePlane(device);
