@@ -233,8 +233,8 @@ bool writeDeviceTable(const std::string& folder, const std::vector<TableLun>& lu
     std::fill(code.wPageTblBlkAddr, code.wPageTblBlkAddr + usb::CodeCtrl::kPageTblBlocks, 0xFFFF);
     table->setAddress(Sptr<BaseAddress>(new BaseAddress(device.get(), kTableBlock, kTablePage, 0)));
     table->getBuildInfo()->setAddress(Sptr<BaseAddress>(new BaseAddress(device.get(), kTableBlock, kBuildPage, 0)));
-    if (table->getBuildInfo()->writeFlash(device.get()) != 0 || table->writeFlash(device.get()) != 0 ||
-        table->validateFlash(device.get()) != 0) {
+    if (!table->getBuildInfo()->writeFlash(device.get()).ok() || !table->writeFlash(device.get()).ok() ||
+        !table->validateFlash(device.get()).ok()) {
         return fail(error, "the table could not be written to the flash of " + printableText(folder));
     }
     // A run takes a disk only when the code pages its table lists hold code:

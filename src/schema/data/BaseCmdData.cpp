@@ -41,30 +41,21 @@ int BaseCmdData::init()
     return 0;
 }
 
-int BaseCmdData::validateFlash(UsbDevice* /*device*/) { return 0; }
+DeviceResult BaseCmdData::validateFlash(UsbDevice* /*device*/) { return DeviceResult::success(); }
 
-int BaseCmdData::writeFlash()
-{
-    if (m_device == nullptr) {
-        CPLOG(4, "not device is defined when write data of %s, data write failed", getName());
-        return -1;
-    }
-    return writeFlash(m_device);
-}
-
-int BaseCmdData::write(const std::string& file)
+bool BaseCmdData::write(const std::string& file)
 {
     int written = usbWriteFile(file.c_str(), getBuffer(), m_length, 0);
     if (written != m_length) {
         CPLOG(3, "write scan sample file '%s' failed : ", file.c_str());
-        return -1;
+        return false;
     }
     CPLOG(7, "sample file with length of %d has been wroten", m_length);
-    return 0;
+    return true;
 }
 
 // Dumps go beside the run's log, never into the working folder.
-int BaseCmdData::write() { return write(UsbConfiguration::instance()->getOutputPath(m_fileName)); }
+bool BaseCmdData::write() { return write(UsbConfiguration::instance()->getOutputPath(m_fileName)); }
 
 void BaseCmdData::setAsGood()
 {

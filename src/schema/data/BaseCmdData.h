@@ -24,11 +24,17 @@ public:
 
     int init() override;
 
-    [[nodiscard]] virtual int validateFlash(UsbDevice* device);
-    [[nodiscard]] virtual int writeFlash(UsbDevice* device) = 0;
-    [[nodiscard]] int writeFlash();
-    [[nodiscard]] int write(const std::string& file);
-    [[nodiscard]] virtual int write();
+    // Reads the record back from the flash and compares it with what was
+    // written; here nothing is written, so nothing is checked.
+    virtual DeviceResult validateFlash(UsbDevice* device);
+    // Writes the record to the device. A failure has the record's code and a
+    // cause naming what it wrote where, then what the device answered.
+    virtual DeviceResult writeFlash(UsbDevice* device) = 0;
+    // A copy of the buffer in `file`, for diagnosis; false when the file
+    // was not written whole.
+    [[nodiscard]] bool write(const std::string& file);
+    // The same copy beside the run's log.
+    [[nodiscard]] bool write();
     virtual void setAsGood();
     virtual void setAsBad();
     virtual int myInit() = 0;

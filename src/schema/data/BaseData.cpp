@@ -38,7 +38,7 @@ int BaseData::serialize(void* /*out*/) { return 0; }
 
 int BaseData::reverseSerialize(void* /*in*/) { return 0; }
 
-int BaseData::update(UsbDevice* /*device*/) { return 0; }
+DeviceResult BaseData::update(UsbDevice* /*device*/) { return DeviceResult::success(); }
 
 DeviceResult BaseData::finish(UsbDevice* /*device*/) { return DeviceResult::success(); }
 

@@ -42,7 +42,9 @@ public:
 
     virtual int serialize(void* out);
     virtual int reverseSerialize(void* in);
-    [[nodiscard]] virtual int update(UsbDevice* device);
+    // Brings the record up to date from the device; a failure has the
+    // record's code and why it could not be.
+    virtual DeviceResult update(UsbDevice* device);
     // Fills the object for the device from the run settings.
     virtual DeviceResult finish(UsbDevice* device);
     virtual void addData(Sptr<BaseData> child);

@@ -43,6 +43,10 @@ DeviceResult UsbDevice::failed(int code, const std::string& step) const
                                                (stop == DeviceCode::EJECT_FAILED ? "the operator ejected the device"
                                                                                  : "the operator stopped the run"));
     }
+    // A record whose caller names the step gives none of its own.
+    if (step.empty()) {
+        return DeviceResult::failure(code, m_lastFailure.empty() ? "the device command failed" : m_lastFailure);
+    }
     return DeviceResult::failure(code, m_lastFailure.empty() ? step : step + ": " + m_lastFailure);
 }
 

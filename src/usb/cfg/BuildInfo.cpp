@@ -6,6 +6,7 @@
 #include "core/Sector.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
@@ -15,6 +16,9 @@
 #include "usb/cfg/TlcPages.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceCode;
+using schema::DeviceResult;
 
 using schema::SystemInfo;
 
@@ -50,7 +54,7 @@ int BuildInfo::myInit()
     m_autoScanMode = 0;
     m_scanBlockMode = m_scanPageMode = 0;
     m_realCapacity = m_totalCapacity = m_badSectors = 0;
-    return getDevice() != nullptr ? update(getDevice()) : 0;
+    return 0;
 }
 
 schema::DeviceResult BuildInfo::finish(schema::UsbDevice* device)
@@ -142,14 +146,15 @@ void BuildInfo::dumpSector(const void* sector, const char* title)
 // The password never reaches the log in clear.
 const char* BuildInfo::maskedPassword() const { return m_password[0] != '\0' ? "******" : ""; }
 
-int BuildInfo::writeFlash(schema::UsbDevice* device)
+DeviceResult BuildInfo::writeFlash(schema::UsbDevice* device)
 {
     unsigned char sector[SECTOR_BYTES];
     serialize(sector);
     Sptr<schema::BaseAddress> address = getAddress();
     if (!address) {
         CPLOG(3, "Address is not allocated for BuildInfo, so write to flash failed");
-        return -1;
+        return DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED,
+                                     "no page is allocated for the build information");
     }
     TESSOR_ASSERT(device != nullptr);
     for (const Sptr<schema::BaseAddress>& page : TlcPages::writeOrder(device, address)) {
@@ -157,11 +162,11 @@ int BuildInfo::writeFlash(schema::UsbDevice* device)
         if (device->writeFlashSectors(page, 1, sector) != 0) {
             CPLOG(3, "Write BuildInfo on %d of device %s failed", page->getPhyAddress(), device->getName());
             dumpSector(sector, "Dump BuildInfo");
-            return -1;
+            return device->failed(DeviceCode::CFG_TABLE_WRITE_FAILED, "programming the build information");
         }
     }
     CPLOG(7, "password = %s Write BuildInfo on %s", maskedPassword(), address->logData());
-    return 0;
+    return DeviceResult::success();
 }
 
 void BuildInfo::debug()

@@ -32,7 +32,7 @@ public:
     schema::DeviceResult finish(schema::UsbDevice* device) override;
     int finish(const CfgDeviceView& device);
     // -1 when no address was allocated or the sector could not be written.
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
+    schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
 
     const schema::AppVersion& getToolVersion() const { return m_toolVersion; }
     uint16_t getCodeVersion() const { return m_codeVersion; }

@@ -62,10 +62,10 @@ int CfgCode::serialize(void* place) { return CodeCtrlLayout::write(m_variant, m_
 
 int CfgCode::reverseSerialize(void* place) { return CodeCtrlLayout::read(m_variant, m_code, place); }
 
-int CfgCode::update(schema::UsbDevice* device)
+schema::DeviceResult CfgCode::update(schema::UsbDevice* device)
 {
     updateBlockSet(device != nullptr ? Sptr<schema::BaseData>(device->getSetList()) : Sptr<schema::BaseData>());
-    return 0;
+    return schema::DeviceResult::success();
 }
 
 int CfgCode::updateBlockSet(Sptr<schema::BaseData> setList)

@@ -59,10 +59,10 @@ int CfgFlash::serialize(void* place) { return FlashCtrlLayout::write(m_variant, 
 
 int CfgFlash::reverseSerialize(void* place) { return FlashCtrlLayout::read(m_variant, m_flash, place); }
 
-int CfgFlash::update(schema::UsbDevice* device)
+schema::DeviceResult CfgFlash::update(schema::UsbDevice* device)
 {
     updateBlockSet(device != nullptr ? Sptr<schema::BaseData>(device->getSetList()) : Sptr<schema::BaseData>());
-    return 0;
+    return schema::DeviceResult::success();
 }
 
 Sptr<schema::DiskInfo> CfgFlash::getDiskInfo() const

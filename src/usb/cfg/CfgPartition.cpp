@@ -48,7 +48,7 @@ int CfgPartition::init()
     padToFourLuns();
     getLunInfo(0)->fields().Capacity = kFirstLunSectors;
     m_udisk.udiskReserved = 0;
-    return getDevice() != nullptr ? update(getDevice()) : 0;
+    return 0;
 }
 
 void CfgPartition::padToFourLuns()

@@ -143,7 +143,7 @@ int CfgTable::myInit()
     m_buildInfo = Sptr<BuildInfo>(new BuildInfo(this));
     m_mp3 = Sptr<schema::Mp3Config>(new schema::Mp3Config("Default Mp3 Config"));
     m_firstSerial = 1;
-    return getDevice() != nullptr && m_variant ? update(getDevice()) : 0;
+    return getDevice() != nullptr && m_variant ? update(getDevice()).negated() : 0;
 }
 
 void CfgTable::loadDescriptorDefaults()
@@ -397,14 +397,14 @@ bool CfgTable::groupsRawAddresses() const
     return m_code && m_flash && BootedFlash::groupsRawAddresses(m_flash->record(), m_code->record());
 }
 
-int CfgTable::update(schema::UsbDevice* device)
+schema::DeviceResult CfgTable::update(schema::UsbDevice* device)
 {
     if (!m_variant) {
-        return 0;
+        return schema::DeviceResult::success();
     }
     for (const Sptr<schema::BaseData>& child : m_children) {
         CPLOG(7, "%s is update...", child->getName());
-        if (const int result = child->update(device); result != 0) {
+        if (schema::DeviceResult result = child->update(device); !result.ok()) {
             CPLOG(3, "%s: %s cannot be brought up to date", getName(), child->getName());
             return result;
         }
@@ -478,8 +478,8 @@ int CfgTable::update4Scan(schema::UsbDevice* device, bool flag)
     if (!m_variant) {
         return 0;
     }
-    if (const int result = update(device); result != 0) {
-        return result;
+    if (!update(device).ok()) {
+        return -1;
     }
     const CfgDeviceView view = CfgDeviceView::of(device);
     m_flash->update4Scan(view, flag);
@@ -561,40 +561,50 @@ int CfgTable::writeImage(schema::UsbDevice* device, const std::vector<uint8_t>& 
     return 0;
 }
 
-int CfgTable::writeFlash(schema::UsbDevice* device)
+schema::DeviceResult CfgTable::writeFlash(schema::UsbDevice* device)
 {
+    using schema::DeviceCode;
+    using schema::DeviceResult;
+    const int code =
+        m_type == CFG_TABLE_DEVICE ? DeviceCode::CFG_TABLE_WRITE_FAILED : DeviceCode::CFG_TABLE_DOWNLOAD_FAILED;
     const std::optional<std::vector<uint8_t>> image = sealedImage();
     if (!image) {
-        return -1;
+        return DeviceResult::failure(code, "the configuration table does not fit its sector");
     }
     TESSOR_ASSERT(device != nullptr);
     saveImage(device, *image);
     if (m_type != CFG_TABLE_DEVICE) {
         CPLOG(7, "Download Config table %s to RAM", getName());
-        return device->writeConfigTable2Ram(image->data()) == 0 ? 0 : -1;
+        return device->writeConfigTable2Ram(image->data()) == 0
+                   ? DeviceResult::success()
+                   : device->failed(code, {});
     }
     if (!getAddress()) {
         CPLOG(3, "Address has not allocated for Config Table of device %s which need write to Flash", device->getName());
-        return -1;
+        return DeviceResult::failure(code, "no page is allocated for the configuration table");
     }
-    return writeImage(device, *image);
+    return writeImage(device, *image) == 0 ? DeviceResult::success()
+                                           : device->failed(code, "programming the configuration table");
 }
 
-int CfgTable::validateFlash(schema::UsbDevice* device)
+schema::DeviceResult CfgTable::validateFlash(schema::UsbDevice* device)
 {
+    using schema::DeviceCode;
+    using schema::DeviceResult;
+    constexpr int code = DeviceCode::CFG_TABLE_WRITE_FAILED;
     const std::optional<std::vector<uint8_t>> image = sealedImage();
     if (!image) {
-        return -1;
+        return DeviceResult::failure(code, "the configuration table does not fit its sector");
     }
     Sptr<BaseAddress> address = getAddress();
     if (!address) {
         CPLOG(3, "Address has not allocated for Config Table of device %s which need write to Flash", device->getName());
-        return -1;
+        return DeviceResult::failure(code, "no page is allocated for the configuration table");
     }
     const unsigned char* read = device->readFlashSectors(address, 1);
     if (read == nullptr) {
         CPLOG(3, "Config Table of device %s read from FLASH failed", device->getName());
-        return -1;
+        return device->failed(code, "reading the configuration table back");
     }
     const auto written = m_written.find(address->getPhyAddress());
     const uint8_t* expected = written != m_written.end() ? written->second.data() : image->data();
@@ -602,10 +612,10 @@ int CfgTable::validateFlash(schema::UsbDevice* device)
         CPLOG(3, "Config Table of device %s read from FLASH differs from the table written at %s",
               device->getName(), address->logData());
         dumpSector(read, SECTOR_BYTES, "Config Table Read Back");
-        return -1;
+        return DeviceResult::failure(code, "the configuration table read back differs from it");
     }
     CPLOG(5, "Config Table validate OK!");
-    return 0;
+    return DeviceResult::success();
 }
 
 void CfgTable::debug()

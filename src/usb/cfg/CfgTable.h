@@ -61,7 +61,7 @@ public:
     // Whether a sector carries both signatures and its checksum.
     static bool isSealed(const unsigned char* sector);
     int reverseSerialize(void* raw) override;
-    [[nodiscard]] int update(schema::UsbDevice* device) override;
+    schema::DeviceResult update(schema::UsbDevice* device) override;
     // Fails with DeviceCode::CAPACITY_TOO_SMALL when the run settings cannot
     // be laid out as LUNs, with NO_USER_SETTING_FILE when the device gets no
     // serial number, each with its cause, and with CFG_TABLE_WRITE_FAILED
@@ -69,9 +69,9 @@ public:
     schema::DeviceResult finish(schema::UsbDevice* device) override;
     [[nodiscard]] int update4Scan(schema::UsbDevice* device, bool flag);
     int update4HighFormat(schema::UsbDevice* device);
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
+    schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
     // Compares the sector read back with the image written there.
-    [[nodiscard]] int validateFlash(schema::UsbDevice* device) override;
+    schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
 
     Sptr<CfgCode> getCodeCtrl() const { return m_code; }
     Sptr<CfgPartition> getPartitionCtrl() const { return m_partition; }

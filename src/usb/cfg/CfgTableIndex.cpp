@@ -5,6 +5,7 @@
 
 #include "core/ByteOrder.h"
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/data/BaseAddress.h"
@@ -78,7 +79,7 @@ uint8_t CfgTableIndex::flagByte(schema::UsbDevice* device) const
     return static_cast<uint8_t>(v | (~v << 4));
 }
 
-int CfgTableIndex::update(schema::UsbDevice* device)
+schema::DeviceResult CfgTableIndex::update(schema::UsbDevice* device)
 {
     TESSOR_ASSERT(device != nullptr);
     Sptr<CfgTable> table = device->getCfgTable();
@@ -106,19 +107,17 @@ int CfgTableIndex::update(schema::UsbDevice* device)
     for (int copy = 0; copy < kImageSize; copy += kCopyStride) {
         std::memcpy(m_buffer.data() + copy, r, kRecordSize);
     }
-    return 0;
+    return schema::DeviceResult::success();
 }
 
-int CfgTableIndex::writeFlash(schema::UsbDevice* device)
+schema::DeviceResult CfgTableIndex::writeFlash(schema::UsbDevice* device)
 {
     CPLOG(7, "access CfgTableIndex::writeFlash");
     Sptr<BaseAddress> container = getAddress();
     TESSOR_ASSERT(container);
-    if (const int result = update(device); result != 0) {
-        return result;
-    }
+    TESSOR_HAND_ON(update(device));
     TESSOR_ASSERT(container->getCount() > 0);
-    int result = 0;
+    schema::DeviceResult result = schema::DeviceResult::success();
     for (int i = 0; i < container->getCount(); ++i) {
         Sptr<BaseAddress> copy = container->getData(i);
         TESSOR_ASSERT(copy);
@@ -127,33 +126,36 @@ int CfgTableIndex::writeFlash(schema::UsbDevice* device)
             if (device->writeFlashSectors(page, kSectors, image()) != 0) {
                 CPLOG(3, "Write CfgTable Index on %d of device %s failed", copy->getBlockNo(), device->getName());
                 SystemInfo::debugBuffer(image(), kImageSize, "Dump CfgTable Index");
-                result = -1;
+                result = device->failed(schema::DeviceCode::CFG_TABLE_INDEX_WRITE_FAILED,
+                                        "programming the configuration-table index");
             }
         }
     }
     return result;
 }
 
-int CfgTableIndex::validateFlash(schema::UsbDevice* device)
+schema::DeviceResult CfgTableIndex::validateFlash(schema::UsbDevice* device)
 {
     Sptr<BaseAddress> container = getAddress();
     TESSOR_ASSERT(container);
-    int result = 0;
+    schema::DeviceResult result = schema::DeviceResult::success();
     for (int i = 0; i < container->getCount(); ++i) {
         Sptr<BaseAddress> copy = container->getData(i);
         TESSOR_ASSERT(copy);
         const unsigned char* read = device->readFlashSectors(copy, kSectors);
         if (read == nullptr) {
             CPLOG(3, "Read out CfgTable Address Index failed");
-            return -1;
+            return device->failed(schema::DeviceCode::CFG_TABLE_INDEX_WRITE_FAILED,
+                                  "reading the configuration-table index back");
         }
         if (std::memcmp(read, image(), kImageSize) != 0) {
             CPLOG(3, "Compare CfgTable Address Index failed");
             SystemInfo::debugBuffer(read, kImageSize, "Dump CfgTable Index");
-            result = -1;
+            result = schema::DeviceResult::failure(schema::DeviceCode::CFG_TABLE_INDEX_WRITE_FAILED,
+                                                   "the configuration-table index read back differs from it");
         }
     }
-    if (result == 0) {
+    if (result.ok()) {
         CPLOG(5, "CfgTable Index validate OK!");
     }
     return result;

@@ -25,13 +25,11 @@ public:
 
     int myInit() override;
     // Builds the image from the device's table.
-    [[nodiscard]] int update(schema::UsbDevice* device) override;
+    schema::DeviceResult update(schema::UsbDevice* device) override;
     // -1 when a copy could not be written.
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
-    using schema::BaseCmdData::writeFlash;
+    schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
     // -1 when a copy cannot be read or differs from the image last built.
-    [[nodiscard]] int validateFlash(schema::UsbDevice* device) override;
-    [[nodiscard]] int write() override { return writeFlash(getDevice()); }
+    schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
 
     // The table page a record names; none when `record` is no such record.
     static std::optional<int64_t> tablePageOf(const uint8_t* record);

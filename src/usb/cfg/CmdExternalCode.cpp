@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
@@ -20,6 +22,9 @@
 #include "usb/cfg/TlcPages.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceCode;
+using schema::DeviceResult;
 
 namespace {
 
@@ -67,7 +72,19 @@ int CmdExternalCode::sectorsPerPage(schema::UsbDevice* device)
     return table->getCodeCtrl()->record().bSetSectorsPerPage[0];
 }
 
-int CmdExternalCode::download(schema::UsbDevice* device, const CodeData& piece)
+int CmdExternalCode::failureCode() const
+{
+    switch (m_type) {
+    case CODE_TYPE_FLASH:
+        return DeviceCode::EXTERNAL_CODE_WRITE_FAILED;
+    case CODE_TYPE_DPF:
+        return DeviceCode::DPF_CODE_WRITE_FAILED;
+    default:
+        return DeviceCode::SCAN_CODE_DOWNLOAD_FAILED;
+    }
+}
+
+DeviceResult CmdExternalCode::download(schema::UsbDevice* device, const CodeData& piece)
 {
     CPLOG(7, "Download External Code %s to RAM", getName());
     unsigned char mode = 0;
@@ -78,10 +95,10 @@ int CmdExternalCode::download(schema::UsbDevice* device, const CodeData& piece)
     }
     if (device->downloadExternalCode(mode, piece.getCodeBuffer(), piece.getCodeLengthInBytes()) != 0) {
         CPLOG(3, "Download scan code to RAM failed on device %s", device->getName());
-        return -1;
+        return device->failed(failureCode(), {});
     }
     CPLOG(7, "Download External Code to RAM Sucess!");
-    return 0;
+    return DeviceResult::success();
 }
 
 Sptr<schema::BaseAddress> CmdExternalCode::slotAddress(int slot, int piece)
@@ -100,15 +117,16 @@ Sptr<schema::BaseAddress> CmdExternalCode::slotAddress(int slot, int piece)
     return address;
 }
 
-int CmdExternalCode::failOn(schema::UsbDevice* device, const schema::BaseAddress& address)
+DeviceResult CmdExternalCode::failOn(schema::UsbDevice* device, const schema::BaseAddress& address,
+                                     const char* step)
 {
     CPLOG(3, "Download external code to Flash failed on device %s on phyical address : %d", device->getName(),
           address.getPhyAddress());
-    return -1;
+    return device->failed(failureCode(), std::string(step) + " " + getName());
 }
 
 template <class Visit>
-int CmdExternalCode::forEachSlot(int sectorsPerPage, Visit&& visit)
+DeviceResult CmdExternalCode::forEachSlot(int sectorsPerPage, Visit&& visit)
 {
     const int pages = getPagesPerPiece(sectorsPerPage);
     for (int k = 0; k < m_code->getCount(); ++k) {
@@ -123,15 +141,14 @@ int CmdExternalCode::forEachSlot(int sectorsPerPage, Visit&& visit)
             remaining -= perPage;
             slot.address = slotAddress(piece->getOffset() * pages + i, piece->getOffset());
             if (!slot.address) {
-                return -1;
+                return DeviceResult::failure(failureCode(), "no page is allocated for page " + std::to_string(i) +
+                                                                " of piece " + std::to_string(k) + " of " + getName());
             }
             slot.bytes = piece->getCodeBuffer() + static_cast<size_t>(i) * perPage * kSector;
-            if (const int result = visit(slot); result != 0) {
-                return result;
-            }
+            TESSOR_HAND_ON(visit(slot));
         }
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 std::vector<Sptr<schema::BaseAddress>> CmdExternalCode::getPagesWritten(schema::UsbDevice* device)
@@ -141,44 +158,56 @@ std::vector<Sptr<schema::BaseAddress>> CmdExternalCode::getPagesWritten(schema::
     if (!isFlashType() || !m_code || !getAddress() || spp <= 0) {
         return pages;
     }
-    const int walked = forEachSlot(spp, [&](const Slot& slot) {
+    const DeviceResult walked = forEachSlot(spp, [&](const Slot& slot) {
         pages.push_back(slot.address);
-        return 0;
+        return DeviceResult::success();
     });
-    if (walked != 0) {
+    if (!walked.ok()) {
         pages.clear();
     }
     return pages;
 }
 
-int CmdExternalCode::writeFlash(schema::UsbDevice* device)
+DeviceResult CmdExternalCode::hasImage() const
+{
+    if (!m_code) {
+        CPLOG(3, "%s has no code image: the code images were not loaded", getName());
+        return DeviceResult::failure(failureCode(), std::string(getName()) + " has no image: the images were not loaded");
+    }
+    return DeviceResult::success();
+}
+
+DeviceResult CmdExternalCode::placed(schema::UsbDevice* device, int& sectorsPerPageOut)
+{
+    if (!getAddress()) {
+        CPLOG(3, "No address are allocated for external code, write external code to flash failed");
+        return DeviceResult::failure(failureCode(), std::string("no pages are allocated for ") + getName());
+    }
+    sectorsPerPageOut = sectorsPerPage(device);
+    CPLOG(7, "codeLength = %d, sectorsPerPage = %d", getCodeLength(), sectorsPerPageOut);
+    if (sectorsPerPageOut <= 0) {
+        CPLOG(3, "No sectors per page are known for %s on device %s", getName(), device->getName());
+        return DeviceResult::failure(failureCode(), std::string("the device's table gives no sectors per page for ") +
+                                                        getName());
+    }
+    return DeviceResult::success();
+}
+
+DeviceResult CmdExternalCode::writeFlash(schema::UsbDevice* device)
 {
     TESSOR_ASSERT(device != nullptr);
     CPLOG(7, "download %s code .....", getName());
-    if (!m_code) {
-        CPLOG(3, "%s has no code image: the code images were not loaded", getName());
-        return -1;
-    }
+    TESSOR_HAND_ON(hasImage());
     if (!isFlashType()) {
         for (int k = 0; k < m_code->getCount(); ++k) {
             Sptr<CodeData> piece = m_code->getData(k);
             TESSOR_ASSERT(piece);
-            if (download(device, *piece) != 0) {
-                return -1;
-            }
+            TESSOR_HAND_ON(download(device, *piece));
         }
-        return 0;
+        return DeviceResult::success();
     }
-    if (!getAddress()) {
-        CPLOG(3, "No address are allocated for external code, write external code to flash failed");
-        return -1;
-    }
-    const int spp = sectorsPerPage(device);
-    CPLOG(7, "codeLength = %d, sectorsPerPage = %d", getCodeLength(), spp);
-    if (spp <= 0) {
-        CPLOG(3, "No sectors per page are known for %s on device %s", getName(), device->getName());
-        return -1;
-    }
+    int spp = 0;
+    TESSOR_HAND_ON(placed(device, spp));
     return forEachSlot(spp, [&](const Slot& slot) {
         for (const Sptr<schema::BaseAddress>& page : TlcPages::writeOrder(device, slot.address)) {
             if (page.get() == slot.address.get()) {
@@ -186,19 +215,19 @@ int CmdExternalCode::writeFlash(schema::UsbDevice* device)
                       slot.address->logData());
             }
             if (device->writeFlashSectors(page, slot.count, slot.bytes) != 0) {
-                return failOn(device, *slot.address);
+                return failOn(device, *slot.address, "programming");
             }
         }
-        return 0;
+        return DeviceResult::success();
     });
 }
 
-int CmdExternalCode::comparePiece(int k, const unsigned char* expected, const unsigned char* read, int count)
+DeviceResult CmdExternalCode::comparePiece(int k, const unsigned char* expected, const unsigned char* read, int count)
 {
     const int bytes = count * kSector;
     if (std::memcmp(expected, read, static_cast<size_t>(bytes)) == 0) {
         CPLOG(5, "External Code %d validate OK", k);
-        return 0;
+        return DeviceResult::success();
     }
     CPLOG(3, "External Code %d validate failed", k);
     CPLOG(7, "Current ReadOut %d Sectors", count);
@@ -208,28 +237,23 @@ int CmdExternalCode::comparePiece(int k, const unsigned char* expected, const un
     (void)usbWriteFile(config->getOutputPath("Write").c_str(), read, bytes, 0);
     schema::SystemInfo::debugBuffer(expected, kSector, "Write External Code");
     schema::SystemInfo::debugBuffer(read, kSector, "Read out External Code");
-    return -1;
+    return DeviceResult::failure(failureCode(), "piece " + std::to_string(k) + " of " + getName() +
+                                                    " read back differs from it");
 }
 
-int CmdExternalCode::validateFlash(schema::UsbDevice* device)
+DeviceResult CmdExternalCode::validateFlash(schema::UsbDevice* device)
 {
     TESSOR_ASSERT(device != nullptr);
     if (!isFlashType()) {
-        return 0;
+        return DeviceResult::success();
     }
-    if (!m_code || !getAddress()) {
-        CPLOG(3, "No address are allocated for external code, write external code to flash failed");
-        return -1;
-    }
-    const int spp = sectorsPerPage(device);
-    if (spp <= 0) {
-        CPLOG(3, "No sectors per page are known for %s on device %s", getName(), device->getName());
-        return -1;
-    }
+    TESSOR_HAND_ON(hasImage());
+    int spp = 0;
+    TESSOR_HAND_ON(placed(device, spp));
     return forEachSlot(spp, [&](const Slot& slot) {
         const unsigned char* data = device->readFlashSectors(slot.address, slot.count);
         if (data == nullptr) {
-            return failOn(device, *slot.address);
+            return failOn(device, *slot.address, "reading back");
         }
         return comparePiece(slot.piece, slot.bytes, data, slot.count);
     });

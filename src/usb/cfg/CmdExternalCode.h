@@ -21,9 +21,8 @@ public:
     CmdExternalCode(const std::string& name, CODE_TYPE_T type);
 
     int myInit() override;
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
-    [[nodiscard]] int validateFlash(schema::UsbDevice* device) override;
-    using BaseCmdData::writeFlash;
+    schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
+    schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
 
     CODE_TYPE_T getType() const { return m_type; }
     // The image taken from the code factory when this command was made.
@@ -38,12 +37,21 @@ public:
 
 private:
     bool isFlashType() const { return m_type == CODE_TYPE_FLASH || m_type == CODE_TYPE_DPF; }
-    [[nodiscard]] int download(schema::UsbDevice* device, const CodeData& piece);
+    // The device code a failure of this image has: the external code's,
+    // the photo-frame code's, or a firmware download's.
+    int failureCode() const;
+    // A failure, logged, when the code factory gave no image.
+    schema::DeviceResult hasImage() const;
+    schema::DeviceResult download(schema::UsbDevice* device, const CodeData& piece);
+    // The image's pages are allocated and the device's table gives its
+    // sectors per page (set in `sectorsPerPageOut`).
+    schema::DeviceResult placed(schema::UsbDevice* device, int& sectorsPerPageOut);
     // Block set 0's sectors per page from the device's table; 0 when unknown.
     static int sectorsPerPage(schema::UsbDevice* device);
     // The slot's address, or empty after logging why there is none.
     Sptr<schema::BaseAddress> slotAddress(int slot, int piece);
-    [[nodiscard]] int failOn(schema::UsbDevice* device, const schema::BaseAddress& address);
+    // The device's failure of `step` ("programming", "reading back") on a page of the image.
+    schema::DeviceResult failOn(schema::UsbDevice* device, const schema::BaseAddress& address, const char* step);
     // One page of the image: its slot's address, the sectors it holds.
     struct Slot {
         int piece = 0;
@@ -52,11 +60,10 @@ private:
         int count = 0;
     };
     // Calls visit(slot) for each page the image takes on the flash, in
-    // order, while it returns 0; -1 for a slot without an address, else
-    // what visit last returned.
+    // order, up to the first that fails; a slot without an address fails.
     template <class Visit>
-    int forEachSlot(int sectorsPerPage, Visit&& visit);
-    int comparePiece(int k, const unsigned char* expected, const unsigned char* read, int count);
+    schema::DeviceResult forEachSlot(int sectorsPerPage, Visit&& visit);
+    schema::DeviceResult comparePiece(int k, const unsigned char* expected, const unsigned char* read, int count);
 
     CODE_TYPE_T m_type;
     Sptr<ExternalCode> m_code;

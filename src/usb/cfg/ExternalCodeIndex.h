@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Sptr.h"
 #include "schema/data/BaseAddress.h"
 
@@ -23,13 +24,15 @@ public:
     virtual ~ExternalCodeIndex() = default;
 
     int Init();
-    // One entry per child of `codePages`; -1 when they do not fit.
-    [[nodiscard]] int update(int pagesPerBlock, const schema::BaseAddress& cfgTable, schema::BaseData& codePages);
+    // One entry per child of `codePages`; fails with
+    // DeviceCode::EXTERNAL_CODE_WRITE_FAILED when they do not fit.
+    schema::DeviceResult update(int pagesPerBlock, const schema::BaseAddress& cfgTable, schema::BaseData& codePages);
     // Pages per block from the device's flash record.
-    [[nodiscard]] int update(schema::UsbDevice* device, const schema::BaseAddress& cfgTable, schema::BaseData& codePages);
+    schema::DeviceResult update(schema::UsbDevice* device, const schema::BaseAddress& cfgTable,
+                                schema::BaseData& codePages);
     // Failures show in the log and in the validation that follows.
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device, Sptr<schema::BaseAddress> at);
-    [[nodiscard]] int validateFlash(schema::UsbDevice* device, Sptr<schema::BaseAddress> at);
+    void writeFlash(schema::UsbDevice* device, Sptr<schema::BaseAddress> at);
+    schema::DeviceResult validateFlash(schema::UsbDevice* device, Sptr<schema::BaseAddress> at);
 
     const unsigned char* data() const { return m_record.data(); }
     // The entries of an index read back, up to the first unused one.

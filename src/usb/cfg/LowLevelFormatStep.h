@@ -33,7 +33,7 @@ public:
     int init() override;
     int myInit() override { return 0; }
     int myInitLater() override { return 0; }
-    [[nodiscard]] int writeFlash(schema::UsbDevice* /*device*/) override { return 0; }
+    schema::DeviceResult writeFlash(schema::UsbDevice* /*device*/) override { return schema::DeviceResult::success(); }
 
     int addSectorBitMap(Sptr<SectorBitmap> bitmap);
     // 0, or -1 when no set list holding the system area could be built.

@@ -20,7 +20,7 @@ LunInfo::~LunInfo() = default;
 int LunInfo::init()
 {
     m_fields = LunFields();
-    return getDevice() != nullptr ? update(getDevice()) : 0;
+    return 0;
 }
 
 void LunInfo::debug()

@@ -7,6 +7,7 @@
 #include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/device/PlaneInfo.h"
@@ -17,6 +18,9 @@
 #include "usb/cmd/SectorBitmap.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceCode;
+using schema::DeviceResult;
 
 namespace {
 
@@ -49,7 +53,8 @@ int BlockBitmap::myInit()
 int BlockBitmap::myInitLater()
 {
     setAsGood();
-    return update(nullptr);
+    (void)update(nullptr);  // judged in memory: nothing can fail
+    return 0;
 }
 
 namespace {
@@ -61,9 +66,10 @@ int priorityOf(schema::UsbDevice* device)
 
 }  // namespace
 
-int BlockBitmap::update(schema::UsbDevice* device)
+DeviceResult BlockBitmap::update(schema::UsbDevice* device)
 {
-    return judgeBlocks(priorityOf(device));
+    judgeBlocks(priorityOf(device));
+    return DeviceResult::success();
 }
 
 int BlockBitmap::updateTLC(schema::UsbDevice* device)
@@ -314,7 +320,7 @@ void putLittleEndian(unsigned char* at, uint32_t value)
 
 // One sector next to the sector-bitmap image: two magics, the image header's
 // sector number, 0, then as many bitmap bytes as fit.
-int BlockBitmap::writeFlash(schema::UsbDevice* device)
+DeviceResult BlockBitmap::writeFlash(schema::UsbDevice* device)
 {
     Sptr<schema::BaseAddress> own = getAddress();
     TESSOR_ASSERT(own);
@@ -333,12 +339,12 @@ int BlockBitmap::writeFlash(schema::UsbDevice* device)
         // The text is the system's own, though it names the wrong data.
         CPLOG(3, "Download external code to Flash failed on device %s on phyical address : %d", device->getName(),
             own->getSectorNo());
-        return -1;
+        return device->failed(DeviceCode::BITMAP_SAVE_FAILED, "writing the block bitmap");
     }
-    if (write() != 0) {
+    if (!write()) {
         CPLOG(4, "BlockBitmap : %s write to file failed", getFileName().c_str());
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 }  // namespace Tessor::usb

@@ -27,7 +27,7 @@ public:
     unsigned char* getBitmap() { return reinterpret_cast<unsigned char*>(m_buffer.data()); }
     const unsigned char* getBitmap() const { return reinterpret_cast<const unsigned char*>(m_buffer.data()); }
 
-    [[nodiscard]] int update(schema::UsbDevice* device) override;
+    schema::DeviceResult update(schema::UsbDevice* device) override;
     [[nodiscard]] virtual int updateTLC(schema::UsbDevice* device);
     // Judging by a scan priority, the form the sector bitmap's clean-up uses.
     int judgeBlocks(int priority);
@@ -49,7 +49,7 @@ public:
     int singlePlane2MultiPlane(int planesPerChip, int groups, unsigned char* out) const;
     int MultiPlane2singlePlane(int planesPerChip, int groups, unsigned char* out) const;
 
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
+    schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
     int myInit() override;
     int myInitLater() override;
 

@@ -4,6 +4,7 @@
 
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
@@ -13,6 +14,9 @@
 #include "usb/cmd/SectorBitmap.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceCode;
+using schema::DeviceResult;
 
 FlagPageBitmap::FlagPageBitmap(Sptr<PageBitmap> pageBitmap)
     : BaseCmdData(pageBitmap ? pageBitmap->getDevice() : nullptr, "FlagPageBitmap"), m_pageBitmap(pageBitmap)
@@ -51,12 +55,13 @@ int FlagPageBitmap::myInit()
     return 0;
 }
 
-int FlagPageBitmap::update(schema::UsbDevice* /*device*/)
+DeviceResult FlagPageBitmap::update(schema::UsbDevice* /*device*/)
 {
     Sptr<schema::BaseAddress> pages = m_pageBitmap ? m_pageBitmap->getAddress() : Sptr<schema::BaseAddress>();
     if (!pages) {
         CPLOG(4, "Address(Block) have not allocated for Page Bitmap, so no data can be obtained for Flag table");
-        return -1;
+        return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED,
+                                     "no pages are allocated for the page bitmap the flag table lists");
     }
     const int blocksPerChip = m_pageBitmap->getGeometry().blocksPerChip;
     std::vector<int> blocks;
@@ -66,7 +71,11 @@ int FlagPageBitmap::update(schema::UsbDevice* /*device*/)
         TESSOR_ASSERT(page);
         blocks.push_back(page->getChipNo() * blocksPerChip + page->getBlockNo());
     }
-    return rebuild(blocks);
+    if (rebuild(blocks) != 0) {
+        return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED,
+                                     "the page bitmap's blocks do not fit the flag table's sector");
+    }
+    return DeviceResult::success();
 }
 
 int FlagPageBitmap::rebuild(const std::vector<int>& storedBlocks)
@@ -91,46 +100,41 @@ int FlagPageBitmap::rebuild(const std::vector<int>& storedBlocks)
     return 0;
 }
 
-int FlagPageBitmap::writeFlash(schema::UsbDevice* device)
+DeviceResult FlagPageBitmap::writeFlash(schema::UsbDevice* device)
 {
     Sptr<schema::BaseAddress> own = getAddress();
     if (!own) {
         CPLOG(3, "Address is not allocated for Flag Bitmap, so write to flash failed");
-        return -1;
+        return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "no page is allocated for the flag table");
     }
     CPLOG(5, "Flag Table write flash at %s", own->logData());
     if (device->writeFlashSectors(own, 1, getBitmap()) != 0) {
         CPLOG(3, "Write Flag Bitmap on %d of device %s failed", own->getBlockNo(), device->getName());
         schema::SystemInfo::debugBuffer(getBitmap(), m_length, "Dump Flag-Table");
-        return -1;
+        return device->failed(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "programming the flag table");
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int FlagPageBitmap::validateFlash(schema::UsbDevice* device)
+DeviceResult FlagPageBitmap::validateFlash(schema::UsbDevice* device)
 {
     Sptr<schema::BaseAddress> own = getAddress();
     if (!own) {
         CPLOG(3, "Address is not allocated for Flag Bitmap, so validate flag table failed");
-        return -1;
+        return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "no page is allocated for the flag table");
     }
     const unsigned char* read = device->readFlashSectors(own, 1);
     if (read == nullptr) {
         CPLOG(3, "Read out Flag-Table failed");
-        return -1;
+        return device->failed(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "reading the flag table back");
     }
     if (std::memcmp(read, getBitmap(), SECTOR_BYTES) != 0) {
         CPLOG(3, "Flag Table on %s differs from the flash", own->logData());
         schema::SystemInfo::debugBuffer(read, SECTOR_BYTES, "Read out Flag-Table");
-        return -1;
+        return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "the flag table read back differs from it");
     }
     CPLOG(5, "Flag Table validate OK!");
-    return 0;
-}
-
-int FlagPageBitmap::write()
-{
-    return BaseCmdData::writeFlash();
+    return DeviceResult::success();
 }
 
 }  // namespace Tessor::usb

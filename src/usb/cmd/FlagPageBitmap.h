@@ -23,12 +23,11 @@ public:
     unsigned char* getBitmap() { return reinterpret_cast<unsigned char*>(m_buffer.data()); }
     Sptr<PageBitmap> getPageBitmap() const { return m_pageBitmap; }
 
-    [[nodiscard]] int update(schema::UsbDevice* device) override;
+    schema::DeviceResult update(schema::UsbDevice* device) override;
     // Copies the bits of each block, in the order the page bitmap is stored.
     [[nodiscard]] int rebuild(const std::vector<int>& storedBlocks);
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
-    [[nodiscard]] int validateFlash(schema::UsbDevice* device) override;
-    [[nodiscard]] int write() override;
+    schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
+    schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
     int myInit() override;
 
 private:

@@ -1,11 +1,13 @@
 #include "usb/cmd/IndexTable.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/ByteOrder.h"
 #include "core/CeilDivide.h"
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/data/BaseAddress.h"
@@ -18,6 +20,9 @@
 #include "usb/profile/FlashInfo.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceCode;
+using schema::DeviceResult;
 
 namespace {
 
@@ -221,21 +226,22 @@ Sptr<schema::BaseAddress> IndexTable::itemAddress(const Sptr<IndexItem>& item) c
     return address;
 }
 
-int IndexTable::writeItem(schema::UsbDevice* device, int n, const Sptr<IndexItem>& item)
+DeviceResult IndexTable::writeItem(schema::UsbDevice* device, int n, const Sptr<IndexItem>& item)
 {
+    const std::string table = "index table " + std::to_string(n);
     Sptr<schema::BaseAddress> address = itemAddress(item);
     if (device->eraseOneBlock(address) != 0) {
-        return -1;
+        return device->failed(DeviceCode::INDEX_TABLE_FAILED, "erasing the block of " + table);
     }
-    const unsigned char* table = item->getTable();
+    const unsigned char* bytes = item->getTable();
     if (n == 0 && (isFirmware240(device) || !PlaneLayout::isSinglePlane(device))) {
         CPLOG(7, "The first index table of 6706 are write to %s", address->logData());
-        if (device->writeL1IndexTable(address, setNo(), table) != 0) {
+        if (device->writeL1IndexTable(address, setNo(), bytes) != 0) {
             CPLOG(3, "Write Block on %d for index table for device %s failed", address->getBlockNo(),
                 device->getName());
-            return -1;
+            return device->failed(DeviceCode::INDEX_TABLE_FAILED, "writing " + table);
         }
-        return 0;
+        return DeviceResult::success();
     }
     CPLOG(7, "Index table %d are write to %s", n, address->logData());
     if (isTlc(device)) {
@@ -246,27 +252,25 @@ int IndexTable::writeItem(schema::UsbDevice* device, int n, const Sptr<IndexItem
         TlcPartnerPages::Address partner = TlcPartnerPages::_allocatAdd(device, ownPages, address);
         if (partner) {
             // The partner copy is not checked; the item's own write is.
-            (void)device->writeFlashSectors(partner, 1, table);
+            (void)device->writeFlashSectors(partner, 1, bytes);
         }
     }
-    if (device->writeFlashSectors(address, 1, table) != 0) {
+    if (device->writeFlashSectors(address, 1, bytes) != 0) {
         CPLOG(3, "Write Block on %d for index table for device %s failed", address->getBlockNo(), device->getName());
-        return -1;
+        return device->failed(DeviceCode::INDEX_TABLE_FAILED, "programming " + table);
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int IndexTable::writeFlash(schema::UsbDevice* device)
+DeviceResult IndexTable::writeFlash(schema::UsbDevice* device)
 {
     for (int n = 0; n < static_cast<int>(m_items.size()); ++n) {
-        if (writeItem(device, n, m_items[n]) != 0) {
-            return -1;
-        }
+        TESSOR_HAND_ON(writeItem(device, n, m_items[n]));
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int IndexTable::validateFlash(schema::UsbDevice* device)
+DeviceResult IndexTable::validateFlash(schema::UsbDevice* device)
 {
     for (int n = 0; n < static_cast<int>(m_items.size()); ++n) {
         Sptr<schema::BaseAddress> address = itemAddress(m_items[n]);
@@ -274,16 +278,17 @@ int IndexTable::validateFlash(schema::UsbDevice* device)
         if (read == nullptr) {
             CPLOG(3, "Read Block from %d for index table for device %s failed", address->getBlockNo(),
                 device->getName());
-            return -1;
+            return device->failed(DeviceCode::INDEX_TABLE_FAILED, "reading index table " + std::to_string(n) + " back");
         }
         if (std::memcmp(read, m_items[n]->getTable(), IndexItem::TABLE_SIZE) != 0) {
             CPLOG(3, "Index Table %d validate failed", n);
             schema::SystemInfo::debugBuffer(read, IndexItem::TABLE_SIZE, "Read out Index Table");
-            return -1;
+            return DeviceResult::failure(DeviceCode::INDEX_TABLE_FAILED, "index table " + std::to_string(n) +
+                                                             " read back differs from it");
         }
         CPLOG(5, "Index Table %d validate OK", n);
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 }  // namespace Tessor::usb

@@ -34,8 +34,8 @@ public:
     ~IndexTable() override = default;
 
     int myInit() override;
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
-    [[nodiscard]] int validateFlash(schema::UsbDevice* device) override;
+    schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
+    schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
 
     [[nodiscard]] int createLevel2Table();
     [[nodiscard]] int createLevel1Table();
@@ -50,7 +50,7 @@ public:
 private:
     // The address the item is erased, written and read back at.
     Sptr<schema::BaseAddress> itemAddress(const Sptr<IndexItem>& item) const;
-    [[nodiscard]] int writeItem(schema::UsbDevice* device, int n, const Sptr<IndexItem>& item);
+    schema::DeviceResult writeItem(schema::UsbDevice* device, int n, const Sptr<IndexItem>& item);
     int fillLevel1Header(unsigned char* table, bool fw240);
     // Whether the level-1 table's lists end before the set number.
     bool level1Fits(bool fw240, bool blockMode) const;

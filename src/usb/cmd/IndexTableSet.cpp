@@ -1,12 +1,18 @@
 #include "usb/cmd/IndexTableSet.h"
 
+#include <string>
+
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cmd/BlockSet.h"
 #include "usb/cmd/IndexTable.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceCode;
+using schema::DeviceResult;
 
 IndexTableSet::IndexTableSet(schema::UsbDevice* device) : BaseCmdData(device, "IndexTableSet")
 {
@@ -48,27 +54,27 @@ Sptr<IndexTable> IndexTableSet::getIndexTable(int i)
 }
 
 template <typename Check>
-int IndexTableSet::forEachTable(schema::UsbDevice* device, const char* action, Check check)
+DeviceResult IndexTableSet::forEachTable(schema::UsbDevice* device, const char* action, Check check)
 {
     TESSOR_ASSERT(device != nullptr);
     for (int i = 0; i < getCount(); ++i) {
         Sptr<IndexTable> table = getIndexTable(i);
-        if (check(*table) != 0) {
+        if (DeviceResult checked = check(*table); !checked.ok()) {
             CPLOG(3, "%s Index Table for Block Set %d for device %s failed", action, table->getIndex(),
                 device->getName());
-            return -1;
+            return checked.within("block set " + std::to_string(table->getBlockSet()->getIndex()));
         }
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int IndexTableSet::writeFlash(schema::UsbDevice* device)
+DeviceResult IndexTableSet::writeFlash(schema::UsbDevice* device)
 {
     CPLOG(7, "download %s Index Table Set .....", getName());
     return forEachTable(device, "Write", [device](IndexTable& table) { return table.writeFlash(device); });
 }
 
-int IndexTableSet::validateFlash(schema::UsbDevice* device)
+DeviceResult IndexTableSet::validateFlash(schema::UsbDevice* device)
 {
     return forEachTable(device, "Validate", [device](IndexTable& table) { return table.validateFlash(device); });
 }

@@ -20,14 +20,16 @@ public:
     int myInit() override;
     // A set too small for tables is emptied instead; always 1.
     int addBlockSet(Sptr<BlockSet> set);
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
-    [[nodiscard]] int validateFlash(schema::UsbDevice* device) override;
+    schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
+    schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
 
     Sptr<IndexTable> getIndexTable(int i);
 
 private:
     template <typename Check>
-    [[nodiscard]] int forEachTable(schema::UsbDevice* device, const char* action, Check check);
+    // Runs `check` on every table up to the first that fails, whose failure
+    // names its block set.
+    schema::DeviceResult forEachTable(schema::UsbDevice* device, const char* action, Check check);
 };
 
 }  // namespace Tessor::usb

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/data/BaseAddress.h"
@@ -17,6 +19,9 @@
 #include "usb/cmd/SectorBitmap.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceCode;
+using schema::DeviceResult;
 
 namespace {
 
@@ -146,7 +151,7 @@ int PageBitmap::findFreePage(int block, int n) const
     return -1;
 }
 
-int PageBitmap::checkReservedPages(bool strict) const
+DeviceResult PageBitmap::checkReservedPages(bool strict) const
 {
     Sptr<schema::BaseAddress> own = m_address;
     TESSOR_ASSERT(own);
@@ -154,21 +159,21 @@ int PageBitmap::checkReservedPages(bool strict) const
     if (m_pagesNeeded != reserved || m_sectorsPerStoredPage <= 0) {
         CPLOG(3, "%d pages are need for page bitmap, but only %d pages has been allocated", m_pagesNeeded, reserved);
         if (strict || m_sectorsPerStoredPage <= 0) {
-            return -1;
+            return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, std::to_string(m_pagesNeeded) +
+                                                             " pages are needed for the page bitmap, " +
+                                                             std::to_string(reserved) + " are allocated");
         }
     } else {
         CPLOG(7, "%d pages are allocated for page bitmap", reserved);
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 // Each block of the reserved pages is erased once, before its first page;
 // a block met again later keeps what was written to it.
-int PageBitmap::writeFlash(schema::UsbDevice* device)
+DeviceResult PageBitmap::writeFlash(schema::UsbDevice* device)
 {
-    if (checkReservedPages(true) != 0) {
-        return -1;
-    }
+    TESSOR_HAND_ON(checkReservedPages(true));
     const int perPage = m_sectorsPerStoredPage;
     int sectorsLeft = ceilDivide(m_length, SECTOR_BYTES);
     std::set<std::pair<int, int>> erased;
@@ -183,25 +188,23 @@ int PageBitmap::writeFlash(schema::UsbDevice* device)
             if (device->eraseOneBlock(page) != 0) {
                 CPLOG(3, "Erase Block on %d for Page Bitmap of device %s Failed", page->getBlockNo(),
                     device->getName());
-                return -1;
+                return device->failed(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "erasing a block of the page bitmap");
             }
         }
         CPLOG(7, "Write Page Bitmap at %s", page->logData());
         if (device->writeFlashSectors(page, static_cast<unsigned char>(count), data) != 0) {
             CPLOG(3, "Write Page Bitmap to Flash failed on device %s on phyical address : %d", device->getName(),
                 page->getPhyAddress());
-            return -1;
+            return device->failed(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "programming the page bitmap");
         }
         data += perPage * SECTOR_BYTES;
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int PageBitmap::validateFlash(schema::UsbDevice* device)
+DeviceResult PageBitmap::validateFlash(schema::UsbDevice* device)
 {
-    if (checkReservedPages(false) != 0) {
-        return -1;
-    }
+    TESSOR_HAND_ON(checkReservedPages(false));
     const int perPage = m_sectorsPerStoredPage;
     int sectorsLeft = ceilDivide(m_length, SECTOR_BYTES);
     const unsigned char* data = getBitmap();
@@ -215,17 +218,18 @@ int PageBitmap::validateFlash(schema::UsbDevice* device)
         if (read == nullptr) {
             CPLOG(3, "Read Page Bitmap from Flash failed on device %s on phyical address : %d", device->getName(),
                 page->getPhyAddress());
-            return -1;
+            return device->failed(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "reading the page bitmap back");
         }
         if (std::memcmp(read, data, static_cast<size_t>(count) * SECTOR_BYTES) != 0) {
             CPLOG(3, "Page Bitmap on No. %d page validate failed", position);
             schema::SystemInfo::debugBuffer(read, SECTOR_BYTES, "Read out Page-Bitmap");
-            return -1;
+            return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "page " + std::to_string(position) +
+                                                             " of the page bitmap read back differs from it");
         }
         CPLOG(5, "Page Bitmap on No.%d page validate OK", position);
         data += perPage * SECTOR_BYTES;
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 }  // namespace Tessor::usb

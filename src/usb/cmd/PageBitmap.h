@@ -44,15 +44,15 @@ public:
     int getBlockSetCount() const { return m_blockSetCount; }
     const BitmapGeometry& getGeometry() const { return m_geometry; }
 
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
-    [[nodiscard]] int validateFlash(schema::UsbDevice* device) override;
+    schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
+    schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
     int myInit() override;
 
 private:
     bool holdsBlock(int block) const;
-    // 0 when the pages reserved on the flash match the pages needed; a
-    // mismatch fails only when strict.
-    int checkReservedPages(bool strict) const;
+    // A success when the pages reserved on the flash match the pages
+    // needed; a mismatch fails only when strict.
+    schema::DeviceResult checkReservedPages(bool strict) const;
 
     BitmapGeometry m_geometry;
     int m_blockSetCount = 0;

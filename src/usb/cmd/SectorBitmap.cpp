@@ -101,7 +101,10 @@ int SectorBitmap::readOutDataFromFile(const std::string& fileName)
     }
     m_blockBitmap = Sptr<BlockBitmap>(new BlockBitmap(this));
     CPLOG(7, " Read Sector Bit Map From File %s ", fileName.c_str());
-    return getDevice() != nullptr ? update(getDevice()) : 0;
+    if (getDevice() != nullptr) {
+        (void)update(getDevice());  // judged in memory: nothing can fail
+    }
+    return 0;
 }
 
 int SectorBitmap::updateBitmap(const unsigned char* buffer, int length, int startSector)
@@ -186,10 +189,11 @@ int SectorBitmap::getValideSectors(schema::UsbDevice* /*device*/) const
     return static_cast<int>(int64_t(m_length) * 8 - BitRange::countSet(getBitmap(), 0, int64_t(m_length) * 8));
 }
 
-int SectorBitmap::update(schema::UsbDevice* device)
+DeviceResult SectorBitmap::update(schema::UsbDevice* device)
 {
     TESSOR_ASSERT(device != nullptr);
-    return cleanUp(device->getScanConfig()->getScanPriority());
+    (void)cleanUp(device->getScanConfig()->getScanPriority());  // judged in memory: nothing can fail
+    return DeviceResult::success();
 }
 
 int SectorBitmap::cleanUp(int priority)

@@ -56,7 +56,7 @@ public:
     std::list<_BLOCK_NODE>* getList() { return m_blockLists.data(); }
     Sptr<BlockBitmap> getBlockBitmap() const { return m_blockBitmap; }
 
-    [[nodiscard]] int update(schema::UsbDevice* device) override;
+    schema::DeviceResult update(schema::UsbDevice* device) override;
     // The clean-up by the rules of a scan priority and the flash type.
     [[nodiscard]] int cleanUp(int priority);
     void setupList();
@@ -73,7 +73,7 @@ public:
     // image stays where the read-back found it (the bitmap's address).
     schema::DeviceResult save(schema::UsbDevice* device);
     // save, as 0 or -1.
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
+    schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
     // The sector from which the image is placed, -1 when there is none.
     int findFirstFreeSector() const;
     const std::vector<unsigned char>& getHeaderBuffer() const { return m_headerBuffer; }

@@ -185,7 +185,7 @@ Sptr<schema::BaseAddress> SectorBitmap::placeImage()
     return image;
 }
 
-int SectorBitmap::writeFlash(schema::UsbDevice* device) { return save(device).ok() ? 0 : -1; }
+DeviceResult SectorBitmap::writeFlash(schema::UsbDevice* device) { return save(device); }
 
 DeviceResult SectorBitmap::save(schema::UsbDevice* device)
 {

@@ -2,6 +2,7 @@
 
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/device/UsbDevice.h"
@@ -11,6 +12,9 @@
 #include "usb/cmd/SectorBitmap.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceCode;
+using schema::DeviceResult;
 
 SetList::SetList(schema::UsbDevice* device, const std::string& name) : BaseCmdData(device, name)
 {
@@ -28,9 +32,12 @@ int SetList::myInit()
     return 0;
 }
 
-int SetList::writeFlash(schema::UsbDevice* /*device*/)
+// The block sets reach the flash through the configuration table, never
+// on their own.
+DeviceResult SetList::writeFlash(schema::UsbDevice* /*device*/)
 {
-    return 1;
+    return DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED,
+                                 "the block sets are written with the configuration table, not alone");
 }
 
 int SetList::getValidateSectorsNumber()

@@ -27,7 +27,7 @@ public:
     Sptr<PageBitmap> createPageBitmap();
     void debug() override;
     // The list itself is never written.
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device) override;
+    schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
     int myInit() override;
 };
 

@@ -198,7 +198,7 @@ schema::DeviceResult DpfCfgTable::finish(schema::UsbDevice* /*device*/)
     return schema::DeviceResult::success();
 }
 
-DeviceResult DpfCfgTable::writeArea(schema::UsbDevice* device)
+DeviceResult DpfCfgTable::writeFlash(schema::UsbDevice* device)
 {
     TESSOR_HAND_ON(blocksAllocated(device));
     Sptr<schema::BaseAddress> block = getAreaBlock(0);
@@ -214,7 +214,7 @@ DeviceResult DpfCfgTable::writeArea(schema::UsbDevice* device)
     return DeviceResult::success();
 }
 
-DeviceResult DpfCfgTable::checkArea(schema::UsbDevice* device)
+DeviceResult DpfCfgTable::validateFlash(schema::UsbDevice* device)
 {
     TESSOR_HAND_ON(blocksAllocated(device));
     const unsigned char* sector = device->readFlashSectors(getAreaBlock(0), 1);

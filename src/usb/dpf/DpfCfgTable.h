@@ -33,9 +33,9 @@ public:
     int serialize(void* buffer) override;
     schema::DeviceResult finish(schema::UsbDevice* device) override;
     // Finishes the table and writes its sector.
-    schema::DeviceResult writeArea(schema::UsbDevice* device) override;
+    schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
     // Reads the table's sector back and compares it with the one built.
-    schema::DeviceResult checkArea(schema::UsbDevice* device) override;
+    schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
     // Reads a device's frame back from its table sector `sector`: the
     // addresses of the photo and e-book areas, and the books and photos
     // saved as files in the configuration's folders, which then list just

@@ -64,7 +64,7 @@ DeviceResult DpfCmd::blocksAllocated(schema::UsbDevice* device)
     return DeviceResult::success();
 }
 
-DeviceResult DpfCmd::writeArea(schema::UsbDevice* device)
+DeviceResult DpfCmd::writeFlash(schema::UsbDevice* device)
 {
     TESSOR_HAND_ON(blocksAllocated(device));
     CPLOG(7, "Download DPF Data %s to Flash at %s", getName(), getAreaBlock(0)->logData());

@@ -24,16 +24,11 @@ public:
     DpfCmd(schema::UsbDevice* device, const unsigned char* raw, schema::PHOTO_ADDRESS_T type);
     ~DpfCmd() override = default;
 
-    // The record's write and check: writeArea's and checkArea's codes negated.
-    [[nodiscard]] int writeFlash(schema::UsbDevice* device) final { return writeArea(device).negated(); }
-    [[nodiscard]] int validateFlash(schema::UsbDevice* device) final { return checkArea(device).negated(); }
     int myInit() override;
 
     // Writes the area: here the command buffer at its start. Fails with
     // DeviceCode::DPF_DATA_WRITE_FAILED, the cause naming what was refused.
-    virtual schema::DeviceResult writeArea(schema::UsbDevice* device);
-    // Compares what the area holds with what was written; here nothing.
-    virtual schema::DeviceResult checkArea(schema::UsbDevice* /*device*/) { return schema::DeviceResult::success(); }
+    schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
 
     // The sectors of the command buffer to write, and the buffer.
     virtual int getSectorLength() { return 0; }

@@ -107,13 +107,13 @@ schema::DeviceResult DpfCmdEbookDirectory::layOut(int perBlock)
     return schema::DeviceResult::success();
 }
 
-schema::DeviceResult DpfCmdEbookDirectory::writeArea(schema::UsbDevice* device)
+schema::DeviceResult DpfCmdEbookDirectory::writeFlash(schema::UsbDevice* device)
 {
     if (!m_laidOut.ok()) {
         CPLOG(3, "EBook directory of device %s was refused and is not written", device->getName());
         return m_laidOut;
     }
-    return DpfCmd::writeArea(device);
+    return DpfCmd::writeFlash(device);
 }
 
 }  // namespace Tessor::usb

@@ -31,7 +31,7 @@ public:
 
     schema::DeviceResult finish(schema::UsbDevice* device) override;
     // A directory that finish refused is not written: the write fails.
-    schema::DeviceResult writeArea(schema::UsbDevice* device) override;
+    schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
     int getSectorLength() override { return m_indexSectors + INDEX_OFFSET / SECTOR_BYTES; }
     const unsigned char* getCmdBuffer() override { return m_table.data(); }
 

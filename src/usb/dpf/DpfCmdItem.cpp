@@ -33,7 +33,7 @@ DeviceResult DpfCmdItem::hasData(const DpfDataFile& file)
     return DeviceResult::success();
 }
 
-DeviceResult DpfCmdItem::writeArea(schema::UsbDevice* device)
+DeviceResult DpfCmdItem::writeFlash(schema::UsbDevice* device)
 {
     TESSOR_HAND_ON(blocksAllocated(device));
     CPLOG(7, " DpfCmdItem  writeFlash addressType : %d", getType());

@@ -22,7 +22,7 @@ public:
     }
     ~DpfCmdItem() override = default;
 
-    schema::DeviceResult writeArea(schema::UsbDevice* device) override;
+    schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
 
     void setDataGroup(const Sptr<schema::DpfDataGroup>& group) { m_group = group; }
     Sptr<schema::DpfDataGroup> getDataGroup() const { return m_group; }

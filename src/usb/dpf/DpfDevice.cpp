@@ -264,22 +264,16 @@ DeviceResult DpfDevice::finish(UsbDevice* device)
     return result;
 }
 
-DeviceResult DpfDevice::writeAreas(UsbDevice* device)
+DeviceResult DpfDevice::writeFlash(UsbDevice* device)
 {
     for (const Sptr<DpfCmd>& writer : m_writers) {
         CPLOG(7, "%s %s write to flash.....", device->getName(), writer->getName());
-        if (DeviceResult written = writer->writeArea(device); !written.ok()) {
+        if (DeviceResult written = writer->writeFlash(device); !written.ok()) {
             CPLOG(3, "%s %s write to flash Failed", device->getName(), writer->getName());
             return written.within("area " + std::to_string(writer->getType()) + " (" + writer->getName() + ")");
         }
     }
     return DeviceResult::success();
-}
-
-int DpfDevice::validateFlash(UsbDevice* /*device*/)
-{
-    CPLOG(5, "DPF Device validate OK!");
-    return 0;
 }
 
 void DpfDevice::debug()

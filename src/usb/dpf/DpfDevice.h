@@ -38,9 +38,6 @@ public:
     // Finishes the table and every writer; one that cannot be laid out fails
     // with DeviceCode::DPF_DATA_WRITE_FAILED, as its write will.
     DeviceResult finish(UsbDevice* device) override;
-    // The record's write: writeAreas's code negated.
-    [[nodiscard]] int writeFlash(UsbDevice* device) override { return writeAreas(device).negated(); }
-    [[nodiscard]] int validateFlash(UsbDevice* device) override;
     int myInit() override { return 0; }
 
     // Keeps a snapshot of `config`. In the waiting state it also takes the
@@ -67,7 +64,7 @@ public:
     std::string describeAllocation() const;
     // Writes every area in order; fails with DeviceCode::DPF_DATA_WRITE_FAILED
     // at the first that fails, naming the area.
-    DeviceResult writeAreas(UsbDevice* device);
+    DeviceResult writeFlash(UsbDevice* device) override;
     // Reads the device's frame back from its configuration table sector
     // (see DpfCfgTable::readBack); false for less than a sector.
     [[nodiscard]] bool parsePhotoCfg(const std::vector<unsigned char>& sector);

@@ -53,7 +53,7 @@ DeviceResult ScanObject::scan()
 
 DeviceResult ScanObject::fitTable(const std::string& pass)
 {
-    if (getDevice()->getCfgTable()->update(getDevice()) != 0) {
+    if (!getDevice()->getCfgTable()->update(getDevice()).ok()) {
         return DeviceResult::failure(DeviceCode::CFG_TABLE_DOWNLOAD_FAILED,
                                      "the configuration table cannot be fitted to the flash for the " + pass);
     }

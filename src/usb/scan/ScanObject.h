@@ -31,7 +31,7 @@ public:
 
     int myInit() override;
     int myInitLater() override;
-    [[nodiscard]] int writeFlash(schema::UsbDevice* /*device*/) override { return 0; }
+    schema::DeviceResult writeFlash(schema::UsbDevice* /*device*/) override { return schema::DeviceResult::success(); }
 
     // A failure carries a device error code or the device's cancel code.
     virtual schema::DeviceResult scan();

@@ -3,9 +3,13 @@
 #include <cstring>
 
 #include "core/Sector.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 
 namespace Tessor::usb {
+
+using schema::DeviceCode;
+using schema::DeviceResult;
 
 ScanSample::ScanSample(int sectorCount, _SAMPLE_TYPE type)
     : BaseCmdData("ScanSample"), m_sectorCount(sectorCount), m_type(type)
@@ -28,10 +32,11 @@ int ScanSample::myInit()
     return 0;
 }
 
-int ScanSample::writeFlash(schema::UsbDevice* /*device*/)
+DeviceResult ScanSample::writeFlash(schema::UsbDevice* /*device*/)
 {
     CPLOG(3, "%s is a host sample and is never written to flash", getName());
-    return -1;
+    return DeviceResult::failure(DeviceCode::SCAN_FAILED,
+                                 std::string(getName()) + " is a host sample and is never written to flash");
 }
 
 }  // namespace Tessor::usb

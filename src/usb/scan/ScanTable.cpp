@@ -24,9 +24,8 @@ DeviceResult ScanTable::writeToRam()
 {
     Sptr<CfgTable> table = m_device->getCfgTable();
     table->setType(CFG_TABLE_DOWNLOADING);
-    DeviceResult sent = m_device->attempt(DeviceCode::CFG_TABLE_DOWNLOAD_FAILED,
-                                          "sending the scan's configuration table to the device's RAM",
-                                          [&] { return table->writeFlash(m_device); });
+    DeviceResult sent =
+        table->writeFlash(m_device).within("sending the scan's configuration table to the device's RAM");
     if (!sent.ok()) {
         CPLOG(3, "Write cfgTable Failed");
     }
@@ -43,10 +42,10 @@ DeviceResult ScanTable::downloadCode(CMD_COMMON_T command)
 {
     constexpr const char* kStep = "downloading the firmware for the flash";
     Sptr<schema::BaseCmdData> code = CodeFactory::commonCommand(command);
-    DeviceResult sent = code ? m_device->attempt(DeviceCode::SCAN_CODE_DOWNLOAD_FAILED, kStep,
-                                                 [&] { return code->writeFlash(m_device); })
-                             : DeviceResult::failure(DeviceCode::SCAN_CODE_DOWNLOAD_FAILED,
-                                                     std::string(kStep) + ": no firmware image is loaded for it");
+    DeviceResult sent = (code ? code->writeFlash(m_device)
+                              : DeviceResult::failure(DeviceCode::SCAN_CODE_DOWNLOAD_FAILED,
+                                                      "no firmware image is loaded for it"))
+                            .within(kStep);
     if (!sent.ok()) {
         CPLOG(3, "Write ExternalCode Failed");
     }

@@ -8,6 +8,7 @@
 #include "schema/data/BaseCmdData.h"
 
 using Tessor::schema::BaseCmdData;
+using Tessor::schema::DeviceResult;
 using Tessor::schema::UsbDevice;
 
 namespace {
@@ -25,8 +26,7 @@ public:
         ++laterCalls;
         return 0;
     }
-    int writeFlash(UsbDevice* /*device*/) override { return 0; }
-    using BaseCmdData::writeFlash;
+    DeviceResult writeFlash(UsbDevice* /*device*/) override { return DeviceResult::success(); }
 
     int laterCalls = 0;
 
@@ -91,19 +91,13 @@ TEST(BaseCmdData, CopiesOwnTheirBuffers)
     EXPECT_EQ(countOf(copied.getBuffer(), 600, 0x00), 600);
 }
 
-TEST(BaseCmdData, WriteFlashWithoutDeviceFails)
-{
-    Command cmd("nodevice", 16);
-    EXPECT_EQ(cmd.writeFlash(), -1);
-}
-
 TEST(BaseCmdData, WriteStoresLengthBytesInTheFile)
 {
     std::string path = ::testing::TempDir() + "cmd_write.bin";
     std::remove(path.c_str());
     Command cmd("file", 700);
     cmd.setAsGood();
-    ASSERT_EQ(cmd.write(path), 0);
+    ASSERT_TRUE(cmd.write(path));
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, std::string(700, '\0'));

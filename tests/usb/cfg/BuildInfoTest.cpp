@@ -109,7 +109,7 @@ TEST_F(BuildInfoTest, ReaderRoundTripsTheWriter)
 TEST_F(BuildInfoTest, WriteWithoutAnAddressFails)
 {
     BuildInfo build(nullptr);
-    EXPECT_EQ(-1, build.writeFlash(nullptr));
+    EXPECT_FALSE(build.writeFlash(nullptr).ok());
 }
 
 TEST_F(BuildInfoTest, FailedWriteIsReportedAsAFailure)
@@ -119,7 +119,7 @@ TEST_F(BuildInfoTest, FailedWriteIsReportedAsAFailure)
     Tessor::schema::UsbDevice unplugged(nullptr, 0, "UDISK-0");
     BuildInfo build(nullptr);
     build.setAddress(device.address(0, 3, 2));
-    EXPECT_EQ(-1, build.writeFlash(&unplugged));
+    EXPECT_FALSE(build.writeFlash(&unplugged).ok());
 }
 
 }  // namespace

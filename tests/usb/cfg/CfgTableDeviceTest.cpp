@@ -108,7 +108,7 @@ TEST_P(RamDownload, TablesOfTypes0And1ReachTheControllerRamAndNotTheFlash)
     for (CFG_TABLE_TYPE_T type : {CFG_TABLE_DEFAULT, CFG_TABLE_DOWNLOADING}) {
         Sptr<CfgTable> table = newTable(type);
         ASSERT_TRUE(table->finish(device).ok());
-        ASSERT_EQ(0, table->writeFlash(device));
+        ASSERT_TRUE(table->writeFlash(device).ok());
         const std::vector<uint8_t> ram = hub->device(0)->ramTable();
         EXPECT_TRUE(Tessor::taval::isValidTable(ram.data()));
         EXPECT_EQ(image(*table), ram);
@@ -129,7 +129,7 @@ TEST_P(RamDownload, TablesOfTypes0And1ReachTheControllerRamAndNotTheFlash)
 TEST_P(RamDownload, CorruptedChecksumIsRefusedAndTheRamKeepsItsTable)
 {
     Sptr<CfgTable> table = newTable(CFG_TABLE_DOWNLOADING);
-    ASSERT_EQ(0, table->writeFlash(device));
+    ASSERT_TRUE(table->writeFlash(device).ok());
     const std::vector<uint8_t> before = hub->device(0)->ramTable();
     std::vector<uint8_t> bad = image(*table);
     bad[200] ^= 0x10;
@@ -145,14 +145,14 @@ TEST_P(RamDownload, ScanAndHighFormatTablesShowTheControllerOneUnit)
     Sptr<CfgTable> table = newTable(CFG_TABLE_DOWNLOADING);
     ASSERT_TRUE(table->finish(device).ok());
     ASSERT_EQ(0, table->update4HighFormat(device));
-    ASSERT_EQ(0, table->writeFlash(device));
+    ASSERT_TRUE(table->writeFlash(device).ok());
     Tessor::taval::RamLunTable units = hub->device(0)->ramUnits();
     EXPECT_EQ(0, units.lastLun);
     EXPECT_EQ(kPart0 + kPart1, units.slot[0].capacity);
     EXPECT_EQ(0x80, units.slot[0].diskType);
 
     ASSERT_EQ(0, table->update4Scan(device, false));
-    ASSERT_EQ(0, table->writeFlash(device));
+    ASSERT_TRUE(table->writeFlash(device).ok());
     units = hub->device(0)->ramUnits();
     EXPECT_EQ(static_cast<uint32_t>(CHIPS * BLOCKS * PAGES * SECTORS), units.slot[0].capacity);
 }
@@ -188,12 +188,12 @@ TEST_P(FlashTable, DeviceTableIsWrittenReadBackByTheControllerAndRebuiltInUserMo
     placeSystemPages(*table);
     table->setAddress(at(5, 3));
     table->getBuildInfo()->setAddress(at(5, 9));
-    ASSERT_EQ(0, table->getBuildInfo()->writeFlash(device));
+    ASSERT_TRUE(table->getBuildInfo()->writeFlash(device).ok());
     const std::vector<uint8_t> flags(512, 0);
     ASSERT_EQ(0, device->writeFlashSectors(at(6, 2), 1, flags.data()));
-    ASSERT_EQ(0, table->writeFlash(device));
+    ASSERT_TRUE(table->writeFlash(device).ok());
     EXPECT_EQ(6, table->getPageOffset4Build());
-    ASSERT_EQ(0, table->validateFlash(device));
+    ASSERT_TRUE(table->validateFlash(device).ok());
     EXPECT_TRUE(hub->device(0)->ramTable().empty());
     const std::vector<uint8_t> written = image(*table);
 
@@ -323,18 +323,18 @@ TEST_F(TlcFlash, PartnerPageIsWrittenFirstUnlessASystemPageSitsThere)
         const size_t before = opLog().size();
         if (std::string(c.writer) == "table") {
             table->setAddress(at(c.block, c.page));
-            ASSERT_EQ(0, table->writeFlash(device));
-            EXPECT_EQ(0, table->validateFlash(device));
+            ASSERT_TRUE(table->writeFlash(device).ok());
+            EXPECT_TRUE(table->validateFlash(device).ok());
         } else if (std::string(c.writer) == "index") {
             CfgTableIndex index(device);
             Sptr<BaseAddress> copies(new BaseAddress(device, 0, 0, 0));
             copies->addData(Sptr<Tessor::schema::BaseData>(at(c.block, c.page)));
             index.setAddress(copies);
-            ASSERT_EQ(0, index.writeFlash(device));
-            EXPECT_EQ(0, index.validateFlash(device));
+            ASSERT_TRUE(index.writeFlash(device).ok());
+            EXPECT_TRUE(index.validateFlash(device).ok());
         } else {
             table->getBuildInfo()->setAddress(at(c.block, c.page));
-            ASSERT_EQ(0, table->getBuildInfo()->writeFlash(device));
+            ASSERT_TRUE(table->getBuildInfo()->writeFlash(device).ok());
         }
         EXPECT_EQ(c.pages, programmedSince(before, kPages));
     }
@@ -373,17 +373,17 @@ TEST_F(FaultyFlash, TableReadBackIsComparedWithWhatWasWrittenThere)
     Sptr<CfgTable> table = newTable(CFG_TABLE_DEVICE);
     ASSERT_TRUE(table->finish(device).ok());
     table->setAddress(at(4, 1));
-    ASSERT_EQ(0, table->writeFlash(device));
+    ASSERT_TRUE(table->writeFlash(device).ok());
     // Finished again for the next address set: the page still holds what was written.
     device->getConfigInfo()->setProductString("Another");
     ASSERT_TRUE(table->finish(device).ok());
-    EXPECT_EQ(0, table->validateFlash(device));
+    EXPECT_TRUE(table->validateFlash(device).ok());
 
     table->setAddress(at(5, 3));
-    ASSERT_EQ(0, table->writeFlash(device));
-    EXPECT_EQ(-1, table->validateFlash(device));
+    ASSERT_TRUE(table->writeFlash(device).ok());
+    EXPECT_FALSE(table->validateFlash(device).ok());
     table->setAddress(at(9, 0));
-    EXPECT_EQ(-1, table->validateFlash(device)) << "nothing written there";
+    EXPECT_FALSE(table->validateFlash(device).ok()) << "nothing written there";
 }
 
 TEST_F(FaultyFlash, IndexRecordCopiesAreWrittenAndEveryOneChecked)
@@ -393,17 +393,17 @@ TEST_F(FaultyFlash, IndexRecordCopiesAreWrittenAndEveryOneChecked)
     CfgTableIndex index(device);
     index.setAddress(pages({6, 10}));
     const int before = programs();
-    ASSERT_EQ(0, index.writeFlash(device));
+    ASSERT_TRUE(index.writeFlash(device).ok());
     EXPECT_EQ(2, programs() - before);
     const std::vector<Tessor::taval::OpRecord> log = opLog();
     EXPECT_EQ(CfgTableIndex::kSectors, log.back().args[2]);
-    EXPECT_EQ(0, index.validateFlash(device));
+    EXPECT_TRUE(index.validateFlash(device).ok());
 
     index.setAddress(pages({6, 7}));
-    ASSERT_EQ(0, index.writeFlash(device));
-    EXPECT_EQ(-1, index.validateFlash(device));
+    ASSERT_TRUE(index.writeFlash(device).ok());
+    EXPECT_FALSE(index.validateFlash(device).ok());
     index.setAddress(pages({8, 11}));
-    EXPECT_EQ(-1, index.writeFlash(device));
+    EXPECT_FALSE(index.writeFlash(device).ok());
 }
 
 TEST_F(FaultyFlash, NoPasswordReachesTheLogOrASavedImageName)
@@ -418,9 +418,9 @@ TEST_F(FaultyFlash, NoPasswordReachesTheLogOrASavedImageName)
     placeSystemPages(*table);
     table->setAddress(at(5, 3));
     table->getBuildInfo()->setAddress(at(5, 9));
-    ASSERT_EQ(0, table->getBuildInfo()->writeFlash(device));
-    ASSERT_EQ(0, table->writeFlash(device));
-    EXPECT_EQ(-1, table->validateFlash(device));  // dumps what it read back
+    ASSERT_TRUE(table->getBuildInfo()->writeFlash(device).ok());
+    ASSERT_TRUE(table->writeFlash(device).ok());
+    EXPECT_FALSE(table->validateFlash(device).ok());  // dumps what it read back
     replug();
     UsbConfiguration::instance()->setCurrentFunction(Tessor::schema::FUNCTION_USER);
     ASSERT_TRUE(adoptCfgTable(device, device->readVersionInfo()));
@@ -456,7 +456,7 @@ TEST_F(IndexRecord, GoldenBytesInFourCopies)
         table->setAddress(Sptr<BaseAddress>(new BaseAddress(device, 3, 5, 0)));
         table->getCodeCtrl()->record().bSysStart0 = 0x42;
         CfgTableIndex index(device);
-        ASSERT_EQ(0, index.update(device));
+        ASSERT_TRUE(index.update(device).ok());
         const std::vector<uint8_t> image(index.image(), index.image() + CfgTableIndex::kImageSize);
         int sum = 0;
         for (int i = 0; i < 12; i += 2) {

@@ -82,15 +82,15 @@ protected:
 TEST_F(CodeOnDevice, RamDownloadsTakeTheModeOfTheState)
 {
     Sptr<CmdExternalCode> code = CodeFactory::instance()->getCommand(CMD_EXTERNAL_4_HIGH_FORMAT);
-    ASSERT_EQ(code->writeFlash(device), 0);
+    ASSERT_TRUE(code->writeFlash(device).ok());
     device->setState(device->findState(Tessor::schema::STATE_HIGH_FORMAT));
-    ASSERT_EQ(code->writeFlash(device), 0);
+    ASSERT_TRUE(code->writeFlash(device).ok());
     const auto downloads = ops(OpKind::CodeDownload);
     ASSERT_EQ(downloads.size(), 2u);
     EXPECT_EQ(downloads[0].args[0], 0);
     EXPECT_EQ(downloads[1].args[0], 1);
     EXPECT_EQ(downloads[0].args[1], 8 * 512);
-    EXPECT_EQ(code->validateFlash(device), 0);
+    EXPECT_TRUE(code->validateFlash(device).ok());
 
     // The controller took both sealed pieces with their modes; a piece not
     // made by the factory is refused.
@@ -110,16 +110,16 @@ TEST_F(CodeOnDevice, RamDownloadsTakeTheModeOfTheState)
 TEST_F(CodeOnDevice, EveryPieceOfAFlashImageIsWrittenAndValidated)
 {
     CmdExternalCode code("ExternalCode", CODE_TYPE_FLASH);
-    EXPECT_EQ(code.writeFlash(device), -1);  // no address yet
-    EXPECT_EQ(code.validateFlash(device), -1);
+    EXPECT_FALSE(code.writeFlash(device).ok());  // no address yet
+    EXPECT_FALSE(code.validateFlash(device).ok());
 
     ASSERT_EQ(code.getPagesPerPiece(SECTORS), 2);
     // A set using three sectors of each page: the piece's last page is partly filled.
     EXPECT_EQ(code.getPagesPerPiece(3), 3);
     code.setAddress(slots(7, 4));
-    ASSERT_EQ(code.writeFlash(device), 0);
+    ASSERT_TRUE(code.writeFlash(device).ok());
     EXPECT_EQ(ops(OpKind::Program).size(), 4u);
-    ASSERT_EQ(code.validateFlash(device), 0);
+    ASSERT_TRUE(code.validateFlash(device).ok());
 
     // Slot 2 holds the start of the file's second 4 KB step, sealed
     // pieces aside.
@@ -136,13 +136,13 @@ TEST_F(CodeOnDevice, EveryPieceOfAFlashImageIsWrittenAndValidated)
     }
     moved->addData(Sptr<BaseData>(new BaseAddress(device, 8, 0, 0)));
     code.setAddress(moved);
-    EXPECT_EQ(code.validateFlash(device), -1);
+    EXPECT_FALSE(code.validateFlash(device).ok());
     EXPECT_EQ(fs::file_size(dump("Read")), SECTORS * 512u);
     EXPECT_EQ(fs::file_size(dump("Write")), SECTORS * 512u);
 
     // Too few slots for the second piece.
     code.setAddress(slots(9, 3));
-    EXPECT_EQ(code.writeFlash(device), -1);
+    EXPECT_FALSE(code.writeFlash(device).ok());
 }
 
 dpf_test::Bytes fileBytes(const char* name)
@@ -180,17 +180,17 @@ TEST_F(TlcCodeOnDevice, PartnersFirstAndTheFlippedBitDumped)
     }
     code.setAddress(slots);
     size_t before = opLog().size();
-    ASSERT_EQ(code.writeFlash(device), 0);
+    ASSERT_TRUE(code.writeFlash(device).ok());
     EXPECT_EQ(programmedSince(before), (std::vector<std::string>{"7:2", "7:6", "7:9", "7:8", "7:12", "7:13"}));
 
     Tessor::usb::ExternalCodeIndex index;
     before = opLog().size();
-    ASSERT_EQ(index.writeFlash(device, Sptr<BaseAddress>(new BaseAddress(device, 8, 6, 0))), 0);
+    index.writeFlash(device, Sptr<BaseAddress>(new BaseAddress(device, 8, 6, 0)));
     EXPECT_EQ(programmedSince(before), (std::vector<std::string>{"8:2", "8:6"}));
 
     fs::remove(dump("Read"));
     fs::remove(dump("Write"));
-    EXPECT_EQ(code.validateFlash(device), -1);
+    EXPECT_FALSE(code.validateFlash(device).ok());
     const dpf_test::Bytes expected = fileBytes(dump("Read").c_str());
     const dpf_test::Bytes read = fileBytes(dump("Write").c_str());
     ASSERT_EQ(expected.size(), SECTORS * 512u);

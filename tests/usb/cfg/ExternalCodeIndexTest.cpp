@@ -19,7 +19,7 @@ TEST(ExternalCodeIndexTest, EntriesCountPagesFromTheTablesBlock)
         pages->addData(Sptr<Tessor::schema::BaseData>(f.address(0, block, page)));
     }
     ExternalCodeIndex index;
-    ASSERT_EQ(index.update(128, *table, *pages), 0);
+    ASSERT_TRUE(index.update(128, *table, *pages).ok());
     const unsigned char expected[] = {0x01, 0x03, 0x00, 0x06, 0xFD, 0x80, 0x00};
     for (size_t i = 0; i < sizeof expected; ++i) {
         EXPECT_EQ(index.data()[i], expected[i]) << "byte " << i;
@@ -32,7 +32,7 @@ TEST(ExternalCodeIndexTest, EntriesCountPagesFromTheTablesBlock)
     for (int i = 0; i < ExternalCodeIndex::MAX_ENTRIES; ++i) {
         pages->addData(Sptr<Tessor::schema::BaseData>(f.address(0, 11, 0)));
     }
-    EXPECT_EQ(index.update(128, *table, *pages), -1);
+    EXPECT_FALSE(index.update(128, *table, *pages).ok());
 }
 
 }  // namespace

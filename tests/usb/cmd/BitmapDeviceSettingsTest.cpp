@@ -49,7 +49,7 @@ TEST_F(BitmapDeviceSettings, TlcFlashMarksExactlyTheAbsentBlocksOfEveryChip)
         ASSERT_TRUE(bitmap.getGeometry().tlc);
         const int badBlock = (c.chips - 1) * c.blocks + 2;  // a real block of the last chip
         markBad(bitmap, badBlock, 10, 3);
-        ASSERT_EQ(bitmap.update(device), 0);
+        ASSERT_TRUE(bitmap.update(device).ok());
         Sptr<BlockBitmap> blocks = bitmap.getBlockBitmap();
         for (int g = 0; g < c.chips * c.blocks; ++g) {
             const bool absent = g % c.blocks >= c.realBlocks;
@@ -66,7 +66,7 @@ TEST_F(BitmapDeviceSettings, ScanPriorityOfTheRunDecides)
     SectorBitmap bitmap(device, "SectorBitmap");
     markBad(bitmap, 4, 30, 0);
     markBad(bitmap, 5, 0, 7);
-    ASSERT_EQ(bitmap.update(device), 0);
+    ASSERT_TRUE(bitmap.update(device).ok());
     EXPECT_FALSE(bitmap.getBlockBitmap()->isBad(4));
     EXPECT_EQ(badInBlock(bitmap, 4), 0);
     EXPECT_TRUE(bitmap.getBlockBitmap()->isBad(5));

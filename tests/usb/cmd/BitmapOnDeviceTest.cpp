@@ -95,7 +95,7 @@ TEST_F(BitmapOnDevice, PageBitmapErasesEachBlockOnceWritesItsPagesAndValidates)
 {
     replug("");
     const size_t before = opLog().size();
-    ASSERT_EQ(pages->writeFlash(device), 0);
+    ASSERT_TRUE(pages->writeFlash(device).ok());
     std::vector<int64_t> erased;
     std::vector<int64_t> programmed;
     for (const OpRecord& op : opsSince(before)) {
@@ -111,7 +111,7 @@ TEST_F(BitmapOnDevice, PageBitmapErasesEachBlockOnceWritesItsPagesAndValidates)
     const std::vector<int64_t> expectedPages = {pageNumber(3, 0) * kSectors, pageNumber(3, 1) * kSectors,
         pageNumber(5, 0) * kSectors, pageNumber(5, 1) * kSectors};
     EXPECT_EQ(programmed, expectedPages);
-    EXPECT_EQ(pages->validateFlash(device), 0);
+    EXPECT_TRUE(pages->validateFlash(device).ok());
 }
 
 TEST_F(BitmapOnDevice, PageBitmapBlockMetAgainKeepsItsPages)
@@ -125,34 +125,34 @@ TEST_F(BitmapOnDevice, PageBitmapBlockMetAgainKeepsItsPages)
     }
     pages->setAddress(reserved);
     const size_t before = opLog().size();
-    ASSERT_EQ(pages->writeFlash(device), 0);
+    ASSERT_TRUE(pages->writeFlash(device).ok());
     int erases = 0;
     for (const OpRecord& op : opsSince(before)) {
         erases += op.kind == OpKind::Erase ? 1 : 0;
     }
     EXPECT_EQ(erases, 2);
-    EXPECT_EQ(pages->validateFlash(device), 0);
+    EXPECT_TRUE(pages->validateFlash(device).ok());
 }
 
 TEST_F(BitmapOnDevice, PageBitmapFaultsOnTheFlashFailTheStep)
 {
     struct Case {
         std::string faults;
-        int write;
-        int validate;
+        bool written;
+        bool validated;
         const char* line;
     };
     const Case cases[] = {
-        {"ChangedPages=" + std::to_string(pageNumber(5, 1)), 0, -1, "Page Bitmap on No. 3 page validate failed"},
-        {"EraseFailBlocks=5", -1, -1, "Erase Block on 5 for Page Bitmap of device UDISK-0 Failed"},
-        {"ProgramFailPages=" + std::to_string(pageNumber(3, 1)), -1, -1, "Write Page Bitmap to Flash failed"},
+        {"ChangedPages=" + std::to_string(pageNumber(5, 1)), true, false, "Page Bitmap on No. 3 page validate failed"},
+        {"EraseFailBlocks=5", false, false, "Erase Block on 5 for Page Bitmap of device UDISK-0 Failed"},
+        {"ProgramFailPages=" + std::to_string(pageNumber(3, 1)), false, false, "Write Page Bitmap to Flash failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faults);
         replug(c.faults);
         test_support::LogCapture log(Tessor::schema::LOG_ERR);
-        EXPECT_EQ(pages->writeFlash(device), c.write);
-        EXPECT_EQ(pages->validateFlash(device), c.validate);
+        EXPECT_EQ(pages->writeFlash(device).ok(), c.written);
+        EXPECT_EQ(pages->validateFlash(device).ok(), c.validated);
         EXPECT_NE(log.text().find(c.line), std::string::npos) << log.text();
     }
 }
@@ -167,7 +167,7 @@ TEST_F(BitmapOnDevice, PageBitmapNeedsAllItsPagesReserved)
     }
     pages->setAddress(shortOfOne);
     const size_t before = opLog().size();
-    EXPECT_EQ(pages->writeFlash(device), -1);
+    EXPECT_FALSE(pages->writeFlash(device).ok());
     EXPECT_TRUE(opsSince(before).empty());
 }
 
@@ -185,7 +185,7 @@ TEST_F(BitmapOnDevice, BlockBitmapSectorPointsAtTheSectorBitmapImage)
     ASSERT_TRUE(own);
     ASSERT_EQ(device->eraseOneBlock(own), 0);
 
-    EXPECT_EQ(blocks->writeFlash(device), 0);
+    EXPECT_TRUE(blocks->writeFlash(device).ok());
     // The bitmap's dump goes beside the run's log.
     EXPECT_EQ(usbGetFileSize(Tessor::schema::UsbConfiguration::instance()->getOutputPath("BlockBitmap").c_str()),
               kBlocks / 8);
@@ -206,7 +206,7 @@ protected:
     Sptr<FlagPageBitmap> makeTable()
     {
         Sptr<FlagPageBitmap> table(new FlagPageBitmap(pages));
-        EXPECT_EQ(table->update(device), 0);
+        EXPECT_TRUE(table->update(device).ok());
         table->setAddress(Sptr<BaseAddress>(new BaseAddress(device, kFlagBlock, 0, 0)));
         return table;
     }
@@ -221,8 +221,8 @@ TEST_F(FlagTableOnDevice, RepeatsThePageBitmapBlocksWritesAndValidates)
         EXPECT_EQ(sector[i], i == 8 + 2 ? 0x02 : 0x00) << i;  // block 3, then block 5 with page 17 unusable
     }
     ASSERT_EQ(device->eraseOneBlock(table->getAddress()), 0);
-    ASSERT_EQ(table->writeFlash(device), 0);
-    EXPECT_EQ(table->validateFlash(device), 0);
+    ASSERT_TRUE(table->writeFlash(device).ok());
+    EXPECT_TRUE(table->validateFlash(device).ok());
 
     // The sector on the flash changes: validation sees it.
     std::vector<unsigned char> other(sector, sector + 512);
@@ -230,7 +230,7 @@ TEST_F(FlagTableOnDevice, RepeatsThePageBitmapBlocksWritesAndValidates)
     ASSERT_EQ(device->eraseOneBlock(table->getAddress()), 0);
     ASSERT_EQ(device->writeFlashSectors(table->getAddress(), 1, other.data()), 0);
     test_support::LogCapture log(Tessor::schema::LOG_ERR);
-    EXPECT_EQ(table->validateFlash(device), -1);
+    EXPECT_FALSE(table->validateFlash(device).ok());
     EXPECT_NE(log.text().find("Flag Table on"), std::string::npos);
 }
 
@@ -240,7 +240,7 @@ TEST_F(FlagTableOnDevice, TableReadBackFromTheFlashTakesTheSectorAsItIs)
     device->setPageBitmap(pages);
     Sptr<FlagPageBitmap> table = makeTable();
     ASSERT_EQ(device->eraseOneBlock(table->getAddress()), 0);
-    ASSERT_EQ(table->writeFlash(device), 0);
+    ASSERT_TRUE(table->writeFlash(device).ok());
     const unsigned char* sector = device->readFlashSectors(table->getAddress(), 1);
     ASSERT_NE(sector, nullptr);
     const std::vector<unsigned char> stored(sector, sector + 512);
@@ -250,7 +250,7 @@ TEST_F(FlagTableOnDevice, TableReadBackFromTheFlashTakesTheSectorAsItIs)
     EXPECT_TRUE(readBack.getPageBitmap() == pages);
     EXPECT_EQ(std::vector<unsigned char>(readBack.getBitmap(), readBack.getBitmap() + 512), stored);
     readBack.setAddress(table->getAddress());
-    EXPECT_EQ(readBack.validateFlash(device), 0);
+    EXPECT_TRUE(readBack.validateFlash(device).ok());
 
     test_support::LogCapture log(Tessor::schema::LOG_WARN);
     FlagPageBitmap nothingRead(device, nullptr);
@@ -264,7 +264,7 @@ TEST_F(FlagTableOnDevice, FailedWriteIsReported)
     replug("ProgramFailPages=" + std::to_string(pageNumber(kFlagBlock, 0)));
     Sptr<FlagPageBitmap> table = makeTable();
     test_support::LogCapture log(Tessor::schema::LOG_ERR);
-    EXPECT_EQ(table->writeFlash(device), -1);
+    EXPECT_FALSE(table->writeFlash(device).ok());
     EXPECT_NE(log.text().find("Write Flag Bitmap on 7 of device UDISK-0 failed"), std::string::npos);
 }
 
@@ -273,10 +273,10 @@ TEST_F(FlagTableOnDevice, WithoutAddressesNothingIsWrittenOrRead)
     replug("");
     Sptr<FlagPageBitmap> table(new FlagPageBitmap(pages));
     const size_t before = opLog().size();
-    EXPECT_EQ(table->writeFlash(device), -1);
-    EXPECT_EQ(table->validateFlash(device), -1);
+    EXPECT_FALSE(table->writeFlash(device).ok());
+    EXPECT_FALSE(table->validateFlash(device).ok());
     Sptr<PageBitmap> unplaced(new PageBitmap(device));
-    EXPECT_EQ(FlagPageBitmap(unplaced).update(device), -1);
+    EXPECT_FALSE(FlagPageBitmap(unplaced).update(device).ok());
     EXPECT_TRUE(opsSince(before).empty());
 }
 

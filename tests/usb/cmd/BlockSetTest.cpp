@@ -73,7 +73,7 @@ TEST_F(BlockSets, SetListOffersTheSectorsOfItsSets)
     SetList list(device, "SetList");
     EXPECT_EQ(list.getLength(), 0);
     EXPECT_EQ(list.getValidateSectorsNumber(), 0);
-    EXPECT_EQ(list.writeFlash(device), 1);
+    EXPECT_FALSE(list.writeFlash(device).ok());
     list.addData(setOf(100, 2, 64));
     list.addData(setOf(3, 4, 128));
     EXPECT_EQ(list.getValidateSectorsNumber(), 100 * 2 * 64 + 3 * 4 * 128);

@@ -243,7 +243,7 @@ std::vector<std::pair<OpKind, int64_t>> writes(const std::vector<taval::OpRecord
 void writeAndReadBack(IndexTables& fixture, schema::UsbDevice* device, IndexTableSet& all, OpKind level1,
     const std::vector<taval::OpRecord>& before)
 {
-    ASSERT_EQ(all.writeFlash(device), 0);
+    ASSERT_TRUE(all.writeFlash(device).ok());
     const auto& items = all.getIndexTable(0)->getItems();
     std::vector<std::pair<OpKind, int64_t>> want = writes(before);
     for (size_t n = 0; n < items.size(); ++n) {
@@ -252,7 +252,7 @@ void writeAndReadBack(IndexTables& fixture, schema::UsbDevice* device, IndexTabl
         want.push_back({n == 0 ? level1 : OpKind::Program, at->getPhyAddress()});
     }
     EXPECT_EQ(writes(fixture.log()), want);
-    EXPECT_EQ(all.validateFlash(device), 0);
+    EXPECT_TRUE(all.validateFlash(device).ok());
 }
 
 TEST_F(IndexTables, TablesAreErasedThenWrittenAndReadBack)
@@ -288,8 +288,8 @@ TEST_F(IndexTablesFlipped, FlippedBitFailsValidation)
     test_support::LogCapture capture;
     Sptr<IndexTableSet> all(new IndexTableSet(device));
     all->addBlockSet(setOf(29));
-    ASSERT_EQ(all->writeFlash(device), 0);
-    EXPECT_EQ(all->validateFlash(device), -1);
+    ASSERT_TRUE(all->writeFlash(device).ok());
+    EXPECT_FALSE(all->validateFlash(device).ok());
     EXPECT_NE(capture.text().find("Index Table 0 validate failed"), std::string::npos);
 }
 
@@ -312,10 +312,10 @@ TEST_P(IndexTablesRefused, WalkStopsWithMinusOne)
     all->addBlockSet(setOf(29));
     all->addBlockSet(setOf(29, 100));
     if (GetParam().onWrite) {
-        EXPECT_EQ(all->writeFlash(device), -1);
+        EXPECT_FALSE(all->writeFlash(device).ok());
     } else {
-        ASSERT_EQ(all->writeFlash(device), 0);
-        EXPECT_EQ(all->validateFlash(device), -1);
+        ASSERT_TRUE(all->writeFlash(device).ok());
+        EXPECT_FALSE(all->validateFlash(device).ok());
     }
     EXPECT_NE(capture.text().find(GetParam().line), std::string::npos) << capture.text();
 }

@@ -131,10 +131,10 @@ TEST_F(SectorBitmapImageTest, ImageOnTheFlashHoldsTheBitmapOfItsMoment)
     for (int64_t s : {int64_t(250) * kPerBlock + 9, int64_t(255) * kPerBlock + 252}) {
         BitRange::set(bitmap->getBitmap(), s);
     }
-    ASSERT_EQ(bitmap->getBlockBitmap()->update(device), 0);
+    ASSERT_TRUE(bitmap->getBlockBitmap()->update(device).ok());
     const std::vector<uint8_t> before(bitmap->getBitmap(), bitmap->getBitmap() + bitmap->getLength());
 
-    ASSERT_EQ(bitmap->writeFlash(device), 0);
+    ASSERT_TRUE(bitmap->writeFlash(device).ok());
     const Sptr<schema::BaseAddress> image = bitmap->getAddress();
     ASSERT_TRUE(image);
     Sptr<schema::BaseAddress> header(image->getData(0));
@@ -170,7 +170,7 @@ TEST_F(SectorBitmapImageTest, BitmapIsRebuiltFromItsImageHeader)
     bitmap->setAsBad(7);
     BitRange::set(bitmap->getBitmap(), int64_t(250) * kPerBlock + 9);
     const std::vector<uint8_t> before(bitmap->getBitmap(), bitmap->getBitmap() + bitmap->getLength());
-    ASSERT_EQ(bitmap->writeFlash(device), 0);
+    ASSERT_TRUE(bitmap->writeFlash(device).ok());
     std::vector<uint8_t> header = flash(Sptr<schema::BaseAddress>(bitmap->getAddress()->getData(0))->getPhyAddress(), 1);
 
     const auto headerOf = [](const std::vector<uint8_t>& sector) {
@@ -201,7 +201,7 @@ TEST_F(SectorBitmapImageTest, LevelThreeErasesOnlyBelowTheImage)
 {
     scan->setScanLevel(3);
     const size_t before = opLog().size();
-    ASSERT_EQ(bitmap->writeFlash(device), 0);
+    ASSERT_TRUE(bitmap->writeFlash(device).ok());
     EXPECT_EQ(erasedAtLevelThree(before), blocksBelow(imageBlock()));
 }
 
@@ -213,7 +213,7 @@ TEST_F(SectorBitmapImageTest, LevelThreeErasesInBatchesWithinEachChip)
     plugImageDevice("", 2, blocks);
     scan->setScanLevel(3);
     const size_t before = opLog().size();
-    ASSERT_EQ(bitmap->writeFlash(device), 0);
+    ASSERT_TRUE(bitmap->writeFlash(device).ok());
     ASSERT_GT(imageBlock(), blocks);
     EXPECT_EQ(erasedAtLevelThree(before, blocks), blocksBelow(imageBlock()));
     // The image's blocks are taken on the second chip, not their namesakes on the first.
@@ -226,14 +226,14 @@ TEST_F(SectorBitmapImageTest, LevelThreeErasesInBatchesWithinEachChip)
 // bitmap would place it elsewhere now.
 TEST_F(SectorBitmapImageTest, LevelThreeKeepsTheImageWhereItWasSaved)
 {
-    ASSERT_EQ(bitmap->writeFlash(device), 0);
+    ASSERT_TRUE(bitmap->writeFlash(device).ok());
     const int saved = imageBlock();
     for (int b = saved; b < kBlocks; ++b) {
         bitmap->setAsBad(b);
     }
     scan->setScanLevel(3);
     const size_t before = opLog().size();
-    ASSERT_EQ(bitmap->writeFlash(device), 0);
+    ASSERT_TRUE(bitmap->writeFlash(device).ok());
     EXPECT_EQ(erasedAtLevelThree(before), blocksBelow(saved));
     EXPECT_EQ(imageBlock(), saved);
 }
@@ -244,7 +244,7 @@ TEST_F(SectorBitmapImageTest, FlashWithoutRoomOrFailingWritesIsReported)
     EXPECT_EQ(bitmap->save(device).code(), 0x8021);
     plugImageDevice("FailProgram=always");
     EXPECT_EQ(bitmap->save(device).code(), 0x8032);
-    EXPECT_EQ(bitmap->writeFlash(device), -1);
+    EXPECT_FALSE(bitmap->writeFlash(device).ok());
 }
 
 // The 6706 layout: bitmap sectors, the L2 sector and the header last, on the

@@ -86,7 +86,7 @@ protected:
     // The table sector of a frame built and written, read from the flash.
     Bytes writtenTable(DpfDevice* dpf)
     {
-        EXPECT_TRUE(dpf->writeAreas(device).ok());
+        EXPECT_TRUE(dpf->writeFlash(device).ok());
         const unsigned char* read =
             device->readFlashSectors(dpf->getDpfAddress(Tessor::schema::ADDRESS_CFG_TABLE), 1);
         return read == nullptr ? Bytes() : Bytes(read, read + 512);
@@ -191,7 +191,7 @@ TEST_F(DpfTables, NothingIsFinishedOrWrittenBeforeTheAreasAreAllocated)
 {
     DpfDevice* dpf = device->getDpfDevice();
     EXPECT_TRUE(dpf->finish(device).ok());
-    const Tessor::schema::DeviceResult written = dpf->writeAreas(device);
+    const Tessor::schema::DeviceResult written = dpf->writeFlash(device);
     EXPECT_EQ(0x8041, written.code());
     EXPECT_EQ("area 0 (DefaultDpfCfgTable): no blocks are allocated for it", written.cause());
 }
@@ -359,7 +359,7 @@ TEST_F(DpfDeviceForms, RawBufferWritersAreEmptyWritersOfTheirArea)
         EXPECT_EQ(c.type, c.writer->getType());
         EXPECT_EQ(c.sectors, c.writer->getSectorLength());
         EXPECT_EQ(0, c.writer->getAreaBlocks());
-        EXPECT_EQ(0x8041, c.writer->writeArea(device).code());
+        EXPECT_EQ(0x8041, c.writer->writeFlash(device).code());
     }
 
     DpfDevice* dpf = device->getDpfDevice();

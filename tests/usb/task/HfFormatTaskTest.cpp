@@ -90,7 +90,7 @@ protected:
         device->setCfgTable(table);
         ASSERT_TRUE(table->finish(device).ok());
         ASSERT_EQ(0, table->update4HighFormat(device));
-        ASSERT_EQ(0, table->writeFlash(device));
+        ASSERT_TRUE(table->writeFlash(device).ok());
     }
 
     int run(int* code)

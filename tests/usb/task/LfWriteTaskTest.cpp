@@ -162,9 +162,9 @@ protected:
     // The written objects read back as written.
     void expectSystemAreaValid()
     {
-        EXPECT_EQ(device->getCfgTable()->validateFlash(device), 0);
-        EXPECT_EQ(device->getExternalCode()->validateFlash(device), 0);
-        EXPECT_EQ(device->getFlagBitmap()->validateFlash(device), 0);
+        EXPECT_TRUE(device->getCfgTable()->validateFlash(device).ok());
+        EXPECT_TRUE(device->getExternalCode()->validateFlash(device).ok());
+        EXPECT_TRUE(device->getFlagBitmap()->validateFlash(device).ok());
     }
 
     std::optional<code_test::StationFolder> station;

@@ -18,11 +18,10 @@ int TaskCfgTableDown::startup(UsbDevice* device, Sptr<BaseEvent> event)
 {
     TESSOR_ASSERT(getType() == TASK_CFG_TABLE_TO_RAM || getType() == TASK_CFG_TABLE_DOWNLOAD);
     const bool own = getType() == TASK_CFG_TABLE_DOWNLOAD;
-    const auto failed = [&] {
+    const auto failed = [&](const DeviceResult& cause) {
         CPLOG(3, "Download Config Table Failed on device %s", device->getName());
-        return taskResult(event, device->failed(DeviceCode::CFG_TABLE_DOWNLOAD_FAILED,
-                                                std::string("sending the ") +
-                                                    (own ? "device's" : "default") + " configuration table to its RAM"));
+        return taskResult(event, cause.within(std::string("sending the ") + (own ? "device's" : "default") +
+                                              " configuration table to its RAM"));
     };
     if (own) {
         m_cmdData = device->getCfgTable();
@@ -30,8 +29,7 @@ int TaskCfgTableDown::startup(UsbDevice* device, Sptr<BaseEvent> event)
         m_cmdData = usb::CodeFactory::commonCommand(CMD_DEFAULT_CFG_TABLE);
     }
     if (!m_cmdData) {
-        device->noteFailure("the station has no such table");
-        return failed();
+        return failed(DeviceResult::failure(DeviceCode::CFG_TABLE_DOWNLOAD_FAILED, "the station has no such table"));
     }
     auto* table = dynamic_cast<usb::CfgTable*>(m_cmdData.get());
     TESSOR_ASSERT(table != nullptr);
@@ -43,8 +41,8 @@ int TaskCfgTableDown::startup(UsbDevice* device, Sptr<BaseEvent> event)
     if (state && state->getStateType() == STATE_HIGH_FORMAT) {
         table->update4HighFormat(device);
     }
-    if (m_cmdData->writeFlash(device) != 0) {
-        return failed();
+    if (const DeviceResult sent = m_cmdData->writeFlash(device); !sent.ok()) {
+        return failed(sent);
     }
     CPLOG(7, "Download Config Table %s success on device %s", m_cmdData->getName(), device->getName());
     updateProgressInfo(event, 30);

@@ -24,16 +24,12 @@ int TaskScanCodeDownload::startup(UsbDevice* device, Sptr<BaseEvent> event)
         shared_delay(200);
     }
     m_cmdData = usb::CodeFactory::commonCommand(key);
-    if (!m_cmdData) {
-        device->noteFailure("the station has no such firmware image");
-    }
-    if (!m_cmdData || m_cmdData->writeFlash(device) != 0) {
-        return taskResult(event, device->failed(DeviceCode::SCAN_CODE_DOWNLOAD_FAILED,
-                                                key == CMD_SCAN_CODE                 ? "downloading the scan firmware"
-                                                : key == CMD_EXTERNAL_AS_SCAN_CODE ? "downloading the firmware for the low format"
-                                                                                   : "downloading the firmware for the high format"));
-    }
-    return 0;
+    const DeviceResult sent = m_cmdData ? m_cmdData->writeFlash(device)
+                                        : DeviceResult::failure(DeviceCode::SCAN_CODE_DOWNLOAD_FAILED,
+                                                                "the station has no such firmware image");
+    return taskResult(event, sent.within(key == CMD_SCAN_CODE                 ? "downloading the scan firmware"
+                                         : key == CMD_EXTERNAL_AS_SCAN_CODE ? "downloading the firmware for the low format"
+                                                                            : "downloading the firmware for the high format"));
 }
 
 }  // namespace Tessor::schema

@@ -45,10 +45,8 @@ DeviceResult SystemAreaPass::assignAddresses(UsbDevice* device, const Sptr<usb::
         if (set->getPageBitmapAddress()) {
             device->getPageBitmap()->setAddress(set->getPageBitmapAddress());
             // The flag table repeats the bits of this copy's page-bitmap blocks.
-            if (device->getFlagBitmap()->update(device) != 0) {
-                return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED,
-                                             "the flag table cannot be filled from the page bitmap's blocks");
-            }
+            TESSOR_HAND_ON(device->getFlagBitmap()->update(device).within(
+                "the flag table cannot be filled from the page bitmap's blocks"));
         }
     }
     table->getBuildInfo()->setAddress(set->getBuildInfoAddress());

@@ -64,7 +64,7 @@ void addBlocks(std::vector<Sptr<BaseAddress>>& out, std::set<Block>& seen, const
 DeviceResult writePhotoFrameAreas(UsbDevice* device)
 {
     DpfDevice* dpf = device->getDpfDevice();
-    const DeviceResult written = dpf != nullptr ? dpf->writeAreas(device)
+    const DeviceResult written = dpf != nullptr ? dpf->writeFlash(device)
                                                 : DeviceResult::failure(DeviceCode::DPF_DATA_WRITE_FAILED,
                                                                         "the device has no photo-frame content");
     if (!written.ok()) {
@@ -121,9 +121,11 @@ int TaskLfCfgTable2Flash::startup(UsbDevice* device, Sptr<BaseEvent> event)
     }
     if (function == FUNCTION_FACTORY) {
         Sptr<usb::IndexTableSet> tables = device->getIndexTableSet();
-        if (const DeviceResult written = device->attempt(DeviceCode::INDEX_TABLE_FAILED, "writing the index tables",
-                                                         [&] { return !tables ? -1 : tables->writeFlash(device); });
-            !written.ok()) {
+        const DeviceResult written =
+            (tables ? tables->writeFlash(device)
+                    : DeviceResult::failure(DeviceCode::INDEX_TABLE_FAILED, "no index tables are made"))
+                .within("writing the index tables");
+        if (!written.ok()) {
             CPLOG(3, "Finish Write Index table To Flash Faild");
             return taskResult(event, written);
         }
@@ -259,53 +261,53 @@ DeviceResult TaskLfCfgTable2Flash::eraseBlocks(UsbDevice* device, const std::vec
 DeviceResult TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const KeptSystemPages& kept)
 {
     Sptr<usb::CfgTable> table = device->getCfgTable();
-    device->noteFailure({});
-    if (table->writeFlash(device) != 0) {
+    if (const DeviceResult written = table->writeFlash(device); !written.ok()) {
         CPLOG(3, "Finish Write CFG table To Flash Faild");
-        return device->failed(DeviceCode::CFG_TABLE_WRITE_FAILED, "writing the configuration table in place");
+        return written.within("writing the configuration table in place");
     }
     // The 6605's index shares the erased block: it is written back with the code it lists.
     if (Sptr<BaseAddress> at = table->getExternalCodeIndexAddress()) {
-        usb::ExternalCodeIndex index;
-        Sptr<BaseAddress> code = device->getExternalCode()->getAddress();
-        if (!code || index.update(device, *table->getAddress(), *code) != 0 || index.writeFlash(device, at) != 0 ||
-            index.validateFlash(device, at) != 0) {
+        if (const DeviceResult written = rewriteCodeIndex(device, at); !written.ok()) {
             CPLOG(3, "Finish Write External Code To Flash Faild");
-            return device->failed(DeviceCode::EXTERNAL_CODE_WRITE_FAILED,
-                                  "writing and checking the external-code index in place");
+            return written.within("writing and checking the external-code index in place");
         }
     }
-    if (device->getExternalCode()->writeFlash(device) != 0) {
+    if (const DeviceResult written = device->getExternalCode()->writeFlash(device); !written.ok()) {
         CPLOG(3, "Finish Write External Code To Flash Faild");
-        return device->failed(DeviceCode::EXTERNAL_CODE_WRITE_FAILED, "writing the external code in place");
+        return written.within("writing the external code in place");
     }
-    if (device->getFlagBitmap()->writeFlash(device) != 0) {
+    if (const DeviceResult written = device->getFlagBitmap()->writeFlash(device); !written.ok()) {
         CPLOG(3, "Finish Write Flag Bitmap To Flash Faild");
-        return device->failed(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "writing the flag table in place");
+        return written.within("writing the flag table in place");
     }
-    if (DeviceResult written = writeBuildInfo(device, " in place"); !written.ok()) {
-        return written;
-    }
+    TESSOR_HAND_ON(writeBuildInfo(device, " in place"));
     CPLOG(7, "Finish Write BuildInfo To Flash OK");
     if (const DeviceResult written = kept.writeBack(device); !written.ok()) {
         CPLOG(3, "Finish Write DPF Code To Flash Faild");
         return written;
     }
     // The device is built only when every code page its table leads to reads back whole.
-    if (const DeviceResult checked =
-            device->attempt(DeviceCode::EXTERNAL_CODE_WRITE_FAILED, "the external code did not read back as written",
-                            [&] { return device->getExternalCode()->validateFlash(device); });
-        !checked.ok()) {
-        return checked;
-    }
+    TESSOR_HAND_ON(device->getExternalCode()->validateFlash(device).within(
+        "the external code did not read back as written"));
     return kept.validate(device);
+}
+
+DeviceResult TaskLfCfgTable2Flash::rewriteCodeIndex(UsbDevice* device, const Sptr<BaseAddress>& at)
+{
+    Sptr<BaseAddress> code = device->getExternalCode()->getAddress();
+    if (!code) {
+        return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED, "no pages are allocated for the external code");
+    }
+    usb::ExternalCodeIndex index;
+    TESSOR_HAND_ON(index.update(device, *device->getCfgTable()->getAddress(), *code));
+    index.writeFlash(device, at);
+    return index.validateFlash(device, at);
 }
 
 DeviceResult TaskLfCfgTable2Flash::writeBuildInfo(UsbDevice* device, const std::string& copy)
 {
     const DeviceResult written =
-        device->attempt(DeviceCode::CFG_TABLE_WRITE_FAILED, "writing the build information page" + copy,
-                        [&] { return device->getCfgTable()->getBuildInfo()->writeFlash(device); });
+        device->getCfgTable()->getBuildInfo()->writeFlash(device).within("writing the build information page" + copy);
     if (!written.ok()) {
         CPLOG(3, "BuildInfo Write to Flash Failed");
     }
@@ -325,35 +327,37 @@ DeviceResult TaskLfCfgTable2Flash::writePass(UsbDevice* device, usb::ScanObject&
     }
     table->setType(usb::CFG_TABLE_DEVICE);
     const std::string copy = " of system-area copy " + std::to_string(i);
-    device->noteFailure({});
     Sptr<usb::CfgTableIndex> index = Pass::indexOfSet(device, set);
-    if (index && index->writeFlash(device) != 0) {
-        CPLOG(3, "Finish Write CFG table Index To Flash Faild");
-        return device->failed(DeviceCode::CFG_TABLE_INDEX_WRITE_FAILED, "writing the configuration-table index" + copy);
+    if (index) {
+        if (const DeviceResult written = index->writeFlash(device); !written.ok()) {
+            CPLOG(3, "Finish Write CFG table Index To Flash Faild");
+            return written.within("writing the configuration-table index" + copy);
+        }
     }
     CPLOG(7, "Update Config Table %s of device %s for %d times", table->getName(), device->getName(), i + 1);
-    if (DeviceResult finished = Pass::finishTable(device); !finished.ok()) {
-        return finished;
-    }
-    if (table->writeFlash(device) != 0) {
+    TESSOR_HAND_ON(Pass::finishTable(device));
+    if (const DeviceResult written = table->writeFlash(device); !written.ok()) {
         CPLOG(3, "Finish Write CFG table To Flash Faild");
-        return device->failed(DeviceCode::CFG_TABLE_WRITE_FAILED, "writing the configuration table" + copy);
+        return written.within("writing the configuration table" + copy);
     }
     // The index lists this copy's code pages from its table's block; its
     // write shows only in the check that follows; a fill that fails is logged.
     if (UsbConfiguration::instance()->getChipSet() == CHIPSET_6605 && set->getExternalCodeIndex()) {
         (void)set->getExternalCodeIndex()->update(device, *set->getCfgTableAddress(), *set->getExternalCodeAddress());
-        (void)set->getExternalCodeIndex()->writeFlash(device, set->getExternalCodeIndexAddress());
-        device->noteFailure({});
+        set->getExternalCodeIndex()->writeFlash(device, set->getExternalCodeIndexAddress());
     }
-    if (device->getExternalCode()->writeFlash(device) != 0) {
+    if (const DeviceResult written = device->getExternalCode()->writeFlash(device); !written.ok()) {
         CPLOG(3, "Finish Write External Code To Flash Faild");
-        return device->failed(DeviceCode::EXTERNAL_CODE_WRITE_FAILED, "writing the external code" + copy);
+        return written.within("writing the external code" + copy);
     }
     if (UsbConfiguration::instance()->isDpfSupport()) {
-        if (!device->getDpfCode() || device->getDpfCode()->writeFlash(device) != 0) {
+        const DeviceResult written = device->getDpfCode()
+                                         ? device->getDpfCode()->writeFlash(device)
+                                         : DeviceResult::failure(DeviceCode::DPF_CODE_WRITE_FAILED,
+                                                                 "the device has no photo-frame code");
+        if (!written.ok()) {
             CPLOG(3, "Finish Write DPF Code To Flash Faild");
-            return device->failed(DeviceCode::DPF_CODE_WRITE_FAILED, "writing the photo-frame code" + copy);
+            return written.within("writing the photo-frame code" + copy);
         }
         // The photo-frame areas are one per device, not per copy: programmed once.
         if (i == 0) {
@@ -361,21 +365,21 @@ DeviceResult TaskLfCfgTable2Flash::writePass(UsbDevice* device, usb::ScanObject&
         }
     }
     const bool singlePlane = PlaneLayout::isSinglePlane(device);
-    if (singlePlane && device->getFlagBitmap()->writeFlash(device) != 0) {
-        CPLOG(3, "Finish Write Flag Bitmap To Flash Faild");
-        return device->failed(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "writing the flag table" + copy);
-    }
-    if (DeviceResult written = writeBuildInfo(device, copy); !written.ok()) {
-        return written;
-    }
-    if (PlaneLayout::isBlockModeMultiPlane(device)) {
-        if (DeviceResult loaded = Pass::reloadFirmware(reload, usb::CMD_SCAN_CODE); !loaded.ok()) {
-            return loaded;
+    if (singlePlane) {
+        if (const DeviceResult written = device->getFlagBitmap()->writeFlash(device); !written.ok()) {
+            CPLOG(3, "Finish Write Flag Bitmap To Flash Faild");
+            return written.within("writing the flag table" + copy);
         }
     }
-    if (singlePlane && device->getPageBitmap()->writeFlash(device) != 0) {
-        CPLOG(3, "Finish Write Page BitMap To Flash Faild");
-        return device->failed(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "writing the page bitmap" + copy);
+    TESSOR_HAND_ON(writeBuildInfo(device, copy));
+    if (PlaneLayout::isBlockModeMultiPlane(device)) {
+        TESSOR_HAND_ON(Pass::reloadFirmware(reload, usb::CMD_SCAN_CODE));
+    }
+    if (singlePlane) {
+        if (const DeviceResult written = device->getPageBitmap()->writeFlash(device); !written.ok()) {
+            CPLOG(3, "Finish Write Page BitMap To Flash Faild");
+            return written.within("writing the page bitmap" + copy);
+        }
     }
     CPLOG(7, "Finish Write BuildInfo To Flash OK");
     return DeviceResult::success();

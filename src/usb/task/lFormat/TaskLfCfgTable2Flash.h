@@ -44,6 +44,9 @@ private:
     // Rewrites table, code, flag table and build information where they are,
     // writes back what was kept and reads the code pages back.
     static DeviceResult writeInPlace(UsbDevice* device, const KeptSystemPages& kept);
+    // The 6605's external-code index at `at`, filled from the code pages the
+    // table lists, written and read back.
+    static DeviceResult rewriteCodeIndex(UsbDevice* device, const Sptr<BaseAddress>& at);
     static DeviceResult writePass(UsbDevice* device, usb::ScanObject& reload, int i);
     // The build information belongs to the table: a page of it the flash
     // does not take fails the table.

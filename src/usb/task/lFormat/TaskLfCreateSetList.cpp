@@ -79,11 +79,11 @@ int TaskLfCreateSetList::startup(UsbDevice* device, Sptr<BaseEvent> event)
           static_cast<int>(elapsed % 1000));
     Sptr<ConfigInfo> settings = device->getConfigInfo();
     const bool blockMode = settings && settings->checkBlockMode();
-    if (!blockMode && device->getCurrentPlaneInfo()->getTotalPlanes() == 1 && device->getFlagBitmap() &&
-        device->getFlagBitmap()->update(device) != 0) {
-        CPLOG(3, "%s: the flag table cannot repeat the page bitmap's blocks", device->getName());
-        return taskResult(event, DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED,
-                                                       "the flag table cannot repeat the page bitmap's blocks"));
+    if (!blockMode && device->getCurrentPlaneInfo()->getTotalPlanes() == 1 && device->getFlagBitmap()) {
+        if (const DeviceResult filled = device->getFlagBitmap()->update(device); !filled.ok()) {
+            CPLOG(3, "%s: the flag table cannot repeat the page bitmap's blocks", device->getName());
+            return taskResult(event, filled.within("the flag table cannot repeat the page bitmap's blocks"));
+        }
     }
     device->setSetList(list);
     list->debug();

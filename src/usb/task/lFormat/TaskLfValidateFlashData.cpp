@@ -72,86 +72,57 @@ int TaskLfValidateFlashData::startup(UsbDevice* device, Sptr<BaseEvent> event)
 DeviceResult TaskLfValidateFlashData::checkPass(UsbDevice* device, usb::ScanObject& reload, int i)
 {
     Sptr<usb::AllocatAddress> set = Pass::set(device, i);
-    if (DeviceResult assigned = Pass::assignAddresses(device, set); !assigned.ok()) {
-        return assigned;
-    }
+    TESSOR_HAND_ON(Pass::assignAddresses(device, set));
     Sptr<usb::CfgTable> table = device->getCfgTable();
-    if (DeviceResult loaded = Pass::reloadFirmware(reload, usb::CMD_EXTERNAL_AS_SCAN_CODE); !loaded.ok()) {
-        return loaded;
-    }
+    TESSOR_HAND_ON(Pass::reloadFirmware(reload, usb::CMD_EXTERNAL_AS_SCAN_CODE));
     CPLOG(7, "Update Config Table %s of device %s", table->getName(), device->getName());
-    if (DeviceResult finished = Pass::finishTable(device); !finished.ok()) {
-        return finished;
-    }
+    TESSOR_HAND_ON(Pass::finishTable(device));
     const std::string copy = " of system-area copy " + std::to_string(i) + " did not read back as written";
     Sptr<usb::CfgTableIndex> index = Pass::indexOfSet(device, set);
     if (index) {
-        if (DeviceResult checked =
-                device->attempt(DeviceCode::CFG_TABLE_INDEX_WRITE_FAILED, "the configuration-table index" + copy,
-                                [&] { return index->update(device) != 0 ? -1 : index->validateFlash(device); });
-            !checked.ok()) {
-            return checked;
+        DeviceResult checked = index->update(device);
+        if (checked.ok()) {
+            checked = index->validateFlash(device);
         }
+        TESSOR_HAND_ON(checked.within("the configuration-table index" + copy));
     }
     const bool highFormat = inHighFormat(device);
     if (!highFormat) {
-        if (DeviceResult checked = device->attempt(DeviceCode::CFG_TABLE_WRITE_FAILED, "the configuration table" + copy,
-                                                   [&] { return table->validateFlash(device); });
-            !checked.ok()) {
-            return checked;
-        }
+        TESSOR_HAND_ON(table->validateFlash(device).within("the configuration table" + copy));
     }
     Sptr<usb::ExternalCodeIndex> codeIndex = set->getExternalCodeIndex();
     if (UsbConfiguration::instance()->getChipSet() == CHIPSET_6605) {
-        if (DeviceResult checked =
-                device->attempt(DeviceCode::EXTERNAL_CODE_WRITE_FAILED, "the external-code index" + copy, [&] {
-                    return !codeIndex ? -1 : codeIndex->validateFlash(device, set->getExternalCodeIndexAddress());
-                });
-            !checked.ok()) {
-            return checked;
-        }
+        TESSOR_HAND_ON((codeIndex ? codeIndex->validateFlash(device, set->getExternalCodeIndexAddress())
+                                  : DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED,
+                                                          "no external-code index is made for it"))
+                           .within("the external-code index" + copy));
     }
-    if (DeviceResult checked = device->attempt(DeviceCode::EXTERNAL_CODE_WRITE_FAILED, "the external code" + copy,
-                                               [&] { return device->getExternalCode()->validateFlash(device); });
-        !checked.ok()) {
-        return checked;
-    }
+    TESSOR_HAND_ON(device->getExternalCode()->validateFlash(device).within("the external code" + copy));
     if (UsbConfiguration::instance()->isDpfSupport()) {
-        if (DeviceResult checked = device->attempt(DeviceCode::DPF_CODE_WRITE_FAILED, "the photo-frame code" + copy, [&] {
-                return !device->getDpfCode() ? -1 : device->getDpfCode()->validateFlash(device);
-            });
-            !checked.ok()) {
+        const DeviceResult checked = device->getDpfCode()
+                                         ? device->getDpfCode()->validateFlash(device)
+                                         : DeviceResult::failure(DeviceCode::DPF_CODE_WRITE_FAILED,
+                                                                 "the device has no photo-frame code");
+        if (!checked.ok()) {
             CPLOG(3, "Finish Write DPF Code To Flash Faild");
-            return checked;
+            return checked.within("the photo-frame code" + copy);
         }
     }
     const bool singlePlane = PlaneLayout::isSinglePlane(device);
     if (singlePlane) {
-        if (DeviceResult checked = device->attempt(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "the flag table" + copy,
-                                                   [&] { return device->getFlagBitmap()->validateFlash(device); });
-            !checked.ok()) {
-            return checked;
-        }
+        TESSOR_HAND_ON(device->getFlagBitmap()->validateFlash(device).within("the flag table" + copy));
     }
     if (PlaneLayout::isBlockModeMultiPlane(device)) {
-        if (DeviceResult loaded = Pass::reloadFirmware(reload, usb::CMD_SCAN_CODE); !loaded.ok()) {
-            return loaded;
-        }
+        TESSOR_HAND_ON(Pass::reloadFirmware(reload, usb::CMD_SCAN_CODE));
     }
     if (!highFormat) {
         Sptr<usb::IndexTableSet> tables = device->getIndexTableSet();
         if (singlePlane) {
-            if (DeviceResult checked = device->attempt(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED, "the page bitmap" + copy,
-                                                       [&] { return device->getPageBitmap()->validateFlash(device); });
-                !checked.ok()) {
-                return checked;
-            }
+            TESSOR_HAND_ON(device->getPageBitmap()->validateFlash(device).within("the page bitmap" + copy));
         }
-        if (DeviceResult checked = device->attempt(DeviceCode::INDEX_TABLE_FAILED, "the index tables" + copy,
-                                                   [&] { return !tables ? -1 : tables->validateFlash(device); });
-            !checked.ok()) {
-            return checked;
-        }
+        TESSOR_HAND_ON((tables ? tables->validateFlash(device)
+                               : DeviceResult::failure(DeviceCode::INDEX_TABLE_FAILED, "no index tables are made"))
+                           .within("the index tables" + copy));
     }
     return DeviceResult::success();
 }
