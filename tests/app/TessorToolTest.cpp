@@ -661,6 +661,7 @@ TEST(TessorToolTest, EveryDeviceFailureNamesItsCause)
         test_support::DeviceKeys device;
         const char* status;
         const char* told;
+        std::string station = STATION_CONFIG;
     };
     const Case cases[] = {
         {test_support::faultRule("FailFlashId=always"), "Can not detect flash id!(0x8006) ",
@@ -678,11 +679,19 @@ TEST(TessorToolTest, EveryDeviceFailureNamesItsCause)
         // The table's entry for this id gives four times the blocks the device has.
         {{{"Device.BlocksPerChip", "256"}}, "Erase Failed(0x802a) ",
          "(flash-chip table entry [ECD35195] VF1G-SAMSUNG-DEMO gives 1 chip x 1024 blocks"},
+        // A station given no firmware for its chip set: nothing would be
+        // sent, and the device would go on with the firmware it booted.
+        {{}, "Download Scan Code Failed!(0x8005) ",
+         "downloading the scan firmware: the configuration gives no ScanCode image for the station's chip set",
+         stationWith("ScanCode", "")},
+        {{}, "Download Scan Code Failed!(0x8005) ",
+         "downloading the firmware for the flash: the configuration gives no UdiskCode image for the station's chip set",
+         stationWith("UdiskCode", "")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.status);
+        SCOPED_TRACE(c.told);
         TempFolder folder;
-        writeStation(folder.path());
+        writeStation(folder.path(), c.station);
         test_support::writeDeviceIni(folder.path() + "/device", smallDevice(),
                                      [&] {
                                          test_support::DeviceKeys keys = {{"Device.BlocksPerChip", "1024"},

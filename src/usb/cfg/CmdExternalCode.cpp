@@ -199,6 +199,13 @@ DeviceResult CmdExternalCode::writeFlash(schema::UsbDevice* device)
     CPLOG(7, "download %s code .....", getName());
     TESSOR_HAND_ON(hasImage());
     if (!isFlashType()) {
+        if (m_code->getCount() == 0) {
+            // The device would go on with the firmware it booted, which
+            // addresses the flash its own way.
+            return DeviceResult::failure(failureCode(), std::string("the configuration gives no ") +
+                                                            (m_type == CODE_TYPE_SCAN ? "ScanCode" : "UdiskCode") +
+                                                            " image for the station's chip set");
+        }
         for (int k = 0; k < m_code->getCount(); ++k) {
             Sptr<CodeData> piece = m_code->getData(k);
             TESSOR_ASSERT(piece);
