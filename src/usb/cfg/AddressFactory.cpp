@@ -223,7 +223,7 @@ bool AddressFactory::allocateUDiskAddresses(Sptr<BlockSet> blockSet)
         copies = std::min(copies, preAllocated->getCount());
     }
     for (int i = 0; i < copies; ++i) {
-        if (allocateConfigBlock(blockSet) == 0) {
+        if (!allocateConfigBlock(blockSet)) {
             if (i == 0) {
                 CPLOG(indexPointer ? 3 : 4, "Space allocation of Config table on blockset failed");
                 // The code alone names a bad-block count; the operator is told what found no room.
@@ -298,7 +298,7 @@ bool AddressFactory::placePageBitmap(const Sptr<BlockSet>& blockSet, AllocatAddr
     Sptr<PageBitmap> pageBitmap = m_device->getPageBitmap();
     const bool multiPlane = settings && settings->checkBlockMode() && plane->getTotalPlanes() > 1;
     if (!multiPlane) {
-        if (pageBitmap->storeInBlockSet(blockSet) != 0 || allocatePagesBitmapBlocks(blockSet) == 0) {
+        if (pageBitmap->storeInBlockSet(blockSet) != 0 || !allocatePagesBitmapBlocks(blockSet)) {
             return false;
         }
         set.setPageBitmapAddress(m_pageBitmap);
@@ -323,7 +323,7 @@ bool AddressFactory::placePageBitmap(const Sptr<BlockSet>& blockSet, AllocatAddr
     // A bitmap the planes do not divide is logged and loads no block.
     (void)blocks->addIntoBlockSetInMultiPlaneMode(planeSet, planesPerChip, groups);
     pageBitmap->updatePageBitmapFromBlockSet(planeSet, divisor);
-    if (pageBitmap->storeInBlockSet(blockSet) != 0 || allocatePagesBitmapBlocks(planeSet) == 0) {
+    if (pageBitmap->storeInBlockSet(blockSet) != 0 || !allocatePagesBitmapBlocks(planeSet)) {
         return false;
     }
     set.setPageBitmapAddress(m_pageBitmap);
@@ -333,7 +333,7 @@ bool AddressFactory::placePageBitmap(const Sptr<BlockSet>& blockSet, AllocatAddr
     return true;
 }
 
-int AddressFactory::allocateConfigBlock(Sptr<BlockSet> blockSet)
+bool AddressFactory::allocateConfigBlock(Sptr<BlockSet> blockSet)
 {
     const int spp = blockSet->getSectorCount();
     const bool sixSixOhFive = UsbConfiguration::instance()->getChipSet() == schema::CHIPSET_6605;
@@ -344,18 +344,18 @@ int AddressFactory::allocateConfigBlock(Sptr<BlockSet> blockSet)
           external.perPiece > 0 ? external.total / external.perPiece : 0, external.perPiece);
     CPLOG(7, "external codes need %d pages for stored in this blockSet", external.total);
     if (!codePagesListed(externalCode, external, dpf, spp, sixSixOhFive)) {
-        return 0;
+        return false;
     }
     const int need = external.total + dpf.total + 3 + (sixSixOhFive ? 1 : 0);
     CPLOG(7, "Allocate Config table address in No.%d blockset (blocks count %d)", blockSet->getIndex(),
           blockSet->getBlocksCount());
     CPLOG(7, "current Blockset has %d Blocks", blockSet->getBlocksCount());
     if (blockSet->getPagesCountEveryBlock() <= 0) {
-        return 0;
+        return false;
     }
     const std::optional<std::vector<Address>> pages = findRun(blockSet, need);
     if (!pages) {
-        return 0;
+        return false;
     }
     m_pagesCount4ExternalCode = external.total;
     m_pagesCountPerCode = external.perPiece;
@@ -363,7 +363,7 @@ int AddressFactory::allocateConfigBlock(Sptr<BlockSet> blockSet)
     m_pagesCount4BlockSet0 = blockSet->getPagesCountEveryBlock();
     m_sectorsCount4BlockSet0 = spp;
     assignRun(*pages, external.total, dpf.total, sixSixOhFive);
-    return 1;
+    return true;
 }
 
 AddressFactory::CodePages AddressFactory::dpfCodePages(int sectorsPerPage)
@@ -494,7 +494,7 @@ AddressFactory::Address AddressFactory::listOf(const std::vector<Address>& pages
     return list;
 }
 
-int AddressFactory::allocatePagesBitmapBlocks(Sptr<BlockSet> blockSet)
+bool AddressFactory::allocatePagesBitmapBlocks(Sptr<BlockSet> blockSet)
 {
     Sptr<PageBitmap> pageBitmap = m_device->getPageBitmap();
     Sptr<SectorBitmap> sectors = m_device->getSectorBitmap();
@@ -508,7 +508,7 @@ int AddressFactory::allocatePagesBitmapBlocks(Sptr<BlockSet> blockSet)
     const int planes = plane->getTotalPlanes();
     if (settings && settings->checkBlockMode() && planes > 1 &&
         m_device->getVersion()->getVersionNumber() != schema::VERSION_6726) {
-        return 1;
+        return true;
     }
     const int pagesNeeded = ceilDivide(pageBitmap->getLengthOfPage(), std::max(planes, 1));
     const int blocksNeeded = ceilDivide(pageBitmap->getLengthOfBlock(), std::max(planes, 1));
@@ -545,11 +545,11 @@ int AddressFactory::allocatePagesBitmapBlocks(Sptr<BlockSet> blockSet)
         m_pageBitmap->setPageNo(first->getPageNo());
     }
     if (taken >= pagesNeeded) {
-        return 1;
+        return true;
     }
     CPLOG(4, "No enough blocks can be allocated for page bitmap in blockset %d, only  blocks have been allocated",
           blockSet->getIndex());
-    return 0;
+    return false;
 }
 
 AddressFactory::Address AddressFactory::allocateAddress(int firstPage, int sector, Sptr<AddrInfo> request)

@@ -59,10 +59,10 @@ public:
 
 protected:
     int init() override;
-    // One copy's configuration run: 1 done, 0 no room.
-    [[nodiscard]] int allocateConfigBlock(Sptr<BlockSet> blockSet);
-    // One copy's page-bitmap pages: 1 done, 0 no room.
-    [[nodiscard]] int allocatePagesBitmapBlocks(Sptr<BlockSet> blockSet);
+    // One copy's configuration run; false when the set has no room for it.
+    [[nodiscard]] bool allocateConfigBlock(Sptr<BlockSet> blockSet);
+    // One copy's page-bitmap pages; false when the set has no room for them.
+    [[nodiscard]] bool allocatePagesBitmapBlocks(Sptr<BlockSet> blockSet);
     // Usable pages of the block holding firstPage, from firstPage on.
     Address allocateAddress(int firstPage, int sector, Sptr<AddrInfo> request);
 

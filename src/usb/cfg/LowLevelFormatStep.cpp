@@ -4,6 +4,7 @@
 #include <array>
 
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/data/DiskInfo.h"
@@ -21,6 +22,8 @@
 
 namespace Tessor::usb {
 
+using schema::DeviceCode;
+using schema::DeviceResult;
 using schema::UsbDevice;
 
 namespace {
@@ -82,7 +85,7 @@ int LowLevelFormatStep::init()
     return 0;
 }
 
-int LowLevelFormatStep::addSectorBitMap(Sptr<SectorBitmap> bitmap)
+void LowLevelFormatStep::addSectorBitMap(Sptr<SectorBitmap> bitmap)
 {
     TESSOR_ASSERT(bitmap);
     m_sectorBitmap = bitmap;
@@ -91,7 +94,6 @@ int LowLevelFormatStep::addSectorBitMap(Sptr<SectorBitmap> bitmap)
     for (size_t i = 0; i < m_blockLists.size(); ++i) {
         m_blockLists[i] = source[i];
     }
-    return 0;
 }
 
 int LowLevelFormatStep::GetOptimizePage(const std::list<_BLOCK_NODE>* list, int& pages, int& total) const
@@ -185,7 +187,7 @@ void LowLevelFormatStep::logTables(const std::vector<int>& pages, const std::vec
     }
 }
 
-int LowLevelFormatStep::deleteBlocksFromList(BlockLists& lists) const
+void LowLevelFormatStep::deleteBlocksFromList(BlockLists& lists) const
 {
     for (int r = 0; r < m_sectorsPerPage; ++r) {
         for (int c = 0; c < m_sectorsPerPage - r; ++c) {
@@ -193,7 +195,6 @@ int LowLevelFormatStep::deleteBlocksFromList(BlockLists& lists) const
                 [this](const _BLOCK_NODE& node) { return m_blockUsed[static_cast<size_t>(node.blockNo)] != 0; });
         }
     }
-    return 0;
 }
 
 void LowLevelFormatStep::logSet(const char* builder, int number, const Sptr<BlockSet>& set) const
@@ -266,16 +267,17 @@ bool LowLevelFormatStep::placeSystemArea(const Sptr<AddressFactory>& factory, co
     return false;
 }
 
-int LowLevelFormatStep::setupSetList(int maxSets)
+DeviceResult LowLevelFormatStep::setupSetList(int maxSets)
 {
     UsbDevice* device = getDevice();
     TESSOR_ASSERT(device != nullptr && device->getSectorBitmap());
     m_setList = {};
     if (m_pagesPerBlock > kMaxGroupedPagesPerBlock) {
         CPLOG(3, "Blocks of %d pages cannot be grouped into block sets", m_pagesPerBlock);
-        m_refusal = "blocks of " + std::to_string(m_pagesPerBlock) + " pages cannot be grouped into block sets, " +
-                    "whose blocks have at most " + std::to_string(kMaxGroupedPagesPerBlock);
-        return -1;
+        return DeviceResult::failure(DeviceCode::TOO_MANY_BAD_BLOCKS,
+                                     "blocks of " + std::to_string(m_pagesPerBlock) +
+                                         " pages cannot be grouped into block sets, whose blocks have at most " +
+                                         std::to_string(kMaxGroupedPagesPerBlock));
     }
     if (device->getConfigInfo() && device->getConfigInfo()->checkBlockMode()) {
         return setupBlockModeSetList();
@@ -284,12 +286,17 @@ int LowLevelFormatStep::setupSetList(int maxSets)
     m_setList = setupNormalSetList(maxSets);
     if (!m_setList) {
         CPLOG(3, "SetList build failed");
-        return -1;
+        return noSetList("the good blocks hold no block set for the system area");
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int LowLevelFormatStep::setupBlockModeSetList()
+DeviceResult LowLevelFormatStep::noSetList(const std::string& why)
+{
+    return DeviceResult::failure(DeviceCode::TOO_MANY_BAD_BLOCKS, m_refusal.empty() ? why : m_refusal);
+}
+
+DeviceResult LowLevelFormatStep::setupBlockModeSetList()
 {
     UsbDevice* device = getDevice();
     CPLOG(7, "Current status is Block Mode and setup Blockset!");
@@ -312,15 +319,13 @@ int LowLevelFormatStep::setupBlockModeSetList()
     Sptr<AddressFactory> factory = addressFactoryOf(device);
     if (!placeSystemArea(factory, all)) {
         CPLOG(3, "SetList build failed");
-        if (m_refusal.empty()) {
-            m_refusal = "the " + std::to_string(all->getBlocksCount()) + " good blocks hold no system area";
-        }
-        return -1;
+        return noSetList("the " + std::to_string(all->getBlocksCount()) + " good blocks hold no system area");
     }
     if (blocks->addIntoBlockSetInMultiPlaneMode(folded, planesPerChip, groups) != 0) {
         CPLOG(3, "SetList build failed");
-        m_refusal = "the blocks do not divide into the " + std::to_string(totalPlanes) + " planes of block mode";
-        return -1;
+        return DeviceResult::failure(DeviceCode::TOO_MANY_BAD_BLOCKS, "the blocks do not divide into the " +
+                                                                          std::to_string(totalPlanes) +
+                                                                          " planes of block mode");
     }
     // The index map would empty a set this small (the photo-frame areas may
     // have taken its blocks): the device keeps no data block, as a set too
@@ -328,10 +333,11 @@ int LowLevelFormatStep::setupBlockModeSetList()
     if (folded->getBlocksCount() < IndexTableSet::MIN_BLOCKS) {
         CPLOG(3, "SetList build failed: %d multi-plane blocks cannot hold the index tables of a block set",
               folded->getBlocksCount());
-        m_refusal = "only " + std::to_string(folded->getBlocksCount()) + " multi-plane blocks (" +
-                    std::to_string(totalPlanes) + " blocks across the flash's planes, all of them free) are left " +
-                    "for data, fewer than the " + std::to_string(IndexTableSet::MIN_BLOCKS) + " a block set needs";
-        return -1;
+        return DeviceResult::failure(
+            DeviceCode::TOO_MANY_BAD_BLOCKS,
+            "only " + std::to_string(folded->getBlocksCount()) + " multi-plane blocks (" +
+                std::to_string(totalPlanes) + " blocks across the flash's planes, all of them free) are left " +
+                "for data, fewer than the " + std::to_string(IndexTableSet::MIN_BLOCKS) + " a block set needs");
     }
     pages->updatePageBitmapFromBlockSet(folded, totalPlanes);
     if (totalPlanes == 1) {
@@ -340,7 +346,7 @@ int LowLevelFormatStep::setupBlockModeSetList()
     list->addData(folded);
     device->setAddress(factory);
     m_setList = list;
-    return 0;
+    return DeviceResult::success();
 }
 
 bool LowLevelFormatStep::isSatisfy(int page)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Sptr.h"
 #include "schema/data/BaseCmdData.h"
 #include "usb/cmd/BlockNode.h"
@@ -35,12 +36,11 @@ public:
     int myInitLater() override { return 0; }
     schema::DeviceResult writeFlash(schema::UsbDevice* /*device*/) override { return schema::DeviceResult::success(); }
 
-    int addSectorBitMap(Sptr<SectorBitmap> bitmap);
-    // 0, or -1 when no set list holding the system area could be built.
-    [[nodiscard]] virtual int setupSetList(int maxSets);
+    void addSectorBitMap(Sptr<SectorBitmap> bitmap);
+    // Builds the set list whose first set holds the system area; when none
+    // can, fails with DeviceCode::TOO_MANY_BAD_BLOCKS and why.
+    virtual schema::DeviceResult setupSetList(int maxSets);
     Sptr<SetList> getSetList() const { return m_setList; }
-    // Why no set could hold the system area, when that is known; else empty.
-    const std::string& getRefusal() const { return m_refusal; }
     Sptr<SetList> setupNormalSetList(int maxSets);
     // Its first set starts at a page that may hold the configuration table.
     Sptr<SetList> setupSpecialSetList(int maxSets);
@@ -49,14 +49,16 @@ public:
     // The page count p that maximises p x (nodes with at least p pages),
     // ties to the larger p; 0 with the outputs untouched for an empty list.
     int GetOptimizePage(const std::list<_BLOCK_NODE>* list, int& pages, int& total) const;
-    int deleteBlocksFromList(BlockLists& lists) const;
+    void deleteBlocksFromList(BlockLists& lists) const;
     Sptr<BlockSet> setupSpecialBlockSet(int& page);
     virtual bool isSatisfy(int page);
 
     BlockLists& getBlockLists() { return m_blockLists; }
 
 private:
-    [[nodiscard]] int setupBlockModeSetList();
+    schema::DeviceResult setupBlockModeSetList();
+    // No set list, with why: the refusal kept when there is one.
+    schema::DeviceResult noSetList(const std::string& why);
     // The system area placed in `set`; when it is not, why is kept.
     [[nodiscard]] bool placeSystemArea(const Sptr<AddressFactory>& factory, const Sptr<BlockSet>& set);
     std::list<_BLOCK_NODE>& cell(BlockLists& lists, int row, int col) const

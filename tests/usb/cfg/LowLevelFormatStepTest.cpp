@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "schema/base/DeviceCode.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/device/DeviceFixture.h"
 #include "schema/device/FakeOperations.h"
@@ -27,6 +28,8 @@
 #include "usb/cmd/SectorBitmap.h"
 #include "usb/cmd/SetList.h"
 
+using Tessor::schema::DeviceCode;
+using Tessor::schema::DeviceResult;
 using Tessor::schema::UsbConfiguration;
 using Tessor::usb::_BLOCK_NODE;
 using Tessor::usb::BlockSet;
@@ -108,7 +111,7 @@ protected:
     // The one block set of the step's set list, with its sector run and pages.
     static Sptr<BlockSet> onlySet(LowLevelFormatStep& step, int startSector, int sectorCount, int pages)
     {
-        EXPECT_EQ(step.setupSetList(1), 0);
+        EXPECT_TRUE(step.setupSetList(1).ok());
         Sptr<SetList> list = step.getSetList();
         if (!list || list->getCount() != 1) {
             ADD_FAILURE() << "no set list of one block set";
@@ -253,12 +256,16 @@ TEST_F(LowLevelFormatStepTest, NoSetListFromTooFewBlocksOrTooLongBlocks)
     }
     scanned(1, 64, 32, 4, bad);
     LowLevelFormatStep few(device, "CreatList");
-    EXPECT_EQ(few.setupSetList(1), -1);
+    const DeviceResult fewBuilt = few.setupSetList(1);
+    EXPECT_EQ(fewBuilt.code(), DeviceCode::TOO_MANY_BAD_BLOCKS);
+    EXPECT_NE(fewBuilt.cause().find("the largest holds 39"), std::string::npos) << fewBuilt.cause();
     EXPECT_FALSE(few.getSetList());
 
     scanned(1, 16, 512, 4, {});
     LowLevelFormatStep longBlocks(device, "CreatList");
-    EXPECT_EQ(longBlocks.setupSetList(1), -1);
+    const DeviceResult longBuilt = longBlocks.setupSetList(1);
+    EXPECT_EQ(longBuilt.code(), DeviceCode::TOO_MANY_BAD_BLOCKS);
+    EXPECT_NE(longBuilt.cause().find("blocks of 512 pages"), std::string::npos) << longBuilt.cause();
 }
 
 // In block mode the one set must hold the index tables of a block set (29
@@ -269,14 +276,17 @@ TEST_F(LowLevelFormatStepTest, BlockModeSetTooSmallForItsIndexTablesIsNoSetList)
 {
     const struct {
         std::vector<int> bad;
-        int result;
-    } cases[] = {{{5, 6}, 0}, {{5, 6, 7}, -1}};
+        int code;
+        const char* cause;
+    } cases[] = {{{5, 6}, 0, ""}, {{5, 6, 7}, DeviceCode::TOO_MANY_BAD_BLOCKS, "only 28 multi-plane blocks"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bad.size());
         scanned(2, 32, 32, 4, c.bad, {}, true);
         LowLevelFormatStep step(device, "CreatList");
-        EXPECT_EQ(step.setupSetList(1), c.result);
-        EXPECT_EQ(bool(step.getSetList()), c.result == 0);
+        const DeviceResult built = step.setupSetList(1);
+        EXPECT_EQ(built.code(), c.code);
+        EXPECT_EQ(built.cause().find(c.cause), 0u) << built.cause();
+        EXPECT_EQ(bool(step.getSetList()), c.code == 0);
     }
 }
 

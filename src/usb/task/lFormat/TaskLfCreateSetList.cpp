@@ -28,14 +28,13 @@ bool isIndexPointerFirmware(UsbDevice* device)
 
 // The bad-block code alone sends the operator looking for bad blocks: the
 // report says first what the photo-frame areas took, then what found no room.
-DeviceResult noRoom(UsbDevice* device, std::string cause)
+DeviceResult noRoom(UsbDevice* device, const DeviceResult& refused)
 {
     const DpfDevice* dpf = device->getDpfDevice();
-    if (dpf != nullptr && dpf->getAllocatedBlocks() > 0) {
-        cause = dpf->describeAllocation() + ": " + cause;
-    }
-    CPLOG(3, "%s: %s", device->getName(), cause.c_str());
-    return DeviceResult::failure(DeviceCode::TOO_MANY_BAD_BLOCKS, cause);
+    const DeviceResult told =
+        dpf != nullptr && dpf->getAllocatedBlocks() > 0 ? refused.within(dpf->describeAllocation()) : refused;
+    CPLOG(3, "%s: %s", device->getName(), told.cause().c_str());
+    return told;
 }
 
 }  // namespace
@@ -62,18 +61,19 @@ int TaskLfCreateSetList::startup(UsbDevice* device, Sptr<BaseEvent> event)
         Sptr<BaseAddress> index = device->getAddress()->allocateIndexPointerAddr(device);
         if (!index) {
             CPLOG(3, "%s allocate Pointer Table failed", device->getName());
-            return taskResult(event, noRoom(device, "no page from block 2 on may hold the configuration-table index"));
+            return taskResult(event, noRoom(device, DeviceResult::failure(
+                                                        DeviceCode::TOO_MANY_BAD_BLOCKS,
+                                                        "no page from block 2 on may hold the configuration-table index")));
         }
         device->setPerAllocateCfgIndexPtr(index);
     }
     sectors->setupList();
     usb::LowLevelFormatStep step(device, "CreatList");
-    if (step.setupSetList(1) != 0 || !step.getSetList()) {
-        return taskResult(event, noRoom(device, step.getRefusal().empty()
-                                                    ? "the good blocks hold no block set for the system area"
-                                                    : step.getRefusal()));
+    if (const DeviceResult built = step.setupSetList(1); !built.ok()) {
+        return taskResult(event, noRoom(device, built));
     }
     Sptr<usb::SetList> list = step.getSetList();
+    TESSOR_ASSERT(list);
     const uint32_t elapsed = SystemInfo::getSystemTick() - start;
     CPLOG(7, " TaskLfCreateSetList elasped %d s %d ms", static_cast<int>(elapsed / 1000),
           static_cast<int>(elapsed % 1000));
