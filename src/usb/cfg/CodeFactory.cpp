@@ -94,11 +94,11 @@ schema::DeviceResult CodeFactory::load(CODE_TYPE_T type, const std::list<std::st
 {
     CPLOG(7, "%s", kLabels[type]);
     Sptr<ExternalCode> code(new ExternalCode(type, files, sectors));
-    if (code->init() != 0) {
+    if (schema::DeviceResult loaded = code->load(failure); !loaded.ok()) {
         if (type == CODE_TYPE_DPF) {
             CPLOG(4, "Read DPF External Code fail");
         }
-        return schema::DeviceResult::failure(failure, "firmware image '" + code->failedFile() + "' cannot be read");
+        return loaded;
     }
     Tessor::Threads::Lock guard(m_lock);
     m_codes[type] = code;

@@ -1,5 +1,7 @@
 #include "usb/cfg/ExternalCode.h"
 
+#include <string>
+
 #include "core/CeilDivide.h"
 #include "core/HostPath.h"
 #include "core/Sector.h"
@@ -10,24 +12,23 @@
 
 namespace Tessor::usb {
 
+using schema::DeviceResult;
+
 ExternalCode::ExternalCode(CODE_TYPE_T type, const std::list<std::string>* files, int sectorsPerPiece)
     : BaseData("ExternalCode"), m_type(type), m_files(files), m_sectorsPerPiece(sectorsPerPiece)
 {
 }
 
-int ExternalCode::init()
+DeviceResult ExternalCode::load(int code)
 {
     CPLOG(7, "### codeType = %d", m_type);
     if (m_files == nullptr) {
-        return 0;
+        return DeviceResult::success();
     }
     for (const std::string& file : *m_files) {
-        if (initOneFile(file) != 0) {
-            m_failedFile = file;
-            return -1;
-        }
+        TESSOR_HAND_ON(initOneFile(file, code).within("firmware image '" + file + "' cannot be read"));
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 std::string ExternalCode::fileNames() const
@@ -56,13 +57,13 @@ int ExternalCode::pieceCount(const std::string& file, int size)
     return chunks;
 }
 
-int ExternalCode::initOneFile(const std::string& file)
+DeviceResult ExternalCode::initOneFile(const std::string& file, int code)
 {
     CPLOG(7, "### codeType = %d, file ='%s'", m_type, file.c_str());
     const int size = usbGetFileSize(HostPath::toHost(file).c_str());
     if (size < 1) {
         CPLOG(3, "Size of file '%s' is not validate : %d", file.c_str(), size);
-        return -1;
+        return DeviceResult::failure(code, size < 0 ? "it is no file that can be opened" : "it is empty");
     }
     int pieces = 1;
     if (schema::UsbConfiguration::instance()->getChipSet() == schema::CHIPSET_6605) {
@@ -70,7 +71,8 @@ int ExternalCode::initOneFile(const std::string& file)
             if (size > CodeData::MAX_BYTES) {
                 CPLOG(3, "Code file '%s' of %d bytes is larger than the %d bytes a piece holds", file.c_str(), size,
                       CodeData::MAX_BYTES);
-                return -1;
+                return DeviceResult::failure(code, "its " + std::to_string(size) + " bytes are more than the " +
+                                                       std::to_string(CodeData::MAX_BYTES) + " a piece holds");
             }
             m_sectorsPerPiece = ceilDivide(size, SECTOR_BYTES);
         }
@@ -85,9 +87,9 @@ int ExternalCode::initOneFile(const std::string& file)
     }
     if (pieces > 0 && read == 0) {
         CPLOG(3, "No byte of code file '%s' could be read", file.c_str());
-        return -1;
+        return DeviceResult::failure(code, "no byte of it could be read");
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 }  // namespace Tessor::usb

@@ -5,6 +5,7 @@
 #include <list>
 #include <string>
 
+#include "schema/base/DeviceResult.h"
 #include "schema/data/BaseData.h"
 #include "usb/cfg/CodeTypes.h"
 
@@ -15,10 +16,11 @@ public:
     // The list stays owned by its source.
     ExternalCode(CODE_TYPE_T type, const std::list<std::string>* files, int sectorsPerPiece);
 
-    // 0, or -1 at the first file that failed.
-    int init() override;
-    // The file init stopped at; empty after a success.
-    const std::string& failedFile() const { return m_failedFile; }
+    // The pieces are made by load.
+    int init() override { return 0; }
+    // Reads the pieces of every file of the list, in order; the first file
+    // that cannot be read fails it with `code`, naming the file and why.
+    [[nodiscard]] schema::DeviceResult load(int code);
     // Sectors over all pieces.
     int getCodeLength() const { return m_sectorsPerPiece * getCount(); }
     int getSectorsPerPiece() const { return m_sectorsPerPiece; }
@@ -27,13 +29,13 @@ public:
     std::string fileNames() const;
 
 private:
-    [[nodiscard]] int initOneFile(const std::string& file);
+    // The pieces of `file`; when it cannot be read, `code` and why.
+    [[nodiscard]] schema::DeviceResult initOneFile(const std::string& file, int code);
     int pieceCount(const std::string& file, int size);
 
     CODE_TYPE_T m_type;
     const std::list<std::string>* m_files;
     int m_sectorsPerPiece;
-    std::string m_failedFile;
 };
 
 }  // namespace Tessor::usb

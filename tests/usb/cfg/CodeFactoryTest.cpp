@@ -145,7 +145,11 @@ TEST_F(CodeFactoryTest, BadFilesGiveTheirTypesCode)
 {
     configure("6716", false);
     fs::remove("releases/code/scan_6716.img");
-    EXPECT_EQ(CodeFactory::init().code(), CodeFactory::SCAN_CODE_FAILED);
+    const Tessor::schema::DeviceResult missing = CodeFactory::init();
+    EXPECT_EQ(missing.code(), CodeFactory::SCAN_CODE_FAILED);
+    EXPECT_NE(missing.cause().find("scan_6716.img' cannot be read: it is no file that can be opened"),
+              std::string::npos)
+        << missing.cause();
 
     UsbConfiguration::instance("");
     configure("6716", false);
@@ -157,7 +161,12 @@ TEST_F(CodeFactoryTest, BadFilesGiveTheirTypesCode)
     UsbConfiguration::instance("");
     configure("6605", false);
     dpf_test::writeFile("releases/code/VOR_MP3_Code.img", dpf_test::Bytes(CodeData::MAX_BYTES + 1, 7));
-    EXPECT_EQ(CodeFactory::init().code(), CodeFactory::UDISK_CODE_FAILED);
+    const Tessor::schema::DeviceResult large = CodeFactory::init();
+    EXPECT_EQ(large.code(), CodeFactory::UDISK_CODE_FAILED);
+    EXPECT_NE(large.cause().find("VOR_MP3_Code.img' cannot be read: its " + std::to_string(CodeData::MAX_BYTES + 1) +
+                                 " bytes are more than"),
+              std::string::npos)
+        << large.cause();
 
     UsbConfiguration::instance("");
     configure("6716", false);
