@@ -63,7 +63,7 @@ schema::DeviceResult BuildInfo::finish(schema::UsbDevice* device)
     return schema::DeviceResult::success();
 }
 
-int BuildInfo::finish(const CfgDeviceView& device)
+void BuildInfo::finish(const CfgDeviceView& device)
 {
     TESSOR_ASSERT(device.settings && device.disk);
     const schema::ConfigInfo& settings = *device.settings;
@@ -81,7 +81,6 @@ int BuildInfo::finish(const CfgDeviceView& device)
     m_badSectors = 0;
     CPLOG(7, "BuildInfo scan level %d", m_scanLevel);
     CPLOG(7, "BuildInfo ecc bytes %d", m_eccBytes);
-    return 0;
 }
 
 template <class Io, class Self, class StampT>

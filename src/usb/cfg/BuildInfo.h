@@ -30,8 +30,9 @@ public:
     int serialize(void* sector) override;
     int reverseSerialize(void* sector) override;
     schema::DeviceResult finish(schema::UsbDevice* device) override;
-    int finish(const CfgDeviceView& device);
-    // -1 when no address was allocated or the sector could not be written.
+    void finish(const CfgDeviceView& device);
+    // Fails with DeviceCode::CFG_TABLE_WRITE_FAILED when no page was
+    // allocated or the sector could not be written.
     schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
 
     const schema::AppVersion& getToolVersion() const { return m_toolVersion; }

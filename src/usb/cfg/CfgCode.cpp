@@ -127,7 +127,7 @@ void CfgCode::setControlSwitches(const _FLASH_CHIP_INFO& chip)
     c.PhotoEn = 0;
 }
 
-int CfgCode::update4Scan(const CfgDeviceView& device, const FlashCtrl& flashItem, bool flag)
+void CfgCode::update4Scan(const CfgDeviceView& device, const FlashCtrl& flashItem, bool flag)
 {
     TESSOR_ASSERT(device.flash && device.disk && device.scan);
     m_diskInfo = device.disk;
@@ -138,7 +138,6 @@ int CfgCode::update4Scan(const CfgDeviceView& device, const FlashCtrl& flashItem
     } else {
         update4Scan6716(device, flashItem, flag);
     }
-    return 0;
 }
 
 void CfgCode::update4Scan6706(const CfgDeviceView& device, bool flag)
@@ -258,8 +257,8 @@ void CfgCode::storePageBitmapBlocks(Sptr<BaseAddress> pages, int count)
     }
 }
 
-int CfgCode::finish(const CfgDeviceView& device, const CodeAllocation& allocation, const FlashCtrl& flashItem,
-                    BuildInfo* buildInfo)
+void CfgCode::finish(const CfgDeviceView& device, const CodeAllocation& allocation, const FlashCtrl& flashItem,
+                     BuildInfo* buildInfo)
 {
     TESSOR_ASSERT(device.plane && allocation.addresses);
     TESSOR_ASSERT(device.settings && device.disk && device.flash);
@@ -333,7 +332,6 @@ int CfgCode::finish(const CfgDeviceView& device, const CodeAllocation& allocatio
         c.wTotalBlocks = static_cast<uint16_t>(blocks / planeFactor(flashItem));
     }
     updateBlockSet(device.setList);
-    return 0;
 }
 
 void CfgCode::debug()

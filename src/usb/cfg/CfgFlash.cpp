@@ -130,7 +130,7 @@ int CfgFlash::updateBlockSet(Sptr<schema::BaseData> setList)
     return count;
 }
 
-int CfgFlash::update4Scan(const CfgDeviceView& device, bool planeLayout)
+void CfgFlash::update4Scan(const CfgDeviceView& device, bool planeLayout)
 {
     TESSOR_ASSERT(device.flash && device.disk && device.scan);
     m_diskInfo = device.disk;
@@ -141,7 +141,6 @@ int CfgFlash::update4Scan(const CfgDeviceView& device, bool planeLayout)
     } else {
         update4Scan6716(device, planeLayout);
     }
-    return 0;
 }
 
 void CfgFlash::update4Scan6706(const CfgDeviceView& device, bool planeLayout)
@@ -350,7 +349,7 @@ void CfgFlash::update4Scan6605(const CfgDeviceView& device, bool planeLayout)
     }
 }
 
-int CfgFlash::finish(const CfgDeviceView& device)
+void CfgFlash::finish(const CfgDeviceView& device)
 {
     TESSOR_ASSERT(device.flash && device.disk && device.plane && device.settings);
     const _FLASH_CHIP_INFO& chip = *device.flash->getChipInfo();
@@ -404,7 +403,6 @@ int CfgFlash::finish(const CfgDeviceView& device)
         f.bSectorsPerBlockExp = exponentOf(f.wValidSectorsPerBlock);
     }
     updateBlockSet(device.setList);
-    return 0;
 }
 
 void CfgFlash::debug()

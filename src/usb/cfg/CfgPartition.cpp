@@ -142,16 +142,16 @@ void CfgPartition::record(const schema::LaidUnit& unit)
     addData(Sptr<BaseData>(lun));
 }
 
-int CfgPartition::update4Scan(schema::UsbDevice* device, bool keepLuns)
+void CfgPartition::update4Scan(schema::UsbDevice* device, bool keepLuns)
 {
     if (m_variant == CfgVariant::V6706) {
-        return 0;
+        return;
     }
     TESSOR_ASSERT(device != nullptr);
-    return resizeForScan(device->getDiskInfo(), keepLuns);
+    resizeForScan(device->getDiskInfo(), keepLuns);
 }
 
-int CfgPartition::resizeForScan(Sptr<schema::DiskInfo> disk, bool keepLuns)
+void CfgPartition::resizeForScan(Sptr<schema::DiskInfo> disk, bool keepLuns)
 {
     Sptr<LunInfo> first = getLunInfo(0);
     TESSOR_ASSERT(first);
@@ -161,10 +161,9 @@ int CfgPartition::resizeForScan(Sptr<schema::DiskInfo> disk, bool keepLuns)
     if (!keepLuns) {
         LunCount = 1;
     }
-    return 0;
 }
 
-int CfgPartition::update4HighFormat(schema::UsbDevice* /*device*/)
+void CfgPartition::update4HighFormat(schema::UsbDevice* /*device*/)
 {
     for (int i = 0; i < LunTableLayout::kSlots; ++i) {
         Sptr<LunInfo> lun = getLunInfo(i);
@@ -178,7 +177,6 @@ int CfgPartition::update4HighFormat(schema::UsbDevice* /*device*/)
         f.DiskBlockSize = 0;
     }
     m_udisk.highFormatPending = 1;
-    return 0;
 }
 
 Sptr<PartInfo> CfgPartition::getPartInfo(int i)

@@ -38,8 +38,8 @@ public:
     // settings: they are shared by every device of the run.
     schema::DeviceResult finish(schema::ConfigInfo& settings, const std::string& loginIsoFile);
 
-    [[nodiscard]] virtual int update4Scan(schema::UsbDevice* device, bool keepLuns);
-    int update4HighFormat(schema::UsbDevice* device);
+    virtual void update4Scan(schema::UsbDevice* device, bool keepLuns);
+    void update4HighFormat(schema::UsbDevice* device);
 
     Sptr<LunInfo> getLunInfo(int i);
     Sptr<schema::PartInfo> getPartInfo(int i);
@@ -54,7 +54,7 @@ public:
 
 protected:
     // LUN 0 spans the whole flash for the table sent around a scan.
-    [[nodiscard]] int resizeForScan(Sptr<schema::DiskInfo> disk, bool keepLuns);
+    void resizeForScan(Sptr<schema::DiskInfo> disk, bool keepLuns);
 
 private:
     // Whether the first unit is the login unit of an encrypted first

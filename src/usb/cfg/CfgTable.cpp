@@ -484,13 +484,18 @@ int CfgTable::update4Scan(schema::UsbDevice* device, bool flag)
     const CfgDeviceView view = CfgDeviceView::of(device);
     m_flash->update4Scan(view, flag);
     m_code->update4Scan(view, m_flash->record(), flag);
-    return m_partition->update4Scan(device, flag);
+    m_partition->update4Scan(device, flag);
+    return 0;
 }
 
 int CfgTable::update4HighFormat(schema::UsbDevice* device)
 {
     CPLOG(7, "%s update for High Format", getName());
-    return m_partition ? m_partition->update4HighFormat(device) : -1;
+    if (!m_partition) {
+        return -1;
+    }
+    m_partition->update4HighFormat(device);
+    return 0;
 }
 
 std::optional<std::vector<uint8_t>> CfgTable::sealedImage()

@@ -58,7 +58,7 @@ TEST_F(BuildInfoTest, SectorOffsetsAndFileTime)
     device.view.settings->setPassword("12345678901234567890");
     BuildInfo build(nullptr);
     ASSERT_EQ(512, build.getLength());
-    ASSERT_EQ(0, build.finish(device.view));
+    build.finish(device.view);
     build.setBuildTime(epoch());
     const std::vector<uint8_t> s = sectorOf(build);
 

@@ -132,7 +132,7 @@ TEST_F(CodeFinish, AddressesPagesAndFlagTable)
     CfgCode item = makeCode(CfgVariant::V6716V31);
     device.view.settings->setLedStatus(0);
     device.view.settings->setLedFreq(2);
-    ASSERT_EQ(0, item.finish(device.view, allocation, FlashCtrl(), nullptr));
+    item.finish(device.view, allocation, FlashCtrl(), nullptr);
     const CodeCtrl& c = item.record();
     EXPECT_EQ(0x20, c.bLEDOnOff);
     EXPECT_EQ(0x51, c.bLEDFreqc);

@@ -288,14 +288,14 @@ TEST(CfgPartition, ScanTableSpansTheFlashExceptOn6706)
     } item(nullptr);
     Sptr<ConfigInfo> settings = makeSettings(1000000, 6000, {{1000}, {2000}, {3000}});
     ASSERT_TRUE(item.finish(*settings, kIso).ok());
-    EXPECT_EQ(0, item.resizeForScan(disk, true));
+    item.resizeForScan(disk, true);
     EXPECT_EQ(2u * 1024 * 128 * 8, item.getLunInfo(0)->fields().Capacity);
     EXPECT_EQ(3, item.getLunCount());
-    EXPECT_EQ(item.resizeForScan(disk, false), 0);
+    item.resizeForScan(disk, false);
     EXPECT_EQ(1, item.getLunCount());
 
     CfgPartition6706 old(nullptr);
-    EXPECT_EQ(0, old.update4Scan(nullptr, false));
+    old.update4Scan(nullptr, false);
     EXPECT_EQ(262144u, old.getLunInfo(0)->fields().Capacity);
 }
 
