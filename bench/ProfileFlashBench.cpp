@@ -127,7 +127,7 @@ void identify(benchmark::State& state, double timeScale)
     LastPartChip chip;
     for (auto _ : state) {
         Tessor::usb::ProfileFlash profile;
-        if (profile.parseFlashId(&chip) != 0 || profile.getFlashInfo()->getChipInfo()->BlockPerChip != 64) {
+        if (!profile.parseFlashId(&chip).ok() || profile.getFlashInfo()->getChipInfo()->BlockPerChip != 64) {
             state.SkipWithError("the device's part was not identified");
             break;
         }
@@ -144,7 +144,7 @@ void BM_IdentifyAfterTableChange(benchmark::State& state)
     for (auto _ : state) {
         station().age(++seconds);
         Tessor::usb::ProfileFlash profile;
-        if (profile.parseFlashId(&chip) != 0) {
+        if (!profile.parseFlashId(&chip).ok()) {
             state.SkipWithError("the device's part was not identified");
             break;
         }
@@ -176,7 +176,7 @@ void BM_IdentifyEightDevicesColdTable(benchmark::State& state)
                 const auto start = Clock::now();
                 LastPartChip chip;
                 Tessor::usb::ProfileFlash profile;
-                failed = failed || profile.parseFlashId(&chip) != 0;
+                failed = failed || !profile.parseFlashId(&chip).ok();
                 waited[size_t(d)] = std::chrono::duration<double>(Clock::now() - start).count();
             });
         }

@@ -9,6 +9,7 @@
 #include "core/ByteOrder.h"
 #include "platform/orrin/Orrin.h"
 #include "platform/taval/Taval.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
@@ -19,6 +20,8 @@ namespace Tessor::usb {
 
 using Tessor::schema::ConfigInfo;
 using Tessor::schema::cpLogForced;
+using Tessor::schema::DeviceCode;
+using Tessor::schema::DeviceResult;
 
 namespace {
 
@@ -39,6 +42,8 @@ const char* yesNo(bool value)
     return value ? "YES" : "NO";
 }
 
+DeviceResult unidentified(const std::string& why) { return DeviceResult::failure(DeviceCode::NO_FLASH_ID, why); }
+
 }  // namespace
 
 ProfileFlash::ProfileFlash() : BaseProfile("ProfileFlash"), m_flashInfo(new FlashInfo())
@@ -49,25 +54,25 @@ ProfileFlash::ProfileFlash() : BaseProfile("ProfileFlash"), m_flashInfo(new Flas
 void ProfileFlash::reset()
 {
     m_chips = 0;
-    m_refusal.clear();
     m_dualChannel = false;
     m_dualDie = false;
     memset(m_ids, 0, sizeof m_ids);
     m_flashInfo = Sptr<FlashInfo>(new FlashInfo());
 }
 
-int ProfileFlash::readOneChip(FlashIdReader* device, FLASH_TYPES kind)
+DeviceResult ProfileFlash::readOneChip(FlashIdReader* device, FLASH_TYPES kind, bool& answered)
 {
     CPLOG(7, "chipNo of FlashId : %d", m_chips);
+    answered = false;
     const unsigned char* answer = device->readFlashId(m_chips, kind);
     if (!answer) {
         CPLOG(3, "Read Flash ID Command failed on disk %s", device->getReaderName());
-        m_refusal = "the device failed the flash id read of chip " + std::to_string(m_chips);
-        return -1;
+        return unidentified("the device failed the flash id read of chip " + std::to_string(m_chips));
     }
     if (answer[0] == 0xFF || (answer[2] == 0xFF && answer[3] == 0xFF)) {
-        return 1;
+        return DeviceResult::success();
     }
+    answered = true;
     unsigned char* id = m_ids[m_chips];
     if (kind == FLASH_TYPE_PLAIN) {
         memcpy(id, answer, 4);
@@ -81,20 +86,19 @@ int ProfileFlash::readOneChip(FlashIdReader* device, FLASH_TYPES kind)
         }
     }
     Tessor::schema::SystemInfo::debugBuffer(id, 4, "Read Flash ID");
-    return 0;
+    return DeviceResult::success();
 }
 
-bool ProfileFlash::probeChips(FlashIdReader* device)
+DeviceResult ProfileFlash::probeChips(FlashIdReader* device)
 {
     while (m_chips < MAX_CHIPS) {
-        int result = readOneChip(device, FLASH_TYPE_INTERLEAVED);
+        bool answered = false;
+        const bool read = readOneChip(device, FLASH_TYPE_INTERLEAVED, answered).ok();
         shared_delay(PROBE_DELAY_MS);
-        if (result != 0) {
-            result = readOneChip(device, FLASH_TYPE_INTERLEAVED);
-            if (result == -1) {
-                return false;
-            }
-            if (result == 1) {
+        // A place whose read failed or found no chip is asked once more.
+        if (!read || !answered) {
+            TESSOR_HAND_ON(readOneChip(device, FLASH_TYPE_INTERLEAVED, answered));
+            if (!answered) {
                 break;
             }
         }
@@ -103,21 +107,19 @@ bool ProfileFlash::probeChips(FlashIdReader* device)
         }
         shared_delay(PROBE_DELAY_MS);
     }
-    return true;
+    return DeviceResult::success();
 }
 
 // The section of the forced model names the flash; its hex part, without
 // the chip-count suffix, gives chip 0's id bytes.
-bool ProfileFlash::takeForcedModel()
+DeviceResult ProfileFlash::takeForcedModel()
 {
     const std::string model = ConfigInfo::getFlashModel();
-    const std::optional<std::string> section = findModelSection(model);
-    if (!section) {
-        return false;
-    }
+    std::string section;
+    TESSOR_HAND_ON(findModelSection(model, section));
     m_chips = ConfigInfo::getChipsPerDisk();
     m_dualChannel = ConfigInfo::checkDualChannel();
-    std::string hex = *section;
+    std::string hex = section;
     const char* suffix = m_chips == 2 ? "DD" : m_chips == 4 ? "QD" : nullptr;
     if (suffix && hex.size() > 2 && strcasecmp(hex.c_str() + hex.size() - 2, suffix) == 0) {
         hex.resize(hex.size() - 2);
@@ -125,16 +127,15 @@ bool ProfileFlash::takeForcedModel()
     int value = 0;
     if (hex.size() > 8 || !StrToIntExA(("0x" + hex).c_str(), 1, &value)) {
         cpLogForced(0, __FILE__, __LINE__, "Flash ID '%s' of flash model '%s' is not a hexadecimal id",
-                    section->c_str(), model.c_str());
-        m_refusal = "flash-chip table section [" + *section + "] of the forced flash model '" + model +
-                    "' is no hexadecimal flash id";
-        return false;
+                    section.c_str(), model.c_str());
+        return unidentified("flash-chip table section [" + section + "] of the forced flash model '" + model +
+                            "' is no hexadecimal flash id");
     }
     for (int i = 0; i < 4; ++i) {
         m_ids[0][i] = static_cast<unsigned char>(static_cast<uint32_t>(value) >> (24 - 8 * i));
     }
-    m_sectionName = *section;
-    return true;
+    m_sectionName = section;
+    return DeviceResult::success();
 }
 
 uint32_t ProfileFlash::chipZeroId() const
@@ -142,20 +143,17 @@ uint32_t ProfileFlash::chipZeroId() const
     return fieldAt<Le32>(m_ids[0]);
 }
 
-int ProfileFlash::parseFlashId(FlashIdReader* device)
+DeviceResult ProfileFlash::parseFlashId(FlashIdReader* device)
 {
     reset();
     m_fileName = Tessor::schema::UsbConfiguration::instance()->getFlashFileName();
     bool forced = !ConfigInfo::getFlashModel().empty();
-    if (!(forced ? takeForcedModel() : probeChips(device))) {
-        return -1;
-    }
+    TESSOR_HAND_ON(forced ? takeForcedModel() : probeChips(device));
     m_dualDie = (m_ids[0][0] != 0 && m_ids[1][0] != 0 && m_ids[0][2] == m_ids[1][2]) ||
                 (m_dualChannel && m_chips > 2);
     if (m_chips <= 0) {
         CPLOG(4, "No Flash ID is read out from this Chipset of %s", device->getReaderName());
-        m_refusal = "no flash chip answered the flash id read";
-        return -1;
+        return unidentified("no flash chip answered the flash id read");
     }
     uint32_t value = chipZeroId();
     if (!forced) {
@@ -168,35 +166,27 @@ int ProfileFlash::parseFlashId(FlashIdReader* device)
     CPLOG(7, "FlashID string is '%s' (ID is '%x')", m_sectionName.c_str(), value);
     CPLOG(7, "%s Flash Info : ChipsPerDisk : %d;\tID : %x;\tisDualChannel : %s; \tisDualDie : %s",
           device->getReaderName(), m_chips, value, yesNo(m_dualChannel), yesNo(m_dualDie));
-    if (!readPart(device->getReaderName())) {
-        return -1;
-    }
+    TESSOR_HAND_ON(readPart(device->getReaderName()));
     m_flashInfo->getChipInfo()->ID = static_cast<int32_t>(__builtin_bswap32(value));
     m_flashInfo->setChipsPerDisk(m_chips);
     m_flashInfo->setDualChannel(m_dualChannel);
     m_flashInfo->setDualDie(m_dualDie);
-    return 0;
+    return DeviceResult::success();
 }
 
-int ProfileFlash::setFlashId(FlashIdReader* device)
+DeviceResult ProfileFlash::setFlashId(FlashIdReader* device)
 {
     reset();
     m_fileName = Tessor::schema::UsbConfiguration::instance()->getFlashFileName();
-    const std::optional<std::string> section = findModelSection(ConfigInfo::getFlashModel());
-    if (!section) {
-        return -1;
-    }
-    m_sectionName = *section;
-    if (!readPart(device->getReaderName())) {
-        return -1;
-    }
+    TESSOR_HAND_ON(findModelSection(ConfigInfo::getFlashModel(), m_sectionName));
+    TESSOR_HAND_ON(readPart(device->getReaderName()));
     m_flashInfo->setChipsPerDisk(ConfigInfo::getChipsPerDisk());
     m_flashInfo->setDualChannel(ConfigInfo::checkDualChannel());
     m_flashInfo->setDualDie(m_flashInfo->getChipInfo()->DualDie != 0);
-    return 0;
+    return DeviceResult::success();
 }
 
-bool ProfileFlash::readPart(const char* deviceName)
+DeviceResult ProfileFlash::readPart(const char* deviceName)
 {
     _FLASH_CHIP_INFO* part = m_flashInfo->getChipInfo();
     memset(part, 0, sizeof *part);
@@ -208,8 +198,8 @@ bool ProfileFlash::readPart(const char* deviceName)
         cpLogForced(0, __FILE__, __LINE__,
                     "No Part Number can be found with Flash ID of '%s', please check your device carefully!",
                     m_sectionName.c_str());
-        m_refusal = "the flash-chip table " + m_fileName + " has no part number for flash id " + m_sectionName;
-        return false;
+        return unidentified("the flash-chip table " + m_fileName + " has no part number for flash id " +
+                            m_sectionName);
     }
     if (strncmp(part->PartNumber, "(TLC)", 5) == 0) {
         part->TLC = 1;
@@ -223,10 +213,10 @@ bool ProfileFlash::readPart(const char* deviceName)
         cpLogForced(0, __FILE__, __LINE__,
                     "Flash part '%s' of %s has no geometry (blocks %d, pages %d, sectors %d)", part->PartNumber,
                     deviceName, part->BlockPerChip, part->PagePerBlock, part->SectorPerPage);
-        m_refusal = "flash-chip table entry [" + m_sectionName + "] " + part->PartNumber +
-                    " gives no geometry (blocks " + std::to_string(part->BlockPerChip) + ", pages " +
-                    std::to_string(part->PagePerBlock) + ", sectors " + std::to_string(part->SectorPerPage) + ")";
-        return false;
+        return unidentified("flash-chip table entry [" + m_sectionName + "] " + part->PartNumber +
+                            " gives no geometry (blocks " + std::to_string(part->BlockPerChip) + ", pages " +
+                            std::to_string(part->PagePerBlock) + ", sectors " +
+                            std::to_string(part->SectorPerPage) + ")");
     }
     // The disk's sector count is a 32-bit number everywhere after this; each
     // step's product stays below 2^62.
@@ -240,27 +230,27 @@ bool ProfileFlash::readPart(const char* deviceName)
                     "more than %d sectors",
                     part->PartNumber, deviceName, part->BlockPerChip, part->PagePerBlock, part->SectorPerPage,
                     MAX_CHIPS, INT32_MAX);
-        m_refusal = "flash-chip table entry [" + m_sectionName + "] " + part->PartNumber +
-                    " is too large (blocks " + std::to_string(part->BlockPerChip) + ", pages " +
-                    std::to_string(part->PagePerBlock) + ", sectors " + std::to_string(part->SectorPerPage) + ")";
-        return false;
+        return unidentified("flash-chip table entry [" + m_sectionName + "] " + part->PartNumber +
+                            " is too large (blocks " + std::to_string(part->BlockPerChip) + ", pages " +
+                            std::to_string(part->PagePerBlock) + ", sectors " +
+                            std::to_string(part->SectorPerPage) + ")");
     }
     CPLOG(7, "\tPartNumber :\t%s", part->PartNumber);
     CPLOG(7, "\tBlocksPerChip :\t%d", part->BlockPerChip);
     CPLOG(7, "\tPagesPerBlock :\t%d", part->PagePerBlock);
     CPLOG(7, "\tSectorsPerPage :\t%d", part->SectorPerPage);
-    return true;
+    return DeviceResult::success();
 }
 
-std::optional<std::string> ProfileFlash::findModelSection(const std::string& model)
+DeviceResult ProfileFlash::findModelSection(const std::string& model, std::string& section)
 {
-    if (std::string section; getFlashIdByModel(model, section, m_fileName)) {
-        return section;
+    if (getFlashIdByModel(model, section, m_fileName)) {
+        return DeviceResult::success();
     }
     cpLogForced(0, __FILE__, __LINE__, "No Flash ID can be found for flash model '%s' in %s", model.c_str(),
                 m_fileName.c_str());
-    m_refusal = "no section of the flash-chip table " + m_fileName + " has the forced flash model '" + model + "'";
-    return std::nullopt;
+    return unidentified("no section of the flash-chip table " + m_fileName + " has the forced flash model '" +
+                        model + "'");
 }
 
 bool ProfileFlash::getFlashIdByModel(const std::string& model, std::string& idString, const std::string& file)

@@ -2,9 +2,9 @@
 // table, or from the forced flash model of the settings.
 #pragma once
 
-#include <optional>
 #include <string>
 
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Sptr.h"
 #include "usb/profile/BaseProfile.h"
 #include "usb/profile/FlashIdReader.h"
@@ -21,39 +21,38 @@ public:
     ProfileFlash();
     ~ProfileFlash() override = default;
 
-    // Builds a new FlashInfo; 0, or -1 when the flash cannot be identified.
-    [[nodiscard]] int parseFlashId(FlashIdReader* device);
-    [[nodiscard]] int parseFlashId(Tessor::schema::UsbDevice* device);
-    // The part of the forced flash model, without reading ids.
-    [[nodiscard]] int setFlashId(FlashIdReader* device);
+    // Builds a new FlashInfo; when the flash cannot be identified, fails
+    // with DeviceCode::NO_FLASH_ID and why.
+    Tessor::schema::DeviceResult parseFlashId(FlashIdReader* device);
+    Tessor::schema::DeviceResult parseFlashId(Tessor::schema::UsbDevice* device);
+    // The part of the forced flash model, without reading ids; fails as parseFlashId.
+    Tessor::schema::DeviceResult setFlashId(FlashIdReader* device);
     Sptr<FlashInfo> getFlashInfo() const { return m_flashInfo; }
-    // Why the last parse or set failed, for the operator.
-    const std::string& refusal() const { return m_refusal; }
 
 protected:
-    // 0 when the chip answered, 1 when no chip is there, -1 when the read failed.
-    [[nodiscard]] int readOneChip(FlashIdReader* device, FLASH_TYPES kind);
+    // Reads the id of the chip at the current chip count; `answered` tells
+    // whether a chip is there. Fails when the device failed the read.
+    Tessor::schema::DeviceResult readOneChip(FlashIdReader* device, FLASH_TYPES kind, bool& answered);
     [[nodiscard]] bool getFlashIdByModel(const std::string& model, std::string& idString, const std::string& file);
 
 private:
     void reset();
-    // Each of these fails (false, or none) with why in refusal().
+    // Each of these fails as parseFlashId does.
     // Reads the ids of the chips that answer.
-    [[nodiscard]] bool probeChips(FlashIdReader* device);
+    Tessor::schema::DeviceResult probeChips(FlashIdReader* device);
     // Chip 0's id from the section of the forced flash model.
-    [[nodiscard]] bool takeForcedModel();
-    // The section of the flash file that holds `model`.
-    [[nodiscard]] std::optional<std::string> findModelSection(const std::string& model);
+    Tessor::schema::DeviceResult takeForcedModel();
+    // The section of the flash file that holds `model`, into `section`.
+    Tessor::schema::DeviceResult findModelSection(const std::string& model, std::string& section);
     uint32_t chipZeroId() const;
     // Reads the part of the current section into the FlashInfo.
-    [[nodiscard]] bool readPart(const char* deviceName);
+    Tessor::schema::DeviceResult readPart(const char* deviceName);
 
     Sptr<FlashInfo> m_flashInfo;
     int m_chips;
     unsigned char m_ids[4][4];
     bool m_dualChannel;
     bool m_dualDie;
-    std::string m_refusal;
 };
 
 }  // namespace Tessor::usb

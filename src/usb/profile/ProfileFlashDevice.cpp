@@ -18,7 +18,7 @@ private:
 
 }  // namespace
 
-int ProfileFlash::parseFlashId(Tessor::schema::UsbDevice* device)
+Tessor::schema::DeviceResult ProfileFlash::parseFlashId(Tessor::schema::UsbDevice* device)
 {
     UsbDeviceIdReader reader(device);
     return parseFlashId(&reader);

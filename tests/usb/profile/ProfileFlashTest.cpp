@@ -6,12 +6,15 @@
 
 #include "support/LogCapture.h"
 #include "platform/orrin/Orrin.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/ConfigInfo.h"
 #include "schema/data/DiskInfo.h"
 #include "usb/profile/ProfileFlash.h"
 
 using Tessor::schema::ConfigInfo;
+using Tessor::schema::DeviceCode;
+using Tessor::schema::DeviceResult;
 using Tessor::schema::UsbConfiguration;
 using Tessor::usb::FlashIdReader;
 using Tessor::usb::FlashInfo;
@@ -112,7 +115,7 @@ TEST_F(ProfileFlashTest, IdentifiesFromChipAnswers)
     for (const Case& c : cases) {
         ScriptedChips chips(c.script);
         ProfileFlash profile;
-        ASSERT_EQ(0, profile.parseFlashId(&chips)) << c.name;
+        ASSERT_TRUE(profile.parseFlashId(&chips).ok()) << c.name;
         Sptr<FlashInfo> info = profile.getFlashInfo();
         EXPECT_EQ(c.id, info->getFlashId()) << c.name;
         EXPECT_EQ(c.chips, info->getChipsPerDisk()) << c.name;
@@ -131,7 +134,7 @@ TEST_F(ProfileFlashTest, PartRecordFromTheTable)
 {
     ScriptedChips chips({{0, {interleaved(0x98, 0xDE, 0x94, 0x82)}}});
     ProfileFlash profile;
-    ASSERT_EQ(0, profile.parseFlashId(&chips));
+    ASSERT_TRUE(profile.parseFlashId(&chips).ok());
     const Tessor::usb::_FLASH_CHIP_INFO* part = profile.getFlashInfo()->getChipInfo();
     EXPECT_STREQ("(TLC)VF-TOSHIBA-TLC-DEMO", part->PartNumber);
     EXPECT_EQ(1, part->TLC);
@@ -145,7 +148,7 @@ TEST_F(ProfileFlashTest, PartRecordFromTheTable)
     EXPECT_EQ(0, part->Reserved0);
 }
 
-TEST_F(ProfileFlashTest, FailuresGiveMinusOne)
+TEST_F(ProfileFlashTest, FailuresGiveNoFlashIdAndWhy)
 {
     std::string table = m_folder.write("chips.ini", "[ECD35195]\nPartNumber=NOGEOMETRY\nBlockPerChip=1024\n"
                                                     "[ADD7949A]\nBlockPerChip=1024\n"
@@ -161,26 +164,36 @@ TEST_F(ProfileFlashTest, FailuresGiveMinusOne)
         const char* name;
         std::map<int, std::vector<Answer>> script;
         const char* message;
+        const char* cause;
     } cases[] = {
-        {"command fails", {{0, {Answer()}}}, "Read Flash ID Command failed on disk SIM0"},
-        {"no chip", {{0, {NO_CHIP}}}, "No Flash ID is read out from this Chipset of SIM0"},
-        {"half answer", {{0, {{0x98, 0, 0xFF, 0, 0xFF, 0, 0, 0}}}}, "No Flash ID is read out"},
+        {"command fails", {{0, {Answer()}}}, "Read Flash ID Command failed on disk SIM0",
+         "the device failed the flash id read of chip 0"},
+        {"no chip", {{0, {NO_CHIP}}}, "No Flash ID is read out from this Chipset of SIM0",
+         "no flash chip answered the flash id read"},
+        {"half answer", {{0, {{0x98, 0, 0xFF, 0, 0xFF, 0, 0, 0}}}}, "No Flash ID is read out",
+         "has no part number for flash id 98FFFF00"},
         {"unknown id", {{0, {interleaved(0x01, 0x02, 0x03, 0x04)}}},
-         "No Part Number can be found with Flash ID of '1020304'"},
+         "No Part Number can be found with Flash ID of '1020304'", "has no part number for flash id 1020304"},
         {"no part number", {{0, {interleaved(0xAD, 0xD7, 0x94, 0x9A)}}},
-         "No Part Number can be found with Flash ID of 'ADD7949A'"},
-        {"no geometry", {{0, {interleaved(0xEC, 0xD3, 0x51, 0x95)}}}, "has no geometry"},
+         "No Part Number can be found with Flash ID of 'ADD7949A'", "has no part number for flash id ADD7949A"},
+        {"no geometry", {{0, {interleaved(0xEC, 0xD3, 0x51, 0x95)}}}, "has no geometry",
+         "entry [ECD35195] NOGEOMETRY gives no geometry (blocks 1024, pages 0, sectors 0)"},
         {"huge geometry", {{0, {interleaved(0xEC, 0x01, 0x02, 0x03)}}},
-         "Flash part 'HUGE' of SIM0 is too large (blocks 2147483647, pages 2147483647, sectors 2147483647)"},
-        {"huge TLC geometry", {{0, {interleaved(0xEC, 0x01, 0x02, 0x04)}}}, "Flash part '(TLC)HUGE' of SIM0 is too"},
+         "Flash part 'HUGE' of SIM0 is too large (blocks 2147483647, pages 2147483647, sectors 2147483647)",
+         "entry [EC010203] HUGE is too large"},
+        {"huge TLC geometry", {{0, {interleaved(0xEC, 0x01, 0x02, 0x04)}}}, "Flash part '(TLC)HUGE' of SIM0 is too",
+         "(TLC)HUGE is too large"},
         {"one sector past the total", {{0, {interleaved(0xEC, 0x01, 0x02, 0x05)}}},
          "Flash part 'JUSTOVER' of SIM0 is too large (blocks 8192, pages 256, sectors 256): 4 chips would hold more "
-         "than 2147483647 sectors"},
+         "than 2147483647 sectors",
+         "JUSTOVER is too large (blocks 8192, pages 256, sectors 256)"},
     };
     for (const Case& c : cases) {
         ScriptedChips chips(c.script);
         ProfileFlash profile;
-        EXPECT_EQ(-1, profile.parseFlashId(&chips)) << c.name;
+        const DeviceResult identified = profile.parseFlashId(&chips);
+        EXPECT_EQ(DeviceCode::NO_FLASH_ID, identified.code()) << c.name;
+        EXPECT_NE(identified.cause().find(c.cause), std::string::npos) << c.name << ": " << identified.cause();
         EXPECT_TRUE(log.contains(c.message)) << c.name;
     }
 }
@@ -206,15 +219,16 @@ TEST_F(ProfileFlashTest, ForcedModel)
         std::string model;
         int chips;
         bool dual;
-        int result;
+        bool identified;
         const char* id;
         uint32_t idValue;
         const char* refusal;  // part of why a failure was refused
     } cases[] = {
-        {"LEADING-ZERO-DD", 2, false, 0, "7D35195DD", 0x07D35195u, ""},
-        {std::string(40, 'L'), 1, true, 0, "ECD35195", 0xECD35195u, ""},
-        {"NOT-THERE", 1, false, -1, "", 0, "has the forced flash model 'NOT-THERE'"},
-        {"TEN-DIGIT-ID", 1, false, -1, "", 0, "[ECD3519512] of the forced flash model 'TEN-DIGIT-ID' is no hexadecimal"},
+        {"LEADING-ZERO-DD", 2, false, true, "7D35195DD", 0x07D35195u, ""},
+        {std::string(40, 'L'), 1, true, true, "ECD35195", 0xECD35195u, ""},
+        {"NOT-THERE", 1, false, false, "", 0, "has the forced flash model 'NOT-THERE'"},
+        {"TEN-DIGIT-ID", 1, false, false, "", 0,
+         "[ECD3519512] of the forced flash model 'TEN-DIGIT-ID' is no hexadecimal"},
     };
     for (const Case& c : cases) {
         ConfigInfo::setFlashModel(c.model);
@@ -222,10 +236,12 @@ TEST_F(ProfileFlashTest, ForcedModel)
         ConfigInfo::setDualChannel(c.dual);
         ScriptedChips chips({});
         ProfileFlash profile;
-        ASSERT_EQ(c.result, profile.parseFlashId(&chips)) << c.model;
+        const DeviceResult identified = profile.parseFlashId(&chips);
+        ASSERT_EQ(c.identified, identified.ok()) << c.model;
         EXPECT_EQ(0, chips.reads());
-        if (c.result != 0) {
-            EXPECT_NE(profile.refusal().find(c.refusal), std::string::npos) << profile.refusal();
+        if (!c.identified) {
+            EXPECT_EQ(DeviceCode::NO_FLASH_ID, identified.code());
+            EXPECT_NE(identified.cause().find(c.refusal), std::string::npos) << identified.cause();
             continue;
         }
         Sptr<FlashInfo> info = profile.getFlashInfo();
@@ -235,7 +251,7 @@ TEST_F(ProfileFlashTest, ForcedModel)
         EXPECT_EQ(static_cast<int32_t>(c.idValue), info->getChipInfo()->ID);
 
         ProfileFlash byModel;
-        ASSERT_EQ(0, byModel.setFlashId(&chips));
+        ASSERT_TRUE(byModel.setFlashId(&chips).ok());
         EXPECT_EQ(c.id, byModel.getFlashInfo()->getFlashId());
         EXPECT_EQ(0, byModel.getFlashInfo()->getChipInfo()->ID);
     }
@@ -246,7 +262,7 @@ TEST_F(ProfileFlashTest, MissingTableFailsCleanly)
     useTable(m_folder.file("absent.ini"));
     ScriptedChips chips({{0, {interleaved(0xEC, 0xD3, 0x51, 0x95)}}});
     ProfileFlash profile;
-    EXPECT_EQ(-1, profile.parseFlashId(&chips));
+    EXPECT_EQ(DeviceCode::NO_FLASH_ID, profile.parseFlashId(&chips).code());
 }
 
 }  // namespace

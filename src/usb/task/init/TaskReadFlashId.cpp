@@ -1,7 +1,6 @@
 #include "usb/task/init/TaskReadFlashId.h"
 
 #include "schema/base/Assert.h"
-#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/task/TaskResult.h"
@@ -21,9 +20,8 @@ int TaskReadFlashId::startup(UsbDevice* device, Sptr<BaseEvent> event)
 {
     init();
     usb::ProfileFlash profile;
-    if (profile.parseFlashId(device) < 0) {
-        return taskResult(event, DeviceResult::failure(DeviceCode::NO_FLASH_ID,
-                                                       "identifying the flash: " + profile.refusal()));
+    if (const DeviceResult identified = profile.parseFlashId(device); !identified.ok()) {
+        return taskResult(event, identified.within("identifying the flash"));
     }
     CPLOG(7, "read Flash ID OK");
     device->setFlashInfo(profile.getFlashInfo());
