@@ -75,22 +75,22 @@ void BaseData::checkSum(unsigned char* buf, int len)
 
 void BaseData::checkSum(unsigned char* buf) { checkSum(buf, 4096); }
 
-int BaseData::runAll(BaseDevice* device)
+DeviceResult BaseData::runAll(BaseDevice* device)
 {
     int position = 0;
     for (const Sptr<BaseData>& child : m_children) {
         // The device's class is a layer up: the walk names its own object.
         CPLOG(7, "run Configuration Data %d of %s", position, getName());
-        int r = processEveryOne(device, child);
-        if (r < 0) {
-            return r;
-        }
+        TESSOR_HAND_ON(processEveryOne(device, child));
         ++position;
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int BaseData::processEveryOne(BaseDevice* /*device*/, Sptr<BaseData> /*child*/) { return 0; }
+DeviceResult BaseData::processEveryOne(BaseDevice* /*device*/, Sptr<BaseData> /*child*/)
+{
+    return DeviceResult::success();
+}
 
 void BaseData::setAddress(Sptr<BaseAddress> address)
 {

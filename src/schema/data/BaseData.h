@@ -51,8 +51,10 @@ public:
     virtual Sptr<BaseData> getData(int index);
     virtual void checkSum(unsigned char* buf, int len);
     virtual void checkSum(unsigned char* buf);
-    [[nodiscard]] virtual int runAll(BaseDevice* device);
-    [[nodiscard]] virtual int processEveryOne(BaseDevice* device, Sptr<BaseData> child);
+    // Runs processEveryOne on each child in order; the first failure ends
+    // the walk and is handed on as it is.
+    virtual DeviceResult runAll(BaseDevice* device);
+    virtual DeviceResult processEveryOne(BaseDevice* device, Sptr<BaseData> child);
     virtual void setAddress(Sptr<BaseAddress> address);
     virtual Sptr<BaseAddress> getAddress();
     virtual void myLog();

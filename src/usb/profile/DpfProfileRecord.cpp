@@ -1,8 +1,12 @@
 #include "usb/profile/DpfProfileRecord.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+
+#include "schema/base/Assert.h"
 
 namespace Tessor::usb {
 
@@ -205,12 +209,13 @@ const Tessor::schema::profile_t DpfProfileFields = {static_cast<int>(sizeof entr
 
 int dpfPlaceOf(const char* key)
 {
-    for (const Tessor::schema::profile_entry_t& entry : entries) {
-        if (entry.type == PROFILE_INT && strcmp(entry.key, key) == 0) {
-            return static_cast<int>((entry.offset - offsetof(DpfProfileRecord, place)) / sizeof(int32_t));
-        }
-    }
-    return -1;
+    const Tessor::schema::profile_entry_t* entry =
+        std::find_if(std::begin(entries), std::end(entries), [key](const Tessor::schema::profile_entry_t& e) {
+            return e.type == PROFILE_INT && strcmp(e.key, key) == 0;
+        });
+    // The settings are bound to keys of this table only.
+    TESSOR_ASSERT(entry != std::end(entries));
+    return static_cast<int>((entry->offset - offsetof(DpfProfileRecord, place)) / sizeof(int32_t));
 }
 
 }  // namespace Tessor::usb

@@ -16,7 +16,7 @@ struct DpfProfileRecord {
 
 extern const Tessor::schema::profile_t DpfProfileFields;
 
-// The record place of an integer key, -1 for no such key.
+// The record place of an integer key of the table; any other key is a fault.
 int dpfPlaceOf(const char* key);
 
 }  // namespace Tessor::usb

@@ -8,33 +8,34 @@
 
 using Tessor::schema::BaseData;
 using Tessor::schema::BaseDevice;
+using Tessor::schema::DeviceResult;
 
 namespace {
 
 class Item : public BaseData {
 public:
-    explicit Item(const std::string& name, int result = 0) : BaseData(name), m_result(result) {}
+    explicit Item(const std::string& name, int code = 0) : BaseData(name), m_code(code) {}
     int init() override { return 0; }
-    int result() const { return m_result; }
+    int code() const { return m_code; }
 
 private:
-    int m_result;
+    int m_code;
 };
 
-// Records the children it is walked over and returns each child's result.
+// Records the children it is walked over; a child with a code fails with it.
 class Walker : public BaseData {
 public:
     Walker() : BaseData("Walker") {}
     int init() override { return 0; }
-    int processEveryOne(BaseDevice* /*device*/, Sptr<BaseData> child) override
+    DeviceResult processEveryOne(BaseDevice* /*device*/, Sptr<BaseData> child) override
     {
         visited.push_back(child->getName());
-        return static_cast<Item*>(child.get())->result();
+        return DeviceResult::fromCode(static_cast<Item*>(child.get())->code(), child->getName());
     }
     std::vector<std::string> visited;
 };
 
-Sptr<BaseData> item(const std::string& name, int result = 0) { return Sptr<BaseData>(new Item(name, result)); }
+Sptr<BaseData> item(const std::string& name, int code = 0) { return Sptr<BaseData>(new Item(name, code)); }
 
 }  // namespace
 
@@ -44,7 +45,7 @@ TEST(BaseData, EmptyObjectHasNoChildren)
     EXPECT_EQ(walker.getCount(), 0);
     EXPECT_FALSE(walker.getData(0));
     EXPECT_FALSE(walker.getNextData(Sptr<BaseData>()));
-    EXPECT_EQ(walker.runAll(nullptr), 0);
+    EXPECT_TRUE(walker.runAll(nullptr).ok());
     EXPECT_TRUE(walker.visited.empty());
 }
 
@@ -77,9 +78,11 @@ TEST(BaseData, WalkStopsAtFirstFailure)
 {
     Walker parent;
     parent.addData(item("first"));
-    parent.addData(item("second", -5));
-    parent.addData(item("third"));
-    EXPECT_EQ(parent.runAll(nullptr), -5);
+    parent.addData(item("second", 5));
+    parent.addData(item("third", 6));
+    const DeviceResult walked = parent.runAll(nullptr);
+    EXPECT_EQ(walked.code(), 5);
+    EXPECT_EQ(walked.cause(), "second");
     EXPECT_EQ(parent.visited, (std::vector<std::string>{"first", "second"}));
 }
 
@@ -100,7 +103,7 @@ TEST(BaseData, AssignmentTakesOverEveryChildAndTheSourceState)
     EXPECT_TRUE(target.getData(0) == a);
     EXPECT_TRUE(target.getData(1) == b);
     EXPECT_FALSE(target.getNextData(b));
-    EXPECT_EQ(target.runAll(nullptr), 0);
+    EXPECT_TRUE(target.runAll(nullptr).ok());
     EXPECT_EQ(target.visited, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(source.getCount(), 2);
 
