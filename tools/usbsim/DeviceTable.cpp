@@ -209,6 +209,9 @@ bool writeDeviceTable(const std::string& folder, const std::vector<TableLun>& lu
     Sptr<usb::CfgTable> table(new usb::CfgTable(device.get(), "ConfigTable", usb::CFG_TABLE_DEVICE));
     device->setCfgTable(table);
     (void)table->update4Scan(device.get(), true);  // the finish below reports a table that does not fit
+    if (!table->takeRunSettings().ok()) {
+        return fail(error, "the table takes no serial number");
+    }
     if (!table->finish(device.get()).ok()) {
         return fail(error, "the units cannot be laid out in a table");
     }

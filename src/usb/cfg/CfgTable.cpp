@@ -142,7 +142,6 @@ int CfgTable::myInit()
     setFirmwareVersoin();
     m_buildInfo = Sptr<BuildInfo>(new BuildInfo(this));
     m_mp3 = Sptr<schema::Mp3Config>(new schema::Mp3Config("Default Mp3 Config"));
-    m_firstSerial = 1;
     return getDevice() != nullptr && m_variant ? update(getDevice()).negated() : 0;
 }
 
@@ -412,10 +411,10 @@ schema::DeviceResult CfgTable::update(schema::UsbDevice* device)
     return m_buildInfo->update(device);
 }
 
-CodeAllocation CfgTable::codeAllocation(schema::UsbDevice* device) const
+CodeAllocation CfgTable::codeAllocation(schema::UsbDevice* device, const Sptr<AllocatAddress>& copy) const
 {
     CodeAllocation a;
-    a.addresses = m_currentAddressSet;
+    a.addresses = copy;
     Sptr<AddressFactory> factory = device->getAddress();
     TESSOR_ASSERT(factory);
     a.pagesPerCode = factory->getPagesCountPerCode();
@@ -423,11 +422,8 @@ CodeAllocation CfgTable::codeAllocation(schema::UsbDevice* device) const
     a.pagesForDpfCode = factory->getPagesCount4DpfCode();
     a.pagesInBlockSet0 = factory->getPagesCount4BlockSet0();
     // Each copy has photo-frame code pages and page-bitmap pages of its own in its run.
-    a.dpfCodeAddress = m_currentAddressSet && m_currentAddressSet->getDpfCodeAddress()
-                           ? m_currentAddressSet->getDpfCodeAddress()
-                           : factory->getDpfCodeAddress();
-    a.pageBitmapAddress = m_currentAddressSet ? m_currentAddressSet->getPageBitmapAddress()
-                                              : factory->getPageBitmapAddress();
+    a.dpfCodeAddress = copy->getDpfCodeAddress() ? copy->getDpfCodeAddress() : factory->getDpfCodeAddress();
+    a.pageBitmapAddress = copy->getPageBitmapAddress();
     a.dpfSupport = schema::UsbConfiguration::instance()->isDpfSupport();
     if (a.dpfSupport && device->getDpfDevice() != nullptr) {
         a.photoCfgTableAddress = device->getDpfDevice()->getDpfAddress(schema::ADDRESS_CFG_TABLE);
@@ -438,7 +434,15 @@ CodeAllocation CfgTable::codeAllocation(schema::UsbDevice* device) const
     return a;
 }
 
-schema::DeviceResult CfgTable::finish(schema::UsbDevice* device)
+schema::DeviceResult CfgTable::finish(schema::UsbDevice* device) { return layOut(device, {}); }
+
+schema::DeviceResult CfgTable::finish(schema::UsbDevice* device, const Sptr<AllocatAddress>& copy)
+{
+    TESSOR_ASSERT(copy);
+    return layOut(device, copy);
+}
+
+schema::DeviceResult CfgTable::layOut(schema::UsbDevice* device, const Sptr<AllocatAddress>& copy)
 {
     if (!m_variant) {
         CPLOG(3, "%s: no configuration table is laid out for this chip set", getName());
@@ -446,18 +450,15 @@ schema::DeviceResult CfgTable::finish(schema::UsbDevice* device)
                                              "no configuration table is laid out for this chip set");
     }
     TESSOR_ASSERT(device != nullptr);
-    if (schema::DeviceResult settings = updateFromConfigData(); !settings.ok()) {
-        return settings;
-    }
     CfgDeviceView view = CfgDeviceView::of(device);
     view.setList = device->getSetList();
     CPLOG(7, "%s is finish...", m_flash->getName());
     m_flash->finish(view);
     CPLOG(7, "%s is finish...", m_partition->getName());
     const schema::DeviceResult luns = m_partition->finish(device);
-    if (m_currentAddressSet) {
+    if (copy) {
         CPLOG(7, "%s is finish...", m_code->getName());
-        m_code->finish(view, codeAllocation(device), m_flash->record(), m_buildInfo.get());
+        m_code->finish(view, codeAllocation(device, copy), m_flash->record(), m_buildInfo.get());
     } else {
         CPLOG(4, "%s: no address set is allocated, the code control is left as it is", getName());
     }
@@ -473,29 +474,25 @@ schema::DeviceResult CfgTable::finish(schema::UsbDevice* device)
     return luns;
 }
 
-int CfgTable::update4Scan(schema::UsbDevice* device, bool flag)
+schema::DeviceResult CfgTable::update4Scan(schema::UsbDevice* device, bool flag)
 {
     if (!m_variant) {
-        return 0;
+        return schema::DeviceResult::success();
     }
-    if (!update(device).ok()) {
-        return -1;
-    }
+    TESSOR_HAND_ON(update(device));
     const CfgDeviceView view = CfgDeviceView::of(device);
     m_flash->update4Scan(view, flag);
     m_code->update4Scan(view, m_flash->record(), flag);
     m_partition->update4Scan(device, flag);
-    return 0;
+    return schema::DeviceResult::success();
 }
 
-int CfgTable::update4HighFormat(schema::UsbDevice* device)
+void CfgTable::update4HighFormat(schema::UsbDevice* device)
 {
     CPLOG(7, "%s update for High Format", getName());
-    if (!m_partition) {
-        return -1;
+    if (m_partition) {
+        m_partition->update4HighFormat(device);
     }
-    m_partition->update4HighFormat(device);
-    return 0;
 }
 
 std::optional<std::vector<uint8_t>> CfgTable::sealedImage()
@@ -548,7 +545,7 @@ std::vector<uint8_t> CfgTable::withoutPassword(const void* sector, int length)
     return masked;
 }
 
-int CfgTable::writeImage(schema::UsbDevice* device, const std::vector<uint8_t>& image)
+schema::DeviceResult CfgTable::writeImage(schema::UsbDevice* device, const std::vector<uint8_t>& image, int code)
 {
     Sptr<BaseAddress> address = getAddress();
     // Triple-level-cell flash: the partner page first, so the table's own
@@ -559,11 +556,10 @@ int CfgTable::writeImage(schema::UsbDevice* device, const std::vector<uint8_t>& 
             CPLOG(3, "Config Table of device %s write to FLASH failed", device->getName());
             debug();
             dumpSector(image.data(), SECTOR_BYTES, "Config Table Raw Data");
-            return -1;
+            return device->failed(code, "programming the configuration table at " + SystemPlaces::nameOf(*page));
         }
     }
-    m_written[address->getPhyAddress()] = std::vector<uint8_t>(image.begin(), image.begin() + SECTOR_BYTES);
-    return 0;
+    return schema::DeviceResult::success();
 }
 
 schema::DeviceResult CfgTable::writeFlash(schema::UsbDevice* device)
@@ -588,8 +584,7 @@ schema::DeviceResult CfgTable::writeFlash(schema::UsbDevice* device)
         CPLOG(3, "Address has not allocated for Config Table of device %s which need write to Flash", device->getName());
         return DeviceResult::failure(code, "no page is allocated for the configuration table");
     }
-    return writeImage(device, *image) == 0 ? DeviceResult::success()
-                                           : device->failed(code, "programming the configuration table");
+    return writeImage(device, *image, code);
 }
 
 schema::DeviceResult CfgTable::validateFlash(schema::UsbDevice* device)
@@ -611,9 +606,7 @@ schema::DeviceResult CfgTable::validateFlash(schema::UsbDevice* device)
         CPLOG(3, "Config Table of device %s read from FLASH failed", device->getName());
         return device->failed(code, "reading the configuration table back");
     }
-    const auto written = m_written.find(address->getPhyAddress());
-    const uint8_t* expected = written != m_written.end() ? written->second.data() : image->data();
-    if (std::memcmp(read, expected, SECTOR_BYTES) != 0) {
+    if (std::memcmp(read, image->data(), SECTOR_BYTES) != 0) {
         CPLOG(3, "Config Table of device %s read from FLASH differs from the table written at %s",
               device->getName(), address->logData());
         dumpSector(read, SECTOR_BYTES, "Config Table Read Back");

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,15 +61,27 @@ public:
     static bool isSealed(const unsigned char* sector);
     int reverseSerialize(void* raw) override;
     schema::DeviceResult update(schema::UsbDevice* device) override;
-    // Fails with DeviceCode::CAPACITY_TOO_SMALL when the run settings cannot
-    // be laid out as LUNs, with NO_USER_SETTING_FILE when the device gets no
-    // serial number, each with its cause, and with CFG_TABLE_WRITE_FAILED
-    // when no table is laid out for the chip set.
+    // What the run's settings put into the table: the serial number, taken
+    // from the station's counter at each call, the password, the USB ids and
+    // strings and the inquiry data. A run takes them once, before it lays out
+    // its first copy, so that every copy carries the one number. Fails with
+    // DeviceCode::NO_USER_SETTING_FILE and the cause when the device gets no
+    // serial number.
+    schema::DeviceResult takeRunSettings();
+    // Lays the table out for the device: flash, units and build information;
+    // the code control is left as it is. Fails with
+    // DeviceCode::CAPACITY_TOO_SMALL when the run settings cannot be laid out
+    // as LUNs, and with CFG_TABLE_WRITE_FAILED when no table is laid out for
+    // the chip set.
     schema::DeviceResult finish(schema::UsbDevice* device) override;
-    [[nodiscard]] int update4Scan(schema::UsbDevice* device, bool flag);
-    int update4HighFormat(schema::UsbDevice* device);
+    // The same, with the code control laid out for the copy of the system
+    // area at the addresses of `copy`.
+    schema::DeviceResult finish(schema::UsbDevice* device, const Sptr<AllocatAddress>& copy);
+    // The table for a scan; fails as `update`.
+    schema::DeviceResult update4Scan(schema::UsbDevice* device, bool flag);
+    void update4HighFormat(schema::UsbDevice* device);
     schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
-    // Compares the sector read back with the image written there.
+    // Compares the sector read back with the table as it is laid out now.
     schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
 
     Sptr<CfgCode> getCodeCtrl() const { return m_code; }
@@ -88,8 +99,6 @@ public:
     int getCapacity() const;
     CFG_TABLE_TYPE_T getType() const { return m_type; }
     void setType(CFG_TABLE_TYPE_T type) { m_type = type; }
-    void setCurrentAddressSet(Sptr<AllocatAddress> set) { m_currentAddressSet = set; }
-    Sptr<AllocatAddress> getCurrentAddressSet() const { return m_currentAddressSet; }
     // The table, its code pages, flag table and build information move to
     // the places `copy` gives, as for a table read back there.
     void takePlace(const SystemCopy& copy);
@@ -126,17 +135,19 @@ private:
     // The table serialised and checksummed; none when it cannot be serialised.
     [[nodiscard]] std::optional<std::vector<uint8_t>> sealedImage();
     void computePageOffset4Build();
-    [[nodiscard]] int writeImage(schema::UsbDevice* device, const std::vector<uint8_t>& image);
+    // Programs `image` at the table's page; fails with `code`.
+    [[nodiscard]] schema::DeviceResult writeImage(schema::UsbDevice* device, const std::vector<uint8_t>& image,
+                                                  int code);
     void saveImage(schema::UsbDevice* device, const std::vector<uint8_t>& image);
     int allocateUserDiskAddresses();
     // The table, the device's external code and the build information take
     // their addresses from `places`; the flag table's page.
     Sptr<schema::BaseAddress> placeSystemPages(const SystemPlaces& places);
     int startSector() const;
-    CodeAllocation codeAllocation(schema::UsbDevice* device) const;
+    schema::DeviceResult layOut(schema::UsbDevice* device, const Sptr<AllocatAddress>& copy);
+    CodeAllocation codeAllocation(schema::UsbDevice* device, const Sptr<AllocatAddress>& copy) const;
 
-    // Settings of the run (CfgTableSettings.cpp). Fails as takeSerialNumber.
-    schema::DeviceResult updateFromConfigData();
+    // Settings of the run (CfgTableSettings.cpp).
     void updateConfigData();
     void setFirmwareVersoin();
     // Fails with DeviceCode::NO_USER_SETTING_FILE and the cause when the
@@ -156,13 +167,8 @@ private:
     Sptr<schema::Mp3Config> m_mp3;
     Sptr<BuildInfo> m_buildInfo;
     unsigned char m_pageOffset4Build = 0;
-    Sptr<AllocatAddress> m_currentAddressSet;
     Sptr<schema::BaseAddress> m_codeIndexAddress;
-    int m_firstSerial = 1;
     bool m_readBack = false;
-    // The image written at each flash position, so a read-back is compared
-    // with what was written there and not with a table finished since.
-    std::map<int64_t, std::vector<uint8_t>> m_written;
     // The code factory's default table is sent by every device thread at once.
     Tessor::Threads::Mutex m_imageLock;
 };

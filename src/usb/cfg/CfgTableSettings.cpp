@@ -143,11 +143,6 @@ void CfgTable::setFirmwareVersoin()
 
 DeviceResult CfgTable::takeSerialNumber(const ConfigInfo& settings)
 {
-    // One serial number per table, however often it is finished: every copy
-    // of the table on the flash carries the same.
-    if (m_firstSerial == 0) {
-        return DeviceResult::success();
-    }
     char* field = m_cfgTblInfo.serialNumber;
     const size_t size = sizeof m_cfgTblInfo.serialNumber;
     std::memset(field, 0, size);
@@ -201,7 +196,6 @@ DeviceResult CfgTable::takeSerialNumber(const ConfigInfo& settings)
         CPLOG(4, "Serial Mode Failed");
         break;
     }
-    m_firstSerial = 0;
     return DeviceResult::success();
 }
 
@@ -234,7 +228,7 @@ void CfgTable::takeInquiry(const ConfigInfo& settings, InquiryData& inquiry)
     CPLOG(7, "ProductString : %s(%d)", settings.getProductString().c_str(), product);
 }
 
-DeviceResult CfgTable::updateFromConfigData()
+DeviceResult CfgTable::takeRunSettings()
 {
     schema::UsbDevice* device = getDevice();
     TESSOR_ASSERT(device != nullptr);

@@ -81,6 +81,13 @@ protected:
         return table;
     }
 
+    // As a run fills a table: its settings, then laid out for the device.
+    static void fill(CfgTable& table, Tessor::schema::UsbDevice* device)
+    {
+        EXPECT_TRUE(table.takeRunSettings().ok());
+        EXPECT_TRUE(table.finish(device).ok());
+    }
+
     std::vector<uint8_t> image(CfgTable& table)
     {
         std::vector<uint8_t> bytes(CfgTable::kImageRoom, 0);
@@ -107,7 +114,7 @@ TEST_P(RamDownload, TablesOfTypes0And1ReachTheControllerRamAndNotTheFlash)
 {
     for (CFG_TABLE_TYPE_T type : {CFG_TABLE_DEFAULT, CFG_TABLE_DOWNLOADING}) {
         Sptr<CfgTable> table = newTable(type);
-        ASSERT_TRUE(table->finish(device).ok());
+        fill(*table, device);
         ASSERT_TRUE(table->writeFlash(device).ok());
         const std::vector<uint8_t> ram = hub->device(0)->ramTable();
         EXPECT_TRUE(Tessor::taval::isValidTable(ram.data()));
@@ -143,15 +150,15 @@ TEST_P(RamDownload, ScanAndHighFormatTablesShowTheControllerOneUnit)
         GTEST_SKIP() << "6706 keeps its LUNs around a scan and for the high format";
     }
     Sptr<CfgTable> table = newTable(CFG_TABLE_DOWNLOADING);
-    ASSERT_TRUE(table->finish(device).ok());
-    ASSERT_EQ(0, table->update4HighFormat(device));
+    fill(*table, device);
+    table->update4HighFormat(device);
     ASSERT_TRUE(table->writeFlash(device).ok());
     Tessor::taval::RamLunTable units = hub->device(0)->ramUnits();
     EXPECT_EQ(0, units.lastLun);
     EXPECT_EQ(kPart0 + kPart1, units.slot[0].capacity);
     EXPECT_EQ(0x80, units.slot[0].diskType);
 
-    ASSERT_EQ(0, table->update4Scan(device, false));
+    ASSERT_TRUE(table->update4Scan(device, false).ok());
     ASSERT_TRUE(table->writeFlash(device).ok());
     units = hub->device(0)->ramUnits();
     EXPECT_EQ(static_cast<uint32_t>(CHIPS * BLOCKS * PAGES * SECTORS), units.slot[0].capacity);
@@ -184,7 +191,7 @@ void placeSystemPages(CfgTable& table)
 TEST_P(FlashTable, DeviceTableIsWrittenReadBackByTheControllerAndRebuiltInUserMode)
 {
     Sptr<CfgTable> table = newTable(CFG_TABLE_DEVICE);
-    ASSERT_TRUE(table->finish(device).ok());
+    fill(*table, device);
     placeSystemPages(*table);
     table->setAddress(at(5, 3));
     table->getBuildInfo()->setAddress(at(5, 9));
@@ -265,7 +272,7 @@ TEST_P(FlashTable, TableOfNoFlashIsNotAdopted)
         SCOPED_TRACE(c.name);
         // The controller boots no such table: the version block carries it.
         Sptr<CfgTable> table = newTable(CFG_TABLE_DEVICE);
-        ASSERT_TRUE(table->finish(device).ok());
+        fill(*table, device);
         placeSystemPages(*table);
         c.spoil(*table);
         const std::vector<uint8_t> block = image(*table);
@@ -301,7 +308,7 @@ protected:
 TEST_F(TlcFlash, PartnerPageIsWrittenFirstUnlessASystemPageSitsThere)
 {
     Sptr<CfgTable> table = newTable(CFG_TABLE_DEVICE);
-    ASSERT_TRUE(table->finish(device).ok());
+    fill(*table, device);
     Sptr<Tessor::usb::AllocatAddress> set(new Tessor::usb::AllocatAddress());
     set->setFlagTableAddress(at(7, 6));
     device->getAllocatAddress()->addData(Sptr<Tessor::schema::BaseData>(set));
@@ -368,16 +375,17 @@ protected:
     }
 };
 
-TEST_F(FaultyFlash, TableReadBackIsComparedWithWhatWasWrittenThere)
+TEST_F(FaultyFlash, TableReadBackIsComparedWithTheTableAsItIsLaidOut)
 {
     Sptr<CfgTable> table = newTable(CFG_TABLE_DEVICE);
-    ASSERT_TRUE(table->finish(device).ok());
+    fill(*table, device);
     table->setAddress(at(4, 1));
     ASSERT_TRUE(table->writeFlash(device).ok());
-    // Finished again for the next address set: the page still holds what was written.
+    fill(*table, device);
+    EXPECT_TRUE(table->validateFlash(device).ok()) << "laid out again, the table is the one written";
     device->getConfigInfo()->setProductString("Another");
-    ASSERT_TRUE(table->finish(device).ok());
-    EXPECT_TRUE(table->validateFlash(device).ok());
+    ASSERT_TRUE(table->takeRunSettings().ok());
+    EXPECT_FALSE(table->validateFlash(device).ok()) << "another run's table";
 
     table->setAddress(at(5, 3));
     ASSERT_TRUE(table->writeFlash(device).ok());
@@ -413,7 +421,7 @@ TEST_F(FaultyFlash, NoPasswordReachesTheLogOrASavedImageName)
     hidden->setIsEncrypted(true);
     device->getConfigInfo()->addPartInfo(hidden);
     Sptr<CfgTable> table = newTable(CFG_TABLE_DEVICE);
-    ASSERT_TRUE(table->finish(device).ok());
+    fill(*table, device);
     ASSERT_EQ("secret", std::string(table->getCfgTblInfo()->password));
     placeSystemPages(*table);
     table->setAddress(at(5, 3));

@@ -44,12 +44,13 @@ protected:
         run->setSerialNumbers(numbers);
     }
 
-    // A table of the chip set finished with the run settings.
+    // A table of the chip set filled with the run settings and laid out.
     Sptr<CfgTable> finished(const char* chipSet)
     {
         UsbConfiguration::instance()->setChipSet(chipSet);
         EXPECT_TRUE(device->setConfigInfo(run).ok());
         Sptr<CfgTable> table(new CfgTable(device, "ConfigTable", CFG_TABLE_DEVICE));
+        EXPECT_TRUE(table->takeRunSettings().ok());
         EXPECT_TRUE(table->finish(device).ok());
         return table;
     }
@@ -95,9 +96,9 @@ TEST_F(Settings, SerialNumberByMode)
     }
 }
 
-// Each copy of a table on the flash is finished again: all carry the one
-// serial number the table took, whatever the mode.
-TEST_F(Settings, ASerialIsTakenOncePerTable)
+// Each copy of a table on the flash is laid out again: all carry the one
+// serial number the run took, whatever the mode.
+TEST_F(Settings, ASerialIsTakenOncePerRun)
 {
     run->setSerialNoLabel("AB");
     for (int mode : {0, 1, 2}) {
@@ -227,7 +228,7 @@ TEST_F(Settings, UsedUpSerialNumbersFailTheTable)
     UsbConfiguration::instance()->setChipSet("6716");
     EXPECT_TRUE(device->setConfigInfo(run).ok());
     CfgTable table(device, "ConfigTable", CFG_TABLE_DEVICE);
-    const Tessor::schema::DeviceResult finished = table.finish(device);
+    const Tessor::schema::DeviceResult finished = table.takeRunSettings();
     EXPECT_EQ(Tessor::schema::DeviceCode::NO_USER_SETTING_FILE, finished.code());
     EXPECT_EQ("", text(table.getCfgTblInfo()->serialNumber, 18));
     EXPECT_EQ("all serial numbers up to 99999999 are used, set a new start number", finished.cause());

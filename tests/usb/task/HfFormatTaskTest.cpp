@@ -88,8 +88,9 @@ protected:
         EXPECT_TRUE(device->setConfigInfo(run).ok());
         table = Sptr<Tessor::usb::CfgTable>(new Tessor::usb::CfgTable(device, "ConfigTable", Tessor::usb::CFG_TABLE_DOWNLOADING));
         device->setCfgTable(table);
+        ASSERT_TRUE(table->takeRunSettings().ok());
         ASSERT_TRUE(table->finish(device).ok());
-        ASSERT_EQ(0, table->update4HighFormat(device));
+        table->update4HighFormat(device);
         ASSERT_TRUE(table->writeFlash(device).ok());
     }
 

@@ -89,17 +89,24 @@ Sptr<usb::CfgTableIndex> SystemAreaPass::indexOfSet(UsbDevice* device, const Spt
     return index;
 }
 
-DeviceResult SystemAreaPass::finishTable(UsbDevice* device)
+DeviceResult SystemAreaPass::takeRunSettings(UsbDevice* device)
 {
-    DeviceResult finished = device->getCfgTable()->finish(device);
+    DeviceResult taken = device->getCfgTable()->takeRunSettings();
+    if (!taken.ok()) {
+        CPLOG(3, "Update Config Table of device %s faile", device->getName());
+    }
+    return taken;
+}
+
+DeviceResult SystemAreaPass::finishTable(UsbDevice* device, const Sptr<usb::AllocatAddress>& set)
+{
+    DeviceResult finished = device->getCfgTable()->finish(device, set);
     if (finished.ok()) {
         return finished;
     }
     CPLOG(3, "Update Config Table of device %s faile", device->getName());
-    return finished.code() == DeviceCode::NO_USER_SETTING_FILE
-               ? finished
-               : DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED, "filling the configuration table: " +
-                                                                               finished.cause());
+    return DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED,
+                                 "filling the configuration table: " + finished.cause());
 }
 
 void SystemAreaPass::logElapsed(const char* task, uint32_t started)

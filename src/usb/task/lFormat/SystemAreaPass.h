@@ -37,10 +37,13 @@ public:
     // unless the firmware finds its table through an index.
     static Sptr<usb::CfgTableIndex> indexOfSet(UsbDevice* device, const Sptr<usb::AllocatAddress>& set);
     static bool isIndexPointerFirmware(UsbDevice* device);
-    // Fills the device's configuration table from its run settings; a device
-    // without a serial number fails with its cause, any other table that
-    // cannot be filled with DeviceCode::CFG_TABLE_WRITE_FAILED.
-    static DeviceResult finishTable(UsbDevice* device);
+    // Puts the run settings into the device's configuration table, its
+    // serial number taken once for every copy: a device without one fails
+    // with its cause.
+    static DeviceResult takeRunSettings(UsbDevice* device);
+    // Lays the device's configuration table out for the copy at `set`; a
+    // table that cannot be laid out fails with DeviceCode::CFG_TABLE_WRITE_FAILED.
+    static DeviceResult finishTable(UsbDevice* device, const Sptr<usb::AllocatAddress>& set);
     // Logs the time since `started` (a system tick) after the task's name.
     static void logElapsed(const char* task, uint32_t started);
 };

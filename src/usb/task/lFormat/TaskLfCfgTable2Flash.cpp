@@ -318,7 +318,6 @@ DeviceResult TaskLfCfgTable2Flash::writePass(UsbDevice* device, usb::ScanObject&
 {
     Sptr<usb::AllocatAddress> set = Pass::set(device, i);
     Sptr<usb::CfgTable> table = device->getCfgTable();
-    table->setCurrentAddressSet(set);
     if (DeviceResult assigned = Pass::assignAddresses(device, set); !assigned.ok()) {
         return assigned;
     }
@@ -335,7 +334,12 @@ DeviceResult TaskLfCfgTable2Flash::writePass(UsbDevice* device, usb::ScanObject&
         }
     }
     CPLOG(7, "Update Config Table %s of device %s for %d times", table->getName(), device->getName(), i + 1);
-    TESSOR_HAND_ON(Pass::finishTable(device));
+    // Every copy carries what the run's settings put into the table, its
+    // serial number taken once, as the table is first filled.
+    if (i == 0) {
+        TESSOR_HAND_ON(Pass::takeRunSettings(device));
+    }
+    TESSOR_HAND_ON(Pass::finishTable(device, set));
     if (const DeviceResult written = table->writeFlash(device); !written.ok()) {
         CPLOG(3, "Finish Write CFG table To Flash Faild");
         return written.within("writing the configuration table" + copy);

@@ -60,8 +60,10 @@ int TaskLfValidateFlashData::startup(UsbDevice* device, Sptr<BaseEvent> event)
             return taskResult(event, checked);
         }
     }
-    if (PlaneLayout::isBlockModeMultiPlane(device)) {
-        if (const DeviceResult finished = Pass::finishTable(device); !finished.ok()) {
+    // The table the high format sends is laid out for the last copy written.
+    if (PlaneLayout::isBlockModeMultiPlane(device) && Pass::setCount(device) > 0) {
+        const Sptr<usb::AllocatAddress> last = Pass::set(device, Pass::setCount(device) - 1);
+        if (const DeviceResult finished = Pass::finishTable(device, last); !finished.ok()) {
             return taskResult(event, finished);
         }
     }
@@ -76,7 +78,8 @@ DeviceResult TaskLfValidateFlashData::checkPass(UsbDevice* device, usb::ScanObje
     Sptr<usb::CfgTable> table = device->getCfgTable();
     TESSOR_HAND_ON(Pass::reloadFirmware(reload, usb::CMD_EXTERNAL_AS_SCAN_CODE));
     CPLOG(7, "Update Config Table %s of device %s", table->getName(), device->getName());
-    TESSOR_HAND_ON(Pass::finishTable(device));
+    // Laid out for this copy, the table is what was written there.
+    TESSOR_HAND_ON(Pass::finishTable(device, set));
     const std::string copy = " of system-area copy " + std::to_string(i) + " did not read back as written";
     Sptr<usb::CfgTableIndex> index = Pass::indexOfSet(device, set);
     if (index) {
