@@ -37,6 +37,7 @@
 #include "usb/cfg/CfgPartition6716V32.h"
 #include "usb/cfg/CfgPartition6726.h"
 #include "usb/cfg/CmdExternalCode.h"
+#include "usb/cfg/CodeCtrlLayout.h"
 #include "usb/cfg/SystemCopy.h"
 #include "usb/cfg/TlcPages.h"
 #include "usb/cmd/FlagPageBitmap.h"
@@ -206,17 +207,20 @@ int CfgTable::getCapacity() const
     return settings ? settings->getRealCapacity() : 0;
 }
 
+unsigned char CfgTable::pageOffset4Build(const Sptr<BaseAddress>& table, const Sptr<BaseAddress>& build) const
+{
+    if (!build || !table) {
+        return 0;
+    }
+    const int pagesPerBlock = m_flash->record().wPagesPerBlock;
+    const int pages =
+        (build->getBlockNo() - table->getBlockNo()) * pagesPerBlock + build->getPageNo() - table->getPageNo();
+    return static_cast<unsigned char>(pages & 0xFF);
+}
+
 void CfgTable::computePageOffset4Build()
 {
-    Sptr<BaseAddress> build = m_buildInfo->getAddress();
-    Sptr<BaseAddress> table = getAddress();
-    m_pageOffset4Build = 0;
-    if (build && table) {
-        const int pagesPerBlock = m_flash->record().wPagesPerBlock;
-        const int pages = (build->getBlockNo() - table->getBlockNo()) * pagesPerBlock + build->getPageNo() -
-                          table->getPageNo();
-        m_pageOffset4Build = static_cast<unsigned char>(pages & 0xFF);
-    }
+    m_pageOffset4Build = pageOffset4Build(getAddress(), m_buildInfo->getAddress());
     CPLOG(7, "Page Offset for BuildInfo is %d", m_pageOffset4Build);
 }
 
@@ -372,23 +376,9 @@ Sptr<BaseAddress> CfgTable::placeSystemPages(const SystemPlaces& places)
     setAddress(places.table);
     m_type = CFG_TABLE_DEVICE;
     m_codeIndexAddress = places.codeIndex;
-    Sptr<BaseAddress> pages(new BaseAddress(device, 0, 0, 0));
-    for (const Sptr<BaseAddress>& page : places.code) {
-        pages->addData(Sptr<schema::BaseData>(page));
-    }
-    device->getExternalCode()->setAddress(pages);
+    device->getExternalCode()->setAddress(places.codePages(device));
     m_buildInfo->setAddress(places.build);
     return places.flag;
-}
-
-void CfgTable::takePlace(const SystemCopy& copy)
-{
-    m_code->record() = copy.code;
-    m_pageOffset4Build = copy.buildOffset;
-    Sptr<BaseAddress> flag = placeSystemPages(copy.places);
-    if (Sptr<FlagPageBitmap> flags = getDevice()->getFlagBitmap()) {
-        flags->setAddress(flag);
-    }
 }
 
 bool CfgTable::groupsRawAddresses() const
@@ -495,13 +485,18 @@ void CfgTable::update4HighFormat(schema::UsbDevice* device)
     }
 }
 
-std::optional<std::vector<uint8_t>> CfgTable::sealedImage()
+std::optional<std::vector<uint8_t>> CfgTable::sealedImage(const SystemCopy* copy)
 {
     Tessor::Threads::Lock guard(m_imageLock);
     std::vector<uint8_t> image(kImageRoom, 0);
     const int length = serialize(image.data());
     if (length < 0) {
         return std::nullopt;
+    }
+    if (copy != nullptr) {
+        const CfgTableLayout layout = CfgTableLayout::of(*m_variant);
+        CodeCtrlLayout::write(*m_variant, copy->code, image.data() + layout.codeCtrl);
+        image[layout.pageOffset4Build] = pageOffset4Build(copy->places.table, copy->places.build);
     }
     checkSum(image.data());
     image.resize(length);
@@ -545,12 +540,12 @@ std::vector<uint8_t> CfgTable::withoutPassword(const void* sector, int length)
     return masked;
 }
 
-schema::DeviceResult CfgTable::writeImage(schema::UsbDevice* device, const std::vector<uint8_t>& image, int code)
+schema::DeviceResult CfgTable::writeImage(schema::UsbDevice* device, const Sptr<BaseAddress>& at,
+                                          const std::vector<uint8_t>& image, int code)
 {
-    Sptr<BaseAddress> address = getAddress();
     // Triple-level-cell flash: the partner page first, so the table's own
     // page is programmed after it.
-    for (const Sptr<BaseAddress>& page : TlcPages::writeOrder(device, address)) {
+    for (const Sptr<BaseAddress>& page : TlcPages::writeOrder(device, at)) {
         CPLOG(7, "Download Config table %s to Flash at %s", getName(), page->logData());
         if (device->writeFlashSectors(page, 1, image.data()) != 0) {
             CPLOG(3, "Config Table of device %s write to FLASH failed", device->getName());
@@ -584,7 +579,18 @@ schema::DeviceResult CfgTable::writeFlash(schema::UsbDevice* device)
         CPLOG(3, "Address has not allocated for Config Table of device %s which need write to Flash", device->getName());
         return DeviceResult::failure(code, "no page is allocated for the configuration table");
     }
-    return writeImage(device, *image, code);
+    return writeImage(device, getAddress(), *image, code);
+}
+
+schema::DeviceResult CfgTable::writeCopy(schema::UsbDevice* device, const SystemCopy& copy)
+{
+    constexpr int code = schema::DeviceCode::CFG_TABLE_WRITE_FAILED;
+    const std::optional<std::vector<uint8_t>> image = sealedImage(&copy);
+    if (!image) {
+        return schema::DeviceResult::failure(code, "the configuration table does not fit its sector");
+    }
+    saveImage(device, *image);
+    return writeImage(device, copy.places.table, *image, code);
 }
 
 schema::DeviceResult CfgTable::validateFlash(schema::UsbDevice* device)

@@ -81,6 +81,10 @@ public:
     schema::DeviceResult update4Scan(schema::UsbDevice* device, bool flag);
     void update4HighFormat(schema::UsbDevice* device);
     schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
+    // Writes the table to the page of `copy` as that copy holds it: with its
+    // own code-control record and its build information's page. Fails with
+    // DeviceCode::CFG_TABLE_WRITE_FAILED.
+    schema::DeviceResult writeCopy(schema::UsbDevice* device, const SystemCopy& copy);
     // Compares the sector read back with the table as it is laid out now.
     schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
 
@@ -99,9 +103,6 @@ public:
     int getCapacity() const;
     CFG_TABLE_TYPE_T getType() const { return m_type; }
     void setType(CFG_TABLE_TYPE_T type) { m_type = type; }
-    // The table, its code pages, flag table and build information move to
-    // the places `copy` gives, as for a table read back there.
-    void takePlace(const SystemCopy& copy);
     // The 6605's external-code index of a table read back; empty otherwise.
     Sptr<schema::BaseAddress> getExternalCodeIndexAddress() const { return m_codeIndexAddress; }
     void setMp3CfgTable(Sptr<schema::Mp3Config> config) { m_mp3 = config; }
@@ -132,12 +133,16 @@ public:
 private:
     void loadDescriptorDefaults();
     CFG_INFO_V31* descriptorBlock144();
-    // The table serialised and checksummed; none when it cannot be serialised.
-    [[nodiscard]] std::optional<std::vector<uint8_t>> sealedImage();
+    // The table serialised and checksummed, as `copy` holds it when one is
+    // given; none when it cannot be serialised.
+    [[nodiscard]] std::optional<std::vector<uint8_t>> sealedImage(const SystemCopy* copy = nullptr);
+    // The build information's page counted from the table's, in one byte.
+    unsigned char pageOffset4Build(const Sptr<schema::BaseAddress>& table,
+                                   const Sptr<schema::BaseAddress>& build) const;
     void computePageOffset4Build();
-    // Programs `image` at the table's page; fails with `code`.
-    [[nodiscard]] schema::DeviceResult writeImage(schema::UsbDevice* device, const std::vector<uint8_t>& image,
-                                                  int code);
+    // Programs `image` at `page`; fails with `code`.
+    [[nodiscard]] schema::DeviceResult writeImage(schema::UsbDevice* device, const Sptr<schema::BaseAddress>& page,
+                                                  const std::vector<uint8_t>& image, int code);
     void saveImage(schema::UsbDevice* device, const std::vector<uint8_t>& image);
     int allocateUserDiskAddresses();
     // The table, the device's external code and the build information take

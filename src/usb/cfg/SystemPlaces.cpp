@@ -63,6 +63,24 @@ void SystemPlaces::takeCodeIndex(const unsigned char* index)
     }
 }
 
+std::vector<SystemPlaces::Address> SystemPlaces::allPages() const
+{
+    std::vector<Address> pages = {table, codeIndex, flag, build};
+    pages.insert(pages.end(), code.begin(), code.end());
+    const std::vector<Address> run = runPages();
+    pages.insert(pages.end(), run.begin(), run.end());
+    return pages;
+}
+
+SystemPlaces::Address SystemPlaces::codePages(schema::UsbDevice* device) const
+{
+    Address pages(new schema::BaseAddress(device, 0, 0, 0));
+    for (const Address& page : code) {
+        pages->addData(Sptr<schema::BaseData>(page));
+    }
+    return pages;
+}
+
 bool SystemPlaces::keepsPageBitmap(const CodeCtrl& code)
 {
     return (code.blockModeFlags & 1) == 0 && code.wPageTblBlkAddr[0] != 0xFFFF;

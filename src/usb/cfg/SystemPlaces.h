@@ -38,11 +38,16 @@ struct SystemPlaces {
                            int pagesPerBlock, int startSector);
     // The 6605's code pages, from its external-code index as read back.
     void takeCodeIndex(const unsigned char* index);
+    // The code pages as one address holding them, as the external code takes them.
+    Address codePages(schema::UsbDevice* device) const;
     // Whether the table lists page-bitmap blocks whose bits its flag table
     // repeats: only a table of one plane without block mode does.
     static bool keepsPageBitmap(const CodeCtrl& code);
     // All pages of the run from the table's to the build information's.
     std::vector<Address> runPages() const { return runBetween(m_device, table, build); }
+    // Every page the copy holds: its table, code index, flag table, build
+    // information, code pages and the run from the table to the build information.
+    std::vector<Address> allPages() const;
     // All pages from `table` to `build`, at most 256: the build
     // information's offset is one byte. Empty without both.
     static std::vector<Address> runBetween(schema::UsbDevice* device, const Address& table, const Address& build);

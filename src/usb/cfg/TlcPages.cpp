@@ -4,6 +4,7 @@
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/AllocatAddress.h"
 #include "usb/cfg/CfgTable.h"
+#include "usb/cfg/SystemArea.h"
 #include "usb/cfg/SystemPlaces.h"
 #include "usb/cfg/CfgTableIndex.h"
 #include "usb/cfg/CmdExternalCode.h"
@@ -59,6 +60,13 @@ void addHeldPages(std::vector<TlcPages::Address>& pages, schema::UsbDevice* devi
         const std::vector<TlcPages::Address> run =
             SystemPlaces::runBetween(device, table->getAddress(), table->getBuildInfo()->getAddress());
         pages.insert(pages.end(), run.begin(), run.end());
+    }
+    // The other copies the plug found are rewritten in place too, each at its own pages.
+    if (Sptr<SystemArea> area = inPlace ? device->getSystemArea() : Sptr<SystemArea>()) {
+        for (const SystemCopy& copy : area->copies()) {
+            const std::vector<TlcPages::Address> held = copy.places.allPages();
+            pages.insert(pages.end(), held.begin(), held.end());
+        }
     }
 }
 

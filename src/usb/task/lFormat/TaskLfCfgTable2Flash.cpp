@@ -20,6 +20,7 @@
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cfg/ExternalCodeIndex.h"
 #include "usb/cfg/SystemArea.h"
+#include "usb/cfg/SystemCopy.h"
 #include "usb/cfg/SystemPlaces.h"
 #include "usb/cfg/TlcPages.h"
 #include "usb/cmd/FlagPageBitmap.h"
@@ -28,6 +29,7 @@
 #include "usb/cmd/PlaneLayout.h"
 #include "usb/profile/EraseFailure.h"
 #include "usb/scan/ScanObject.h"
+#include "usb/task/lFormat/CopyWriters.h"
 #include "usb/task/lFormat/KeptSystemPages.h"
 #include "usb/task/lFormat/SystemAreaPass.h"
 
@@ -59,6 +61,33 @@ void addBlocks(std::vector<Sptr<BaseAddress>>& out, std::set<Block>& seen, const
     for (int i = 0; i < address->getCount(); ++i) {
         addBlock(out, seen, address->getData(i));
     }
+}
+
+// The copy of the system area the device's objects stand for: the one its
+// table was read from, or laid out for, with the code record as it is now.
+usb::SystemCopy standingCopy(UsbDevice* device)
+{
+    Sptr<usb::CfgTable> table = device->getCfgTable();
+    usb::SystemCopy copy;
+    // A chip set without a table layout has no code record: its table fails its write.
+    if (Sptr<usb::CfgCode> code = table->getCodeCtrl()) {
+        copy.code = code->record();
+    }
+    copy.buildOffset = table->getPageOffset4Build();
+    copy.places.table = table->getAddress();
+    copy.places.codeIndex = table->getExternalCodeIndexAddress();
+    Sptr<usb::FlagPageBitmap> flag = device->getFlagBitmap();
+    copy.places.flag = flag ? flag->getAddress() : Sptr<BaseAddress>();
+    copy.places.build = table->getBuildInfo()->getAddress();
+    if (Sptr<BaseAddress> listed = device->getExternalCode()->getAddress()) {
+        for (int i = 0; i < listed->getCount(); ++i) {
+            copy.places.code.push_back(listed->getData(i));
+        }
+        if (listed->getCount() == 0) {
+            copy.places.code.push_back(listed);
+        }
+    }
+    return copy;
 }
 
 DeviceResult writePhotoFrameAreas(UsbDevice* device)
@@ -110,7 +139,8 @@ int TaskLfCfgTable2Flash::startup(UsbDevice* device, Sptr<BaseEvent> event)
     if (inPlace) {
         return taskResult(event, rewriteEveryCopy(device));
     }
-    if (const DeviceResult erased = eraseBlocks(device, systemBlocks(device)); !erased.ok()) {
+    if (const DeviceResult erased = eraseBlocks(device, systemBlocks(device, standingCopy(device).places));
+        !erased.ok()) {
         return taskResult(event, erased);
     }
     device->getCfgTable()->setType(usb::CFG_TABLE_DEVICE);
@@ -135,17 +165,18 @@ int TaskLfCfgTable2Flash::startup(UsbDevice* device, Sptr<BaseEvent> event)
     return 0;
 }
 
-std::vector<Sptr<BaseAddress>> TaskLfCfgTable2Flash::systemBlocks(UsbDevice* device)
+std::vector<Sptr<BaseAddress>> TaskLfCfgTable2Flash::systemBlocks(UsbDevice* device,
+                                                                  const usb::SystemPlaces& places)
 {
     std::vector<Sptr<BaseAddress>> blocks;
     std::set<Block> seen;
-    Sptr<usb::FlagPageBitmap> flag = device->getFlagBitmap();
-    addBlock(blocks, seen, flag ? flag->getAddress() : Sptr<BaseAddress>());
-    // What is rewritten in place lies where the objects are now.
-    addBlock(blocks, seen, device->getCfgTable()->getAddress());
-    addBlocks(blocks, seen, device->getExternalCode()->getAddress());
-    addBlock(blocks, seen, device->getCfgTable()->getBuildInfo()->getAddress());
-    addBlock(blocks, seen, device->getCfgTable()->getExternalCodeIndexAddress());
+    addBlock(blocks, seen, places.flag);
+    addBlock(blocks, seen, places.table);
+    for (const Sptr<BaseAddress>& page : places.code) {
+        addBlock(blocks, seen, page);
+    }
+    addBlock(blocks, seen, places.build);
+    addBlock(blocks, seen, places.codeIndex);
     // Every copy's pages are programmed once after their block was erased.
     for (int i = 0; i < Pass::setCount(device); ++i) {
         Sptr<usb::AllocatAddress> set = Pass::set(device, i);
@@ -160,11 +191,11 @@ std::vector<Sptr<BaseAddress>> TaskLfCfgTable2Flash::systemBlocks(UsbDevice* dev
     return blocks;
 }
 
-DeviceResult TaskLfCfgTable2Flash::keepUnwritten(UsbDevice* device, const std::vector<Sptr<BaseAddress>>& blocks,
-                                                 KeptSystemPages& kept)
+DeviceResult TaskLfCfgTable2Flash::keepUnwritten(UsbDevice* device, const usb::SystemPlaces& places,
+                                                 CopyWriters& writers,
+                                                 const std::vector<Sptr<BaseAddress>>& blocks, KeptSystemPages& kept)
 {
-    Sptr<usb::CfgTable> table = device->getCfgTable();
-    const std::vector<Sptr<BaseAddress>> code = device->getExternalCode()->getPagesWritten(device);
+    const std::vector<Sptr<BaseAddress>> code = writers.code.getPagesWritten(device);
     // Nothing is erased for an image the table's code pages cannot take.
     if (code.empty()) {
         CPLOG(3, "The external code cannot be written to the code pages the table of device %s lists",
@@ -173,9 +204,7 @@ DeviceResult TaskLfCfgTable2Flash::keepUnwritten(UsbDevice* device, const std::v
                                      "the external code does not fit the code pages the device's table lists");
     }
     std::vector<Sptr<BaseAddress>> own = code;
-    Sptr<usb::FlagPageBitmap> flag = device->getFlagBitmap();
-    own.insert(own.end(), {table->getAddress(), table->getExternalCodeIndexAddress(),
-                           flag ? flag->getAddress() : Sptr<BaseAddress>(), table->getBuildInfo()->getAddress()});
+    own.insert(own.end(), {places.table, places.codeIndex, places.flag, places.build});
     std::vector<Sptr<BaseAddress>> rewritten;
     for (const Sptr<BaseAddress>& page : own) {
         if (page) {
@@ -186,58 +215,43 @@ DeviceResult TaskLfCfgTable2Flash::keepUnwritten(UsbDevice* device, const std::v
     // Code pages the table lists past the station's image keep what they
     // hold: the table still leads to them, and one left erased would refuse
     // the device on its next plug.
-    std::vector<Sptr<BaseAddress>> candidates =
-        usb::SystemPlaces::runBetween(device, table->getAddress(), table->getBuildInfo()->getAddress());
-    if (Sptr<BaseAddress> listed = device->getExternalCode()->getAddress()) {
-        for (Sptr<schema::BaseData> page = listed->getNextData({}); page; page = listed->getNextData(page)) {
-            candidates.push_back(Sptr<BaseAddress>(page));
-        }
-    }
+    std::vector<Sptr<BaseAddress>> candidates = usb::SystemPlaces::runBetween(device, places.table, places.build);
+    candidates.insert(candidates.end(), places.code.begin(), places.code.end());
     return kept.read(device, candidates, blocks, rewritten);
 }
 
 DeviceResult TaskLfCfgTable2Flash::rewriteEveryCopy(UsbDevice* device)
 {
-    Sptr<usb::CfgTable> table = device->getCfgTable();
     // The plug took the device only with every copy it found whole; the
-    // first is the one the device booted, where the table stands.
+    // first is the one the device booted, where its objects stand.
     Sptr<usb::SystemArea> area = device->getSystemArea();
-    const std::vector<usb::SystemCopy> copies = area ? area->copies() : std::vector<usb::SystemCopy>();
-    DeviceResult result = rewriteCopy(device);
-    for (size_t i = 1; i < copies.size() && result.ok(); ++i) {
-        table->takePlace(copies[i]);
-        result = rewriteCopy(device);
+    std::vector<usb::SystemCopy> copies = {standingCopy(device)};
+    if (area && area->copies().size() > 1) {
+        copies.insert(copies.end(), area->copies().begin() + 1, area->copies().end());
     }
-    // What is checked and written next goes to the copy the device boots.
-    if (copies.size() > 1) {
-        table->takePlace(copies.front());
+    device->getCfgTable()->setType(usb::CFG_TABLE_DEVICE);
+    for (const usb::SystemCopy& copy : copies) {
+        TESSOR_HAND_ON(rewriteCopy(device, copy));
     }
-    return result;
+    return DeviceResult::success();
 }
 
-DeviceResult TaskLfCfgTable2Flash::rewriteCopy(UsbDevice* device)
+DeviceResult TaskLfCfgTable2Flash::rewriteCopy(UsbDevice* device, const usb::SystemCopy& copy)
 {
-    const std::vector<Sptr<BaseAddress>> blocks = systemBlocks(device);
+    CopyWriters writers(device, copy.places);
+    const std::vector<Sptr<BaseAddress>> blocks = systemBlocks(device, copy.places);
     KeptSystemPages kept;
-    DeviceResult result = keepUnwritten(device, blocks, kept);
+    DeviceResult result = keepUnwritten(device, copy.places, writers, blocks, kept);
     if (result.ok()) {
         result = eraseBlocks(device, blocks);
     }
     if (result.ok()) {
-        device->getCfgTable()->setType(usb::CFG_TABLE_DEVICE);
-        result = writeInPlace(device, kept);
+        result = writeInPlace(device, copy, writers, kept);
     }
     if (result.ok()) {
         return result;
     }
-    Sptr<BaseAddress> at = device->getCfgTable()->getAddress();
-    const std::string copy = copyName(at->getBlockNo(), at->getPageNo());
-    return DeviceResult::failure(result.code(), copy + (result.cause().empty() ? "" : ": " + result.cause()));
-}
-
-std::string TaskLfCfgTable2Flash::copyName(int block, int page)
-{
-    return "the copy of the system area at block " + std::to_string(block) + " page " + std::to_string(page);
+    return DeviceResult::failure(result.code(), copy.name() + (result.cause().empty() ? "" : ": " + result.cause()));
 }
 
 DeviceResult TaskLfCfgTable2Flash::eraseBlocks(UsbDevice* device, const std::vector<Sptr<BaseAddress>>& blocks)
@@ -258,56 +272,52 @@ DeviceResult TaskLfCfgTable2Flash::eraseBlocks(UsbDevice* device, const std::vec
     return DeviceResult::success();
 }
 
-DeviceResult TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const KeptSystemPages& kept)
+DeviceResult TaskLfCfgTable2Flash::writeInPlace(UsbDevice* device, const usb::SystemCopy& copy,
+                                                CopyWriters& writers, const KeptSystemPages& kept)
 {
-    Sptr<usb::CfgTable> table = device->getCfgTable();
-    if (const DeviceResult written = table->writeFlash(device); !written.ok()) {
+    if (const DeviceResult written = device->getCfgTable()->writeCopy(device, copy); !written.ok()) {
         CPLOG(3, "Finish Write CFG table To Flash Faild");
         return written.within("writing the configuration table in place");
     }
     // The 6605's index shares the erased block: it is written back with the code it lists.
-    if (Sptr<BaseAddress> at = table->getExternalCodeIndexAddress()) {
-        if (const DeviceResult written = rewriteCodeIndex(device, at); !written.ok()) {
+    if (copy.places.codeIndex) {
+        if (const DeviceResult written = rewriteCodeIndex(device, copy.places, writers.code.getAddress());
+            !written.ok()) {
             CPLOG(3, "Finish Write External Code To Flash Faild");
             return written.within("writing and checking the external-code index in place");
         }
     }
-    if (const DeviceResult written = device->getExternalCode()->writeFlash(device); !written.ok()) {
+    if (const DeviceResult written = writers.code.writeFlash(device); !written.ok()) {
         CPLOG(3, "Finish Write External Code To Flash Faild");
         return written.within("writing the external code in place");
     }
-    if (const DeviceResult written = device->getFlagBitmap()->writeFlash(device); !written.ok()) {
+    if (const DeviceResult written = writers.flag.writeFlash(device); !written.ok()) {
         CPLOG(3, "Finish Write Flag Bitmap To Flash Faild");
         return written.within("writing the flag table in place");
     }
-    TESSOR_HAND_ON(writeBuildInfo(device, " in place"));
+    TESSOR_HAND_ON(writeBuildInfo(device, writers.build, " in place"));
     CPLOG(7, "Finish Write BuildInfo To Flash OK");
     if (const DeviceResult written = kept.writeBack(device); !written.ok()) {
         CPLOG(3, "Finish Write DPF Code To Flash Faild");
         return written;
     }
     // The device is built only when every code page its table leads to reads back whole.
-    TESSOR_HAND_ON(device->getExternalCode()->validateFlash(device).within(
-        "the external code did not read back as written"));
+    TESSOR_HAND_ON(writers.code.validateFlash(device).within("the external code did not read back as written"));
     return kept.validate(device);
 }
 
-DeviceResult TaskLfCfgTable2Flash::rewriteCodeIndex(UsbDevice* device, const Sptr<BaseAddress>& at)
+DeviceResult TaskLfCfgTable2Flash::rewriteCodeIndex(UsbDevice* device, const usb::SystemPlaces& places,
+                                                    const Sptr<BaseAddress>& code)
 {
-    Sptr<BaseAddress> code = device->getExternalCode()->getAddress();
-    if (!code) {
-        return DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED, "no pages are allocated for the external code");
-    }
     usb::ExternalCodeIndex index;
-    TESSOR_HAND_ON(index.update(device, *device->getCfgTable()->getAddress(), *code));
-    index.writeFlash(device, at);
-    return index.validateFlash(device, at);
+    TESSOR_HAND_ON(index.update(device, *places.table, *code));
+    index.writeFlash(device, places.codeIndex);
+    return index.validateFlash(device, places.codeIndex);
 }
 
-DeviceResult TaskLfCfgTable2Flash::writeBuildInfo(UsbDevice* device, const std::string& copy)
+DeviceResult TaskLfCfgTable2Flash::writeBuildInfo(UsbDevice* device, usb::BuildInfo& build, const std::string& copy)
 {
-    const DeviceResult written =
-        device->getCfgTable()->getBuildInfo()->writeFlash(device).within("writing the build information page" + copy);
+    const DeviceResult written = build.writeFlash(device).within("writing the build information page" + copy);
     if (!written.ok()) {
         CPLOG(3, "BuildInfo Write to Flash Failed");
     }
@@ -375,7 +385,7 @@ DeviceResult TaskLfCfgTable2Flash::writePass(UsbDevice* device, usb::ScanObject&
             return written.within("writing the flag table" + copy);
         }
     }
-    TESSOR_HAND_ON(writeBuildInfo(device, copy));
+    TESSOR_HAND_ON(writeBuildInfo(device, *table->getBuildInfo(), copy));
     if (PlaneLayout::isBlockModeMultiPlane(device)) {
         TESSOR_HAND_ON(Pass::reloadFirmware(reload, usb::CMD_SCAN_CODE));
     }

@@ -11,12 +11,16 @@
 
 namespace Tessor::usb {
 class AllocatAddress;
+class BuildInfo;
 class ScanObject;
+struct SystemCopy;
+struct SystemPlaces;
 }  // namespace Tessor::usb
 
 namespace Tessor::schema {
 
 class BaseAddress;
+struct CopyWriters;
 class KeptSystemPages;
 
 class TaskLfCfgTable2Flash : public BaseTask {
@@ -28,29 +32,29 @@ public:
 
 private:
     // One address in every block that holds a system page of an address
-    // set or, rewritten in place, of the device's table.
-    static std::vector<Sptr<BaseAddress>> systemBlocks(UsbDevice* device);
-    // Reads what the blocks hold that a rewrite in place does not write.
-    static DeviceResult keepUnwritten(UsbDevice* device, const std::vector<Sptr<BaseAddress>>& blocks,
+    // set or of the copy at `places`.
+    static std::vector<Sptr<BaseAddress>> systemBlocks(UsbDevice* device, const usb::SystemPlaces& places);
+    // Reads what the blocks hold that a rewrite in place of the copy does not write.
+    static DeviceResult keepUnwritten(UsbDevice* device, const usb::SystemPlaces& places,
+                                      CopyWriters& writers, const std::vector<Sptr<BaseAddress>>& blocks,
                                       KeptSystemPages& kept);
-    // A rewrite in place of every copy the device holds, the one it booted
-    // first; the objects end at the booted copy's addresses.
+    // A rewrite in place of every copy the device holds, the one it booted first.
     static DeviceResult rewriteEveryCopy(UsbDevice* device);
-    // Keeps, erases and rewrites the copy at the table's address; a failure
-    // names the copy.
-    static DeviceResult rewriteCopy(UsbDevice* device);
-    static std::string copyName(int block, int page);
+    // Keeps, erases and rewrites the copy; a failure names it.
+    static DeviceResult rewriteCopy(UsbDevice* device, const usb::SystemCopy& copy);
     static DeviceResult eraseBlocks(UsbDevice* device, const std::vector<Sptr<BaseAddress>>& blocks);
-    // Rewrites table, code, flag table and build information where they are,
-    // writes back what was kept and reads the code pages back.
-    static DeviceResult writeInPlace(UsbDevice* device, const KeptSystemPages& kept);
-    // The 6605's external-code index at `at`, filled from the code pages the
-    // table lists, written and read back.
-    static DeviceResult rewriteCodeIndex(UsbDevice* device, const Sptr<BaseAddress>& at);
+    // Rewrites the copy's table, code, flag table and build information
+    // where they are, writes back what was kept and reads the code pages back.
+    static DeviceResult writeInPlace(UsbDevice* device, const usb::SystemCopy& copy, CopyWriters& writers,
+                                     const KeptSystemPages& kept);
+    // The 6605's external-code index at the copy's place, filled from the
+    // code pages its table lists, written and read back.
+    static DeviceResult rewriteCodeIndex(UsbDevice* device, const usb::SystemPlaces& places,
+                                         const Sptr<BaseAddress>& code);
     static DeviceResult writePass(UsbDevice* device, usb::ScanObject& reload, int i);
     // The build information belongs to the table: a page of it the flash
     // does not take fails the table.
-    static DeviceResult writeBuildInfo(UsbDevice* device, const std::string& copy);
+    static DeviceResult writeBuildInfo(UsbDevice* device, usb::BuildInfo& build, const std::string& copy);
 };
 
 }  // namespace Tessor::schema
