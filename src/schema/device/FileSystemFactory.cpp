@@ -60,10 +60,16 @@ int FileSystemFactory::init()
     return 0;
 }
 
-void FileSystemFactory::failed(const std::string& why)
+DeviceResult FileSystemFactory::refused(int code, const std::string& why) const
 {
     CPLOG(3, "%s", why.c_str());
-    m_failure = why;
+    return m_device->failed(code, why);
+}
+
+DeviceResult FileSystemFactory::failure(int code, const std::string& why)
+{
+    CPLOG(3, "%s", why.c_str());
+    return DeviceResult::failure(code, why);
 }
 
 const char* FileSystemFactory::name() const { return m_device != nullptr ? m_device->getName() : "NULL"; }
@@ -73,8 +79,7 @@ DeviceResult FileSystemFactory::formatAllPartition(const std::vector<Sptr<PartIn
     for (const Sptr<PartInfo>& part : units) {
         if (const DeviceResult formatted = formatOnePartition(part); !formatted.ok()) {
             CPLOG(3, "%s format No.%d partition failed", name(), part->getPartitionIndex());
-            return DeviceResult::failure(formatted.code(), "partition " + std::to_string(part->getPartitionIndex()) +
-                                                               ": " + formatted.cause());
+            return formatted.within("partition " + std::to_string(part->getPartitionIndex()));
         }
     }
     return DeviceResult::success();
@@ -82,7 +87,6 @@ DeviceResult FileSystemFactory::formatAllPartition(const std::vector<Sptr<PartIn
 
 DeviceResult FileSystemFactory::formatOnePartition(const Sptr<PartInfo>& part)
 {
-    m_failure.clear();
     if (part->getPartitionIndex() == 0) {
         init();
     }
@@ -91,24 +95,18 @@ DeviceResult FileSystemFactory::formatOnePartition(const Sptr<PartInfo>& part)
     std::memset(m_work, 0, sizeof m_work);
     const int type = part->getFileSystemType();
     if (type == 0xFE) {
-        const int r = buildCdromPartition();
+        const DeviceResult built = buildCdromPartition();
         m_currentSector += static_cast<uint32_t>(part->getCapacity());
-        return r != 0 ? DeviceResult::failure(DeviceCode::CDROM_BUILD_FAILED, m_failure) : DeviceResult::success();
+        return built;
     }
-    if (part->getIsLocalDisk() && buildMBR() != 0) {
-        return DeviceResult::failure(DeviceCode::MBR_BUILD_FAILED, m_failure);
+    if (part->getIsLocalDisk()) {
+        TESSOR_HAND_ON(buildMBR());
     }
-    if (buildDBR() != 0) {
-        return DeviceResult::failure(DeviceCode::DBR_BUILD_FAILED, m_failure);
-    }
+    TESSOR_HAND_ON(buildDBR());
     CPLOG(7, "buildDBR for %s success ", name());
-    if (buildFAT() != 0) {
-        return DeviceResult::failure(DeviceCode::FAT_BUILD_FAILED, m_failure);
-    }
+    TESSOR_HAND_ON(buildFAT());
     CPLOG(7, "buildFAT for %s success ", name());
-    if (buildRootDirectory() != 0) {
-        return DeviceResult::failure(DeviceCode::ROOT_DIR_BUILD_FAILED, m_failure);
-    }
+    TESSOR_HAND_ON(buildRootDirectory());
     CPLOG(7, "buildRootDirectory for %s success ", name());
     CPLOG(7, "partition for %s high format OK!", name());
     m_currentSector += static_cast<uint32_t>(part->getCapacity());
@@ -116,7 +114,7 @@ DeviceResult FileSystemFactory::formatOnePartition(const Sptr<PartInfo>& part)
     return DeviceResult::success();
 }
 
-int FileSystemFactory::buildMBR()
+DeviceResult FileSystemFactory::buildMBR()
 {
     std::memcpy(m_mbr, mbrTemplate(), SECTOR_BYTES);
     m_hiddenSectors = PartInfo::MBR_HIDDEN_SECTORS;
@@ -141,13 +139,13 @@ int FileSystemFactory::buildMBR()
     mbr.diskSignature.set(static_cast<uint32_t>(signature));
     CPLOG(7, "MBR =%x,", signature);
     if (m_device->writeLogicalSectors(m_currentSector, 1, m_mbr) != 0) {
-        failed("Write MBR for disk " + std::string(name()) + " failed" + sectorsText(m_currentSector, 1));
-        return -WRITE_FAILED;
+        return refused(DeviceCode::MBR_BUILD_FAILED,
+                       "Write MBR for disk " + std::string(name()) + " failed" + sectorsText(m_currentSector, 1));
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int FileSystemFactory::buildDBR()
+DeviceResult FileSystemFactory::buildDBR()
 {
     std::memset(m_work, 0, sizeof m_work);
     m_params = Sptr<FileSystemDbr>(new FileSystemDbr(m_part, m_hiddenSectors));
@@ -161,20 +159,17 @@ int FileSystemFactory::buildDBR()
     CPLOG(7, "DBR start sector : %d", m_bootSector);
     CPLOG(7, "DBR start sector : %d", m_currentSector);
     std::memcpy(m_work, m_dbr, SECTOR_BYTES);
-    const int r = writeChecked(m_bootSector, 1, "DBR");
-    if (r != 0 || m_params->getParameters().type != FatParameters::FAT32) {
-        return r;
-    }
-    return writeFat32Reserved();
+    TESSOR_HAND_ON(writeChecked({DeviceCode::DBR_BUILD_FAILED, "DBR"}, m_bootSector, 1));
+    return m_params->getParameters().type == FatParameters::FAT32 ? writeFat32Reserved() : DeviceResult::success();
 }
 
 // The boot sector names sector 1 for the file-system information and sector
 // 6 for its backup; a FAT32 volume has room for both in its reserved area.
-int FileSystemFactory::writeFat32Reserved()
+DeviceResult FileSystemFactory::writeFat32Reserved()
 {
     const int reserved = m_params->getReservedSectorsCount();
     if (reserved <= kBootCodeSector) {
-        return 0;
+        return DeviceResult::success();
     }
     std::memset(m_work, 0, size_t(reserved) * SECTOR_BYTES);
     uint8_t* sector = m_work;
@@ -193,10 +188,10 @@ int FileSystemFactory::writeFat32Reserved()
     std::memcpy(sector + kBackupBootSector * SECTOR_BYTES, sector, size_t(kBackupCopies) * SECTOR_BYTES);
     // Sector 0 is written and checked already.
     std::memmove(m_work, m_work + SECTOR_BYTES, size_t(reserved - 1) * SECTOR_BYTES);
-    return writeChecked(m_bootSector + 1, reserved - 1, "reserved sectors");
+    return writeChecked({DeviceCode::DBR_BUILD_FAILED, "reserved sectors"}, m_bootSector + 1, reserved - 1);
 }
 
-int FileSystemFactory::buildFAT()
+DeviceResult FileSystemFactory::buildFAT()
 {
     std::memset(m_fatHead, 0, sizeof m_fatHead);
     const int type = m_params->getParameters().type;
@@ -212,21 +207,18 @@ int FileSystemFactory::buildFAT()
         std::memcpy(m_fatHead, kFat32, sizeof kFat32);
     }
     m_firstFatSector = m_bootSector + m_params->getReservedSectorsCount();
-    int r = writeFat(0);
-    if (r == 0 && m_params->getFatCount() == 2) {
-        r = writeFat(1);
-    }
-    return r;
+    TESSOR_HAND_ON(writeFat(0));
+    return m_params->getFatCount() == 2 ? writeFat(1) : DeviceResult::success();
 }
 
-int FileSystemFactory::writeFat(int number)
+DeviceResult FileSystemFactory::writeFat(int number)
 {
     const uint32_t sectors = static_cast<uint32_t>(m_params->getSectorsPerFat());
-    const std::string what = "FAT " + std::to_string(number + 1);
-    return writeRegion(m_firstFatSector + uint32_t(number) * sectors, sectors, m_fatHead, what.c_str());
+    return writeRegion({DeviceCode::FAT_BUILD_FAILED, "FAT " + std::to_string(number + 1)},
+                       m_firstFatSector + uint32_t(number) * sectors, sectors, m_fatHead);
 }
 
-int FileSystemFactory::buildRootDirectory()
+DeviceResult FileSystemFactory::buildRootDirectory()
 {
     std::memset(m_work, 0, sizeof m_work);
     std::memset(m_rootHead, 0, sizeof m_rootHead);
@@ -238,82 +230,85 @@ int FileSystemFactory::buildRootDirectory()
         // The root is cluster 2: all of it must read as empty entries.
         sectors = std::max<uint32_t>(sectors, m_params->getSectorsPerCluster());
     }
-    return writeRegion(m_rootSector, sectors, m_rootHead, "ROOT directory");
+    return writeRegion({DeviceCode::ROOT_DIR_BUILD_FAILED, "ROOT directory"}, m_rootSector, sectors, m_rootHead);
 }
 
-int FileSystemFactory::buildCdromPartition()
+DeviceResult FileSystemFactory::buildCdromPartition()
 {
     if (m_part->getCopyPath().empty() && UsbConfiguration::instance()->getCurrentFunction() == FUNCTION_USER) {
         // A user run takes no low format: the unit still holds the image the
         // factory wrote, and given none it keeps that one.
         CPLOG(4, "No ISO file is given for the CD-ROM unit of %s: it keeps the image it holds", name());
-        return 0;
+        return DeviceResult::success();
     }
     if (m_part->getCopyPath().empty()) {
-        failed("build CDROM partition failed on disk " + std::string(name()) +
-               ": no ISO image is set for this CD-ROM unit (a CD-ROM partition takes the image its CopyPath "
-               "names; the hidden unit of an encrypted partition has none)");
-        return -1;
+        return failure(DeviceCode::CDROM_BUILD_FAILED,
+                       "build CDROM partition failed on disk " + std::string(name()) +
+                           ": no ISO image is set for this CD-ROM unit (a CD-ROM partition takes the image its "
+                           "CopyPath names; the hidden unit of an encrypted partition has none)");
     }
     const std::string path = HostPath::toHost(m_part->getCopyPath());
     const int size = usbGetFileSize(path.c_str());
     CPLOG(7, "Current Write CD-Rom start Sector at %d ", m_currentSector);
     if (size < 0) {
-        failed("build CDROM partition failed on disk " + std::string(name()) + ": ISO file " + path +
-               " cannot be read");
-        return -1;
+        return failure(DeviceCode::CDROM_BUILD_FAILED,
+                       "build CDROM partition failed on disk " + std::string(name()) + ": ISO file " + path +
+                           " cannot be read");
     }
     if (size == 0) {
         CPLOG(4, "ISO file %s is empty: the CD-ROM unit of %s stays unwritten", path.c_str(), name());
-        return 0;
+        return DeviceResult::success();
     }
     if (uint64_t(size) > uint64_t(m_part->getCapacity()) * SECTOR_BYTES) {
-        failed("build CDROM partition failed on disk " + std::string(name()) + ": ISO file " + path + " of " +
-               std::to_string(size) + " bytes exceeds the unit's " + std::to_string(m_part->getCapacity()) +
-               " sectors");
-        return -1;
+        return failure(DeviceCode::CDROM_BUILD_FAILED,
+                       "build CDROM partition failed on disk " + std::string(name()) + ": ISO file " + path + " of " +
+                           std::to_string(size) + " bytes exceeds the unit's " +
+                           std::to_string(m_part->getCapacity()) + " sectors");
     }
     uint32_t sector = m_currentSector;
     for (uint32_t offset = 0; offset < uint32_t(size);) {
         const uint32_t piece = std::min<uint32_t>(kCdromPiece, uint32_t(size) - offset);
         std::memset(m_work, 0, sizeof m_work);
         if (usbReadFile(path.c_str(), m_work, int(piece), int(offset)) != int(piece)) {
-            failed("build CDROM partition failed on disk " + std::string(name()) + ": ISO file " + path +
-                   " reads short at byte " + std::to_string(offset));
-            return -1;
+            return failure(DeviceCode::CDROM_BUILD_FAILED, "build CDROM partition failed on disk " +
+                                                               std::string(name()) + ": ISO file " + path +
+                                                               " reads short at byte " + std::to_string(offset));
         }
         const uint32_t count = ceilDivide(piece, SECTOR_BYTES);
         if (m_device->writeLogicalSectors(sector, count, m_work) != 0) {
-            failed("build CDROM partition failed on disk " + std::string(name()) + " for ISO file " + path);
-            return -1;
+            const std::string why =
+                "build CDROM partition failed on disk " + std::string(name()) + " for ISO file " + path;
+            CPLOG(3, "%s", why.c_str());
+            return m_device->failed(DeviceCode::CDROM_BUILD_FAILED, why + sectorsText(sector, int(count)));
         }
         sector += count;
         offset += piece;
     }
     CPLOG(7, "build CDROM partition on %s for ISO file %s OK : %d sectors have been wroten", name(), path.c_str(),
           static_cast<int>(sector - m_currentSector));
-    return 0;
+    return DeviceResult::success();
 }
 
-int FileSystemFactory::validate()
+DeviceResult FileSystemFactory::validate()
 {
-    const int r = checkRegion(m_firstFatSector, static_cast<uint32_t>(m_params->getSectorsPerFat()), m_fatHead,
-                              "FAT");
-    return r != 0 ? r : checkRegion(m_rootSector, m_params->getRootDirectorySectorCount(), m_rootHead,
-                                    "ROOT directory");
+    TESSOR_HAND_ON(checkRegion({DeviceCode::VERIFY_FAILED, "FAT"}, m_firstFatSector,
+                               static_cast<uint32_t>(m_params->getSectorsPerFat()), m_fatHead));
+    return checkRegion({DeviceCode::VERIFY_FAILED, "ROOT directory"}, m_rootSector,
+                       m_params->getRootDirectorySectorCount(), m_rootHead);
 }
 
-int FileSystemFactory::writeRegion(uint32_t first, uint32_t total, const uint8_t* head, const char* what)
+DeviceResult FileSystemFactory::writeRegion(const Piece& piece, uint32_t first, uint32_t total, const uint8_t* head)
 {
-    return region(first, total, head, what, true);
+    return region(piece, first, total, head, true);
 }
 
-int FileSystemFactory::checkRegion(uint32_t first, uint32_t total, const uint8_t* head, const char* what)
+DeviceResult FileSystemFactory::checkRegion(const Piece& piece, uint32_t first, uint32_t total, const uint8_t* head)
 {
-    return region(first, total, head, what, false);
+    return region(piece, first, total, head, false);
 }
 
-int FileSystemFactory::region(uint32_t first, uint32_t total, const uint8_t* head, const char* what, bool write)
+DeviceResult FileSystemFactory::region(const Piece& piece, uint32_t first, uint32_t total, const uint8_t* head,
+                                       bool write)
 {
     for (uint32_t done = 0; done < total;) {
         const int count = static_cast<int>(std::min<uint32_t>(WORK_SECTORS, total - done));
@@ -321,39 +316,40 @@ int FileSystemFactory::region(uint32_t first, uint32_t total, const uint8_t* hea
         if (done == 0 && head != nullptr) {
             std::memcpy(m_work, head, SECTOR_BYTES);
         }
-        const int r = write ? writeChecked(first + done, count, what) : readChecked(first + done, count, what);
-        if (r != 0) {
-            return r;
-        }
+        TESSOR_HAND_ON(write ? writeChecked(piece, first + done, count) : readChecked(piece, first + done, count));
         done += uint32_t(count);
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int FileSystemFactory::writeChecked(uint32_t first, int count, const char* what)
+DeviceResult FileSystemFactory::writeChecked(const Piece& piece, uint32_t first, int count)
 {
     if (m_device->writeLogicalSectors(first, unsigned(count), m_work) != 0) {
-        failed("Write " + std::string(what) + " for " + name() + " failed" + sectorsText(first, count));
-        return WRITE_FAILED;
+        return refused(piece.code, "Write " + piece.name + " for " + name() + " failed" + sectorsText(first, count));
     }
-    return readChecked(first, count, what);
+    return readChecked(piece, first, count);
 }
 
-int FileSystemFactory::readChecked(uint32_t first, int count, const char* what)
+DeviceResult FileSystemFactory::readChecked(const Piece& piece, uint32_t first, int count)
 {
     const unsigned char* read = m_device->readLogicalSectors(first, unsigned(count));
     if (read == nullptr) {
-        failed("Read " + std::string(what) + " for disk " + name() + " failed" + sectorsText(first, count));
-        return READ_FAILED;
+        return refused(piece.code,
+                       "Read " + piece.name + " for disk " + name() + " failed" + sectorsText(first, count));
     }
     const size_t bytes = size_t(count) * SECTOR_BYTES;
-    if (std::memcmp(read, m_work, bytes) != 0) {
-        failed("Compare " + std::string(what) + " for disk " + name() + " failed" + sectorsText(first, count));
-        SystemInfo::debugBuffer(read, static_cast<int>(bytes), "Read out");
-        SystemInfo::debugBuffer(m_work, static_cast<int>(bytes), "Write in");
-        return DeviceCode::VERIFY_FAILED;
+    const auto differ = std::mismatch(read, read + bytes, m_work);
+    if (differ.first == read + bytes) {
+        return DeviceResult::success();
     }
-    return 0;
+    const std::string why = "Compare " + piece.name + " for disk " + name() + " failed" + sectorsText(first, count);
+    CPLOG(3, "%s", why.c_str());
+    SystemInfo::debugBuffer(read, static_cast<int>(bytes), "Read out");
+    SystemInfo::debugBuffer(m_work, static_cast<int>(bytes), "Write in");
+    const size_t at = size_t(differ.first - read);
+    return DeviceResult::failure(piece.code, why + ": the device read back other data, first at byte " +
+                                                 std::to_string(at % SECTOR_BYTES) + " of sector " +
+                                                 std::to_string(first + uint32_t(at / SECTOR_BYTES)));
 }
 
 }  // namespace Tessor::schema

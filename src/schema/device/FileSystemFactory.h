@@ -21,8 +21,6 @@ class UsbDevice;
 
 class FileSystemFactory {
 public:
-    static constexpr int WRITE_FAILED = 29;
-    static constexpr int READ_FAILED = 30;
     static constexpr int MAX_UNITS = 5;
     static constexpr int WORK_SECTORS = 128;
 
@@ -36,36 +34,50 @@ public:
     // Formats the units in order from sector 0, up to the first failure,
     // which names its partition and what made it fail.
     DeviceResult formatAllPartition(const std::vector<Sptr<PartInfo>>& units);
-    // Fails with the device code of the step that failed.
+    // Fails as the step that failed.
     DeviceResult formatOnePartition(const Sptr<PartInfo>& part);
 
-    [[nodiscard]] int buildMBR();
-    [[nodiscard]] int buildDBR();
-    [[nodiscard]] int buildFAT();
-    [[nodiscard]] int writeFat(int number);
-    [[nodiscard]] int buildRootDirectory();
-    [[nodiscard]] int buildCdromPartition();
-    [[nodiscard]] int validate();
+    // The steps of a partition. Each fails with its own code (MBR, DBR, FAT,
+    // root directory or CD-ROM build failed) and a cause naming what it wrote
+    // or read, at which logical sectors, and what the device answered.
+    DeviceResult buildMBR();
+    DeviceResult buildDBR();
+    DeviceResult buildFAT();
+    DeviceResult writeFat(int number);
+    DeviceResult buildRootDirectory();
+    DeviceResult buildCdromPartition();
+    // Reads the first FAT and the root directory back, which the format
+    // itself does not: a read or a difference fails with VERIFY_FAILED.
+    DeviceResult validate();
 
     uint32_t getCurrentSector() const { return m_currentSector; }
 
 private:
+    // What a step writes or reads, as its failures name it, and the code the
+    // step fails with.
+    struct Piece {
+        int code;
+        std::string name;
+    };
+
     // Writes `count` sectors of the work buffer at `first` and reads them
-    // back: 0, WRITE_FAILED, READ_FAILED or DeviceCode::VERIFY_FAILED.
-    [[nodiscard]] int writeChecked(uint32_t first, int count, const char* what);
+    // back.
+    DeviceResult writeChecked(const Piece& piece, uint32_t first, int count);
     // Reads `count` sectors at `first` and compares them with the work buffer.
-    [[nodiscard]] int readChecked(uint32_t first, int count, const char* what);
+    DeviceResult readChecked(const Piece& piece, uint32_t first, int count);
     // `total` sectors at `first`, `head` (may be null) first and the rest
     // zero, in chunks of the work buffer: written and checked, or checked.
-    [[nodiscard]] int writeRegion(uint32_t first, uint32_t total, const uint8_t* head, const char* what);
-    [[nodiscard]] int checkRegion(uint32_t first, uint32_t total, const uint8_t* head, const char* what);
-    [[nodiscard]] int region(uint32_t first, uint32_t total, const uint8_t* head, const char* what, bool write);
+    DeviceResult writeRegion(const Piece& piece, uint32_t first, uint32_t total, const uint8_t* head);
+    DeviceResult checkRegion(const Piece& piece, uint32_t first, uint32_t total, const uint8_t* head);
+    DeviceResult region(const Piece& piece, uint32_t first, uint32_t total, const uint8_t* head, bool write);
     // The FAT32 file-system information sector, the backup boot sector and
     // the rest of the reserved area.
-    [[nodiscard]] int writeFat32Reserved();
+    DeviceResult writeFat32Reserved();
     const char* name() const;
-    // Logs why a step failed and keeps it for the partition's result.
-    void failed(const std::string& why);
+    // Logs why a step failed: `refused` when a device command failed, so its
+    // cause ends with what the device answered, `failure` otherwise.
+    DeviceResult refused(int code, const std::string& why) const;
+    static DeviceResult failure(int code, const std::string& why);
 
     uint32_t m_currentSector = 0;
     uint32_t m_hiddenSectors = 0;
@@ -80,7 +92,6 @@ private:
     UsbDevice* m_device;
     Sptr<PartInfo> m_part;
     Sptr<FileSystemDbr> m_params;
-    std::string m_failure;
 };
 
 }  // namespace Tessor::schema

@@ -284,25 +284,38 @@ struct Failure {
     int diskType;
     const char* iso;  // "missing", "large", "empty" or ""
     int expected;
+    const char* what;    // what the cause names as written or read
+    const char* answer;  // what the device answered, "" when it was not asked
 };
 
 class FailingStep : public SmallDisk {};
 
-// A failing write or read stops the partition with its step's code; a CD-ROM
-// image that is missing or does not fit fails, an empty one writes nothing.
+// A failing write or read stops the partition with its step's code and a
+// cause naming what was written or read, where, and what the device answered;
+// a CD-ROM image that is missing or does not fit fails, an empty one writes
+// nothing.
 TEST_P(FailingStep, GivesTheStepsCode)
 {
+    const int CDROM = Tessor::schema::DISK_CDROM;
+    const char* const written = "the device failed the write of ";
+    const char* const read = "the device failed the read of ";
     const Failure cases[] = {
-        {"MBR write", "FailLogicalWrite=1", LOCAL, "", DeviceCode::MBR_BUILD_FAILED},
-        {"DBR write", "FailLogicalWrite=1", REMOVABLE, "", DeviceCode::DBR_BUILD_FAILED},
-        {"FAT write", "FailLogicalWrite=2", REMOVABLE, "", DeviceCode::FAT_BUILD_FAILED},
-        {"second FAT", "FailLogicalWrite=3", REMOVABLE, "", DeviceCode::FAT_BUILD_FAILED},
-        {"FAT read", "FailLogicalRead=2", REMOVABLE, "", DeviceCode::FAT_BUILD_FAILED},
-        {"root write", "FailLogicalWrite=4", REMOVABLE, "", DeviceCode::ROOT_DIR_BUILD_FAILED},
-        {"ISO write", "FailLogicalWrite=1", Tessor::schema::DISK_CDROM, "small", DeviceCode::CDROM_BUILD_FAILED},
-        {"ISO missing", "", Tessor::schema::DISK_CDROM, "missing", DeviceCode::CDROM_BUILD_FAILED},
-        {"ISO too large", "", Tessor::schema::DISK_CDROM, "large", DeviceCode::CDROM_BUILD_FAILED},
-        {"ISO empty", "", Tessor::schema::DISK_CDROM, "empty", 0},
+        {"MBR write", "FailLogicalWrite=1", LOCAL, "", DeviceCode::MBR_BUILD_FAILED,
+         "Write MBR for disk UDISK-0 failed at logical sector 0", "the device failed the write of 1 logical sectors"},
+        {"DBR write", "FailLogicalWrite=1", REMOVABLE, "", DeviceCode::DBR_BUILD_FAILED,
+         "Write DBR for UDISK-0 failed at logical sector 0", written},
+        {"FAT write", "FailLogicalWrite=2", REMOVABLE, "", DeviceCode::FAT_BUILD_FAILED,
+         "Write FAT 1 for UDISK-0 failed at logical sectors ", written},
+        {"second FAT", "FailLogicalWrite=3", REMOVABLE, "", DeviceCode::FAT_BUILD_FAILED, "Write FAT 2 for", written},
+        {"FAT read", "FailLogicalRead=2", REMOVABLE, "", DeviceCode::FAT_BUILD_FAILED,
+         "Read FAT 1 for disk UDISK-0 failed", read},
+        {"root write", "FailLogicalWrite=4", REMOVABLE, "", DeviceCode::ROOT_DIR_BUILD_FAILED,
+         "Write ROOT directory for", written},
+        {"ISO write", "FailLogicalWrite=1", CDROM, "small", DeviceCode::CDROM_BUILD_FAILED,
+         "unit.iso at logical sectors 0..1", "the device failed the write of 2 logical sectors at sector 0"},
+        {"ISO missing", "", CDROM, "missing", DeviceCode::CDROM_BUILD_FAILED, "unit.iso cannot be read", ""},
+        {"ISO too large", "", CDROM, "large", DeviceCode::CDROM_BUILD_FAILED, "exceeds the unit's 8401 sectors", ""},
+        {"ISO empty", "", CDROM, "empty", 0, "", ""},
     };
     for (const Failure& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,7 +335,10 @@ TEST_P(FailingStep, GivesTheStepsCode)
         }
         part->setCopyPath(iso);
         FileSystemFactory factory(device);
-        EXPECT_EQ(factory.formatOnePartition(part).code(), c.expected);
+        const DeviceResult formatted = factory.formatOnePartition(part);
+        EXPECT_EQ(formatted.code(), c.expected);
+        EXPECT_NE(formatted.cause().find(c.what), std::string::npos) << formatted.cause();
+        EXPECT_NE(formatted.cause().find(c.answer), std::string::npos) << formatted.cause();
     }
 }
 
