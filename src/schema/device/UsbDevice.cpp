@@ -296,15 +296,15 @@ void UsbDevice::setAddress(Sptr<usb::AddressFactory> factory)
     DeviceRecords::installed().bindAddresses(*this, *factory);
 }
 
-int UsbDevice::setCurrentPlaneInfo(Sptr<PlaneInfo> plane)
+bool UsbDevice::setCurrentPlaneInfo(Sptr<PlaneInfo> plane)
 {
     if (!plane) {
-        return -1;
+        return false;
     }
     m_currentPlane->setChipCounts(plane->getChipCounts());
     m_currentPlane->setInterleavePerChip(plane->getInterleavePerChip());
     m_currentPlane->setPlanePerChip(plane->getPlanePerChip());
-    return 0;
+    return true;
 }
 
 void UsbDevice::setProScanMode(int mode)

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <deque>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,7 +138,9 @@ public:
     // the caller fails the device with.
     DeviceResult setConfigInfo(Sptr<ConfigInfo> configInfo);
     void setAddress(Sptr<usb::AddressFactory> factory);
-    [[nodiscard]] int setCurrentPlaneInfo(Sptr<PlaneInfo> plane);
+    // Copies the plane's counts into the current plane record; false, and
+    // nothing changed, for an empty handle.
+    [[nodiscard]] bool setCurrentPlaneInfo(Sptr<PlaneInfo> plane);
     void setMp3Config(Sptr<Mp3Config> config);
     void setProScanMode(int mode);
     int getProScanMode() const;
@@ -152,9 +153,6 @@ public:
     DeviceResult failed(int code, const std::string& step) const;
     // What failed and how the device answered, as the steps' causes name it.
     void noteFailure(std::string what) const { m_lastFailure = std::move(what); }
-    // Runs `command` (0 or a failure value); its failure is `code` with the
-    // cause `step` and what the command noted of the device, if anything.
-    DeviceResult attempt(int code, const std::string& step, const std::function<int()>& command) const;
 
     // Device commands. Reads return the record's data buffer, which the next
     // read overwrites; int commands return 0 or their negative failure value.

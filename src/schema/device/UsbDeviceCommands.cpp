@@ -50,12 +50,6 @@ DeviceResult UsbDevice::failed(int code, const std::string& step) const
     return DeviceResult::failure(code, m_lastFailure.empty() ? step : step + ": " + m_lastFailure);
 }
 
-DeviceResult UsbDevice::attempt(int code, const std::string& step, const std::function<int()>& command) const
-{
-    m_lastFailure.clear();
-    return command() == 0 ? DeviceResult::success() : failed(code, step);
-}
-
 _USB_DEVICE_T* UsbDevice::commandRecord() const
 {
     _USB_DEVICE_T* record = currentRecord();

@@ -286,9 +286,9 @@ TEST_F(DeviceTest, RunSettingsShareTheFlashPlaneRecord)
     EXPECT_TRUE(device->getCurrentPlaneInfo() == device->getFlashPlaneInfo());
     Sptr<PlaneInfo> held = device->getFlashPlaneInfo();
 
-    EXPECT_EQ(device->setCurrentPlaneInfo(Sptr<PlaneInfo>()), -1);
+    EXPECT_FALSE(device->setCurrentPlaneInfo(Sptr<PlaneInfo>()));
     EXPECT_EQ(held->getTotalPlanes(), 1);
-    EXPECT_EQ(device->setCurrentPlaneInfo(Sptr<PlaneInfo>(new PlaneInfo(2, 2, 2))), 0);
+    EXPECT_TRUE(device->setCurrentPlaneInfo(Sptr<PlaneInfo>(new PlaneInfo(2, 2, 2))));
     EXPECT_EQ(held->getTotalPlanes(), 8);
 }
 

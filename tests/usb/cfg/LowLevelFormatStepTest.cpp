@@ -93,7 +93,7 @@ protected:
         settings->setBlockMode(blockMode);
         EXPECT_TRUE(device->setConfigInfo(settings).ok());
         if (!blockMode) {
-            EXPECT_EQ(device->setCurrentPlaneInfo(Sptr<Tessor::schema::PlaneInfo>(new Tessor::schema::PlaneInfo(1, 1, 1))), 0);
+            EXPECT_TRUE(device->setCurrentPlaneInfo(Sptr<Tessor::schema::PlaneInfo>(new Tessor::schema::PlaneInfo(1, 1, 1))));
         }
         Sptr<SectorBitmap> bitmap(new SectorBitmap(device, "SectorBitmap"));
         const int64_t perBlock = int64_t(pages) * sectors;

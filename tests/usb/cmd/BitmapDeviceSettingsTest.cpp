@@ -75,7 +75,7 @@ TEST_F(BitmapDeviceSettings, ScanPriorityOfTheRunDecides)
 TEST_F(BitmapDeviceSettings, PlanesOfTheDeviceDriveViewsAndAddresses)
 {
     identify(1, 16, 16, 64, 64, 4, 0);
-    EXPECT_EQ(device->setCurrentPlaneInfo(Sptr<schema::PlaneInfo>(new schema::PlaneInfo(1, 1, 2))), 0);
+    EXPECT_TRUE(device->setCurrentPlaneInfo(Sptr<schema::PlaneInfo>(new schema::PlaneInfo(1, 1, 2))));
     SectorBitmap bitmap(device, "SectorBitmap");
     markBad(bitmap, 3, 2, 1);
     ASSERT_EQ(bitmap.setToMultiPlane(device), 0);

@@ -266,7 +266,7 @@ TEST_F(IndexTables, TablesAreErasedThenWrittenAndReadBack)
         EXPECT_EQ(std::memcmp(read, item->getTable(), 512), 0);
     }
     // outside the single-plane layout the level-1 table takes the command of its own
-    ASSERT_EQ(device->setCurrentPlaneInfo(Sptr<schema::PlaneInfo>(new schema::PlaneInfo(1, 1, 2))), 0);
+    ASSERT_TRUE(device->setCurrentPlaneInfo(Sptr<schema::PlaneInfo>(new schema::PlaneInfo(1, 1, 2))));
     writeAndReadBack(*this, device, *all, OpKind::IndexTable, log());
 }
 
