@@ -29,24 +29,27 @@ void Mp3Block::setField(int n, int32_t value)
     }
 }
 
-int Mp3Block::indexOf(const std::string& fieldName) const
+std::optional<int> Mp3Block::indexOf(const std::string& fieldName) const
 {
     for (int i = 0; i < m_count; ++i) {
         if (fieldName == m_table[i].name) {
             return i;
         }
     }
-    return -1;
+    return std::nullopt;
 }
 
 int32_t Mp3Block::get(const std::string& fieldName) const
 {
-    return getField(indexOf(fieldName));
+    const std::optional<int> n = indexOf(fieldName);
+    return n ? getField(*n) : 0;
 }
 
 void Mp3Block::set(const std::string& fieldName, int32_t value)
 {
-    setField(indexOf(fieldName), value);
+    if (const std::optional<int> n = indexOf(fieldName)) {
+        setField(*n, value);
+    }
 }
 
 const char* Mp3Block::getFieldName(int n) const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ public:
     // Field n counts from 0 in the block's order; out of range reads 0.
     int32_t getField(int n) const;
     void setField(int n, int32_t value);
+    // A name the block lacks reads 0 and sets nothing.
     int32_t get(const std::string& fieldName) const;
     void set(const std::string& fieldName, int32_t value);
     const char* getFieldName(int n) const;
@@ -34,7 +36,8 @@ protected:
     Mp3Block(const std::string& name, const Mp3Field* table, int count);
 
 private:
-    int indexOf(const std::string& fieldName) const;
+    // None for a name the block does not have.
+    std::optional<int> indexOf(const std::string& fieldName) const;
 
     const Mp3Field* m_table;
     int m_count;
