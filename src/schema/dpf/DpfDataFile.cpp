@@ -19,7 +19,9 @@ int DpfDataFile::sectorsOf(int bytes)
     return sectors + sectors % 2;
 }
 
-int DpfDataFile::init()
+int DpfDataFile::init() { return 0; }
+
+bool DpfDataFile::load()
 {
     m_buffer.clear();
     const std::string host = HostPath::toHost(m_path);
@@ -27,16 +29,16 @@ int DpfDataFile::init()
     m_sectors = sectorsOf(m_size);
     if (m_size <= 0) {
         CPLOG(3, "Size of Imagae 'file' %s is not in the unit of sector : %d", m_path.c_str(), m_size);
-        return -1;
+        return false;
     }
     m_buffer.assign(static_cast<size_t>(m_sectors) * SECTOR_BYTES, 0);
     const int n = usbReadFile(host.c_str(), m_buffer.data(), m_size, 0);
     if (n < m_size) {
         CPLOG(3, "file size of %d bytes, but read out %d bytes", m_size, n);
         m_buffer.clear();
-        return 0;
+        return false;
     }
-    return n;
+    return true;
 }
 
 const unsigned char* DpfDataFile::getDataBuffer() const

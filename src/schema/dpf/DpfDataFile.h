@@ -14,9 +14,12 @@ public:
     DpfDataFile(const std::string& name, const std::string& path, int declaredSectors);
     ~DpfDataFile() override = default;
 
-    // The bytes read (positive), -1 for a file of no positive size, 0 for a
-    // short read. The sector count becomes the file's own, an even number.
+    // Always 0: the file is read by load.
     int init() override;
+    // Reads the file whole; false, with no data held, for a file of no
+    // positive size or one that reads short. The sector count becomes the
+    // file's own, an even number.
+    [[nodiscard]] bool load();
     // The file's bytes then zero bytes up to the sector count, as read by
     // init: shared read-only by every device that writes it.
     const unsigned char* getDataBuffer() const;

@@ -13,16 +13,15 @@ int DpfDataGroup::init()
     return 0;
 }
 
-int DpfDataGroup::addOneFile(const std::string& name, const std::string& path, int declaredSectors)
+void DpfDataGroup::addOneFile(const std::string& name, const std::string& path, int declaredSectors)
 {
     Sptr<DpfDataFile> file(new DpfDataFile(name, path, declaredSectors));
-    if (file->init() <= 0) {
+    if (!file->load()) {
         CPLOG(3, "%s file '%s' init failed", name.c_str(), path.c_str());
-        return 0;
+        return;
     }
     addData(file);
     m_totalSectors += declaredSectors;
-    return 0;
 }
 
 Sptr<DpfDataFile> DpfDataGroup::getOneFile(int index)

@@ -17,8 +17,8 @@ public:
 
     int init() override;
     // Adds the file when it loads; a file that does not load is logged and
-    // left out. Always 0.
-    int addOneFile(const std::string& name, const std::string& path, int declaredSectors);
+    // left out.
+    void addOneFile(const std::string& name, const std::string& path, int declaredSectors);
     // Empty past the last file.
     Sptr<DpfDataFile> getOneFile(int index);
     PHOTO_ADDRESS_T getAddressType() const { return m_type; }

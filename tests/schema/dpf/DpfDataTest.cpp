@@ -37,11 +37,12 @@ TEST_F(DpfData, SectorsAreWholeAndEven)
     const std::vector<std::pair<int, int>> cases = {{1, 2}, {1024, 2}, {1025, 4}, {2048, 4}, {32768, 64}, {32769, 66}};
     for (const auto& [bytes, sectors] : cases) {
         DpfDataFile data("File", file("f.bin", bytes), 64);
-        ASSERT_EQ(bytes, data.init());
+        ASSERT_TRUE(data.load());
+        EXPECT_EQ(bytes, data.getSize());
         EXPECT_EQ(sectors, data.getSectorLength()) << bytes;
     }
     DpfDataFile one("One", file("one.bin", 1, 'q'), 64);
-    ASSERT_EQ(1, one.init());
+    ASSERT_TRUE(one.load());
     const unsigned char* buffer = one.getDataBuffer();
     EXPECT_EQ('q', buffer[0]);
     EXPECT_EQ(std::vector<unsigned char>(1023, 0), std::vector<unsigned char>(buffer + 1, buffer + 1024));
