@@ -55,7 +55,7 @@ void BM_SectorBitmapUpdate(benchmark::State& state)
         bitmap->setAsGood();
         scatterBadSectors(*bitmap);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(bitmap->cleanUp(priority));
+        bitmap->cleanUp(priority);
         benchmark::DoNotOptimize(bitmap->getBitmap());
     }
     state.counters["heap_MiB"] = static_cast<double>(heapAfter - heapBefore) / Tessor::BYTES_PER_MB;
@@ -77,7 +77,7 @@ void BM_SectorBitmapMultiPlaneView(benchmark::State& state)
     SectorBitmap bitmap(largestFlash(16), "SectorBitmap");
     scatterBadSectors(bitmap);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(bitmap.setToMultiPlane(2, 2));
+        benchmark::DoNotOptimize(bitmap.setToMultiPlane(2, 2).ok());
         bitmap.setToSinglePlane();
     }
     const size_t heap = mallinfo2().uordblks;

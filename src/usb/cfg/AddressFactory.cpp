@@ -298,7 +298,7 @@ bool AddressFactory::placePageBitmap(const Sptr<BlockSet>& blockSet, AllocatAddr
     Sptr<PageBitmap> pageBitmap = m_device->getPageBitmap();
     const bool multiPlane = settings && settings->checkBlockMode() && plane->getTotalPlanes() > 1;
     if (!multiPlane) {
-        if (pageBitmap->storeInBlockSet(blockSet) != 0 || !allocatePagesBitmapBlocks(blockSet)) {
+        if (!pageBitmap->storeInBlockSet(blockSet).ok() || !allocatePagesBitmapBlocks(blockSet)) {
             return false;
         }
         set.setPageBitmapAddress(m_pageBitmap);
@@ -323,7 +323,7 @@ bool AddressFactory::placePageBitmap(const Sptr<BlockSet>& blockSet, AllocatAddr
     // A bitmap the planes do not divide is logged and loads no block.
     (void)blocks->addIntoBlockSetInMultiPlaneMode(planeSet, planesPerChip, groups);
     pageBitmap->updatePageBitmapFromBlockSet(planeSet, divisor);
-    if (pageBitmap->storeInBlockSet(blockSet) != 0 || !allocatePagesBitmapBlocks(planeSet)) {
+    if (!pageBitmap->storeInBlockSet(blockSet).ok() || !allocatePagesBitmapBlocks(planeSet)) {
         return false;
     }
     set.setPageBitmapAddress(m_pageBitmap);

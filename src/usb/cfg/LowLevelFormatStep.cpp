@@ -321,7 +321,7 @@ DeviceResult LowLevelFormatStep::setupBlockModeSetList()
         CPLOG(3, "SetList build failed");
         return noSetList("the " + std::to_string(all->getBlocksCount()) + " good blocks hold no system area");
     }
-    if (blocks->addIntoBlockSetInMultiPlaneMode(folded, planesPerChip, groups) != 0) {
+    if (!blocks->addIntoBlockSetInMultiPlaneMode(folded, planesPerChip, groups).ok()) {
         CPLOG(3, "SetList build failed");
         return DeviceResult::failure(DeviceCode::TOO_MANY_BAD_BLOCKS, "the blocks do not divide into the " +
                                                                           std::to_string(totalPlanes) +

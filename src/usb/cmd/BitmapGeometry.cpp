@@ -1,6 +1,8 @@
 #include "usb/cmd/BitmapGeometry.h"
 
 #include "core/Sector.h"
+#include "schema/base/DeviceCode.h"
+#include "schema/base/Log.h"
 #include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/profile/FlashInfo.h"
@@ -60,6 +62,19 @@ std::string BitmapGeometry::unsupportedReason() const
         return "real TLC counts outside the rounded geometry";
     }
     return {};
+}
+
+schema::DeviceResult BitmapGeometry::foldsInto(int planesPerChip, int groups, const std::string& who) const
+{
+    if (planesPerChip > 0 && groups > 0 && totalBlocks() % (planesPerChip * groups) == 0) {
+        return schema::DeviceResult::success();
+    }
+    CPLOG(3, "%s: %d blocks cannot be seen as %d planes in %d groups", who.c_str(), totalBlocks(), planesPerChip,
+        groups);
+    return schema::DeviceResult::failure(schema::DeviceCode::TOO_MANY_BAD_BLOCKS,
+                                         "the " + std::to_string(totalBlocks()) + " blocks cannot be seen as " +
+                                             std::to_string(planesPerChip) + " planes in " + std::to_string(groups) +
+                                             " groups");
 }
 
 }  // namespace Tessor::usb

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Sptr.h"
 
 namespace Tessor::schema {
@@ -39,6 +40,10 @@ struct BitmapGeometry {
 
     // Empty when the bitmaps can describe this flash, else why they cannot.
     std::string unsupportedReason() const;
+    // Whether the blocks fold into multi-plane blocks of `planesPerChip`
+    // planes in each of `groups` groups; a failure
+    // (DeviceCode::TOO_MANY_BAD_BLOCKS) is logged under `who`.
+    schema::DeviceResult foldsInto(int planesPerChip, int groups, const std::string& who) const;
 };
 
 }  // namespace Tessor::usb

@@ -72,9 +72,9 @@ DeviceResult BlockBitmap::update(schema::UsbDevice* device)
     return DeviceResult::success();
 }
 
-int BlockBitmap::updateTLC(schema::UsbDevice* device)
+void BlockBitmap::updateTLC(schema::UsbDevice* device)
 {
-    return judgeTlcBlocks(priorityOf(device));
+    judgeTlcBlocks(priorityOf(device));
 }
 
 // Judges blocks [firstBlock, firstBlock + blocks) on the first sectorsJudged
@@ -90,18 +90,17 @@ void BlockBitmap::judge(int firstBlock, int blocks, int64_t sectorsJudged)
     }
 }
 
-int BlockBitmap::judgeBlocks(int priority)
+void BlockBitmap::judgeBlocks(int priority)
 {
     setAsGood();
     m_badBlockCount = 0;
     const int sectorsPerPage = m_geometry.sectorsPerPage;
     judge(0, m_totalBlocks, priority == 3 ? sectorsPerPage : m_geometry.sectorsPerBlock());
-    return 0;
 }
 
 // Every chip holds R real blocks of P' real pages; the blocks past R only
 // exist in the rounded geometry and are marked without counting as bad.
-int BlockBitmap::judgeTlcBlocks(int priority)
+void BlockBitmap::judgeTlcBlocks(int priority)
 {
     setAsGood();
     m_badBlockCount = 0;
@@ -113,7 +112,6 @@ int BlockBitmap::judgeTlcBlocks(int priority)
         judge(chip * blocksPerChip, realBlocks, judged);
         BitRange::fill(getBitmap(), int64_t(chip) * blocksPerChip + realBlocks, blocksPerChip - realBlocks, true);
     }
-    return 0;
 }
 
 void BlockBitmap::setAsBad(int block)
@@ -131,14 +129,14 @@ bool BlockBitmap::isBad(int block) const
     return BitRange::test(getBitmap(), block);
 }
 
-int BlockBitmap::findFirstFreeBlock() const
+std::optional<int> BlockBitmap::findFirstFreeBlock() const
 {
     for (int block = 0; block < m_totalBlocks; ++block) {
         if (!isBad(block)) {
             return block;
         }
     }
-    return -1;
+    return std::nullopt;
 }
 
 Sptr<schema::BaseAddress> BlockBitmap::addressOf(int block, int sectorInBlock) const
@@ -209,29 +207,25 @@ void BlockBitmap::addIntoBlockSet(const Sptr<BlockSet>& set)
     fillSet(set, m_totalBlocks, m_geometry.usablePages(), "add block NO = %d");
 }
 
-int BlockBitmap::addIntoBlockSetInSinglePlaneMode(const Sptr<BlockSet>& set, int planesPerChip, int groups)
+DeviceResult BlockBitmap::addIntoBlockSetInSinglePlaneMode(const Sptr<BlockSet>& set, int planesPerChip, int groups)
 {
-    if (replaceBy(planesPerChip, groups, false) != 0) {
-        return -1;
-    }
+    TESSOR_HAND_ON(replaceBy(planesPerChip, groups, false));
     while (set->getBlocksCount() > 0) {
         set->removeBlock(set->getBlockNo(0));
     }
     fillSet(set, m_totalBlocks, m_geometry.pagesPerBlock, "load %d Block");
-    return 0;
+    return DeviceResult::success();
 }
 
-int BlockBitmap::addIntoBlockSetInMultiPlaneMode(const Sptr<BlockSet>& set, int planesPerChip, int groups)
+DeviceResult BlockBitmap::addIntoBlockSetInMultiPlaneMode(const Sptr<BlockSet>& set, int planesPerChip, int groups)
 {
-    if (replaceBy(planesPerChip, groups, true) != 0) {
-        return -1;
-    }
+    TESSOR_HAND_ON(replaceBy(planesPerChip, groups, true));
     const int planes = planesPerChip * groups;
     fillSet(set, m_totalBlocks / planes, m_geometry.usablePages() * planes, "load %d Block");
-    return 0;
+    return DeviceResult::success();
 }
 
-int BlockBitmap::setToMultiPlane(schema::UsbDevice* device)
+DeviceResult BlockBitmap::setToMultiPlane(schema::UsbDevice* device)
 {
     Sptr<schema::PlaneInfo> plane = device->getCurrentPlaneInfo();
     TESSOR_ASSERT(plane);
@@ -239,33 +233,20 @@ int BlockBitmap::setToMultiPlane(schema::UsbDevice* device)
 }
 
 // The bitmap becomes its folded (multi-plane) or expanded (single-plane) form.
-int BlockBitmap::replaceBy(int planesPerChip, int groups, bool fold)
+DeviceResult BlockBitmap::replaceBy(int planesPerChip, int groups, bool fold)
 {
     std::vector<char> converted(m_buffer.size(), 0);
     auto* out = reinterpret_cast<unsigned char*>(converted.data());
-    const int result = fold ? singlePlane2MultiPlane(planesPerChip, groups, out)
-                            : MultiPlane2singlePlane(planesPerChip, groups, out);
-    if (result == 0) {
-        m_buffer.swap(converted);
-    }
-    return result;
-}
-
-bool BlockBitmap::planesFit(int planesPerChip, int groups) const
-{
-    if (planesPerChip > 0 && groups > 0 && m_totalBlocks % (planesPerChip * groups) == 0) {
-        return true;
-    }
-    CPLOG(3, "BlockBitmap: %d blocks cannot be seen as %d planes in %d groups", m_totalBlocks, planesPerChip, groups);
-    return false;
+    TESSOR_HAND_ON(fold ? singlePlane2MultiPlane(planesPerChip, groups, out)
+                        : MultiPlane2singlePlane(planesPerChip, groups, out));
+    m_buffer.swap(converted);
+    return DeviceResult::success();
 }
 
 // Multi-plane block j is bad when a block of its a planes is bad in any group.
-int BlockBitmap::singlePlane2MultiPlane(int planesPerChip, int groups, unsigned char* out) const
+DeviceResult BlockBitmap::singlePlane2MultiPlane(int planesPerChip, int groups, unsigned char* out) const
 {
-    if (!planesFit(planesPerChip, groups)) {
-        return -1;
-    }
+    TESSOR_HAND_ON(m_geometry.foldsInto(planesPerChip, groups, getName()));
     const int groupBlocks = m_totalBlocks / groups;
     const int multiBlocks = groupBlocks / planesPerChip;
     BitRange::fill(out, 0, int64_t(m_length) * 8, true);
@@ -282,15 +263,13 @@ int BlockBitmap::singlePlane2MultiPlane(int planesPerChip, int groups, unsigned 
     CPLOG(7, "totalPlanes = %d,planeCount = %d,interleaveCount=%d,pagePerBlk=%d,secPerPage=%d,totalBlks=%d",
         planesPerChip * groups, planesPerChip, groups, m_geometry.pagesPerBlock, m_geometry.sectorsPerPage,
         m_totalBlocks);
-    return 0;
+    return DeviceResult::success();
 }
 
 // Every single-plane block of a bad multi-plane block is bad, in every group.
-int BlockBitmap::MultiPlane2singlePlane(int planesPerChip, int groups, unsigned char* out) const
+DeviceResult BlockBitmap::MultiPlane2singlePlane(int planesPerChip, int groups, unsigned char* out) const
 {
-    if (!planesFit(planesPerChip, groups)) {
-        return -1;
-    }
+    TESSOR_HAND_ON(m_geometry.foldsInto(planesPerChip, groups, getName()));
     const int groupBlocks = m_totalBlocks / groups;
     const int multiBlocks = groupBlocks / planesPerChip;
     std::memset(out, 0, static_cast<size_t>(m_length));
@@ -301,7 +280,7 @@ int BlockBitmap::MultiPlane2singlePlane(int planesPerChip, int groups, unsigned 
             }
         }
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // one bit per block, 1 = bad.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "schema/base/Sptr.h"
@@ -28,14 +29,15 @@ public:
     const unsigned char* getBitmap() const { return reinterpret_cast<const unsigned char*>(m_buffer.data()); }
 
     schema::DeviceResult update(schema::UsbDevice* device) override;
-    [[nodiscard]] virtual int updateTLC(schema::UsbDevice* device);
+    virtual void updateTLC(schema::UsbDevice* device);
     // Judging by a scan priority, the form the sector bitmap's clean-up uses.
-    int judgeBlocks(int priority);
-    int judgeTlcBlocks(int priority);
+    void judgeBlocks(int priority);
+    void judgeTlcBlocks(int priority);
     using BaseCmdData::setAsBad;
     virtual void setAsBad(int block);
     bool isBad(int block) const;
-    int findFirstFreeBlock() const;
+    // None when every block is bad.
+    std::optional<int> findFirstFreeBlock() const;
     int getValideBlocks() const { return m_totalBlocks - m_badBlockCount; }
     int getBlockLen() const { return m_totalBlocks; }
 
@@ -43,11 +45,14 @@ public:
     Sptr<schema::BaseAddress> allocateBlockAddresses(int n);
 
     void addIntoBlockSet(const Sptr<BlockSet>& set);
-    [[nodiscard]] int addIntoBlockSetInSinglePlaneMode(const Sptr<BlockSet>& set, int planesPerChip, int groups);
-    [[nodiscard]] int addIntoBlockSetInMultiPlaneMode(const Sptr<BlockSet>& set, int planesPerChip, int groups);
-    [[nodiscard]] int setToMultiPlane(schema::UsbDevice* device);
-    int singlePlane2MultiPlane(int planesPerChip, int groups, unsigned char* out) const;
-    int MultiPlane2singlePlane(int planesPerChip, int groups, unsigned char* out) const;
+    // These and the plane forms below fail (DeviceCode::TOO_MANY_BAD_BLOCKS)
+    // when the planes do not divide the blocks, leaving the bitmap and the
+    // set as they were.
+    schema::DeviceResult addIntoBlockSetInSinglePlaneMode(const Sptr<BlockSet>& set, int planesPerChip, int groups);
+    schema::DeviceResult addIntoBlockSetInMultiPlaneMode(const Sptr<BlockSet>& set, int planesPerChip, int groups);
+    schema::DeviceResult setToMultiPlane(schema::UsbDevice* device);
+    schema::DeviceResult singlePlane2MultiPlane(int planesPerChip, int groups, unsigned char* out) const;
+    schema::DeviceResult MultiPlane2singlePlane(int planesPerChip, int groups, unsigned char* out) const;
 
     schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
     int myInit() override;
@@ -55,8 +60,7 @@ public:
 
 private:
     void judge(int firstBlock, int blocks, int64_t sectorsJudged);
-    bool planesFit(int planesPerChip, int groups) const;
-    [[nodiscard]] int replaceBy(int planesPerChip, int groups, bool fold);
+    schema::DeviceResult replaceBy(int planesPerChip, int groups, bool fold);
     // lineFormat logs each block loaded; it takes the block number.
     void fillSet(const Sptr<BlockSet>& set, int blocks, int pagesPerBlock, const char* lineFormat);
     Sptr<schema::BaseAddress> addressOf(int block, int sectorInBlock) const;

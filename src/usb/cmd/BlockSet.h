@@ -21,7 +21,6 @@ public:
 
     int init() override;
     void debug() override;
-    virtual int write() { return 0; }
 
     void addBlock(int key, int blockNo);
     void removeBlock(int blockNo);

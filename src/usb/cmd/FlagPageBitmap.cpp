@@ -71,14 +71,10 @@ DeviceResult FlagPageBitmap::update(schema::UsbDevice* /*device*/)
         TESSOR_ASSERT(page);
         blocks.push_back(page->getChipNo() * blocksPerChip + page->getBlockNo());
     }
-    if (rebuild(blocks) != 0) {
-        return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED,
-                                     "the page bitmap's blocks do not fit the flag table's sector");
-    }
-    return DeviceResult::success();
+    return rebuild(blocks);
 }
 
-int FlagPageBitmap::rebuild(const std::vector<int>& storedBlocks)
+DeviceResult FlagPageBitmap::rebuild(const std::vector<int>& storedBlocks)
 {
     const int blockBytes = m_pageBitmap->getPageBitmapLengthOfBlock();
     std::memset(m_buffer.data(), 0, m_buffer.size());
@@ -90,14 +86,15 @@ int FlagPageBitmap::rebuild(const std::vector<int>& storedBlocks)
         }
         if (position + blockBytes > m_length) {
             CPLOG(3, "Address(Block) have so  much address can be obtained for Flag table");
-            return -1;
+            return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED,
+                                         "the page bitmap's blocks do not fit the flag table's sector");
         }
         std::memcpy(m_buffer.data() + position, m_pageBitmap->getPageBitmapOfBlock(block),
             static_cast<size_t>(blockBytes));
         position += blockBytes;
         lastBlock = block;
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 DeviceResult FlagPageBitmap::writeFlash(schema::UsbDevice* device)

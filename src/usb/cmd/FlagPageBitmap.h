@@ -24,8 +24,10 @@ public:
     Sptr<PageBitmap> getPageBitmap() const { return m_pageBitmap; }
 
     schema::DeviceResult update(schema::UsbDevice* device) override;
-    // Copies the bits of each block, in the order the page bitmap is stored.
-    [[nodiscard]] int rebuild(const std::vector<int>& storedBlocks);
+    // Copies the bits of each block, in the order the page bitmap is stored;
+    // more blocks than the sector holds fail
+    // (DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED).
+    schema::DeviceResult rebuild(const std::vector<int>& storedBlocks);
     schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
     schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
     int myInit() override;

@@ -1,6 +1,7 @@
 #include "usb/cmd/IndexTable.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,13 +79,14 @@ int IndexTable::myInit()
             m_blockSet->getIndex());
         return 0;
     }
-    if (createLevel2Table() != 1 || createLevel1Table() != 1) {
+    // A set whose tables find no pages gets none; the lines above say why.
+    if (!createLevel2Table().ok() || !createLevel1Table().ok()) {
         m_items.clear();
     }
     return 0;
 }
 
-int IndexTable::createLevel2Table()
+DeviceResult IndexTable::createLevel2Table()
 {
     CPLOG(7, " before Level-2(zone) table, there are %d blocks", m_blockSet->getBlocksCount());
     // Each table's block leaves the set as it is taken, the one after it
@@ -101,7 +103,9 @@ int IndexTable::createLevel2Table()
         if (!address) {
             CPLOG(3, "No page for level-2 index table %d of block set %d: the set gets no index tables", t,
                 m_blockSet->getIndex());
-            return -1;
+            return DeviceResult::failure(DeviceCode::INDEX_TABLE_FAILED,
+                                         "no free page for level-2 index table " + std::to_string(t) +
+                                             " of block set " + std::to_string(m_blockSet->getIndex()));
         }
         item->setBlockNo(block);
         item->setAddress(address);
@@ -116,7 +120,7 @@ int IndexTable::createLevel2Table()
         m_blockSet->removeBlock(block);
         m_items.push_back(item);
     }
-    return 1;
+    return DeviceResult::success();
 }
 
 bool IndexTable::level1Fits(bool fw240, bool blockMode) const
@@ -144,17 +148,19 @@ int IndexTable::fillLevel1Header(unsigned char* table, bool fw240)
     return (fw240 ? 8 : 6) + RECORD_COUNT * RECORD_SIZE;
 }
 
-int IndexTable::createLevel1Table()
+DeviceResult IndexTable::createLevel1Table()
 {
     Sptr<IndexItem> item(new IndexItem());
     Sptr<schema::BaseAddress> address;
-    int block = -1;
+    int block = 0;
     for (int i = RESERVED_BLOCKS; !address; ++i) {
-        block = m_blockSet->getBlockNo(i);
-        if (block < 0) {
+        if (i >= m_blockSet->getBlocksCount()) {
             CPLOG(3, "No block of block set %d has a free page for its level-1 index table", m_blockSet->getIndex());
-            return -1;
+            return DeviceResult::failure(DeviceCode::INDEX_TABLE_FAILED,
+                                         "no block of block set " + std::to_string(m_blockSet->getIndex()) +
+                                             " has a free page for its level-1 index table");
         }
+        block = m_blockSet->getBlockNo(i);
         address = allocateAddress(block);
     }
     item->setBlockNo(block);
@@ -195,7 +201,7 @@ int IndexTable::createLevel1Table()
     m_items.insert(m_items.begin(), item);
     m_blockSet->removeBlock(block);
     CPLOG(7, "After create Level-1(info) table, there are %d blocks remained", m_blockSet->getBlocksCount());
-    return 1;
+    return DeviceResult::success();
 }
 
 Sptr<schema::BaseAddress> IndexTable::allocateAddress(int block)
@@ -208,14 +214,14 @@ Sptr<schema::BaseAddress> IndexTable::allocateAddress(int block)
     // multi-plane block, and the table lies on its first plane of the first
     // chip and interleave, where the firmware booted from the block-mode
     // table reads the block's first pages.
-    const int page = m_pageBitmap->findFreePageInBlock(block);
-    if (page < 0) {
-        CPLOG(3, "Free Page(%d) allocated failed in block of %d", page, block);
+    const std::optional<int> page = m_pageBitmap->findFreePageInBlock(block);
+    if (!page) {
+        CPLOG(3, "Free Page(%d) allocated failed in block of %d", -1, block);
         return Sptr<schema::BaseAddress>();
     }
     const int flashBlock =
         PlaneLayout::isBlockModeMultiPlane(m_device) ? block * m_device->getCurrentPlaneInfo()->getPlanePerChip() : block;
-    return Sptr<schema::BaseAddress>(new schema::BaseAddress(m_device, flashBlock, page, m_blockSet->getStartSector()));
+    return Sptr<schema::BaseAddress>(new schema::BaseAddress(m_device, flashBlock, *page, m_blockSet->getStartSector()));
 }
 
 Sptr<schema::BaseAddress> IndexTable::itemAddress(const Sptr<IndexItem>& item) const

@@ -37,8 +37,10 @@ public:
     schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
     schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
 
-    [[nodiscard]] int createLevel2Table();
-    [[nodiscard]] int createLevel1Table();
+    // Each fails (DeviceCode::INDEX_TABLE_FAILED) when a table finds no
+    // free page in the blocks it may take.
+    schema::DeviceResult createLevel2Table();
+    schema::DeviceResult createLevel1Table();
     Sptr<schema::BaseAddress> allocateAddress(int block);
 
     // Level-1 first, then the level-2 tables; empty when the set got none.

@@ -25,7 +25,7 @@ int IndexTableSet::myInit()
     return 0;
 }
 
-int IndexTableSet::addBlockSet(Sptr<BlockSet> set)
+void IndexTableSet::addBlockSet(Sptr<BlockSet> set)
 {
     if (set->getBlocksCount() < MIN_BLOCKS) {
         CPLOG(4, "BlockSet has Block Numbers too little(%d)", set->getBlocksCount());
@@ -35,11 +35,10 @@ int IndexTableSet::addBlockSet(Sptr<BlockSet> set)
         set->setPagesCountEveryBlock(0);
         set->setStartSector(0);
         set->setSectorCount(0);
-        return 1;
+        return;
     }
     CPLOG(7, "CreateNormal IndexTable");
     addData(Sptr<IndexTable>(new IndexTable(m_device, set)));
-    return 1;
 }
 
 Sptr<IndexTable> IndexTableSet::getIndexTable(int i)

@@ -18,8 +18,8 @@ public:
     ~IndexTableSet() override = default;
 
     int myInit() override;
-    // A set too small for tables is emptied instead; always 1.
-    int addBlockSet(Sptr<BlockSet> set);
+    // A set too small for tables is emptied instead.
+    void addBlockSet(Sptr<BlockSet> set);
     schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
     schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
 

@@ -23,10 +23,6 @@ namespace Tessor::usb {
 using schema::DeviceCode;
 using schema::DeviceResult;
 
-namespace {
-
-}  // namespace
-
 PageBitmap::PageBitmap(schema::UsbDevice* device)
     : BaseCmdData(device, "PageBitmap"), m_geometry(BitmapGeometry::ofDevice(device))
 {
@@ -80,7 +76,7 @@ void PageBitmap::updatePageBitmapFromBlockSet(const Sptr<BlockSet>& set, int pla
     }
 }
 
-int PageBitmap::addBlockSet(const Sptr<BlockSet>& set, const SectorBitmap& sectorBitmap)
+DeviceResult PageBitmap::addBlockSet(const Sptr<BlockSet>& set, const SectorBitmap& sectorBitmap)
 {
     ++m_blockSetCount;
     const int sectorsPerPage = m_geometry.sectorsPerPage;
@@ -88,7 +84,9 @@ int PageBitmap::addBlockSet(const Sptr<BlockSet>& set, const SectorBitmap& secto
     const int wanted = set->getPagesCountEveryBlock();
     for (int block : set->getBlocks()) {
         if (!holdsBlock(block)) {
-            return 0;
+            return DeviceResult::failure(DeviceCode::TOO_MANY_BAD_BLOCKS,
+                                         "block " + std::to_string(block) + " of block set " +
+                                             std::to_string(set->getIndex()) + " lies past the page bitmap");
         }
         const int64_t firstSector = m_geometry.firstSectorOfBlock(block);
         int count = 0;
@@ -102,29 +100,38 @@ int PageBitmap::addBlockSet(const Sptr<BlockSet>& set, const SectorBitmap& secto
         }
         if (count != wanted) {
             CPLOG(3, "validate pages %d(%d) at BlockNO %d", count, wanted, block);
-            return 0;
+            return DeviceResult::failure(DeviceCode::TOO_MANY_BAD_BLOCKS,
+                                         "block " + std::to_string(block) + " of block set " +
+                                             std::to_string(set->getIndex()) + " has " + std::to_string(count) +
+                                             " pages with the set's sectors good, the set gives every block " +
+                                             std::to_string(wanted));
         }
     }
-    return 1;
+    return DeviceResult::success();
 }
 
-int PageBitmap::storeInBlockSet(const Sptr<BlockSet>& set)
+DeviceResult PageBitmap::storeInBlockSet(const Sptr<BlockSet>& set)
 {
     const int64_t pageBytes = int64_t(set->getSectorCount()) * SECTOR_BYTES;
     const int64_t blockBytes = pageBytes * set->getPagesCountEveryBlock();
     if (blockBytes <= 0) {
         CPLOG(3, "Page Bitmap cannot be stored in an empty block set");
-        return -1;
+        return DeviceResult::failure(DeviceCode::TOO_MANY_BAD_BLOCKS,
+                                     "block set " + std::to_string(set->getIndex()) +
+                                         " has no pages to store the page bitmap in");
     }
     m_sectorsPerStoredPage = set->getSectorCount();
     m_blocksNeeded = ceilDivide(m_length, blockBytes);
     m_pagesNeeded = ceilDivide(m_length, pageBytes);
     if (m_blocksNeeded > kPageBitmapMaxBlocks) {
         CPLOG(0, "Page Bitmap is too big, and 16 block in blockset 0 can not store it");
-        return -1;
+        return DeviceResult::failure(DeviceCode::TOO_MANY_BAD_BLOCKS,
+                                     "the page bitmap needs " + std::to_string(m_blocksNeeded) + " blocks of block set " +
+                                         std::to_string(set->getIndex()) + ", at most " +
+                                         std::to_string(kPageBitmapMaxBlocks));
     }
     CPLOG(7, "Page Bitmap need %d block in the blockset0 to stored", m_blocksNeeded);
-    return 0;
+    return DeviceResult::success();
 }
 
 unsigned char* PageBitmap::getPageBitmapOfBlock(int block)
@@ -132,23 +139,23 @@ unsigned char* PageBitmap::getPageBitmapOfBlock(int block)
     return getBitmap() + int64_t(block) * m_geometry.pagesPerBlock / 8;
 }
 
-int PageBitmap::findFreePageInBlock(int block) const
+std::optional<int> PageBitmap::findFreePageInBlock(int block) const
 {
     return findFreePage(block, 0);
 }
 
-int PageBitmap::findFreePage(int block, int n) const
+std::optional<int> PageBitmap::findFreePage(int block, int n) const
 {
     const int64_t first = int64_t(block) * m_geometry.pagesPerBlock;
     if (block < 0 || first + m_geometry.pagesPerBlock > int64_t(m_buffer.size()) * 8) {
-        return -1;
+        return std::nullopt;
     }
     for (int page = 0; page < m_geometry.pagesPerBlock; ++page) {
         if (!BitRange::test(getBitmap(), first + page) && n-- == 0) {
             return page;
         }
     }
-    return -1;
+    return std::nullopt;
 }
 
 DeviceResult PageBitmap::checkReservedPages(bool strict) const

@@ -2,6 +2,7 @@
 // block, 1 = must not be used. Written to the flash with the system area.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/CeilDivide.h"
@@ -28,17 +29,22 @@ public:
     const unsigned char* getBitmap() const { return reinterpret_cast<const unsigned char*>(m_buffer.data()); }
 
     void updatePageBitmapFromBlockSet(const Sptr<BlockSet>& set, int planes);
-    [[nodiscard]] int addBlockSet(const Sptr<BlockSet>& set, const SectorBitmap& sectorBitmap);
-    // -1 when the bitmap needs more than kPageBitmapMaxBlocks blocks of the set.
-    [[nodiscard]] int storeInBlockSet(const Sptr<BlockSet>& set);
+    // Frees the pages of the set's blocks whose sectors the set uses are
+    // good; a block outside the bitmap, or one with fewer such pages than
+    // the set gives every block, fails (DeviceCode::TOO_MANY_BAD_BLOCKS)
+    // with the blocks before it marked.
+    schema::DeviceResult addBlockSet(const Sptr<BlockSet>& set, const SectorBitmap& sectorBitmap);
+    // Fails (DeviceCode::TOO_MANY_BAD_BLOCKS) when the set has no pages or
+    // the bitmap needs more than kPageBitmapMaxBlocks blocks of it.
+    schema::DeviceResult storeInBlockSet(const Sptr<BlockSet>& set);
     // Marks the pages of a block usable (the blocks that hold this bitmap).
     void releaseBlock(int block);
 
     unsigned char* getPageBitmapOfBlock(int block);
     int getPageBitmapLengthOfBlock() const { return ceilDivide(m_geometry.pagesPerBlock, 8); }
-    int findFreePageInBlock(int block) const;
-    // The n-th usable page (from 0) of the block, -1 when it has fewer.
-    int findFreePage(int block, int n) const;
+    std::optional<int> findFreePageInBlock(int block) const;
+    // The n-th usable page (from 0) of the block, none when it has fewer.
+    std::optional<int> findFreePage(int block, int n) const;
     int getLengthOfPage() const { return m_pagesNeeded; }
     int getLengthOfBlock() const { return m_blocksNeeded; }
     int getBlockSetCount() const { return m_blockSetCount; }

@@ -22,6 +22,7 @@
 
 namespace Tessor::usb {
 
+using schema::DeviceCode;
 using schema::DeviceResult;
 
 namespace {
@@ -86,34 +87,38 @@ int SectorBitmap::myInitLater()
     return 0;
 }
 
-int SectorBitmap::readOutDataFromFile(const std::string& fileName)
+DeviceResult SectorBitmap::readOutDataFromFile(const std::string& fileName)
 {
     const int size = usbGetFileSize(fileName.c_str());
     if (size < 1) {
         CPLOG(3, "File '%s' is not exist", fileName.c_str());
-        return -1;
+        return DeviceResult::failure(DeviceCode::SCAN_FAILED, "the bitmap file '" + fileName + "' does not exist");
     }
     const int wanted = std::min(size, m_length);
     // The sample file's text is the system's own for this read too.
     if (usbReadFile(fileName.c_str(), m_buffer.data(), wanted, 0) != wanted) {
         CPLOG(4, "Read scan sample file '%s' failed", fileName.c_str());
-        return -1;
+        return DeviceResult::failure(DeviceCode::SCAN_FAILED, "reading " + std::to_string(wanted) +
+                                                                  " bytes of the bitmap file '" + fileName + "' failed");
     }
     m_blockBitmap = Sptr<BlockBitmap>(new BlockBitmap(this));
     CPLOG(7, " Read Sector Bit Map From File %s ", fileName.c_str());
     if (getDevice() != nullptr) {
         (void)update(getDevice());  // judged in memory: nothing can fail
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int SectorBitmap::updateBitmap(const unsigned char* buffer, int length, int startSector)
+DeviceResult SectorBitmap::updateBitmap(const unsigned char* buffer, int length, int startSector)
 {
     const int64_t byte = startSector / 8;
     if (startSector < 0 || length < 0 || byte + length > m_length) {
         CPLOG(3, "update sector bitmap at start sector %d with buffer length %d is out of range %d", startSector,
             length, m_length);
-        return -1;
+        return DeviceResult::failure(DeviceCode::ACCESS_FAILED, "the results of " + std::to_string(8 * int64_t(length)) +
+                                                                    " sectors from sector " +
+                                                                    std::to_string(startSector) +
+                                                                    " lie past the flash's sector bitmap");
     }
     if (startSector % 8 != 0) {
         CPLOG(3, "update sector bitmap at start sector %d is not in the border of byte", startSector);
@@ -122,10 +127,10 @@ int SectorBitmap::updateBitmap(const unsigned char* buffer, int length, int star
     for (int i = 0; i < length; ++i) {
         bits[byte + i] |= buffer[i];
     }
-    return 0;
+    return DeviceResult::success();
 }
 
-int SectorBitmap::updateBitmap(const unsigned char* pageBits, int length, Sptr<schema::BaseAddress> pages)
+void SectorBitmap::updateBitmap(const unsigned char* pageBits, int length, Sptr<schema::BaseAddress> pages)
 {
     TESSOR_ASSERT(pageBits != nullptr && pages);
     const int sectorsPerPage = m_geometry.sectorsPerPage;
@@ -142,7 +147,7 @@ int SectorBitmap::updateBitmap(const unsigned char* pageBits, int length, Sptr<s
             child = pages->getNextData(child);
             Sptr<schema::BaseAddress> address = child;
             if (!address) {
-                return 0;
+                return;
             }
             const int64_t sector = address->getPhyAddress();
             if (sector < 0 || sector >= total) {
@@ -150,7 +155,7 @@ int SectorBitmap::updateBitmap(const unsigned char* pageBits, int length, Sptr<s
                     m_geometry.totalBlocks());
                 CPLOG(3, "sectorNo(%d) is bigger than the totalSectors(%d)", static_cast<int>(sector),
                     static_cast<int>(total));
-                return 0;
+                return;
             }
             const unsigned result = bits & pageMask;
             for (int s = 0; s < sectorsPerPage; ++s) {
@@ -162,7 +167,6 @@ int SectorBitmap::updateBitmap(const unsigned char* pageBits, int length, Sptr<s
             }
         }
     }
-    return 0;
 }
 
 void SectorBitmap::setAsBad(int block)
@@ -192,11 +196,11 @@ int SectorBitmap::getValideSectors(schema::UsbDevice* /*device*/) const
 DeviceResult SectorBitmap::update(schema::UsbDevice* device)
 {
     TESSOR_ASSERT(device != nullptr);
-    (void)cleanUp(device->getScanConfig()->getScanPriority());  // judged in memory: nothing can fail
+    cleanUp(device->getScanConfig()->getScanPriority());
     return DeviceResult::success();
 }
 
-int SectorBitmap::cleanUp(int priority)
+void SectorBitmap::cleanUp(int priority)
 {
     if (priority == 3) {
         judgeFirstPages(m_geometry.dataPages());
@@ -208,7 +212,6 @@ int SectorBitmap::cleanUp(int priority)
     } else {
         m_blockBitmap->judgeBlocks(priority);
     }
-    return 0;
 }
 
 // The first page decides for every data page of the block.
@@ -339,7 +342,7 @@ void SectorBitmap::setupList()
 }
 
 // Fills matrix[s][l - 1] with the pages whose sectors s .. s + l - 1 are all good.
-int SectorBitmap::parseOneBlock(
+void SectorBitmap::parseOneBlock(
     int* matrix, int blockBytes, const unsigned char* blockBits, unsigned short sectorsPerPage) const
 {
     TESSOR_ASSERT(blockBytes % 2 == 0);
@@ -367,7 +370,6 @@ int SectorBitmap::parseOneBlock(
             }
         }
     }
-    return 0;
 }
 
 void SectorBitmap::parseSectBitmapOfPage(unsigned short pageBits, int* matrix, int sectorsPerPage) const
@@ -386,27 +388,25 @@ void SectorBitmap::parseSectBitmapOfPage(unsigned short pageBits, int* matrix, i
     }
 }
 
-int SectorBitmap::setToMultiPlane(schema::UsbDevice* device)
+DeviceResult SectorBitmap::setToMultiPlane(schema::UsbDevice* device)
 {
     Sptr<schema::PlaneInfo> plane = device->getCurrentPlaneInfo();
     TESSOR_ASSERT(plane);
     return setToMultiPlane(plane->getPlanePerChip(), plane->getChipCounts() * plane->getInterleavePerChip());
 }
 
-int SectorBitmap::setToMultiPlane(int planesPerChip, int groups)
+DeviceResult SectorBitmap::setToMultiPlane(int planesPerChip, int groups)
 {
     if (m_otherPlaneView.empty()) {
         m_otherPlaneView.resize(m_buffer.size());
     }
     std::vector<char>& multiPlane = m_multiPlaneView ? m_buffer : m_otherPlaneView;
-    if (singlePlane2MultiPlane(planesPerChip, groups, reinterpret_cast<unsigned char*>(multiPlane.data())) != 0) {
-        return -1;
-    }
+    TESSOR_HAND_ON(singlePlane2MultiPlane(planesPerChip, groups, reinterpret_cast<unsigned char*>(multiPlane.data())));
     if (!m_multiPlaneView) {
         m_buffer.swap(m_otherPlaneView);
         m_multiPlaneView = true;
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 void SectorBitmap::setToSinglePlane(schema::UsbDevice* /*device*/)
@@ -422,7 +422,7 @@ const unsigned char* SectorBitmap::singlePlaneBits() const
     return reinterpret_cast<const unsigned char*>(m_multiPlaneView ? m_otherPlaneView.data() : m_buffer.data());
 }
 
-int SectorBitmap::convertAddress(
+void SectorBitmap::convertAddress(
     schema::UsbDevice* device, Sptr<schema::BaseAddress> target, Sptr<schema::BaseAddress> source)
 {
     Sptr<schema::PlaneInfo> plane = device->getCurrentPlaneInfo();
@@ -433,19 +433,14 @@ int SectorBitmap::convertAddress(
         target->setBlockNo(source->getBlockNo() * planes);
         target->setPageNo(source->getPageNo() * planes);
     }
-    return 0;
 }
 
 // A multi-plane block is bad wherever any of the single-plane blocks it
 // combines is bad.
-int SectorBitmap::singlePlane2MultiPlane(int planesPerChip, int groups, unsigned char* out) const
+DeviceResult SectorBitmap::singlePlane2MultiPlane(int planesPerChip, int groups, unsigned char* out) const
 {
+    TESSOR_HAND_ON(m_geometry.foldsInto(planesPerChip, groups, m_name));
     const int blocks = m_geometry.totalBlocks();
-    if (planesPerChip <= 0 || groups <= 0 || blocks % (planesPerChip * groups) != 0) {
-        CPLOG(3, "%s: %d blocks cannot be seen as %d planes in %d groups", m_name.c_str(), blocks, planesPerChip,
-            groups);
-        return -1;
-    }
     const int spanBytes = getLength4BitmapOfBlock();
     const int groupBlocks = blocks / groups;
     const int multiBlocks = blocks / (planesPerChip * groups);
@@ -466,7 +461,7 @@ int SectorBitmap::singlePlane2MultiPlane(int planesPerChip, int groups, unsigned
     }
     CPLOG(7, "totalPlanes = %d,planeCount = %d,interleaveCount=%d,pagePerBlk=%d,secPerPage=%d,totalBlks=%d",
         planesPerChip * groups, planesPerChip, groups, m_geometry.pagesPerBlock, m_geometry.sectorsPerPage, blocks);
-    return 0;
+    return DeviceResult::success();
 }
 
 }  // namespace Tessor::usb

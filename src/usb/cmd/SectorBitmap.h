@@ -4,6 +4,7 @@
 #pragma once
 
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,14 @@ public:
     int getImageSectorCount() const { return m_imageSectorCount; }
     int getL2SectorCount() const { return m_l2SectorCount; }
 
-    [[nodiscard]] int readOutDataFromFile(const std::string& fileName);
-    [[nodiscard]] int updateBitmap(const unsigned char* buffer, int length, int startSector);
-    [[nodiscard]] int updateBitmap(const unsigned char* pageBits, int length, Sptr<schema::BaseAddress> pages);
+    // The bitmap as a file holds it; a file missing or cut short fails
+    // (DeviceCode::SCAN_FAILED).
+    schema::DeviceResult readOutDataFromFile(const std::string& fileName);
+    // ORs `length` bytes of scan results in from startSector on; results
+    // past the bitmap fail (DeviceCode::ACCESS_FAILED) and change nothing.
+    schema::DeviceResult updateBitmap(const unsigned char* buffer, int length, int startSector);
+    // One result word per page group, for the pages listed in `pages`.
+    void updateBitmap(const unsigned char* pageBits, int length, Sptr<schema::BaseAddress> pages);
     using BaseCmdData::setAsBad;
     virtual void setAsBad(int block);
     unsigned char* getBitmapOfBlock(int block);
@@ -58,13 +64,15 @@ public:
 
     schema::DeviceResult update(schema::UsbDevice* device) override;
     // The clean-up by the rules of a scan priority and the flash type.
-    [[nodiscard]] int cleanUp(int priority);
+    void cleanUp(int priority);
     void setupList();
 
-    [[nodiscard]] int setToMultiPlane(schema::UsbDevice* device);
-    [[nodiscard]] int setToMultiPlane(int planesPerChip, int groups);
+    // The multi-plane view; blocks the planes do not divide fail
+    // (DeviceCode::TOO_MANY_BAD_BLOCKS) and the view stays as it was.
+    schema::DeviceResult setToMultiPlane(schema::UsbDevice* device);
+    schema::DeviceResult setToMultiPlane(int planesPerChip, int groups);
     void setToSinglePlane(schema::UsbDevice* device = nullptr);
-    virtual int convertAddress(
+    virtual void convertAddress(
         schema::UsbDevice* device, Sptr<schema::BaseAddress> target, Sptr<schema::BaseAddress> source);
 
     // Saves the bitmap as its image near the end of the flash; fails with
@@ -72,18 +80,20 @@ public:
     // BITMAP_SAVE_FAILED when an erase or a write fails. At scan level 3 the
     // image stays where the read-back found it (the bitmap's address).
     schema::DeviceResult save(schema::UsbDevice* device);
-    // save, as 0 or -1.
+    // The record's write: save.
     schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
-    // The sector from which the image is placed, -1 when there is none.
-    int findFirstFreeSector() const;
+    // The sector from which the image is placed, none when too few are good.
+    std::optional<int> findFirstFreeSector() const;
     const std::vector<unsigned char>& getHeaderBuffer() const { return m_headerBuffer; }
     // The 6706 controller's layout of the image, from the first good sectors
     // of startBlock on: bitmap sectors, then L2 sectors, the header last.
-    // 0, -2 when the flash has too few good sectors, -1 when a write fails.
-    [[nodiscard]] int Write6706SectBitmapInfoToFlash(schema::UsbDevice* device, int startBlock);
+    // Fails with DeviceCode::TOO_MANY_BAD_BLOCKS when the flash has too few
+    // good sectors, with BITMAP_SAVE_FAILED when a write fails, as save does.
+    schema::DeviceResult Write6706SectBitmapInfoToFlash(schema::UsbDevice* device, int startBlock);
     // Writes the sectors of a unit of `count` whose bits are set in `mask`
     // from `data`; the spare-area settings between are the controller's.
-    [[nodiscard]] int CmdWrite6706PhysicalSectors(schema::UsbDevice* device, unsigned long sector, void* data, unsigned long count,
+    // A failed write fails with DeviceCode::BITMAP_SAVE_FAILED.
+    schema::DeviceResult CmdWrite6706PhysicalSectors(schema::UsbDevice* device, unsigned long sector, void* data, unsigned long count,
                                     unsigned char, unsigned char, unsigned short, int, int, int, unsigned long mask);
     int myInit() override;
     int myInitLater() override;
@@ -92,7 +102,7 @@ protected:
     // The image's sectors in image order, as children; empty when the flash
     // has too few good sectors.
     Sptr<schema::BaseAddress> allocateAddresses(int startBlock);
-    [[nodiscard]] int createSectorTables(const Sptr<schema::BaseAddress>& image);
+    void createSectorTables(const Sptr<schema::BaseAddress>& image);
     // Finds room for the image, allocates it and fills its tables; empty (logged) when it cannot.
     Sptr<schema::BaseAddress> placeImage();
 
@@ -104,8 +114,8 @@ private:
     void applyWholePageRule(int priority, int64_t badTotal);
     void applyTlcPageRule();
     void widenBadPages();
-    int singlePlane2MultiPlane(int planesPerChip, int groups, unsigned char* out) const;
-    int parseOneBlock(int* matrix, int blockBytes, const unsigned char* blockBits, unsigned short sectorsPerPage) const;
+    schema::DeviceResult singlePlane2MultiPlane(int planesPerChip, int groups, unsigned char* out) const;
+    void parseOneBlock(int* matrix, int blockBytes, const unsigned char* blockBits, unsigned short sectorsPerPage) const;
     void parseSectBitmapOfPage(unsigned short pageBits, int* matrix, int sectorsPerPage) const;
     const unsigned char* singlePlaneBits() const;
 

@@ -2,11 +2,13 @@
 // reverse order of the usual image, on the good sectors of 16-sector units.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cmd/BitRange.h"
@@ -15,13 +17,16 @@
 
 namespace Tessor::usb {
 
+using schema::DeviceCode;
+using schema::DeviceResult;
+
 namespace {
 
 constexpr int kUnitSectors = 16;
 
 }  // namespace
 
-int SectorBitmap::Write6706SectBitmapInfoToFlash(schema::UsbDevice* device, int startBlock)
+DeviceResult SectorBitmap::Write6706SectBitmapInfoToFlash(schema::UsbDevice* device, int startBlock)
 {
     TESSOR_ASSERT(device != nullptr);
     const BitmapGeometry& g = m_geometry;
@@ -29,7 +34,9 @@ int SectorBitmap::Write6706SectBitmapInfoToFlash(schema::UsbDevice* device, int 
     const int l2Sectors = ceilDivide(bitmapSectors, SectorBitmapImageL2::ENTRIES);
     const size_t total = static_cast<size_t>(bitmapSectors + l2Sectors + 1);
     if (startBlock < 0 || l2Sectors > SectorBitmapImageHeader::L2_ENTRIES) {
-        return -2;
+        return DeviceResult::failure(DeviceCode::TOO_MANY_BAD_BLOCKS,
+                                     "the 6706 bitmap image of " + std::to_string(l2Sectors) +
+                                         " L2 sectors cannot stand from block " + std::to_string(startBlock));
     }
 
     // Image sector i (bitmap sectors, L2 sectors, header) goes to place i.
@@ -45,7 +52,10 @@ int SectorBitmap::Write6706SectBitmapInfoToFlash(schema::UsbDevice* device, int 
     }
     if (places.size() < total) {
         CPLOG(3, "No good sector to save sector bit map ");
-        return -2;
+        return DeviceResult::failure(DeviceCode::TOO_MANY_BAD_BLOCKS,
+                                     "only " + std::to_string(places.size()) + " good sectors from block " +
+                                         std::to_string(startBlock) + " on, the 6706 bitmap image needs " +
+                                         std::to_string(total));
     }
 
     std::vector<unsigned char> image(total * SECTOR_BYTES, 0xFF);
@@ -73,19 +83,20 @@ int SectorBitmap::Write6706SectBitmapInfoToFlash(schema::UsbDevice* device, int 
             std::memcpy(unitData.data() + size_t(at) * SECTOR_BYTES, image.data() + i * SECTOR_BYTES, SECTOR_BYTES);
             mask |= 1ul << at;
         }
-        if (CmdWrite6706PhysicalSectors(device, static_cast<unsigned long>(unit), unitData.data(), kUnitSectors, 0, 0,
-                                        0, 0, 0, 0, mask) != 0) {
+        if (DeviceResult written = CmdWrite6706PhysicalSectors(device, static_cast<unsigned long>(unit),
+                                                               unitData.data(), kUnitSectors, 0, 0, 0, 0, 0, 0, mask);
+            !written.ok()) {
             CPLOG(3, "Download Sector Bitmap to Flash failed on device %s on phyical address : %d", device->getName(),
                   static_cast<int>(unit));
-            return -1;
+            return written.within("the 6706 bitmap image");
         }
     }
     const int64_t lastBlock = places.back() / g.sectorsPerBlock();
     BitRange::fill(getBitmap(), 0, (lastBlock + 1) * g.sectorsPerBlock(), true);
-    return 0;
+    return DeviceResult::success();
 }
 
-int SectorBitmap::CmdWrite6706PhysicalSectors(schema::UsbDevice* device, unsigned long sector, void* data,
+DeviceResult SectorBitmap::CmdWrite6706PhysicalSectors(schema::UsbDevice* device, unsigned long sector, void* data,
                                               unsigned long count, unsigned char, unsigned char, unsigned short, int,
                                               int, int, unsigned long mask)
 {
@@ -104,11 +115,11 @@ int SectorBitmap::CmdWrite6706PhysicalSectors(schema::UsbDevice* device, unsigne
         const int64_t first = int64_t(sector + s);
         if (device->writeFlashSectors(static_cast<int>(first / perChip), static_cast<int>(first % perChip),
                                       static_cast<int>(run), bytes + s * SECTOR_BYTES) != 0) {
-            return -1;
+            return device->failed(DeviceCode::BITMAP_SAVE_FAILED, "writing the unit at sector " + std::to_string(sector));
         }
         s += run;
     }
-    return 0;
+    return DeviceResult::success();
 }
 
 }  // namespace Tessor::usb

@@ -1,6 +1,7 @@
 // Saving the sector bitmap on the device's own flash, near its end.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/CeilDivide.h"
@@ -92,7 +93,7 @@ void SectorBitmap::readImage(schema::UsbDevice* device, const SectorBitmapImageH
     }
 }
 
-int SectorBitmap::findFirstFreeSector() const
+std::optional<int> SectorBitmap::findFirstFreeSector() const
 {
     const BitmapGeometry& g = m_geometry;
     const int64_t total =
@@ -104,7 +105,7 @@ int SectorBitmap::findFirstFreeSector() const
             return static_cast<int>(s);
         }
     }
-    return -1;
+    return std::nullopt;
 }
 
 Sptr<schema::BaseAddress> SectorBitmap::allocateAddresses(int startBlock)
@@ -138,7 +139,7 @@ Sptr<schema::BaseAddress> SectorBitmap::allocateAddresses(int startBlock)
     return {};
 }
 
-int SectorBitmap::createSectorTables(const Sptr<schema::BaseAddress>& image)
+void SectorBitmap::createSectorTables(const Sptr<schema::BaseAddress>& image)
 {
     TESSOR_ASSERT(getDevice() != nullptr);
     const std::vector<Sptr<schema::BaseAddress>> sectors = childrenOf(image);
@@ -158,18 +159,17 @@ int SectorBitmap::createSectorTables(const Sptr<schema::BaseAddress>& image)
     for (int k = 0; k < m_l2SectorCount; ++k) {
         header->l2Address[k].set(static_cast<uint32_t>(sectors[1 + k]->getPhyAddress()));
     }
-    return 0;
 }
 
 Sptr<schema::BaseAddress> SectorBitmap::placeImage()
 {
     const BitmapGeometry& g = m_geometry;
-    const int free = findFirstFreeSector();
-    if (free < 0) {
+    const std::optional<int> free = findFirstFreeSector();
+    if (!free) {
         CPLOG(3, "No good sector to save sector bit map ");
         return {};
     }
-    const int startBlock = ceilDivide(free, g.sectorsPerBlock());
+    const int startBlock = ceilDivide(*free, g.sectorsPerBlock());
     CPLOG(7, "First FreeBlock NO =%d", startBlock);
     Sptr<schema::BaseAddress> image = allocateAddresses(startBlock);
     if (!image) {
@@ -177,10 +177,7 @@ Sptr<schema::BaseAddress> SectorBitmap::placeImage()
         return {};
     }
     setAddress(image);
-    if (createSectorTables(image) != 0) {
-        CPLOG(3, "Create Index Table for sector bitmap failed");
-        return {};
-    }
+    createSectorTables(image);
     CPLOG(7, "%d sectors are allocated for sectors bitmap", m_imageSectorCount);
     return image;
 }
@@ -197,9 +194,9 @@ DeviceResult SectorBitmap::save(schema::UsbDevice* device)
     std::memcpy(stored.data(), getBitmap(), static_cast<size_t>(m_length));
 
     if (m_blockBitmap->getValideBlocks() > kBlockBitmapMinGood) {
-        const int block = m_blockBitmap->findFirstFreeBlock();
-        if (block >= 0 && m_blockBitmap->allocateAddresses(block)) {
-            setAsBad(block);
+        const std::optional<int> block = m_blockBitmap->findFirstFreeBlock();
+        if (block && m_blockBitmap->allocateAddresses(*block)) {
+            setAsBad(*block);
         }
     }
     const bool formatOnly = device->getScanConfig()->getScanLevel() == 3;

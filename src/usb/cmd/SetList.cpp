@@ -59,9 +59,7 @@ Sptr<IndexTableSet> SetList::createIndexTableSet()
     while ((child = getNextData(child))) {
         Sptr<BlockSet> set = child;
         TESSOR_ASSERT(set);
-        if (tables->addBlockSet(set) == 0) {
-            return {};
-        }
+        tables->addBlockSet(set);
         m_device->updateProgressInfo(20);
     }
     return tables;
@@ -79,7 +77,7 @@ Sptr<PageBitmap> SetList::createPageBitmap()
     while ((child = getNextData(child))) {
         Sptr<BlockSet> set = child;
         TESSOR_ASSERT(set);
-        if (pages->addBlockSet(set, *sectors) == 0) {
+        if (!pages->addBlockSet(set, *sectors).ok()) {
             CPLOG(3, "create PageBitmap from No. %d BlockSet Failed", set->getIndex());
             return {};
         }

@@ -19,8 +19,8 @@ public:
 
     // 512-byte sectors the block sets offer.
     int getValidateSectorsNumber();
-    // One index table per block set, in order; empty when a set cannot
-    // take its table.
+    // One index table per block set, in order; a set too small for its
+    // table is emptied and gets none.
     Sptr<IndexTableSet> createIndexTableSet();
     // The pages the block sets use, from the device's sector bitmap; empty
     // when a set's blocks do not offer its pages.

@@ -15,10 +15,10 @@ int realPagesPerBlock(schema::UsbDevice* device)
 
 }  // namespace
 
-int TlcPartnerPages::partnerPage(int realPages, int page)
+std::optional<int> TlcPartnerPages::partnerPage(int realPages, int page)
 {
-    if (realPages == 94) {
-        return page >= 6 && page <= 93 && page % 3 == 0 ? page - 4 : -1;
+    if (realPages == 94 && page >= 6 && page <= 93 && page % 3 == 0) {
+        return page - 4;
     }
     if (realPages == 192) {
         if (page == 4) {
@@ -27,19 +27,22 @@ int TlcPartnerPages::partnerPage(int realPages, int page)
         if (page == 191) {
             return 189;
         }
-        return page >= 7 && page <= 190 && page % 3 == 1 ? page - 4 : -1;
+        if (page >= 7 && page <= 190 && page % 3 == 1) {
+            return page - 4;
+        }
     }
-    return -1;
+    return std::nullopt;
 }
 
 TlcPartnerPages::Address TlcPartnerPages::tlcPageAddress(schema::UsbDevice* device, Address target)
 {
-    const int partner = target ? partnerPage(realPagesPerBlock(device), target->getPageNo()) : -1;
-    if (partner < 0) {
+    const std::optional<int> partner =
+        target ? partnerPage(realPagesPerBlock(device), target->getPageNo()) : std::nullopt;
+    if (!partner) {
         return Address();
     }
     Address address(new schema::BaseAddress(target));
-    address->setPageNo(partner);
+    address->setPageNo(*partner);
     return address;
 }
 

@@ -2,6 +2,7 @@
 // a few pages lower in its block, unless that partner holds a system page.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "schema/base/Sptr.h"
@@ -13,8 +14,8 @@ class TlcPartnerPages {
 public:
     using Address = Sptr<schema::BaseAddress>;
 
-    // The partner of `page` by the part's real pages per block; -1 for none.
-    static int partnerPage(int realPagesPerBlock, int page);
+    // The partner of `page` by the part's real pages per block, if it has one.
+    static std::optional<int> partnerPage(int realPagesPerBlock, int page);
     // The partner's address (same chip, block and sector), or empty.
     static Address tlcPageAddress(schema::UsbDevice* device, Address target);
     // a lies in b's block at b's partner page.

@@ -88,12 +88,7 @@ DeviceResult ScanObject::updateBitmap(const unsigned char* /*data*/, int /*index
 
 DeviceResult ScanObject::orIntoBitmap(const unsigned char* data, int bytes, int start)
 {
-    if (m_sectorBitmap->updateBitmap(data, bytes, start) != 0) {
-        return DeviceResult::failure(DeviceCode::ACCESS_FAILED, "the results of " + std::to_string(8 * bytes) +
-                                                                    " sectors from sector " + std::to_string(start) +
-                                                                    " lie past the flash's sector bitmap");
-    }
-    return DeviceResult::success();
+    return m_sectorBitmap->updateBitmap(data, bytes, start);
 }
 
 DeviceResult ScanObject::writePass(int pass)

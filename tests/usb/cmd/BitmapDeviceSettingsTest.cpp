@@ -78,7 +78,7 @@ TEST_F(BitmapDeviceSettings, PlanesOfTheDeviceDriveViewsAndAddresses)
     EXPECT_TRUE(device->setCurrentPlaneInfo(Sptr<schema::PlaneInfo>(new schema::PlaneInfo(1, 1, 2))));
     SectorBitmap bitmap(device, "SectorBitmap");
     markBad(bitmap, 3, 2, 1);
-    ASSERT_EQ(bitmap.setToMultiPlane(device), 0);
+    ASSERT_TRUE(bitmap.setToMultiPlane(device).ok());
     EXPECT_TRUE(isBad(bitmap, 1, 2, 1));
     bitmap.setToSinglePlane(device);
     EXPECT_TRUE(isBad(bitmap, 3, 2, 1));
@@ -86,10 +86,10 @@ TEST_F(BitmapDeviceSettings, PlanesOfTheDeviceDriveViewsAndAddresses)
 
     Sptr<BaseAddress> source(new BaseAddress(device, 5, 7, 0));
     Sptr<BaseAddress> target(new BaseAddress(device, 5, 7, 0));
-    ASSERT_EQ(bitmap.convertAddress(device, target, source), 0);
+    bitmap.convertAddress(device, target, source);
     EXPECT_EQ(target->getBlockNo(), 5);   // single-plane layout: unchanged
     settings->setBlockMode(true);
-    ASSERT_EQ(bitmap.convertAddress(device, target, source), 0);
+    bitmap.convertAddress(device, target, source);
     EXPECT_EQ(target->getBlockNo(), 10);
     EXPECT_EQ(target->getPageNo(), 14);
 }

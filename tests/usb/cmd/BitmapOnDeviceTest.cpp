@@ -63,7 +63,7 @@ protected:
         Sptr<BlockSet> set0(new BlockSet(device, "Blockset"));
         set0->setSectorCount(1);
         set0->setPagesCountEveryBlock(2);
-        ASSERT_EQ(pages->storeInBlockSet(set0), 0);
+        ASSERT_TRUE(pages->storeInBlockSet(set0).ok());
         ASSERT_EQ(pages->getLengthOfPage(), 4);
         Sptr<BaseAddress> reserved(new BaseAddress(device, 3, 0, 0));
         for (int block : {3, 5}) {

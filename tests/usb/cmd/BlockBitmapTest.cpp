@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "BitmapFixture.h"
 #include "support/LogCapture.h"
 #include "usb/cmd/BlockBitmap.h"
@@ -43,7 +45,7 @@ TEST(BlockBitmapJudge, OneBadSectorMakesABadBlockUnlessPriority3LooksOnlyAtPageZ
             blocks->judgeBlocks(c.priority);
             EXPECT_EQ(blocks->isBad(5), c.bad) << "S " << sectors << " priority " << c.priority;
             EXPECT_EQ(blocks->getValideBlocks(), c.bad ? 7 : 8);
-            EXPECT_EQ(blocks->findFirstFreeBlock(), 0);
+            EXPECT_EQ(blocks->findFirstFreeBlock(), std::optional<int>(0));
         }
     }
 }
@@ -55,7 +57,7 @@ TEST(BlockBitmapJudge, AllBadFlashHasNoFreeBlock)
         bitmap.setAsBad(block);
     }
     bitmap.getBlockBitmap()->judgeBlocks(0);
-    EXPECT_EQ(bitmap.getBlockBitmap()->findFirstFreeBlock(), -1);
+    EXPECT_EQ(bitmap.getBlockBitmap()->findFirstFreeBlock(), std::nullopt);
     EXPECT_EQ(bitmap.getBlockBitmap()->getValideBlocks(), 0);
 }
 
@@ -142,12 +144,12 @@ TEST(BlockBitmapSets, LoadsGoodBlocksInEachPlaneArrangement)
     EXPECT_EQ(single->getSectorCount(), 4);
 
     Sptr<BlockSet> multi(new BlockSet("Blockset"));
-    ASSERT_EQ(blocks->addIntoBlockSetInMultiPlaneMode(multi, 2, 1), 0);
+    ASSERT_TRUE(blocks->addIntoBlockSetInMultiPlaneMode(multi, 2, 1).ok());
     EXPECT_EQ(blocksOf(*multi), (std::vector<int>{0, 2, 3}));
     EXPECT_EQ(multi->getPagesCountEveryBlock(), 128);
 
     // back from the folded form: both planes of multi-plane block 1 are bad
-    ASSERT_EQ(blocks->addIntoBlockSetInSinglePlaneMode(multi, 2, 1), 0);
+    ASSERT_TRUE(blocks->addIntoBlockSetInSinglePlaneMode(multi, 2, 1).ok());
     EXPECT_EQ(blocksOf(*multi), (std::vector<int>{0, 1, 4, 5, 6, 7}));
     EXPECT_EQ(multi->getValidateBlockCount(), 6);
     EXPECT_EQ(multi->getPagesCountEveryBlock(), 64);
@@ -162,14 +164,14 @@ TEST(BlockBitmapPlanes, FoldsGroupsAndExpandsToEveryGroup)
     Sptr<BlockBitmap> blocks = bitmap.getBlockBitmap();
     blocks->judgeBlocks(0);
     std::vector<unsigned char> folded(static_cast<size_t>(blocks->getLength()));
-    ASSERT_EQ(blocks->singlePlane2MultiPlane(2, 2, folded.data()), 0);
+    ASSERT_TRUE(blocks->singlePlane2MultiPlane(2, 2, folded.data()).ok());
     EXPECT_EQ(folded[0], 0xF2);  // block 1 bad, blocks past the fourth do not exist
 
     Sptr<BlockSet> set(new BlockSet("Blockset"));
-    ASSERT_EQ(blocks->addIntoBlockSetInMultiPlaneMode(set, 2, 2), 0);
+    ASSERT_TRUE(blocks->addIntoBlockSetInMultiPlaneMode(set, 2, 2).ok());
     EXPECT_EQ(blocksOf(*set), (std::vector<int>{0, 2, 3}));
     std::vector<unsigned char> expanded(static_cast<size_t>(blocks->getLength()));
-    ASSERT_EQ(blocks->MultiPlane2singlePlane(2, 2, expanded.data()), 0);
+    ASSERT_TRUE(blocks->MultiPlane2singlePlane(2, 2, expanded.data()).ok());
     EXPECT_EQ(expanded[0], 0x0C);
     EXPECT_EQ(expanded[1], 0x0C);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "BitmapFixture.h"
 #include "schema/base/UsbConfiguration.h"
 #include "usb/cmd/BlockSet.h"
@@ -31,7 +33,7 @@ TEST(PageBitmapBlocks, ReleasesExactlyTheBlocksOfTheSet)
     PageBitmap bitmap(g);
     EXPECT_EQ(bitmap.getLength(), 16 * 64 / 8);
     EXPECT_EQ(setBits(bitmap), 16 * 64);
-    EXPECT_EQ(bitmap.findFreePageInBlock(3), -1);
+    EXPECT_EQ(bitmap.findFreePageInBlock(3), std::nullopt);
 
     bitmap.updatePageBitmapFromBlockSet(setOf(g, {3}), 1);
     for (int byte = 0; byte < bitmap.getLength(); ++byte) {
@@ -47,8 +49,8 @@ TEST(PageBitmapBlocks, TlcBlockReleasesOnlyItsRealPages)
     const BitmapGeometry g = tlcGeometry(1, 8, 6, 128, 94, 16);
     PageBitmap bitmap(g);
     bitmap.updatePageBitmapFromBlockSet(setOf(g, {2}), 1);
-    EXPECT_EQ(bitmap.findFreePage(2, 93), 93);
-    EXPECT_EQ(bitmap.findFreePage(2, 94), -1);
+    EXPECT_EQ(bitmap.findFreePage(2, 93), std::optional<int>(93));
+    EXPECT_EQ(bitmap.findFreePage(2, 94), std::nullopt);
     EXPECT_EQ(BitRange::countSet(bitmap.getBitmap(), 2 * 128, 128), 128 - 94);
     EXPECT_EQ(BitRange::countSet(bitmap.getBitmap(), 2 * 128 + 88, 6), 0);
 }
@@ -65,14 +67,14 @@ TEST(PageBitmapBlocks, SetTakesPagesWhoseSectorRunIsGoodUpToItsPageCount)
 
     set->setPagesCountEveryBlock(60);
     PageBitmap first(g);
-    EXPECT_EQ(first.addBlockSet(set, sectors), 1);
-    EXPECT_EQ(first.findFreePage(1, 5), 6);             // page 5 skipped, page 6 kept
-    EXPECT_EQ(first.findFreePage(1, 59), 60);           // 60 pages taken ...
-    EXPECT_EQ(first.findFreePage(1, 60), -1);           // ... and no more
+    EXPECT_TRUE(first.addBlockSet(set, sectors).ok());
+    EXPECT_EQ(first.findFreePage(1, 5), std::optional<int>(6));    // page 5 skipped, page 6 kept
+    EXPECT_EQ(first.findFreePage(1, 59), std::optional<int>(60));  // 60 pages taken ...
+    EXPECT_EQ(first.findFreePage(1, 60), std::nullopt);            // ... and no more
 
     set->setPagesCountEveryBlock(64);                   // only 63 pages qualify
     PageBitmap second(g);
-    EXPECT_EQ(second.addBlockSet(set, sectors), 0);
+    EXPECT_EQ(second.addBlockSet(set, sectors).code(), 0x8021);
     EXPECT_EQ(second.getBlockSetCount(), 1);
 }
 
@@ -80,16 +82,16 @@ TEST(PageBitmapStore, SixteenBlocksOfBlockSetZeroAreTheLimit)
 {
     struct Case {
         int blocksPerChip;
-        int result;
+        int code;
         int blocksNeeded;
-    } cases[] = {{1024, 0, 16}, {1032, -1, 17}};
+    } cases[] = {{1024, 0, 16}, {1032, 0x8021, 17}};
     for (const Case& c : cases) {
         const BitmapGeometry g = geometry(1, c.blocksPerChip, 64, 4);
         PageBitmap bitmap(g);
         Sptr<BlockSet> set = setOf(g, {0});
         set->setSectorCount(1);
         set->setPagesCountEveryBlock(1);
-        EXPECT_EQ(bitmap.storeInBlockSet(set), c.result);
+        EXPECT_EQ(bitmap.storeInBlockSet(set).code(), c.code);
         EXPECT_EQ(bitmap.getLengthOfBlock(), c.blocksNeeded);
         EXPECT_EQ(bitmap.getLengthOfPage(), c.blocksNeeded);
     }
@@ -127,7 +129,7 @@ TEST_F(FlagTable, RepeatsTheBitsOfTheBlocksThatHoldThePageBitmap)
     EXPECT_EQ(table.getBitmap()[0], 0xFF);
 
     // consecutive pages in one block count once; a block met again is copied again
-    ASSERT_EQ(table.rebuild({5, 5, 9, 5}), 0);
+    ASSERT_TRUE(table.rebuild({5, 5, 9, 5}).ok());
     EXPECT_EQ(table.getBitmap()[1], 0x02);
     for (int i = 8; i < 16; ++i) {
         EXPECT_EQ(table.getBitmap()[i], 0xFF) << i;
@@ -143,8 +145,8 @@ TEST_F(FlagTable, PageBitmapBlocksMustFitOneSector)
     // 256 pages per block: 16 blocks of 32 bytes fill the sector exactly.
     FlagPageBitmap exact(storedIn(geometry(1, 256, 256, 1), 16));
     EXPECT_EQ(exact.getLength(), 512);
-    EXPECT_EQ(exact.rebuild({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}), 0);
-    EXPECT_EQ(exact.rebuild({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}), -1);
+    EXPECT_TRUE(exact.rebuild({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}).ok());
+    EXPECT_EQ(exact.rebuild({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}).code(), 0x8011);
 
     // the block sets refuse such a flash before a table is made for it
     GTEST_FLAG_SET(death_test_style, "threadsafe");

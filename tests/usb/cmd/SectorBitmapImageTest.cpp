@@ -242,9 +242,16 @@ TEST_F(SectorBitmapImageTest, FlashWithoutRoomOrFailingWritesIsReported)
 {
     bitmap->setAsBad();
     EXPECT_EQ(bitmap->save(device).code(), 0x8021);
+    EXPECT_EQ(bitmap->Write6706SectBitmapInfoToFlash(device, 0).code(), 0x8021);
     plugImageDevice("FailProgram=always");
     EXPECT_EQ(bitmap->save(device).code(), 0x8032);
     EXPECT_FALSE(bitmap->writeFlash(device).ok());
+    const schema::DeviceResult unit = bitmap->Write6706SectBitmapInfoToFlash(device, 200);
+    EXPECT_EQ(unit.code(), 0x8032);
+    EXPECT_EQ(unit.cause().rfind("the 6706 bitmap image: writing the unit at sector " + std::to_string(200 * kPerBlock),
+                                 0),
+              0u)
+        << unit.cause();
 }
 
 // The 6706 layout: bitmap sectors, the L2 sector and the header last, on the
@@ -259,7 +266,7 @@ TEST_F(SectorBitmapImageTest, The6706LayoutPutsItsPartsInReverseOrderOnGoodSecto
     BitRange::set(bitmap->getBitmap(), first + 20);
     const std::vector<uint8_t> before(bitmap->getBitmap(), bitmap->getBitmap() + bitmap->getLength());
     const size_t opsBefore = opLog().size();
-    ASSERT_EQ(bitmap->Write6706SectBitmapInfoToFlash(device, start), 0);
+    ASSERT_TRUE(bitmap->Write6706SectBitmapInfoToFlash(device, start).ok());
 
     constexpr size_t kBitmapSectors = kBlocks * kPerBlock / 8 / 512;
     std::vector<int64_t> places;

@@ -23,20 +23,20 @@ TEST(SectorBitmapMerge, StaysInsideTheBitmapAndOnlyAddsBadSectors)
     failing[0] = 0x81;
     failing[length - 3] = 0x10;
 
-    EXPECT_EQ(bitmap.updateBitmap(failing.data(), length - 2, 16), 0);
+    EXPECT_TRUE(bitmap.updateBitmap(failing.data(), length - 2, 16).ok());
     std::vector<unsigned char> once(bitmap.getBitmap(), bitmap.getBitmap() + length);
     EXPECT_EQ(once[2], 0x81);
     EXPECT_EQ(once[length - 1], 0x10);
-    EXPECT_EQ(bitmap.updateBitmap(failing.data(), length - 2, 16), 0);
+    EXPECT_TRUE(bitmap.updateBitmap(failing.data(), length - 2, 16).ok());
     EXPECT_EQ(0, std::memcmp(once.data(), bitmap.getBitmap(), static_cast<size_t>(length)));
 
-    EXPECT_EQ(bitmap.updateBitmap(failing.data(), length - 1, 16), -1);
-    EXPECT_EQ(bitmap.updateBitmap(failing.data(), 1, -8), -1);
+    EXPECT_EQ(bitmap.updateBitmap(failing.data(), length - 1, 16).code(), 0x8001);
+    EXPECT_EQ(bitmap.updateBitmap(failing.data(), 1, -8).code(), 0x8001);
     EXPECT_EQ(0, std::memcmp(once.data(), bitmap.getBitmap(), static_cast<size_t>(length)));
 
     // A start inside a byte still lands on that byte.
     const unsigned char one = 0x40;
-    EXPECT_EQ(bitmap.updateBitmap(&one, 1, 12), 0);
+    EXPECT_TRUE(bitmap.updateBitmap(&one, 1, 12).ok());
     EXPECT_EQ(bitmap.getBitmap()[1], 0x40);
 }
 
@@ -51,7 +51,7 @@ TEST(SectorBitmapMerge, PageResultsReplaceTheBitsOfTheListedPages)
     bitmap.setAsBad(5);
     // one word: page results 0x2 (block 2), 0x0 (block 5), 0xF (block 7), then no fourth address
     const unsigned char results[] = {0x02 | 0x00, 0x0F | 0x90};
-    EXPECT_EQ(bitmap.updateBitmap(results, 2, pages), 0);
+    bitmap.updateBitmap(results, 2, pages);
     EXPECT_TRUE(isBad(bitmap, 2, 3, 1));
     EXPECT_FALSE(isBad(bitmap, 2, 3, 0));
     EXPECT_EQ(badInBlock(bitmap, 5), 16 * 4 - 4);   // a good result clears what was bad
@@ -65,11 +65,11 @@ TEST(SectorBitmapFile, ReadsWhatTheFileHoldsAndJudgesTheBlocks)
     saved[4] = 0x01;   // sector 32: block 1 with 8 sectors per page and 4 pages per block
     ASSERT_EQ(usbWriteFile(path.c_str(), saved.data(), int(saved.size()), 0), int(saved.size()));
     SectorBitmap bitmap(geometry(1, 8, 4, 8), "SectorBitmap");
-    EXPECT_EQ(bitmap.readOutDataFromFile(path), 0);
+    EXPECT_TRUE(bitmap.readOutDataFromFile(path).ok());
     EXPECT_TRUE(isBad(bitmap, 1, 0, 0));
     EXPECT_TRUE(bitmap.getBlockBitmap()->isBad(1));
     EXPECT_EQ(bitmap.getBlockBitmap()->getValideBlocks(), 7);
-    EXPECT_EQ(bitmap.readOutDataFromFile(path + ".missing"), -1);
+    EXPECT_EQ(bitmap.readOutDataFromFile(path + ".missing").code(), 0x8008);
 }
 
 TEST(SectorBitmapGeometry, FlashTheBitmapsCannotDescribeFailsOnlyThatDevice)
@@ -214,7 +214,7 @@ TEST_P(SectorBitmapUpdate, CleansUpByPriorityPageSizeAndFlashType)
     const UpdateCase& c = GetParam();
     SectorBitmap bitmap(c.geometry, "SectorBitmap");
     c.scan(bitmap);
-    EXPECT_EQ(bitmap.cleanUp(c.priority), 0);
+    bitmap.cleanUp(c.priority);
     c.check(bitmap);
 }
 
@@ -273,7 +273,7 @@ TEST(SectorBitmapPlanes, MultiPlaneBlockCombinesItsPlanesAndSingleViewReturns)
     markBad(bitmap, 3, 0, 0);
     std::vector<unsigned char> single(bitmap.getBitmap(), bitmap.getBitmap() + bitmap.getLength());
 
-    ASSERT_EQ(bitmap.setToMultiPlane(2, 1), 0);
+    ASSERT_TRUE(bitmap.setToMultiPlane(2, 1).ok());
     EXPECT_TRUE(isBad(bitmap, 0, 1, 2));
     EXPECT_TRUE(isBad(bitmap, 0, 5, 7));
     EXPECT_EQ(badInBlock(bitmap, 0), 2);
@@ -282,7 +282,7 @@ TEST(SectorBitmapPlanes, MultiPlaneBlockCombinesItsPlanesAndSingleViewReturns)
 
     bitmap.setToSinglePlane();
     EXPECT_EQ(0, std::memcmp(single.data(), bitmap.getBitmap(), single.size()));
-    EXPECT_EQ(bitmap.setToMultiPlane(3, 1), -1);
+    EXPECT_EQ(bitmap.setToMultiPlane(3, 1).code(), 0x8021);
 }
 
 }  // namespace

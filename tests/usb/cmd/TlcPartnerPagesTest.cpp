@@ -23,15 +23,15 @@ TEST(TlcPartnerPagesTest, PartnerTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.realPages);
         for (auto [p, q] : c.partners) {
-            EXPECT_EQ(TlcPartnerPages::partnerPage(c.realPages, p), q) << p;
+            EXPECT_EQ(TlcPartnerPages::partnerPage(c.realPages, p), std::optional<int>(q)) << p;
         }
         for (int p : c.none) {
-            EXPECT_EQ(TlcPartnerPages::partnerPage(c.realPages, p), -1) << p;
+            EXPECT_EQ(TlcPartnerPages::partnerPage(c.realPages, p), std::nullopt) << p;
         }
     }
     int partners = 0;
     for (int p = 0; p < 192; ++p) {
-        partners += TlcPartnerPages::partnerPage(192, p) >= 0 ? 1 : 0;
+        partners += TlcPartnerPages::partnerPage(192, p) ? 1 : 0;
     }
     EXPECT_EQ(partners, 64);  // 4, 191 and 62 of the 7 + 3j pages
 }

@@ -53,8 +53,9 @@ void TaskScanWriteBitmap::settleBlockMode(UsbDevice* device)
     TESSOR_ASSERT(plane);
     Sptr<usb::BlockBitmap> blocks = bitmap->getBlockBitmap();
     std::vector<unsigned char> groups(static_cast<size_t>(blocks->getLength()), 0xFF);
-    blocks->singlePlane2MultiPlane(plane->getPlanePerChip(), plane->getChipCounts() * plane->getInterleavePerChip(),
-                                   groups.data());
+    // Planes that do not divide the blocks leave every group bad.
+    (void)blocks->singlePlane2MultiPlane(plane->getPlanePerChip(),
+                                         plane->getChipCounts() * plane->getInterleavePerChip(), groups.data());
     const usb::_FLASH_CHIP_INFO& chip = *device->getFlashInfo()->getChipInfo();
     const int perChip = chip.TLC != 0 ? chip.RealBlockPerChip : device->getDiskInfo()->getBlocksPerChip();
     const int total = device->getDiskInfo()->getChipsPerDisk() * perChip;
