@@ -401,7 +401,7 @@ std::optional<std::vector<AddressFactory::Address>> AddressFactory::findRun(cons
     const int ppbSet = blockSet->getPagesCountEveryBlock();
     const int ppb = m_diskInfo->getPagesPerBlock();
     for (int ii = 0; ii < blockSet->getBlocksCount(); ++ii) {
-        const int blockNo = blockSet->getBlockNo(ii);
+        const int blockNo = *blockSet->getBlockNo(ii);
         int good = 0;
         for (int j = 0; j < ppb; ++j) {
             const int p = blockNo * ppb + j;
@@ -418,7 +418,7 @@ std::optional<std::vector<AddressFactory::Address>> AddressFactory::findRun(cons
                 CPLOG(3, "Out of the range ! cfgtable Cann't Allocate from this Block set");
                 return std::nullopt;
             }
-            const int span = (blockSet->getBlockNo(ii + needBlk - 1) - blockNo + 1) * ppb;
+            const int span = (*blockSet->getBlockNo(ii + needBlk - 1) - blockNo + 1) * ppb;
             if (span > kRunPages) {
                 break;
             }
@@ -453,12 +453,12 @@ std::optional<std::vector<AddressFactory::Address>> AddressFactory::takeRun(cons
 {
     const int ppb = m_diskInfo->getPagesPerBlock();
     const int start = blockSet->getStartSector();
-    const int blockNo = blockSet->getBlockNo(ii);
+    const int blockNo = *blockSet->getBlockNo(ii);
     const int cfgPage = blockNo * ppb + page;
     std::vector<Address> pages;
     std::vector<int> run;
     for (int k = ii; k < ii + needBlocks; ++k) {
-        const int b = blockSet->getBlockNo(k);
+        const int b = *blockSet->getBlockNo(k);
         run.push_back(b);
         for (int j = 0; j < ppb && static_cast<int>(pages.size()) < need - 1; ++j) {
             const int p = b * ppb + j;
@@ -522,7 +522,7 @@ bool AddressFactory::allocatePagesBitmapBlocks(Sptr<BlockSet> blockSet)
     // may give fewer pages than the set's, or none.
     int taken = 0;
     for (int ii = 0; ii < blockSet->getBlocksCount() && taken < pagesNeeded;) {
-        const int blockNo = blockSet->getBlockNo(ii);
+        const int blockNo = *blockSet->getBlockNo(ii);
         Sptr<AddrInfo> request(new AddrInfo(1, std::min(ppbSet, pagesNeeded - taken), false));
         Address list = allocateAddress(blockNo * ppb, blockSet->getStartSector(), request);
         if (!list) {

@@ -211,7 +211,7 @@ DeviceResult BlockBitmap::addIntoBlockSetInSinglePlaneMode(const Sptr<BlockSet>&
 {
     TESSOR_HAND_ON(replaceBy(planesPerChip, groups, false));
     while (set->getBlocksCount() > 0) {
-        set->removeBlock(set->getBlockNo(0));
+        set->removeBlock(*set->getBlockNo(0));
     }
     fillSet(set, m_totalBlocks, m_geometry.pagesPerBlock, "load %d Block");
     return DeviceResult::success();

@@ -48,10 +48,10 @@ void BlockSet::removeBlock(int blockNo)
     CPLOG(4, "not found Block with blockNo of %d when remove", blockNo);
 }
 
-int BlockSet::getBlockNo(int index) const
+std::optional<int> BlockSet::getBlockNo(int index) const
 {
     if (index < 0 || index >= getBlocksCount()) {
-        return -1;
+        return std::nullopt;
     }
     return std::next(m_blocks.begin(), index)->second;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,8 @@ public:
 
     void addBlock(int key, int blockNo);
     void removeBlock(int blockNo);
-    int getBlockNo(int index) const;
+    // The block at a position of the set, none past its end.
+    std::optional<int> getBlockNo(int index) const;
     // The block numbers in set order, for walks over the whole set.
     std::vector<int> getBlocks() const;
     int getBlocksCount() const { return static_cast<int>(m_blocks.size()); }

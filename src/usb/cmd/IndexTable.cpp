@@ -79,7 +79,7 @@ int IndexTable::myInit()
             m_blockSet->getIndex());
         return 0;
     }
-    // A set whose tables find no pages gets none; the lines above say why.
+    // A set whose tables find no pages gets none; the log says why.
     if (!createLevel2Table().ok() || !createLevel1Table().ok()) {
         m_items.clear();
     }
@@ -154,13 +154,14 @@ DeviceResult IndexTable::createLevel1Table()
     Sptr<schema::BaseAddress> address;
     int block = 0;
     for (int i = RESERVED_BLOCKS; !address; ++i) {
-        if (i >= m_blockSet->getBlocksCount()) {
+        const std::optional<int> candidate = m_blockSet->getBlockNo(i);
+        if (!candidate) {
             CPLOG(3, "No block of block set %d has a free page for its level-1 index table", m_blockSet->getIndex());
             return DeviceResult::failure(DeviceCode::INDEX_TABLE_FAILED,
                                          "no block of block set " + std::to_string(m_blockSet->getIndex()) +
                                              " has a free page for its level-1 index table");
         }
-        block = m_blockSet->getBlockNo(i);
+        block = *candidate;
         address = allocateAddress(block);
     }
     item->setBlockNo(block);
@@ -171,7 +172,7 @@ DeviceResult IndexTable::createLevel1Table()
     unsigned char* table = item->getTable();
     int at = fillLevel1Header(table, fw240);
     for (int r = 0; r < RESERVED_BLOCKS; ++r, at += 2) {
-        const int reserved = m_blockSet->getBlockNo(0);
+        const int reserved = *m_blockSet->getBlockNo(0);
         putBe16(table + at, reserved);
         m_blockSet->removeBlock(reserved);
     }

@@ -30,7 +30,7 @@ void IndexTableSet::addBlockSet(Sptr<BlockSet> set)
     if (set->getBlocksCount() < MIN_BLOCKS) {
         CPLOG(4, "BlockSet has Block Numbers too little(%d)", set->getBlocksCount());
         while (set->getBlocksCount() > 0) {
-            set->removeBlock(set->getBlockNo(0));
+            set->removeBlock(*set->getBlockNo(0));
         }
         set->setPagesCountEveryBlock(0);
         set->setStartSector(0);

@@ -54,7 +54,7 @@ std::vector<int> blocksOf(const Sptr<BlockSet>& set)
 {
     std::vector<int> out;
     for (int i = 0; i < set->getBlocksCount(); ++i) {
-        out.push_back(set->getBlockNo(i));
+        out.push_back(*set->getBlockNo(i));
     }
     return out;
 }

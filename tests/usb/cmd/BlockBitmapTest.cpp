@@ -15,7 +15,7 @@ std::vector<int> blocksOf(const BlockSet& set)
 {
     std::vector<int> blocks;
     for (int i = 0; i < set.getBlocksCount(); ++i) {
-        blocks.push_back(set.getBlockNo(i));
+        blocks.push_back(*set.getBlockNo(i));
     }
     return blocks;
 }

@@ -51,14 +51,14 @@ TEST_F(BlockSets, BlockMapKeepsPositionsAndCountsEveryAdd)
     set.addBlock(0, 9);
     EXPECT_EQ(set.getBlocksCount(), 1);
     EXPECT_EQ(set.getValidateBlockCount(), 2);
-    EXPECT_EQ(set.getBlockNo(0), 9);
-    EXPECT_EQ(set.getBlockNo(1), -1);
-    EXPECT_EQ(set.getBlockNo(-1), -1);
+    EXPECT_EQ(set.getBlockNo(0), std::optional<int>(9));
+    EXPECT_EQ(set.getBlockNo(1), std::nullopt);
+    EXPECT_EQ(set.getBlockNo(-1), std::nullopt);
 
     set.addBlock(1, 11);
     set.addBlock(2, 13);
     set.removeBlock(11);
-    EXPECT_EQ(set.getBlockNo(1), 13);   // keys are not renumbered, order stays
+    EXPECT_EQ(set.getBlockNo(1), std::optional<int>(13));  // keys are not renumbered, order stays
     EXPECT_EQ(set.getValidateBlockCount(), 3);
 
     test_support::LogCapture log(Tessor::schema::LOG_WARN);

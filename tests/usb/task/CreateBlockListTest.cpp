@@ -105,7 +105,7 @@ TEST_F(CreateBlockListTest, CopiesLieOnGoodPagesOutsideTheBlockSets)
             Sptr<usb::BlockSet> set = list->getData(s);
             ASSERT_TRUE(set);
             for (int i = 0; i < set->getBlocksCount(); ++i) {
-                setBlocks.insert(set->getBlockNo(i));
+                setBlocks.insert(*set->getBlockNo(i));
             }
         }
         Sptr<usb::BlockSet> first = list->getData(0);
