@@ -498,8 +498,9 @@ public:
     }
 
     // Waits until the port's device has ended its run, built or failed; the
-    // state it is in then.
-    std::string waitRunEnded(int port, std::chrono::seconds limit = std::chrono::seconds(60))
+    // state it is in then. Generous: a whole run under a thread sanitizer on
+    // a busy machine can pass a minute, and only a fault waits this long.
+    std::string waitRunEnded(int port, std::chrono::seconds limit = std::chrono::seconds(180))
     {
         std::string state;
         EXPECT_TRUE(test_support::waitUntil(
