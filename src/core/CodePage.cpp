@@ -23,8 +23,8 @@ public:
 
     // Converts the whole text, or gives an empty result and false when any
     // byte does not convert. An incomplete sequence at the end sets
-    // `incomplete`.
-    bool convert(const std::string& text, std::string* out, bool* incomplete)
+    // `incomplete`; `stoppedAt` receives where the conversion stopped.
+    bool convert(const std::string& text, std::string* out, bool* incomplete, size_t* stoppedAt = nullptr)
     {
         if (m_cd == reinterpret_cast<iconv_t>(-1)) {
             return false;
@@ -38,6 +38,9 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         const size_t done = iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        if (stoppedAt != nullptr) {
+            *stoppedAt = in.size() - inLeft;
+        }
         if (done == static_cast<size_t>(-1)) {
             if (incomplete != nullptr) {
                 *incomplete = errno == EINVAL;
@@ -106,6 +109,19 @@ bool CodePage::toUtf8(const std::string& narrow, std::string* utf8)
 bool CodePage::fromUtf8(const std::string& utf8, std::string* narrow)
 {
     return converters().fromUtf8.convert(utf8, narrow, nullptr);
+}
+
+std::string CodePage::unwritable(const std::string& utf8)
+{
+    std::string narrow;
+    size_t at = 0;
+    if (converters().fromUtf8.convert(utf8, &narrow, nullptr, &at)) {
+        return std::string();
+    }
+    // The whole sequence its first byte announces, as far as the text goes.
+    const unsigned char lead = static_cast<unsigned char>(utf8[at]);
+    const size_t length = lead >= 0xF8 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return utf8.substr(at, length);
 }
 
 }  // namespace Tessor

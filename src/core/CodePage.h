@@ -18,6 +18,10 @@ public:
     // The same, false when any part of the text does not convert.
     static bool toUtf8(const std::string& narrow, std::string* utf8);
     static bool fromUtf8(const std::string& utf8, std::string* narrow);
+    // The first character of UTF-8 text that the code page cannot write (or
+    // the first bytes that are no UTF-8), to name in a refusal; empty when
+    // the whole text converts.
+    static std::string unwritable(const std::string& utf8);
 };
 
 }  // namespace Tessor

@@ -31,6 +31,26 @@ TEST(CodePage, ConvertsBothWays)
     EXPECT_EQ(gbk, CodePage::fromUtf8(CodePage::toUtf8(gbk)));
 }
 
+// What a refusal names: the first character the code page has no place for,
+// whole, or the first bytes that are no UTF-8.
+TEST(CodePage, NamesTheFirstCharacterItCannotWrite)
+{
+    const struct {
+        const char* utf8;
+        const char* unwritable;
+    } cases[] = {
+        {"plain", ""},
+        {"\xC3\xA9\xE4\xB8\xAD", ""},                  // "é中": both in GBK
+        {"a\xC3\xA4" "b\xC3\xA4", "\xC3\xA4"},          // "aäbä": the first "ä"
+        {"\xE4\xB8\xAD\xF0\x9F\x98\x80x", "\xF0\x9F\x98\x80"},  // "中😀x": the emoji
+        {"ok\xFFno", "\xFF"},
+        {"cut\xE4\xB8", "\xE4\xB8"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(k.unwritable, CodePage::unwritable(k.utf8)) << k.utf8;
+    }
+}
+
 TEST(HostPath, BackslashesAndLetterCaseMeetTheDisk)
 {
     const fs::path root = fs::path(::testing::TempDir()) / "hostpath";
