@@ -12,6 +12,7 @@
 #include "usb/cfg/AllocatAddress.h"
 #include "usb/cfg/CfgPageSteps.h"
 #include "usb/cfg/CfgTable.h"
+#include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cfg/CodeCtrl.h"
 #include "usb/cfg/CodeCtrlLayout.h"
@@ -90,24 +91,16 @@ bool AddressFactory::v31CfgTable8stepCheck(int pageIndex, schema::UsbDevice* dev
     return CfgPageSteps::v31CfgTable8stepCheck(pageIndex, m);
 }
 
-bool AddressFactory::isIndexPointerFirmware() const
+const ChipSetCapabilities& AddressFactory::capabilities() const
 {
-    Sptr<schema::VersionInfo> version = m_device->getVersion();
-    TESSOR_ASSERT(version);
-    const schema::VERSION_T v = version->getVersionNumber();
-    return v == schema::VERSION_6716V31 || v == schema::VERSION_6716V32 || v == schema::VERSION_6726;
+    TESSOR_ASSERT(m_device->getVersion());
+    return ChipSetCapabilities::ofDevice(m_device);
 }
 
 bool AddressFactory::mayHoldCfgTable(int pageIndex) const
 {
-    if (isIndexPointerFirmware()) {
-        return true;
-    }
-    const int chipSet = UsbConfiguration::instance()->getChipSet();
-    if (chipSet == schema::CHIPSET_6716 || chipSet == schema::CHIPSET_6605) {
-        return v31CfgTable8stepCheck(pageIndex, m_device);
-    }
-    return false;
+    const ChipSetCapabilities& firmware = capabilities();
+    return firmware.indexRecords || (firmware.stepPageTable && v31CfgTable8stepCheck(pageIndex, m_device));
 }
 
 bool AddressFactory::pageUnusable(int pageIndex) const
@@ -212,7 +205,7 @@ bool AddressFactory::allocateUDiskAddresses(Sptr<BlockSet> blockSet)
     m_refusal.clear();
 
     const int cfgTableCount = UsbConfiguration::instance()->getCfgTableCount();
-    const bool indexPointer = isIndexPointerFirmware();
+    const bool indexPointer = capabilities().indexRecords;
     Address preAllocated;
     int copies = cfgTableCount;
     if (indexPointer) {
@@ -307,7 +300,7 @@ bool AddressFactory::placePageBitmap(const Sptr<BlockSet>& blockSet, AllocatAddr
     int planesPerChip = 0;
     int groups = 0;
     int divisor = 0;
-    if (isIndexPointerFirmware()) {
+    if (capabilities().indexRecords) {
         planesPerChip = plane->getPlanePerChip();
         groups = plane->getChipCounts() * plane->getInterleavePerChip();
         divisor = plane->getTotalPlanes();
@@ -336,17 +329,17 @@ bool AddressFactory::placePageBitmap(const Sptr<BlockSet>& blockSet, AllocatAddr
 bool AddressFactory::allocateConfigBlock(Sptr<BlockSet> blockSet)
 {
     const int spp = blockSet->getSectorCount();
-    const bool sixSixOhFive = UsbConfiguration::instance()->getChipSet() == schema::CHIPSET_6605;
+    const bool codeIndex = capabilities().codeIndex;
     const Sptr<ExternalCode> externalCode = runExternalCode();
     const CodePages external = codePages(externalCode, spp);
     const CodePages dpf = dpfCodePages(spp);
     CPLOG(7, "codeLength %d   codeCount %d  _pagesCountPercode %d", externalCode ? externalCode->getCodeLength() : 0,
           external.perPiece > 0 ? external.total / external.perPiece : 0, external.perPiece);
     CPLOG(7, "external codes need %d pages for stored in this blockSet", external.total);
-    if (!codePagesListed(externalCode, external, dpf, spp, sixSixOhFive)) {
+    if (!codePagesListed(externalCode, external, dpf, spp, codeIndex)) {
         return false;
     }
-    const int need = external.total + dpf.total + 3 + (sixSixOhFive ? 1 : 0);
+    const int need = external.total + dpf.total + 3 + (codeIndex ? 1 : 0);
     CPLOG(7, "Allocate Config table address in No.%d blockset (blocks count %d)", blockSet->getIndex(),
           blockSet->getBlocksCount());
     CPLOG(7, "current Blockset has %d Blocks", blockSet->getBlocksCount());
@@ -362,7 +355,7 @@ bool AddressFactory::allocateConfigBlock(Sptr<BlockSet> blockSet)
     m_pagesCount4DpfCode = dpf.total;
     m_pagesCount4BlockSet0 = blockSet->getPagesCountEveryBlock();
     m_sectorsCount4BlockSet0 = spp;
-    assignRun(*pages, external.total, dpf.total, sixSixOhFive);
+    assignRun(*pages, external.total, dpf.total, codeIndex);
     return true;
 }
 
@@ -375,11 +368,11 @@ AddressFactory::CodePages AddressFactory::dpfCodePages(int sectorsPerPage)
 }
 
 bool AddressFactory::codePagesListed(const Sptr<ExternalCode>& externalCode, const CodePages& external,
-                                     const CodePages& dpf, int sectorsPerPage, bool sixSixOhFive)
+                                     const CodePages& dpf, int sectorsPerPage, bool codeIndex)
 {
     // The code-control record lists each code page; the 6605 lists them in its index sector.
     const std::optional<CfgVariant> variant = m_device->getCfgTable()->getVariant();
-    const int codePageLimit = sixSixOhFive ? ExternalCodeIndex::MAX_ENTRIES
+    const int codePageLimit = codeIndex ? ExternalCodeIndex::MAX_ENTRIES
                               : variant   ? CodeCtrlLayout::codePageEntries(*variant)
                                           : 0;
     if (external.total + dpf.total <= codePageLimit) {
@@ -428,17 +421,17 @@ std::optional<std::vector<AddressFactory::Address>> AddressFactory::findRun(cons
     return std::nullopt;
 }
 
-void AddressFactory::assignRun(const std::vector<Address>& pages, int externalPages, int dpfPages, bool sixSixOhFive)
+void AddressFactory::assignRun(const std::vector<Address>& pages, int externalPages, int dpfPages, bool codeIndex)
 {
     const int n = static_cast<int>(pages.size());
     int at = 0;
-    if (sixSixOhFive) {
+    if (codeIndex) {
         m_externalCodeIndex = copyOf(pages[at++]);
         trace("6605 externalCodeIndex is at %s", m_externalCodeIndex);
     }
     m_externalCode = listOf(pages, at, at + externalPages);
     for (int k = at; k < at + externalPages; ++k) {
-        trace(sixSixOhFive ? "6605 externalCode is at %s" : "externalCode is at %s", pages[k]);
+        trace(codeIndex ? "6605 externalCode is at %s" : "externalCode is at %s", pages[k]);
     }
     at += externalPages;
     m_dpfCode = listOf(pages, at, at + dpfPages);
@@ -507,7 +500,7 @@ bool AddressFactory::allocatePagesBitmapBlocks(Sptr<BlockSet> blockSet)
     Sptr<schema::ConfigInfo> settings = m_device->getConfigInfo();
     const int planes = plane->getTotalPlanes();
     if (settings && settings->checkBlockMode() && planes > 1 &&
-        m_device->getVersion()->getVersionNumber() != schema::VERSION_6726) {
+        !capabilities().pageBitmapInBlockMode) {
         return true;
     }
     const int pagesNeeded = ceilDivide(pageBitmap->getLengthOfPage(), std::max(planes, 1));
@@ -569,7 +562,7 @@ AddressFactory::Address AddressFactory::allocateAddress(int firstPage, int secto
         if (pageUnusable(p)) {
             continue;
         }
-        if (checkCfg && ((isIndexPointerFirmware() && !v31CfgTable8stepCheck(p, m_device)) ||
+        if (checkCfg && ((capabilities().indexRecords && !v31CfgTable8stepCheck(p, m_device)) ||
                          (chipSet == schema::CHIPSET_6716 && !cfgTable8StepCheck(p)))) {
             continue;
         }

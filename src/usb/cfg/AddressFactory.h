@@ -19,6 +19,7 @@
 namespace Tessor::usb {
 
 class AllocatAddress;
+struct ChipSetCapabilities;
 class ExternalCode;
 class BlockSet;
 
@@ -80,15 +81,16 @@ private:
     static CodePages dpfCodePages(int sectorsPerPage);
     // False, with the refusal, when the system area cannot list that many code pages.
     [[nodiscard]] bool codePagesListed(const Sptr<ExternalCode>& externalCode, const CodePages& external,
-                                       const CodePages& dpf, int sectorsPerPage, bool sixSixOhFive);
+                                       const CodePages& dpf, int sectorsPerPage, bool codeIndex);
     // One copy's run of `need` pages, from the first page of the set that
     // may hold the configuration table: the pages after the table's; none
     // when no run fits.
     [[nodiscard]] std::optional<std::vector<Address>> findRun(const Sptr<BlockSet>& blockSet, int need);
     // Gives the run's pages their roles, in run order: the 6605's code index,
     // the external code, the photo-frame code, the flag table, the build information.
-    void assignRun(const std::vector<Address>& pages, int externalPages, int dpfPages, bool sixSixOhFive);
-    bool isIndexPointerFirmware() const;
+    void assignRun(const std::vector<Address>& pages, int externalPages, int dpfPages, bool codeIndex);
+    // The capabilities of the firmware the device reported.
+    const ChipSetCapabilities& capabilities() const;
     bool mayHoldCfgTable(int pageIndex) const;
     bool pageUnusable(int pageIndex) const;
     // Takes the configuration run from page `page` of the block at index ii

@@ -36,6 +36,7 @@
 #include "usb/cfg/CfgPartition6716V31.h"
 #include "usb/cfg/CfgPartition6716V32.h"
 #include "usb/cfg/CfgPartition6726.h"
+#include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cfg/CodeCtrlLayout.h"
 #include "usb/cfg/SystemCopy.h"
@@ -72,19 +73,6 @@ Items itemsOf(CfgVariant variant, CfgTable* table)
     case CfgVariant::V6605: return {new CfgPartition6605(table), new CfgFlash6605(table), new CfgCode6605(table)};
     }
     return {};
-}
-
-const char* variantName(CfgVariant variant)
-{
-    switch (variant) {
-    case CfgVariant::V6706: return "6706";
-    case CfgVariant::V6716: return "6716";
-    case CfgVariant::V6716V31: return "6716V31";
-    case CfgVariant::V6716V32: return "6716V32";
-    case CfgVariant::V6726: return "6726";
-    case CfgVariant::V6605: return "6605";
-    }
-    return "";
 }
 
 // 16-bit characters of a default string descriptor.
@@ -128,7 +116,7 @@ int CfgTable::myInit()
     m_variant = CfgTableLayout::variantOf(chipSet);
     clearData();
     if (m_variant) {
-        CPLOG(7, "%s for %s", getName(), variantName(*m_variant));
+        CPLOG(7, "%s for %s", getName(), ChipSetCapabilities::of(*m_variant).name);
         const Items items = itemsOf(*m_variant, this);
         m_partition = Sptr<CfgPartition>(items.partition);
         m_flash = Sptr<CfgFlash>(items.flash);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "core/ByteOrder.h"
 #include "platform/taval/Taval.h"
@@ -15,6 +16,7 @@
 #include "schema/base/SystemInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/CfgTable.h"
+#include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/profile/uniSerialNO.h"
 
 namespace Tessor::usb {
@@ -73,35 +75,13 @@ void setIds(DeviceDescriptor& d, int vendor, int product)
 int vendorOf(const DeviceDescriptor& d) { return fieldAt<Le16>(d.idVendor); }
 int productOf(const DeviceDescriptor& d) { return fieldAt<Le16>(d.idProduct); }
 
-struct Revision {
-    CfgVariant variant;
-    const char* text;
-    int firmware;
-};
-
-constexpr Revision kRevisions[] = {
-    {CfgVariant::V6706, "2.40", 240},    {CfgVariant::V6716, "3.00", 300}, {CfgVariant::V6716V31, "3.10", 310},
-    {CfgVariant::V6716V32, "3.20", 320}, {CfgVariant::V6726, "4.00", 400}, {CfgVariant::V6605, "6.00", 600},
-};
-
-const Revision* revisionOf(std::optional<CfgVariant> variant)
-{
-    for (const Revision& r : kRevisions) {
-        if (variant == r.variant) {
-            return &r;
-        }
-    }
-    return nullptr;
-}
-
 // The device's firmware version number; the variant's while none was read.
 int firmwareOf(schema::UsbDevice* device, std::optional<CfgVariant> variant)
 {
     if (device != nullptr && device->getVersion()) {
         return device->getVersion()->getVersionNumber();
     }
-    const Revision* r = revisionOf(variant);
-    return r != nullptr ? r->firmware : 0;
+    return variant ? ChipSetCapabilities::of(*variant).firmware : 0;
 }
 
 }  // namespace
@@ -125,19 +105,19 @@ std::string CfgTable::autoSerialNumber(const schema::SystemClock& clock)
 
 void CfgTable::setFirmwareVersoin()
 {
-    const Revision* r = revisionOf(m_variant);
-    if (r == nullptr) {
+    if (!m_variant) {
         return;
     }
+    const char* revision = ChipSetCapabilities::of(*m_variant).revision;
     switch (CfgTableLayout::of(*m_variant).descriptorBlock) {
-    case CfgTableLayout::TBL_INFO: std::memcpy(m_cfgTblInfo.inquiry.revision, r->text, 4); break;
+    case CfgTableLayout::TBL_INFO: std::memcpy(m_cfgTblInfo.inquiry.revision, revision, 4); break;
     case CfgTableLayout::INFO_V31:
         if (*m_variant == CfgVariant::V6716V31) {
             CPLOG(7, "version for 6716V31");
         }
-        std::memcpy(m_v31.inquiry.revision, r->text, 4);
+        std::memcpy(m_v31.inquiry.revision, revision, 4);
         break;
-    case CfgTableLayout::INFO_6605: std::memcpy(m_6605.inquiry.revision, r->text, 4); break;
+    case CfgTableLayout::INFO_6605: std::memcpy(m_6605.inquiry.revision, revision, 4); break;
     }
 }
 
@@ -206,8 +186,8 @@ void CfgTable::takePassword(ConfigInfo& settings)
         if (!part || !part->getIsEncrypted()) {
             continue;
         }
-        const int firmware = firmwareOf(getDevice(), m_variant);
-        if (firmware == 310 || firmware == 320) {
+        const ChipSetCapabilities* firmware = ChipSetCapabilities::ofFirmware(firmwareOf(getDevice(), m_variant));
+        if (firmware != nullptr && firmware->passwordInBuildInfo) {
             m_buildInfo->setPassword(settings.getPassword());
         } else {
             copyText(m_cfgTblInfo.password, sizeof m_cfgTblInfo.password, settings.getPassword(), kPasswordChars);
@@ -278,9 +258,12 @@ void CfgTable::updateConfigData()
     TESSOR_ASSERT(device != nullptr);
     Sptr<ConfigInfo> settings(new ConfigInfo());
     char text[InquiryData::kProductChars + 2];
-    const int firmware = firmwareOf(device, m_variant);
-    const CFG_INFO_V31* block = firmware == 600 ? &m_6605 : &m_v31;
-    if (firmware == 240 || firmware == 300) {
+    // The descriptors are read from the block of the firmware's variant.
+    const ChipSetCapabilities* firmware = ChipSetCapabilities::ofFirmware(firmwareOf(device, m_variant));
+    const std::optional<CfgTableLayout::Descriptors> descriptors =
+        firmware != nullptr ? std::optional(CfgTableLayout::of(firmware->variant).descriptorBlock) : std::nullopt;
+    const CFG_INFO_V31* block = descriptors == CfgTableLayout::INFO_6605 ? &m_6605 : &m_v31;
+    if (descriptors == CfgTableLayout::TBL_INFO) {
         const _CFG_TBL_INFO& t = m_cfgTblInfo;
         settings->setSerialNoLabel(std::string(t.serialNumber, strnlen(t.serialNumber, sizeof t.serialNumber)));
         settings->setVendorCode(vendorOf(t.device));
@@ -289,7 +272,7 @@ void CfgTable::updateConfigData()
         settings->setVendorString(text);
         decodeStringDescritor(&t.product, text);
         settings->setProductString(text);
-    } else if (firmware == 310 || firmware == 320 || firmware == 400 || firmware == 600) {
+    } else if (descriptors) {
         settings->setVendorCode(vendorOf(block->device));
         settings->setProductCode(productOf(block->device));
         decodeStringDescritor(&block->manufacturer, text);

@@ -219,6 +219,11 @@ int CodeCtrlLayout::codePageEntries(CfgVariant variant)
     return 0;
 }
 
+int CodeCtrlLayout::unusedCodePage(CfgVariant variant)
+{
+    return length(variant) == sizeof(CodeCtrl149Record) ? 0x3FF : 0xFF;
+}
+
 int CodeCtrlLayout::write(CfgVariant variant, const CodeCtrl& ctrl, void* place)
 {
     return RecordSizeLog::logged("CODE_CTRL", variant, true, transfer(variant, PackFields{}, ctrl, place));

@@ -139,6 +139,9 @@ public:
     static int length(CfgVariant variant);
     // The code pages the record lists; the 6605's record lists none.
     static int codePageEntries(CfgVariant variant);
+    // What a code-page entry the record does not use reads as: all the bits
+    // it keeps of a page set, ten in the 149-byte records, eight in the others.
+    static int unusedCodePage(CfgVariant variant);
     static int write(CfgVariant variant, const CodeCtrl& ctrl, void* place);
     static int read(CfgVariant variant, CodeCtrl& ctrl, const void* place);
 };

@@ -16,6 +16,7 @@
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/CfgTableIndex.h"
 #include "usb/cfg/CfgTableLayout.h"
+#include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CodeCtrlLayout.h"
 #include "usb/cfg/ErasedSector.h"
 #include "usb/cfg/IndexTablesRead.h"
@@ -29,13 +30,6 @@ namespace {
 constexpr int kFirstIndexBlock = 2;
 
 using Bytes = std::vector<unsigned char>;
-
-bool isIndexPointerFirmware(schema::UsbDevice* device)
-{
-    Sptr<schema::VersionInfo> version = device->getVersion();
-    const int n = version ? version->getVersionNumber() : 0;
-    return n == schema::VERSION_6716V31 || n == schema::VERSION_6716V32 || n == schema::VERSION_6726;
-}
 
 int level1Header(schema::UsbDevice* device)
 {
@@ -62,7 +56,7 @@ public:
           m_ppb(m_flash.geometry()->getPagesPerBlock()),
           m_pages(int64_t{m_flash.geometry()->getTotalBlocks()} * m_ppb),
           m_start(booted.getAddress()->getSectorNo()),
-          m_indexed(isIndexPointerFirmware(device))
+          m_indexed(ChipSetCapabilities::ofDevice(device).indexRecords)
     {
         if (!takeCopy(m_flash.linearOf(*booted.getAddress()))) {
             m_fault = "the table the device booted does not stand on the flash at " +

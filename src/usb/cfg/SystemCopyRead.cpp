@@ -6,6 +6,7 @@
 #include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/data/DiskInfo.h"
+#include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/ErasedSector.h"
 
 namespace Tessor::usb {
@@ -44,7 +45,7 @@ int SystemCopyRead::sectorsPerPage() const
 void SystemCopyRead::readCodePages(CfgVariant variant)
 {
     SystemPlaces& places = m_copy.places;
-    if (variant == CfgVariant::V6605) {
+    if (ChipSetCapabilities::of(variant).codeIndex) {
         const Bytes index = m_flash.read(places.codeIndex, 1);
         if (index.empty()) {
             note("the external-code index at " + SystemPlaces::nameOf(*places.codeIndex) + " cannot be read");

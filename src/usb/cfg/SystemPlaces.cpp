@@ -6,6 +6,8 @@
 #include "schema/base/Assert.h"
 #include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
+#include "usb/cfg/ChipSetCapabilities.h"
+#include "usb/cfg/CodeCtrlLayout.h"
 #include "usb/cfg/ExternalCodeIndex.h"
 
 namespace Tessor::usb {
@@ -33,14 +35,10 @@ SystemPlaces SystemPlaces::of(schema::UsbDevice* device, CfgVariant variant, con
     p.m_pagesPerBlock = pagesPerBlock;
     p.m_startSector = startSector;
     p.table = p.at(0, code.bCfgTblPage);
-    if (variant == CfgVariant::V6605) {
+    if (ChipSetCapabilities::of(variant).codeIndex) {
         p.codeIndex = p.at(0, codeIndexPage(code, pagesPerBlock));
     } else {
-        // A 149-byte record keeps ten bits of each page, the others eight;
-        // all of them set marks an unused entry.
-        const bool tenBits =
-            variant == CfgVariant::V6716V31 || variant == CfgVariant::V6716V32 || variant == CfgVariant::V6726;
-        const int unused = tenBits ? 0x3FF : 0xFF;
+        const int unused = CodeCtrlLayout::unusedCodePage(variant);
         for (const uint16_t page : code.wExtCodePage) {
             if (page > 0 && page > code.bCfgTblPage && page != unused) {
                 p.code.push_back(p.at(0, page));

@@ -4,6 +4,7 @@
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/AllocatAddress.h"
 #include "usb/cfg/CfgTable.h"
+#include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/SystemArea.h"
 #include "usb/cfg/SystemPlaces.h"
 #include "usb/cfg/CfgTableIndex.h"
@@ -14,13 +15,6 @@
 namespace Tessor::usb {
 
 namespace {
-
-bool isIndexPointerFirmware(schema::UsbDevice* device)
-{
-    Sptr<schema::VersionInfo> version = device->getVersion();
-    const int firmware = version ? version->getVersionNumber() : 0;
-    return firmware == 310 || firmware == 320 || firmware == 400;
-}
 
 // A container address stands for its children, any other for itself.
 void addPages(std::vector<TlcPages::Address>& pages, const TlcPages::Address& address)
@@ -78,7 +72,7 @@ std::vector<TlcPages::Address> TlcPages::systemPages(schema::UsbDevice* device)
     if (device == nullptr) {
         return pages;
     }
-    const bool indexPointer = isIndexPointerFirmware(device);
+    const bool indexPointer = ChipSetCapabilities::ofDevice(device).indexRecords;
     Sptr<AllocatAddress> sets = device->getAllocatAddress();
     for (int i = 0; sets && i < sets->getCount(); ++i) {
         Sptr<AllocatAddress> set = sets->getData(i);

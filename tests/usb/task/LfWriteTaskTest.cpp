@@ -26,6 +26,7 @@
 #include "usb/cfg/AllocatAddress.h"
 #include "usb/cfg/BuildInfo.h"
 #include "usb/cfg/CfgTable.h"
+#include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cfg/CodeCtrl.h"
 #include "usb/cfg/FlashCtrl.h"
@@ -358,7 +359,7 @@ protected:
         // their blocks are kept out of the sets.
         Sptr<usb::AddressFactory> factory = device->getAddress();
         std::set<int> indexBlocks;
-        if (SystemAreaPass::isIndexPointerFirmware(device)) {
+        if (usb::ChipSetCapabilities::ofDevice(device).indexRecords) {
             Sptr<BaseAddress> pages = factory->allocateIndexPointerAddr(device);
             ASSERT_TRUE(pages);
             for (int i = 0; i < pages->getCount(); ++i) {

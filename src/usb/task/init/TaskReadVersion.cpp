@@ -11,44 +11,13 @@
 #include "schema/device/UsbDevice.h"
 #include "schema/task/TaskResult.h"
 #include "usb/cfg/CfgTable.h"
+#include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/SystemArea.h"
 #include "usb/task/init/CfgTableAccess.h"
 
 namespace Tessor::schema {
 
 namespace {
-
-struct VariantPair {
-    int version;
-    int chipSet;
-    const char* name;  // as the configuration's ChipSet names it
-};
-
-constexpr VariantPair VARIANTS[] = {
-    {VERSION_6716, CHIPSET_6716, "6716"},          {VERSION_6706, CHIPSET_6706, "6706"},
-    {VERSION_6716V31, CHIPSET_6716V31, "6716V31"}, {VERSION_6716V32, CHIPSET_6716V32, "6716V32"},
-    {VERSION_6726, CHIPSET_6726, "6726"},          {VERSION_6605, CHIPSET_6605, "6605"},
-};
-
-bool isSupported(int version)
-{
-    for (const VariantPair& pair : VARIANTS) {
-        if (pair.version == version) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool matches(int version, int chipSet)
-{
-    for (const VariantPair& pair : VARIANTS) {
-        if (pair.version == version && pair.chipSet == chipSet) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // The operator is told which controller came and which one the station is
 // set up for, so a device plugged into the wrong station is not taken for a
@@ -57,18 +26,15 @@ bool matches(int version, int chipSet)
 std::string mismatchOf(const VersionInfo& answer, int chipSet)
 {
     const int version = answer.getVersionNumber();
-    const char* device = "?";
-    const char* station = "?";
-    for (const VariantPair& pair : VARIANTS) {
-        device = pair.version == version ? pair.name : device;
-        station = pair.chipSet == chipSet ? pair.name : station;
-    }
+    const usb::ChipSetCapabilities* device = usb::ChipSetCapabilities::ofFirmware(version);
+    const usb::ChipSetCapabilities* station = usb::ChipSetCapabilities::ofChipSet(chipSet);
     const std::string came =
         answer.isVersionKnown()
-            ? std::string("the device is a ") + device + " (firmware " + std::to_string(version) + ")"
+            ? std::string("the device is a ") + (device != nullptr ? device->name : "?") + " (firmware " +
+                  std::to_string(version) + ")"
             : "the device answered the version '" + printableText(answer.getVersionText()) +
                   "', which names no controller (taken as a 6706's, firmware 240),";
-    return came + " and the station's ChipSet is " + station;
+    return came + " and the station's ChipSet is " + (station != nullptr ? station->name : "?");
 }
 
 }  // namespace
@@ -91,14 +57,15 @@ int TaskReadVersion::startup(UsbDevice* device, Sptr<BaseEvent> event)
         return taskResult(event, device->failed(DeviceCode::READ_VERSION_FAILED, "reading the firmware version"));
     }
     const int version = device->getVersion()->getVersionNumber();
-    if (!isSupported(version)) {
+    const usb::ChipSetCapabilities* firmware = usb::ChipSetCapabilities::ofFirmware(version);
+    if (firmware == nullptr) {
         CPLOG(3, "device detected is unsupportted version : %d", version);
         return taskResult(event, DeviceResult::failure(DeviceCode::UNSUPPORTED_FIRMWARE,
                                                        "the device answered firmware version " +
                                                            std::to_string(version) + ", which no controller has"));
     }
     const int chipSet = config->getChipSet();
-    if (!matches(version, chipSet)) {
+    if (static_cast<int>(firmware->variant) != chipSet) {
         CPLOG(3, "device detected is not compatible with the software configed : device is WM%d and config is WM%d",
               version, chipSet);
         return taskResult(event, DeviceResult::failure(DeviceCode::WRONG_CONTROLLER,

@@ -10,6 +10,7 @@
 #include "usb/cfg/BuildInfo.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/CfgTableIndex.h"
+#include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cmd/FlagPageBitmap.h"
 #include "usb/cmd/PageBitmap.h"
@@ -66,19 +67,9 @@ DeviceResult SystemAreaPass::reloadFirmware(usb::ScanObject& reload, CMD_COMMON_
                : loaded;
 }
 
-bool SystemAreaPass::isIndexPointerFirmware(UsbDevice* device)
-{
-    Sptr<VersionInfo> version = device->getVersion();
-    if (!version) {
-        return false;
-    }
-    const VERSION_T n = version->getVersionNumber();
-    return n == VERSION_6716V31 || n == VERSION_6716V32 || n == VERSION_6726;
-}
-
 Sptr<usb::CfgTableIndex> SystemAreaPass::indexOfSet(UsbDevice* device, const Sptr<usb::AllocatAddress>& set)
 {
-    if (!isIndexPointerFirmware(device)) {
+    if (!usb::ChipSetCapabilities::ofDevice(device).indexRecords) {
         return Sptr<usb::CfgTableIndex>();
     }
     Sptr<usb::CfgTableIndex> index(new usb::CfgTableIndex(device));

@@ -36,7 +36,6 @@ public:
     // A fresh index at the set's index pages, kept by the device; empty
     // unless the firmware finds its table through an index.
     static Sptr<usb::CfgTableIndex> indexOfSet(UsbDevice* device, const Sptr<usb::AllocatAddress>& set);
-    static bool isIndexPointerFirmware(UsbDevice* device);
     // Puts the run settings into the device's configuration table, its
     // serial number taken once for every copy: a device without one fails
     // with its cause.

@@ -17,6 +17,7 @@
 #include "usb/cfg/BuildInfo.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/CfgTableIndex.h"
+#include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cfg/ExternalCodeIndex.h"
 #include "usb/cfg/SystemArea.h"
@@ -129,11 +130,12 @@ int TaskLfCfgTable2Flash::startup(UsbDevice* device, Sptr<BaseEvent> event)
     // The firmware a block-mode table booted reads raw addresses grouped;
     // the flash-writing firmware puts the pages where they lie, as the low
     // format wrote them.
-    if (inPlace && device->getCfgTable()->groupsRawAddresses() &&
-        !reload.getTable().downloadCode(usb::CMD_EXTERNAL_AS_SCAN_CODE).ok()) {
-        CPLOG(3, "Flash-writing firmware of device %s cannot be downloaded", device->getName());
-        return taskResult(event, device->failed(DeviceCode::SCAN_CODE_DOWNLOAD_FAILED,
-                                                "downloading the flash-writing firmware"));
+    if (inPlace && device->getCfgTable()->groupsRawAddresses()) {
+        if (const DeviceResult loaded = reload.getTable().downloadCode(usb::CMD_EXTERNAL_AS_SCAN_CODE);
+            !loaded.ok()) {
+            CPLOG(3, "Flash-writing firmware of device %s cannot be downloaded", device->getName());
+            return taskResult(event, loaded);
+        }
     }
 
     if (inPlace) {
@@ -356,7 +358,7 @@ DeviceResult TaskLfCfgTable2Flash::writePass(UsbDevice* device, usb::ScanObject&
     }
     // The index lists this copy's code pages from its table's block; its
     // write shows only in the check that follows; a fill that fails is logged.
-    if (UsbConfiguration::instance()->getChipSet() == CHIPSET_6605 && set->getExternalCodeIndex()) {
+    if (usb::ChipSetCapabilities::ofDevice(device).codeIndex && set->getExternalCodeIndex()) {
         (void)set->getExternalCodeIndex()->update(device, *set->getCfgTableAddress(), *set->getExternalCodeAddress());
         set->getExternalCodeIndex()->writeFlash(device, set->getExternalCodeIndexAddress());
     }

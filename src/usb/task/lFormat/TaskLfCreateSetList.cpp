@@ -10,6 +10,7 @@
 #include "schema/device/UsbDevice.h"
 #include "schema/task/TaskResult.h"
 #include "usb/cfg/AddressFactory.h"
+#include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/LowLevelFormatStep.h"
 #include "usb/cmd/FlagPageBitmap.h"
 #include "usb/cmd/SectorBitmap.h"
@@ -19,12 +20,6 @@
 namespace Tessor::schema {
 
 namespace {
-
-bool isIndexPointerFirmware(UsbDevice* device)
-{
-    const VERSION_T v = device->getVersion()->getVersionNumber();
-    return v == VERSION_6716V31 || v == VERSION_6716V32 || v == VERSION_6726;
-}
 
 // The bad-block code alone sends the operator looking for bad blocks: the
 // report says first what the photo-frame areas took, then what found no room.
@@ -57,7 +52,7 @@ int TaskLfCreateSetList::startup(UsbDevice* device, Sptr<BaseEvent> event)
     Sptr<usb::SectorBitmap> sectors = device->getSectorBitmap();
     TESSOR_ASSERT(sectors);
     TESSOR_ASSERT(device->getVersion());
-    if (isIndexPointerFirmware(device)) {
+    if (usb::ChipSetCapabilities::ofDevice(device).indexRecords) {
         Sptr<BaseAddress> index = device->getAddress()->allocateIndexPointerAddr(device);
         if (!index) {
             CPLOG(3, "%s allocate Pointer Table failed", device->getName());

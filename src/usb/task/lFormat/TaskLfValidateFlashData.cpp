@@ -12,6 +12,7 @@
 #include "usb/cfg/AllocatAddress.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/CfgTableIndex.h"
+#include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cfg/ExternalCodeIndex.h"
 #include "usb/cmd/FlagPageBitmap.h"
@@ -94,7 +95,7 @@ DeviceResult TaskLfValidateFlashData::checkPass(UsbDevice* device, usb::ScanObje
         TESSOR_HAND_ON(table->validateFlash(device).within("the configuration table" + copy));
     }
     Sptr<usb::ExternalCodeIndex> codeIndex = set->getExternalCodeIndex();
-    if (UsbConfiguration::instance()->getChipSet() == CHIPSET_6605) {
+    if (usb::ChipSetCapabilities::ofDevice(device).codeIndex) {
         TESSOR_HAND_ON((codeIndex ? codeIndex->validateFlash(device, set->getExternalCodeIndexAddress())
                                   : DeviceResult::failure(DeviceCode::EXTERNAL_CODE_WRITE_FAILED,
                                                           "no external-code index is made for it"))
