@@ -67,7 +67,7 @@ DpfCfgTable::DpfCfgTable(schema::UsbDevice* device, const unsigned char* raw)
         CPLOG(4, "%s: no table sector or no photo-frame device to read back", getName());
         return;
     }
-    (void)readBack(raw);  // the buffer shows whether it was a table
+    (void)reverseSerialize(const_cast<unsigned char*>(raw));  // the buffer shows whether it was a table
 }
 
 uint32_t DpfCfgTable::getDpfAddress(PHOTO_ADDRESS_T type)
@@ -232,7 +232,7 @@ DeviceResult DpfCfgTable::validateFlash(schema::UsbDevice* device)
     return DeviceResult::success();
 }
 
-bool DpfCfgTable::readBack(const unsigned char* sector)
+int DpfCfgTable::reverseSerialize(void* sector)
 {
     CPLOG(7, "%s reverse serialization.....", getName());
     TESSOR_ASSERT(m_dpfDevice != nullptr && m_dpfDevice->getDpfConfig());
@@ -240,15 +240,15 @@ bool DpfCfgTable::readBack(const unsigned char* sector)
     std::memcpy(&record, sector, sizeof record);
     if (record.magic.get() != PhotoInfoRecord::MAGIC || record.bookMarkTextNumber != kBookMarkTextNumber) {
         CPLOG(3, "%s: the sector holds no photo-frame configuration table", getName());
-        return false;
+        return -1;
     }
     std::memset(m_table, 0, sizeof m_table);
     std::memcpy(m_table, sector, SECTOR_BYTES);
     if (!reversalSerializeEBooks(record) || !reversalSerializePhotos(record)) {
-        return false;
+        return -1;
     }
     CPLOG(7, "reverse serialization finished");
-    return true;
+    return 0;
 }
 
 bool DpfCfgTable::reversalSerializeEBooks(const PhotoInfoRecord& record)

@@ -25,7 +25,7 @@ public:
     {
     }
     // Reads the device's frame back from the table sector `raw` at once
-    // (see readBack); the buffer holds the sector when it held a table.
+    // (see reverseSerialize); the buffer holds the sector when it held a table.
     DpfCfgTable(schema::UsbDevice* device, const unsigned char* raw);
     ~DpfCfgTable() override = default;
 
@@ -39,8 +39,8 @@ public:
     // Reads a device's frame back from its table sector `sector`: the
     // addresses of the photo and e-book areas, and the books and photos
     // saved as files in the configuration's folders, which then list just
-    // them. False (logged) for no table or a failed read or write.
-    [[nodiscard]] bool readBack(const unsigned char* sector);
+    // them. 0, or -1 (logged) for no table or a failed read or write.
+    [[nodiscard]] int reverseSerialize(void* sector) override;
 
     const unsigned char* getCfgTableBuffer() const { return m_table; }
 

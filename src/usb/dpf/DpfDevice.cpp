@@ -242,7 +242,7 @@ bool DpfDevice::parsePhotoCfg(const std::vector<unsigned char>& sector)
               static_cast<int>(sector.size()));
         return false;
     }
-    return m_cfgTable->readBack(sector.data());
+    return m_cfgTable->reverseSerialize(const_cast<unsigned char*>(sector.data())) == 0;
 }
 
 DeviceResult DpfDevice::finish(UsbDevice* device)

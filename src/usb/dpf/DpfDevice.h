@@ -66,7 +66,7 @@ public:
     // at the first that fails, naming the area.
     DeviceResult writeFlash(UsbDevice* device) override;
     // Reads the device's frame back from its configuration table sector
-    // (see DpfCfgTable::readBack); false for less than a sector.
+    // (see DpfCfgTable::reverseSerialize); false for less than a sector.
     [[nodiscard]] bool parsePhotoCfg(const std::vector<unsigned char>& sector);
     int reset() { return 0; }
 

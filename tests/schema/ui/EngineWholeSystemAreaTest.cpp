@@ -243,6 +243,26 @@ void seal(uint8_t* table)
     }
 }
 
+// Each damage on its own is refused by both runs; put back as it was, the
+// device is taken again.
+void expectEachRefused(const std::string& folder, const std::vector<Damage>& damages)
+{
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.piece);
+        test_support::FlashContent::Records kept;
+        {
+            test_support::FlashContent flash(folder);
+            ASSERT_TRUE(flash.ok()) << flash.error();
+            kept = flash.read(damage.page * SECTORS_PER_PAGE, SECTORS_PER_PAGE);
+        }
+        inflict(folder, damage);
+        expectRefused(folder, damage.named);
+        test_support::FlashContent flash(folder);
+        ASSERT_TRUE(flash.write(damage.page * SECTORS_PER_PAGE, kept));
+    }
+    expectTaken(folder);
+}
+
 // A produced device whose level-1 index table or an index record is erased,
 // or one of whose copies differs in what the factory wrote, is refused; put
 // back as it was, it is taken again.
@@ -265,6 +285,19 @@ TEST_P(EngineWholeSystemArea, AProducedDeviceWithOnePieceErasedOrChangedIsRefuse
              seal(table);
          },
          copyName(copy1) + " differs in its flash record"},
+        {"a byte of copy 1's code changed", copy1.codePages.at(0), copy1.startSector,
+         [](uint8_t* code) { code[100] ^= 0x10; }, copyName(copy1) + " differs in its code from " + copyName(copy0)},
+        // The set's last data block dropped from its level-2 table.
+        {"a level-2 index table listing a data block fewer", m_area.indexTables[0].level2Pages.at(0), copy0.startSector,
+         [](uint8_t* level2) {
+             int last = 0;
+             while (last + 1 < 256 && (level2[2 * (last + 1)] | level2[2 * (last + 1) + 1]) != 0) {
+                 ++last;
+             }
+             level2[2 * last] = level2[2 * last + 1] = 0;
+         },
+         "and its level-2 tables list " + std::to_string(m_area.copies[0].setBlocks.at(0) - 1) +
+             " data blocks, the configuration table " + std::to_string(m_area.copies[0].setBlocks.at(0))},
     };
     if (isIndexPointer(GetParam())) {
         ASSERT_FALSE(copy0.indexRecords.empty());
@@ -272,20 +305,7 @@ TEST_P(EngineWholeSystemArea, AProducedDeviceWithOnePieceErasedOrChangedIsRefuse
         damages.push_back({"copy 0's index record erased", record, -1, {},
                            "the index record at " + placeOf(record) + " is erased"});
     }
-    for (const Damage& damage : damages) {
-        SCOPED_TRACE(damage.piece);
-        test_support::FlashContent::Records kept;
-        {
-            test_support::FlashContent flash(m_folder);
-            ASSERT_TRUE(flash.ok()) << flash.error();
-            kept = flash.read(damage.page * SECTORS_PER_PAGE, SECTORS_PER_PAGE);
-        }
-        inflict(m_folder, damage);
-        expectRefused(m_folder, damage.named);
-        test_support::FlashContent flash(m_folder);
-        ASSERT_TRUE(flash.write(damage.page * SECTORS_PER_PAGE, kept));
-    }
-    expectTaken(m_folder);
+    expectEachRefused(m_folder, damages);
 }
 
 // A user run on a produced device is taken again; a user run cut in copy 1
@@ -306,6 +326,26 @@ TEST_P(EngineWholeSystemArea, RunsAfterAUserRunCutInACopyRefuseTheDevice)
     const system_area::Copy copy0 = readWhole(m_folder).copies.at(0);
     EXPECT_EQ(failingAt(m_folder, copy0.tablePage, [&] { return userRun(m_folder); }), "StateError");
     expectRefused(m_folder, "names page " + std::to_string(copy0.tablePage) + ", where no table stands");
+}
+
+class EngineWholeSystemAreaOneCopy : public ::testing::TestWithParam<const char*> {};
+
+// A device with one copy of its system area has no other copy to tell what
+// a damaged piece should hold: each piece is checked on its own.
+TEST_P(EngineWholeSystemAreaOneCopy, AOneCopyDeviceWithOnePieceErasedIsRefused)
+{
+    const std::string folder = makeDevice(std::string("OneCopy") + GetParam(), GetParam(), ONE_GBIT_FLASH);
+    LowFormatStation station(GetParam(), 1);
+    ASSERT_EQ(factoryRun(folder), "StateBuildOk");
+    const system_area::SystemArea area = system_area::read(folder);
+    EXPECT_EQ(area.problems, std::vector<std::string>{});
+    ASSERT_EQ(area.copies.size(), 1u);
+    const system_area::Copy& copy = area.copies[0];
+    ASSERT_GE(copy.codePages.size(), 2u);
+    const int64_t code = copy.codePages.back();
+    expectEachRefused(folder, {{"its last code page erased", code, -1, {},
+                                copyName(copy) + " is not whole: 1 of its " + std::to_string(copy.codePages.size()) +
+                                    " code pages are erased or unreadable, the first at " + placeOf(code)}});
 }
 
 // A device of one chip set, flash and layout, with one copy of its system
@@ -373,10 +413,14 @@ INSTANTIATE_TEST_SUITE_P(Devices, EngineWholeSystemAreaTaken, ::testing::ValuesI
                                     std::to_string(test.param.copies) + "Copies";
                          });
 
+const auto kChipSetName = [](const ::testing::TestParamInfo<const char*>& test) {
+    return std::string("V") + test.param;
+};
+
 INSTANTIATE_TEST_SUITE_P(ChipSets, EngineWholeSystemArea,
-                         ::testing::Values("6716", "6716V31", "6716V32", "6726", "6605"),
-                         [](const ::testing::TestParamInfo<const char*>& test) {
-                             return std::string("V") + test.param;
-                         });
+                         ::testing::Values("6716", "6716V31", "6716V32", "6726", "6605"), kChipSetName);
+
+INSTANTIATE_TEST_SUITE_P(ChipSets, EngineWholeSystemAreaOneCopy,
+                         ::testing::Values("6716", "6716V31", "6716V32", "6726", "6605"), kChipSetName);
 
 }  // namespace
