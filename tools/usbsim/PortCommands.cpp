@@ -1,19 +1,19 @@
 #include "PortCommands.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <thread>
 
 #include "core/PrintableText.h"
+#include "platform/ini/RegularFile.h"
 #include "platform/taval/DeviceDescription.h"
 #include "platform/taval/PortsFolder.h"
 #include "platform/taval/VirtualDevice.h"
@@ -41,22 +41,32 @@ int portNumber(const std::string& text) {
 
 std::string portEntry(const std::string& ports, int port) { return ports + "/" + PortsFolder::entryName(port); }
 
-// Ports of the tool watching the folder; 0 when no tool says.
-int runningPorts(const std::string& ports) {
-    std::ifstream in(ports + "/" + PortsFolder::kPortCountFile);
-    int count = 0;
-    return in >> count ? count : 0;
-}
+// What the folder's port-count file tells of the tool watching it.
+struct Watcher {
+    bool running = false;  // a tool holds the file locked
+    int ports = 0;         // 0 when no tool says
+};
 
-// Whether a running tool watches the folder: it holds the port-count file locked.
-bool watched(const std::string& ports) {
-    const int file = ::open((ports + "/" + PortsFolder::kPortCountFile).c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
+// False, with the reason, when the port-count file is there but cannot be
+// read: a FIFO or a device named so is refused, never waited on.
+bool readWatcher(const std::string& ports, Watcher* watcher, std::string* error) {
+    const std::string path = ports + "/" + PortsFolder::kPortCountFile;
+    std::string reason;
+    bool missing = false;
+    const int file = Tessor::IO::openRegularFile(path, reason, &missing);
+    if (file < 0 && !missing) {
+        *error = printableText(path) + ": " + reason;
         return false;
     }
-    const bool held = ::flock(file, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (file < 0) {
+        return true;
+    }
+    watcher->running = ::flock(file, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    char text[16] = {};
+    const ssize_t length = ::read(file, text, sizeof text - 1);
     ::close(file);
-    return held;
+    watcher->ports = length > 0 ? std::max(0, std::atoi(text)) : 0;
+    return true;
 }
 
 // How long an unplug waits for the tool to let go of the device: the tool
@@ -131,12 +141,15 @@ int plugDevice(const std::vector<std::string>& args) {
     if (!fs::is_directory(ports, ec)) {
         return fail(printableText(ports) + ": not a ports folder");
     }
-    const int count = runningPorts(ports);
-    if (count > 0 && port >= count) {
-        return fail("the tool on " + printableText(ports) + " has ports 0.." + std::to_string(count - 1) +
+    std::string error;
+    Watcher watcher;
+    if (!readWatcher(ports, &watcher, &error)) {
+        return fail(error + "; nothing plugged");
+    }
+    if (watcher.ports > 0 && port >= watcher.ports) {
+        return fail("the tool on " + printableText(ports) + " has ports 0.." + std::to_string(watcher.ports - 1) +
                     "; nothing plugged");
     }
-    std::string error;
     std::shared_ptr<Tessor::taval::VirtualDevice> device = Tessor::taval::VirtualDevice::openForExport(folder, &error);
     if (!device) {
         return fail(error + "; nothing plugged");
@@ -177,10 +190,14 @@ int unplugDevice(const std::vector<std::string>& args) {
     }
     const std::string& ports = args[0];
     const std::string entry = portEntry(ports, port);
+    std::string error;
+    Watcher watcher;
+    if (!readWatcher(ports, &watcher, &error)) {
+        return fail(error + "; nothing unplugged");
+    }
     std::error_code ec;
     // The device the entry leads to, whose release by the tool is awaited.
     const fs::path folder = fs::canonical(entry, ec);
-    std::string error;
     const std::shared_ptr<Tessor::taval::VirtualDevice> device =
         ec ? nullptr : Tessor::taval::VirtualDevice::openForExport(folder.string(), &error);
     if (!fs::remove(entry, ec) || ec) {
@@ -188,7 +205,7 @@ int unplugDevice(const std::vector<std::string>& args) {
     }
     // What follows an unplug (an export, a plug into another tool) needs the
     // device let go of; without a tool watching nobody holds it.
-    if (device && watched(ports) && !awaitRelease(*device)) {
+    if (device && watcher.running && !awaitRelease(*device)) {
         return fail(printableText(entry) + " is unplugged, but the tool watching " + printableText(ports) +
                     " still holds " + printableText(folder.string()) + " after " +
                     std::to_string(std::chrono::seconds(kReleaseLimit).count()) +

@@ -18,13 +18,13 @@
 
 namespace Tessor::IO {
 
-int openRegularFile(const std::string& path, std::string& reason, bool* missing)
+int openRegularFile(const std::string& path, std::string& reason, bool* missing, bool writable)
 {
     if (missing) {
         *missing = false;
     }
     // Non-blocking, so a FIFO without a writer cannot hold the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (missing) {
             *missing = errno == ENOENT;

@@ -11,9 +11,11 @@
 
 namespace Tessor::IO {
 
-// A read-only descriptor of the file, or -1 with the reason in `reason`;
-// `missing` tells a file that does not exist from one that cannot be used.
-[[nodiscard]] int openRegularFile(const std::string& path, std::string& reason, bool* missing = nullptr);
+// A descriptor of the file, read-only or `writable` too, or -1 with the
+// reason in `reason`; `missing` tells a file that does not exist from one
+// that cannot be used.
+[[nodiscard]] int openRegularFile(const std::string& path, std::string& reason, bool* missing = nullptr,
+                                  bool writable = false);
 
 // A stream that writes the file from its start (made when missing, emptied
 // when regular), or null with the reason in `reason`. A character device

@@ -1,14 +1,51 @@
 #include "platform/taval/DescriptionFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "core/PrintableText.h"
+#include "platform/ini/RegularFile.h"
+#include "platform/taval/FileTransfer.h"
 
 namespace Tessor::taval {
 
 namespace {
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+// Far beyond any description: a larger file is no description.
+constexpr off_t kLargestFile = 1 << 20;
+
+// The whole file, which must be a regular file: a FIFO or a device named
+// by mistake is refused rather than waited on.
+bool readText(const std::string& path, std::string* text, std::string* error) {
+    std::string reason;
+    const int fd = IO::openRegularFile(path, reason);
+    if (fd < 0) {
+        *error = printableText(path) + ": " + reason;
+        return false;
+    }
+    struct stat st {};
+    errno = 0;
+    bool read = ::fstat(fd, &st) == 0 && st.st_size <= kLargestFile;
+    if (read) {
+        text->resize(size_t(st.st_size));
+        const size_t got = readAt(fd, text->data(), text->size(), 0);
+        // A file cut meanwhile reads short without an error.
+        read = got == text->size() || errno == 0;
+        text->resize(got);
+    }
+    ::close(fd);
+    if (!read) {
+        *error = printableText(path) + ": " +
+                 (errno != 0 ? std::strerror(errno) : "holds " + std::to_string(st.st_size) +
+                                                          " bytes, too many for a device description");
+    }
+    return read;
+}
 
 std::string trim(const std::string& s) {
     const size_t b = s.find_first_not_of(" \t\r");
@@ -23,11 +60,11 @@ std::string trim(const std::string& s) {
 bool DescriptionFile::load(const std::string& path, std::string* error) {
     m_path = path;
     m_values.clear();
-    std::ifstream in(path);
-    if (!in) {
-        *error = printableText(path) + ": cannot be read";
+    std::string text;
+    if (!readText(path, &text, error)) {
         return false;
     }
+    std::istringstream in(text);
     std::string line;
     std::string section;
     int number = 0;

@@ -2,15 +2,16 @@
 // plain image, the flash as a raw dump of 528-byte records (data and spare,
 // parity filled in; an erased record is a hole that reads as zeros). Both
 // are sparse: they cost what the device holds.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/CeilDivide.h"
 #include "core/Sector.h"
+#include "platform/ini/RegularFile.h"
 #include "platform/taval/SpareZone.h"
 #include "platform/taval/VirtualDevice.h"
 
@@ -18,16 +19,26 @@ namespace Tessor::taval {
 
 namespace {
 
+// A copy's file, made or emptied; a FIFO or a folder in its place is
+// refused rather than waited on.
 class OutFile {
 public:
     explicit OutFile(const std::string& path)
-        : m_fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
+        : m_file(IO::createWritableFile(path, m_reason)), m_fd(m_file == nullptr ? -1 : ::fileno(m_file)) {}
     ~OutFile() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
+        if (m_file != nullptr) {
+            std::fclose(m_file);
         }
     }
-    bool ok() const { return m_fd >= 0; }
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+    // False with the reason in `error`, after the path.
+    bool opened(const std::string& path, std::string* error) const {
+        if (m_file == nullptr) {
+            *error = path + ": " + m_reason;
+        }
+        return m_file != nullptr;
+    }
     bool write(const uint8_t* p, size_t n) {
         while (n > 0) {
             const ssize_t r = ::write(m_fd, p, n);
@@ -48,6 +59,8 @@ public:
     bool moveTo(int64_t offset) { return ::lseek(m_fd, off_t(offset), SEEK_SET) >= 0; }
 
 private:
+    std::string m_reason;
+    FILE* m_file;
     int m_fd;
 };
 
@@ -105,8 +118,8 @@ bool VirtualDevice::exportUnits(const std::string& folder, std::vector<UnitCopy>
 bool VirtualDevice::exportRange(const std::string& path, int64_t first, int64_t count, int64_t exact,
                                 std::string* error) {
     OutFile out(path);
-    if (!out.ok()) {
-        return fail(path, error);
+    if (!out.opened(path, error)) {
+        return false;
     }
     constexpr int64_t kChunk = 2048;
     std::vector<uint8_t> buf(size_t(kChunk) * SECTOR_BYTES);
@@ -139,8 +152,8 @@ bool VirtualDevice::exportRange(const std::string& path, int64_t first, int64_t 
 bool VirtualDevice::exportFlash(const std::string& path, std::string* error) {
     std::lock_guard<std::mutex> lock(m_mutex);
     OutFile out(path);
-    if (!out.ok()) {
-        return fail(path, error);
+    if (!out.opened(path, error)) {
+        return false;
     }
     constexpr int64_t kChunk = 1024;
     std::vector<uint8_t> records(size_t(kChunk) * RECORD_BYTES);

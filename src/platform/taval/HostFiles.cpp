@@ -41,9 +41,10 @@ int usbReadFile(const char* path, void* buf, int len, int off) {
     if (path == nullptr || buf == nullptr || len < 0 || off < 0) {
         return 0;
     }
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    std::string reason;
+    const int fd = Tessor::IO::openRegularFile(path, reason);
     if (fd < 0) {
-        PLATFORM_LOG(3, "cannot open %s: %s", path, std::strerror(errno));
+        PLATFORM_LOG(3, "cannot open %s: %s", path, reason.c_str());
         return 0;
     }
     const int total = int(Tessor::taval::readAt(fd, buf, size_t(len), off_t(off)));

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -33,11 +34,21 @@ std::string entryPlug(const std::string& entry, const std::string& target) {
 
 }  // namespace
 
-PortsFolder::Lock PortsFolder::lockCountFile(const std::string& folder, int* fd) {
+PortsFolder::Lock PortsFolder::lockCountFile(const std::string& folder, int* fd, std::string* reason) {
     const std::string path = folder + "/" + kPortCountFile;
     // A few tries: the tool holding the file may remove it between our open and our lock.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        bool missing = false;
+        int file = IO::openRegularFile(path, *reason, &missing, true);
+        if (file < 0 && missing) {
+            file = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (file < 0 && errno == EEXIST) {
+                continue;
+            }
+            if (file < 0) {
+                *reason = std::strerror(errno);
+            }
+        }
         if (file < 0) {
             return Lock::Unavailable;
         }
@@ -56,11 +67,15 @@ PortsFolder::Lock PortsFolder::lockCountFile(const std::string& folder, int* fd)
 
 std::unique_ptr<PortsFolder> PortsFolder::watch(Hub& hub, const std::string& folder) {
     int fd = -1;
-    const Lock lock = lockCountFile(folder, &fd);
+    std::string reason;
+    const Lock lock = lockCountFile(folder, &fd, &reason);
     if (lock == Lock::HeldElsewhere) {
         tell("ports folder " + printableText(folder) +
              " is watched by another running station; give each station a ports folder of its own");
         return nullptr;
+    }
+    if (lock == Lock::Unavailable) {
+        PLATFORM_LOG(3, "ports folder %s: %s: %s", printableText(folder).c_str(), kPortCountFile, reason.c_str());
     }
     return std::unique_ptr<PortsFolder>(new PortsFolder(hub, folder, lock == Lock::Taken ? fd : -1));
 }
@@ -102,7 +117,8 @@ bool PortsFolder::keepFolder() {
         return m_watching;
     }
     int fd = -1;
-    switch (lockCountFile(m_folder, &fd)) {
+    std::string reason;
+    switch (lockCountFile(m_folder, &fd, &reason)) {
     case Lock::Taken:
         if (m_countFile >= 0) {
             ::close(m_countFile);

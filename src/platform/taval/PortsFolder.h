@@ -35,8 +35,9 @@ public:
 private:
     enum class Lock { Taken, HeldElsewhere, Unavailable };
     // Locks the folder's port-count file for this tool: its descriptor in
-    // `fd` when taken.
-    static Lock lockCountFile(const std::string& folder, int* fd);
+    // `fd` when taken; why not in `reason` when unavailable (a FIFO or a
+    // device there is refused, never waited on).
+    static Lock lockCountFile(const std::string& folder, int* fd, std::string* reason);
     // `countFile` is the port-count file held for this tool, -1 when it
     // cannot be made.
     PortsFolder(Hub& hub, std::string folder, int countFile);

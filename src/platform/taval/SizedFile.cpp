@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/PrintableText.h"
+#include "platform/ini/RegularFile.h"
 #include "platform/orrin/PlatformLog.h"
 
 namespace Tessor::taval {
@@ -19,38 +20,36 @@ SizedFile::~SizedFile() {
 }
 
 bool SizedFile::open(const std::string& path, int64_t bytes, bool writable, std::string* error, bool* created) {
-    const std::string shown = printableText(path);
     if (created != nullptr) {
         *created = false;
     }
     m_path = path;
     m_bytes = bytes;
-    m_fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (m_fd < 0 && errno == ENOENT && writable) {
+    std::string reason;
+    bool missing = false;
+    m_fd = IO::openRegularFile(path, reason, &missing, writable);
+    struct stat st {};
+    if (m_fd < 0 && missing && writable) {
         m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (m_fd >= 0 && ::ftruncate(m_fd, off_t(bytes)) != 0) {
-            *error = shown + ": " + std::strerror(errno);
-            ::close(m_fd);
-            m_fd = -1;
-            ::unlink(path.c_str());
-            return false;
-        }
-        if (m_fd >= 0 && created != nullptr) {
-            *created = true;
-        }
-        if (m_fd >= 0) {
+        if (m_fd >= 0 && ::ftruncate(m_fd, off_t(bytes)) == 0) {
+            if (created != nullptr) {
+                *created = true;
+            }
             return true;
         }
-    }
-    struct stat st {};
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
-        *error = shown + ": " + std::strerror(errno);
-    } else if (int64_t(st.st_size) != bytes) {
-        *error = shown + ": holds " + std::to_string(st.st_size) + " bytes, but the description gives " +
-                 std::to_string(bytes) + " bytes; the device is left as it is";
-    } else {
+        reason = std::strerror(errno);
+        if (m_fd >= 0) {
+            ::unlink(path.c_str());
+        }
+    } else if (m_fd >= 0 && ::fstat(m_fd, &st) != 0) {
+        reason = std::strerror(errno);
+    } else if (m_fd >= 0 && int64_t(st.st_size) != bytes) {
+        reason = "holds " + std::to_string(st.st_size) + " bytes, but the description gives " + std::to_string(bytes) +
+                 " bytes; the device is left as it is";
+    } else if (m_fd >= 0) {
         return true;
     }
+    *error = printableText(path) + ": " + reason;
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;

@@ -1,7 +1,8 @@
 // One of a device's files whose size its description fixes, open while the
 // device is. A missing file is made at that size (sparse) when writing is
 // allowed; a file of another size is refused with both sizes named and left
-// as it is. Something outside may still cut or grow the file later: from
+// as it is, and one that is no regular file (a FIFO, a device, a folder) is
+// refused without being waited on. Something outside may still cut or grow the file later: from
 // then on nothing more is written to it, since a write past a cut end would
 // only grow it back with a hole that reads as blank.
 #pragma once

@@ -1,6 +1,8 @@
 // A device's files are its data: opening the device never changes them, a
 // description that no longer matches them is refused, and an export reads
 // them only.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -87,6 +89,23 @@ TEST(DeviceFiles, DescriptionsThatDoNotMatchTheFilesAreRefusedAndNothingChanges)
         taval_test::Engine engine(1);
         EXPECT_LT(engine.hub().plug(0, folder, &error), 0);
         EXPECT_TRUE(snapshot(folder) == before);
+    }
+}
+
+// A device file that is a FIFO nobody opens is refused by the station's
+// plug at once, named, rather than waited on for good.
+TEST(DeviceFiles, AFileThatIsAFifoIsRefusedAtThePlug) {
+    for (const char* file : {"device.ini", "flash.bin", "logical.bin", "pages.bin"}) {
+        SCOPED_TRACE(file);
+        TempFolder dir;
+        const std::string folder = deviceWithData(dir.path());
+        const std::string path = folder + "/" + file;
+        std::filesystem::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        taval_test::Engine engine(1);
+        std::string error;
+        EXPECT_LT(engine.hub().plug(0, folder, &error), 0);
+        EXPECT_NE(error.find(std::string(file) + ": is not a regular file"), std::string::npos) << error;
     }
 }
 

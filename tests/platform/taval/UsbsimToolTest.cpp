@@ -253,6 +253,66 @@ TEST(UsbsimTool, RefusalsAreToldAndEndNonZero) {
     EXPECT_FALSE(std::filesystem::exists(ports + "/port5"));
 }
 
+// A file usbsim reads or writes that is no regular file (a FIFO nobody
+// opens, a folder) is refused at once with its name and status 1, never
+// waited on; the entries of the ports folder stay as they were.
+TEST(UsbsimTool, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
+    TempFolder dir;
+    const std::string ports = dir.path() + "/ports";
+    const std::string fifoPorts = dir.path() + "/fifo-ports";
+    for (const std::string& folder : {ports, fifoPorts}) {
+        std::filesystem::create_directories(folder);
+    }
+    ASSERT_EQ(::mkfifo((fifoPorts + "/port-count").c_str(), 0644), 0);
+    ASSERT_EQ(usbsim("create " + dir.path() + "/good").status, 0);
+    ASSERT_EQ(::symlink((dir.path() + "/good").c_str(), (fifoPorts + "/port0").c_str()), 0);
+    // Each device has one file of its own made a FIFO or a folder.
+    const struct {
+        const char* device;
+        const char* file;
+        bool fifo;
+    } devices[] = {
+        {"ini", "device.ini", true},    {"ini-folder", "device.ini", false}, {"flash", "flash.bin", true},
+        {"logical", "logical.bin", true}, {"pages", "pages.bin", true},
+    };
+    for (const auto& d : devices) {
+        const std::string folder = dir.path() + "/" + d.device;
+        ASSERT_EQ(usbsim("create " + folder + " --drive " + d.device).status, 0);
+        std::filesystem::remove(folder + "/" + d.file);
+        ASSERT_EQ(d.fifo ? ::mkfifo((folder + "/" + d.file).c_str(), 0644) : ::mkdir((folder + "/" + d.file).c_str(), 0755),
+                  0);
+    }
+    const std::string out = dir.path() + "/out";
+    std::filesystem::create_directories(out);
+    ASSERT_EQ(::mkfifo((out + "/logical.img").c_str(), 0644), 0);
+
+    const std::string notRegular = ": is not a regular file";
+    const struct {
+        std::string args;
+        std::string told;
+    } cases[] = {
+        {"ini-section " + dir.path() + "/ini", "ini/device.ini" + notRegular},
+        {"ini-section " + dir.path() + "/ini-folder", "ini-folder/device.ini: is a folder"},
+        {"plug " + ports + " 0 " + dir.path() + "/ini", "ini/device.ini" + notRegular + "; nothing plugged"},
+        {"plug " + ports + " 0 " + dir.path() + "/flash", "flash/flash.bin" + notRegular + "; nothing plugged"},
+        {"plug " + ports + " 0 " + dir.path() + "/logical", "logical/logical.bin" + notRegular},
+        {"plug " + ports + " 0 " + dir.path() + "/pages", "pages/pages.bin" + notRegular},
+        {"plug " + fifoPorts + " 1 " + dir.path() + "/good", "fifo-ports/port-count" + notRegular + "; nothing plugged"},
+        {"unplug " + fifoPorts + " 0", "fifo-ports/port-count" + notRegular + "; nothing unplugged"},
+        {"export " + dir.path() + "/flash " + dir.path() + "/flash-out", "flash/flash.bin" + notRegular},
+        {"export " + dir.path() + "/good " + out, "out/logical.img" + notRegular},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.args);
+        const CommandResult r = run("timeout 30 " + std::string(USBSIM_PATH) + " " + row.args);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(row.told), std::string::npos) << r.output;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(ports));
+    EXPECT_TRUE(std::filesystem::is_symlink(fifoPorts + "/port0"));
+    EXPECT_FALSE(std::filesystem::exists(fifoPorts + "/port1"));
+}
+
 // The help tells the exit statuses; a refused creation leaves no folder it
 // made, a port is decimal digits alone, and a long value is told cut short.
 TEST(UsbsimTool, RefusalsEndAsTheHelpTellsAndLeaveNothing) {
