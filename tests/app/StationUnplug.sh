@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An unplug returns once the station has let go of the device, so an export
 # right after it is taken: a device pulled at each step of its road (found,
-# mid-scan, built) exports at once. Without a station the unplug returns at
+# mid-scan, built) exports at once, and one whose flash file was cut is let
+# go of before the unplug returns. Without a station the unplug returns at
 # once.
 # Usage: StationUnplug.sh TESSOR USBSIM CODETREE SAMPLES
 set -eu
@@ -59,6 +60,25 @@ pull_at() {
 pull_at '^UDISK-0 FOUND'
 pull_at '^UDISK-0 PROGRESS: StateScan'
 pull_at '^UDISK-0 BUILD_OK'
+
+# A device whose flash file was cut while plugged cannot be opened, yet its
+# pull still waits for the station to let go of it; of one whose flash file
+# is gone the pull says that it cannot tell.
+"$usbsim" create "$work/cut" --drive U1 --blocks 1024 --timing realistic >/dev/null
+"$usbsim" plug "$station/ports" 1 "$work/cut" >/dev/null || fail "the plug of the device to cut was refused"
+await "$work/out" '^UDISK-1 PROGRESS: StateScan' || fail "the device to cut never began its scan"
+truncate -s 4096 "$work/cut/flash.bin"
+"$usbsim" unplug "$station/ports" 1 >/dev/null || fail "the unplug of the cut device failed"
+flock -n "$work/cut/flash.bin" true || fail "the unplug of the cut device returned while the station held it"
+"$usbsim" create "$work/gone" --drive U2 >/dev/null
+"$usbsim" plug "$station/ports" 2 "$work/gone" >/dev/null || fail "the plug of the device to remove was refused"
+await "$work/out" '^UDISK-2 FOUND' || fail "the device to remove was not found"
+rm "$work/gone/flash.bin"
+if "$usbsim" unplug "$station/ports" 2 >/dev/null 2>"$work/gone.err"; then
+  fail "the unplug of a device without its flash file said the station let go of it"
+fi
+grep -qF "port2 is unplugged, but whether the tool watching $station/ports let go of $work/gone cannot be told: flash.bin: No such file or directory" \
+  "$work/gone.err" || fail "the unplug of a device without its flash file: $(cat "$work/gone.err")"
 
 kill -TERM "$station_pid"
 wait "$station_pid" || fail "the station ended with status $?"

@@ -15,12 +15,14 @@
 #include "core/PrintableText.h"
 #include "platform/ini/RegularFile.h"
 #include "platform/taval/DeviceDescription.h"
+#include "platform/taval/FlashStore.h"
 #include "platform/taval/PortsFolder.h"
 #include "platform/taval/VirtualDevice.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Tessor::taval::FlashStore;
 using Tessor::taval::PortsFolder;
 using Tessor::printableExcerpt;
 using Tessor::printableText;
@@ -77,16 +79,18 @@ constexpr auto kReleaseLook = std::chrono::milliseconds(20);
 // it went, and lets go at its next look at the folder, well within this.
 constexpr auto kReleaseSettle = std::chrono::milliseconds(300);
 
-// Waits until no tool holds `device`: true once it has stayed free for the
-// settle time, false when the limit passed first.
-bool awaitRelease(const Tessor::taval::VirtualDevice& device) {
+// Waits until no tool holds the device whose flash file is open as
+// `flash`: true once it has stayed free for the settle time, false when the
+// limit passed first.
+bool awaitRelease(int flash) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point limit = Clock::now() + kReleaseLimit;
     Clock::time_point freeSince = Clock::now();
     bool wasFree = false;
     for (;;) {
         const Clock::time_point now = Clock::now();
-        if (device.claimed()) {
+        const bool held = FlashStore::held(flash);
+        if (held) {
             wasFree = false;
         } else if (!wasFree) {
             wasFree = true;
@@ -95,7 +99,7 @@ bool awaitRelease(const Tessor::taval::VirtualDevice& device) {
             return true;
         }
         if (now >= limit) {
-            return !device.claimed();
+            return !held;
         }
         std::this_thread::sleep_for(kReleaseLook);
     }
@@ -195,21 +199,32 @@ int unplugDevice(const std::vector<std::string>& args) {
     if (!readWatcher(ports, &watcher, &error)) {
         return fail(error + "; nothing unplugged");
     }
-    std::error_code ec;
     // The device the entry leads to, whose release by the tool is awaited.
+    std::error_code ec;
     const fs::path folder = fs::canonical(entry, ec);
-    const std::shared_ptr<Tessor::taval::VirtualDevice> device =
-        ec ? nullptr : Tessor::taval::VirtualDevice::openForExport(folder.string(), &error);
     if (!fs::remove(entry, ec) || ec) {
         return fail(printableText(entry) + ": no device plugged here");
     }
     // What follows an unplug (an export, a plug into another tool) needs the
-    // device let go of; without a tool watching nobody holds it.
-    if (device && watcher.running && !awaitRelease(*device)) {
-        return fail(printableText(entry) + " is unplugged, but the tool watching " + printableText(ports) +
-                    " still holds " + printableText(folder.string()) + " after " +
-                    std::to_string(std::chrono::seconds(kReleaseLimit).count()) +
-                    " s");
+    // device let go of; without a tool watching nobody holds it, and of a
+    // device folder gone nothing is left to hand on. The tool holds the
+    // flash file locked, whatever the rest of the device reads (a file cut,
+    // a description made unreadable).
+    if (watcher.running && !folder.empty()) {
+        std::string reason;
+        const int flash = Tessor::IO::openRegularFile((folder / Tessor::taval::FLASH_FILE).string(), reason);
+        if (flash < 0) {
+            return fail(printableText(entry) + " is unplugged, but whether the tool watching " + printableText(ports) +
+                        " let go of " + printableText(folder.string()) + " cannot be told: " +
+                        Tessor::taval::FLASH_FILE + ": " + reason);
+        }
+        const bool released = awaitRelease(flash);
+        ::close(flash);
+        if (!released) {
+            return fail(printableText(entry) + " is unplugged, but the tool watching " + printableText(ports) +
+                        " still holds " + printableText(folder.string()) + " after " +
+                        std::to_string(std::chrono::seconds(kReleaseLimit).count()) + " s");
+        }
     }
     std::printf("unplugged %s\n", printableText(entry).c_str());
     return 0;

@@ -43,11 +43,11 @@ bool FlashStore::hold() { return ::flock(m_file.fd(), LOCK_EX | LOCK_NB) == 0; }
 
 void FlashStore::letGo() { ::flock(m_file.fd(), LOCK_UN); }
 
-bool FlashStore::held() const {
-    if (::flock(m_file.fd(), LOCK_SH | LOCK_NB) != 0) {
+bool FlashStore::held(int fd) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
         return true;
     }
-    ::flock(m_file.fd(), LOCK_UN);
+    ::flock(fd, LOCK_UN);
     return false;
 }
 

@@ -24,7 +24,10 @@ public:
     [[nodiscard]] bool hold();
     void letGo();
     // True while some station holds the array.
-    bool held() const;
+    bool held() const { return held(m_file.fd()); }
+    // True while some station holds the array file open as `fd`, however
+    // the rest of its device reads.
+    static bool held(int fd);
 
     // Records [first, first + count) in their true (uncomplemented) form;
     // writes and erases fail once the file lost its size (see SizedFile).
