@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "page/base/TextEdit.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/MessageBox.h"
 #include "utils/MavikLang.h"
@@ -50,12 +51,7 @@ QString rangeMessage(const NumberRange& range, const QString& label)
     const QString text = QString(range.minimum < 0 ? "%1 %2 - %3" : "%1 %2-%3")
                              .arg(utils::MavikLang::text("Value invalid! Please enter the number"), bound(range.minimum),
                                   bound(range.maximum));
-    if (label.isEmpty()) {
-        return text;
-    }
-    // A caption's own colon ends the label.
-    const bool colon = label.endsWith(':') || label.endsWith(QChar(0xFF1A));
-    return label + (colon ? " " : ": ") + text;
+    return fieldMessage(label, text);
 }
 
 std::optional<int64_t> takeNumber(mfc::CDialog& dialog, int id, const NumberRange& range, const QString& label)

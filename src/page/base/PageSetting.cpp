@@ -22,6 +22,7 @@
 #include "page/base/NumberEdit.h"
 #include "page/base/PageHost.h"
 #include "page/base/PortRecord.h"
+#include "page/base/TextEdit.h"
 #include "platform/mfc/FileDialog.h"
 #include "platform/mfc/MessageBox.h"
 #include "core/CeilDivide.h"
@@ -31,7 +32,6 @@
 #include "schema/data/BaseCmdData.h"
 #include "schema/device/VolumeLabel.h"
 #include "utils/AnsiText.h"
-#include "core/CodePage.h"
 #include "utils/FileSizes.h"
 #include "core/HostPath.h"
 #include "utils/MavikLang.h"
@@ -137,10 +137,12 @@ bool PageSetting::takeCapacities(std::array<int, PARTITIONS>* partitions)
     return true;
 }
 
-QString PageSetting::partitionCapacityLabel(int index)
+QString PageSetting::partitionFieldLabel(int index, const char* field)
 {
-    return MavikLang::text(QString("Partition%1").arg(index + 1)) + " " + MavikLang::text("Capacity:");
+    return MavikLang::text(QString("Partition%1").arg(index + 1)) + " " + MavikLang::text(field);
 }
+
+QString PageSetting::partitionCapacityLabel(int index) { return partitionFieldLabel(index, "Capacity:"); }
 
 void PageSetting::setMb(int id, int sectors) { SetDlgItemText(id, QString::number(sectors / SECTORS_PER_MB)); }
 
@@ -503,18 +505,19 @@ bool PageSetting::acceptVolumeLabels()
 {
     using Fault = schema::VolumeLabel::Fault;
     for (int i = 0; i < selectedCount(); ++i) {
-        std::string narrow;
-        const bool written = CodePage::fromUtf8(GetDlgItemText(m_ids.volume[static_cast<size_t>(i)]).toStdString(), &narrow);
-        const schema::VolumeLabel label(narrow);
-        const Fault fault = written ? label.fault() : Fault::NOT_CODE_PAGE;
+        const int id = m_ids.volume[static_cast<size_t>(i)];
+        if (!acceptText(*this, id, partitionFieldLabel(i, "Volume:"), schema::VolumeLabel::BYTES)) {
+            m_error = 1;
+            return false;
+        }
+        const schema::VolumeLabel label(utils::toAnsi(GetDlgItemText(id)));
         QString why;
-        switch (fault) {
-        case Fault::NONE: continue;
+        switch (label.fault()) {
+        // A text the code page writes whole without a control character was taken above.
+        case Fault::NONE:
         case Fault::NOT_CODE_PAGE:
-            why = MavikLang::text("Volume label holds a character the code page cannot write!");
-            break;
+        case Fault::CONTROL_CHARACTER: continue;
         case Fault::LEADING_BLANK: why = MavikLang::text("Volume label can not start with a blank!"); break;
-        case Fault::CONTROL_CHARACTER: why = MavikLang::text("Volume label can not hold a control character!"); break;
         case Fault::FORBIDDEN_CHARACTER:
             why = QString("%1 %2").arg(MavikLang::text("Volume label can not hold the character"),
                                        QChar::fromLatin1(label.forbidden()));
@@ -535,9 +538,13 @@ bool PageSetting::acceptContents()
         if (content.isEmpty()) {
             continue;
         }
+        const bool image = m_kinds[at] == DISK_CDROM;
+        if (!acceptText(*this, m_ids.content[at], partitionFieldLabel(i, image ? "ISO File:" : "Directory:"))) {
+            m_error = 1;
+            return false;
+        }
         // Typed by hand or gone since it was chosen: every device would
         // fail copying it.
-        const bool image = m_kinds[at] == DISK_CDROM;
         std::error_code ec;
         const std::filesystem::path path = HostPath::toHost(utils::toAnsi(content));
         if (image ? std::filesystem::is_regular_file(path, ec) : std::filesystem::is_directory(path, ec)) {

@@ -79,11 +79,12 @@ public:
     // Cuts the volume label of partition `index` to 11 bytes of a
     // double-byte code page.
     void limitVolumeLabel(int index);
-    // Says why the first volume label of the active partitions that FAT
-    // cannot hold is refused, and sets the error; true when all can be held.
+    // Says why the first volume label of the active partitions that the
+    // code page or FAT cannot hold as given is refused, and sets the error;
+    // true when all can be held.
     [[nodiscard]] bool acceptVolumeLabels();
-    // The same for a content of the active partitions that is not there: a
-    // folder, or a CD-ROM's image file.
+    // The same for a content of the active partitions the code page cannot
+    // write as given or that is not there: a folder, or a CD-ROM's image file.
     [[nodiscard]] bool acceptContents();
 
     // What a check found wrong since the last clearError.
@@ -128,6 +129,8 @@ private:
     // The size in edit `id`, MB typed, in sectors; 0 for text that is no size.
     int editSectors(int id) const;
     void setMb(int id, int sectors);
+    // "PartitionN " and the locale text of `field` of partition `index`.
+    static QString partitionFieldLabel(int index, const char* field);
     // "PartitionN Capacity:" of partition `index`, in the window's language.
     static QString partitionCapacityLabel(int index);
     int selectedCount() const;

@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "page/base/NumberEdit.h"
 #include "page/base/PageHost.h"
+#include "page/base/TextEdit.h"
 #include "platform/ini/Ini.h"
 #include "platform/ini/IniSectionNames.h"
 #include "platform/mfc/MessageBox.h"
@@ -66,6 +68,8 @@ const KeyControl KEY_CONTROLS[] = {
 };
 static_assert(std::size(KEY_CONTROLS) == usb::FLASH_PROFILE_KEY_COUNT);
 
+constexpr char MODEL_LABEL[] = "闪存型号";
+constexpr char ID_LABEL[] = "闪存ID";
 constexpr char PART_NUMBER[] = "PartNumber";
 constexpr char NO_PART[] = "NONE";
 constexpr unsigned TEXT_SIZE = 512;
@@ -100,9 +104,9 @@ CFlashConfigPage::CFlashConfigPage(QWidget* parent)
     auto* column = new QVBoxLayout;
     row->addLayout(column, 1);
     auto* identity = new QGridLayout;
-    identity->addWidget(new QLabel(QString::fromUtf8("闪存型号")), 0, 0);
+    identity->addWidget(new QLabel(QString::fromUtf8(MODEL_LABEL)), 0, 0);
     identity->addWidget(new QLineEdit, 0, 1);
-    identity->addWidget(new QLabel(QString::fromUtf8("闪存ID")), 0, 2);
+    identity->addWidget(new QLabel(QString::fromUtf8(ID_LABEL)), 0, 2);
     identity->addWidget(new QLineEdit, 0, 3);
     addControl(IDC_MODEL, identity->itemAtPosition(0, 1)->widget());
     addControl(IDC_FLASH_ID, identity->itemAtPosition(0, 3)->widget());
@@ -160,6 +164,13 @@ CFlashConfigPage::CFlashConfigPage(QWidget* parent)
     connect(static_cast<QPushButton*>(GetDlgItem(IDC_RETURN)), &QPushButton::clicked, this,
             [this] { showFirstPage(); });
     connect(m_list, &QTreeWidget::itemClicked, this, [this] { OnClickList(); });
+    // However the row was chosen (the mouse, the arrow keys, Home, End or a
+    // typed name), the fields are its own.
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* chosen) {
+        if (chosen != nullptr && hasSection(*chosen)) {
+            showRow(*chosen);
+        }
+    });
 }
 
 bool CFlashConfigPage::OnInitDialog()
@@ -287,7 +298,9 @@ bool CFlashConfigPage::checkLengths(const QString& id, const QString& model)
         tell("Message:Flash Model Length Can Not Excess 12 Character,Please Setting Over Again!");
         return false;
     }
-    return true;
+    // Written into the file as a section name and a value of its line.
+    return acceptText(*this, IDC_FLASH_ID, QString::fromUtf8(ID_LABEL)) &&
+           acceptText(*this, IDC_MODEL, QString::fromUtf8(MODEL_LABEL));
 }
 
 void CFlashConfigPage::OnClickedAdd()
@@ -303,7 +316,13 @@ void CFlashConfigPage::OnClickedAdd()
     }
     writePartNumber(id, model);
     writeProfile(id);
-    insertRow(model, id);
+    // The new row is chosen, its fields shown as they were typed.
+    QTreeWidgetItem* row = insertRow(model, id);
+    {
+        const QSignalBlocker quiet(m_list);
+        m_list->setCurrentItem(row);
+    }
+    m_shownRow = row;
     tell("Message:FLASH Information Add Success!");
 }
 
@@ -324,6 +343,9 @@ void CFlashConfigPage::OnClickedDelete()
     }
     // An unwritable file leaves the list as edited.
     (void)WritePrivateProfileStringA(narrow(id).c_str(), nullptr, nullptr, m_fileName.c_str());
+    if (row == m_shownRow) {
+        m_shownRow = nullptr;
+    }
     delete row;
     tell("Message:FLASH Information Delete Success!");
 }
@@ -341,15 +363,30 @@ void CFlashConfigPage::OnClickedModify()
     }
     const QString model = GetDlgItemText(IDC_MODEL);
     QTreeWidgetItem* row = m_list->currentItem();
-    if (!checkLengths(id, model) || row == nullptr || !checkNumbers()) {
+    if (!checkLengths(id, model) || row == nullptr) {
         return;
     }
-    if (row->text(1) != id || row->text(0) != model) {
+    // The fields are another row's while the chosen one has no section to show.
+    if (row != m_shownRow) {
+        tell("Message: Invalid Flash Chip!");
+        return;
+    }
+    // A new id of another chip would overwrite its section, as the file
+    // does not tell the letter case of its names apart.
+    const bool renamed = id.compare(row->text(1), Qt::CaseInsensitive) != 0;
+    if (renamed && !m_list->findItems(id, Qt::MatchFixedString, 1).isEmpty()) {
+        tell("Message: Flash ID Is In The List Already!");
+        return;
+    }
+    if (!checkNumbers()) {
+        return;
+    }
+    if (renamed) {
         // An unwritable file leaves the list as edited.
         (void)WritePrivateProfileStringA(narrow(row->text(1)).c_str(), nullptr, nullptr, m_fileName.c_str());
-        row->setText(0, model);
-        row->setText(1, id);
     }
+    row->setText(0, model);
+    row->setText(1, id);
     writePartNumber(id, model);
     writeProfile(id);
     tell("Message:FLASH Information Update Success!");
@@ -361,14 +398,25 @@ void CFlashConfigPage::OnClickList()
     if (row == nullptr) {
         return;
     }
-    const QString model = readPartNumber(row->text(1));
-    if (model.isEmpty() || model == NO_PART) {
+    if (!hasSection(*row)) {
         tell("Message: Not Find Flash Config!");
         return;
     }
-    SetDlgItemText(IDC_MODEL, row->text(0));
-    SetDlgItemText(IDC_FLASH_ID, row->text(1));
-    loadProfile(row->text(1));
+    showRow(*row);
+}
+
+bool CFlashConfigPage::hasSection(const QTreeWidgetItem& row)
+{
+    const QString model = readPartNumber(row.text(1));
+    return !model.isEmpty() && model != NO_PART;
+}
+
+void CFlashConfigPage::showRow(QTreeWidgetItem& row)
+{
+    SetDlgItemText(IDC_MODEL, row.text(0));
+    SetDlgItemText(IDC_FLASH_ID, row.text(1));
+    loadProfile(row.text(1));
+    m_shownRow = &row;
 }
 
 bool CFlashConfigPage::OnSetActive()
@@ -386,9 +434,7 @@ bool CFlashConfigPage::OnSetActive()
         if (QTreeWidgetItem* below = m_list->topLevelItem(std::min(i + 20, m_list->topLevelItemCount() - 1))) {
             m_list->scrollToItem(below);
         }
-        SetDlgItemText(IDC_MODEL, row->text(0));
-        SetDlgItemText(IDC_FLASH_ID, row->text(1));
-        loadProfile(row->text(1));
+        showRow(*row);
         m_list->setCurrentItem(row);
         m_list->setFocus();
         return true;

@@ -1,7 +1,7 @@
 // The table of known flash chips, edited section by section: a sorted list
 // of part numbers and flash ids, and the values of the chosen chip in
-// edits, check boxes and a type list. Add, Modify and Delete write the
-// flash-chip file at once.
+// edits, check boxes and a type list, which follow the chosen row. Add,
+// Modify and Delete write the flash-chip file at once, each its one section.
 #pragma once
 
 #include <QString>
@@ -55,7 +55,8 @@ private:
     QTreeWidgetItem* insertRow(const QString& model, const QString& id);
     void writePartNumber(const QString& section, const QString& model);
     QString readPartNumber(const QString& section);
-    // Refuses an id or model over its limit with the message; false then.
+    // Refuses an id or model over its limit, or one the file cannot hold as
+    // typed, with the message; false then.
     [[nodiscard]] bool checkLengths(const QString& id, const QString& model);
     // Every number edit the operator sees holds a number the table's reader
     // takes; the first that does not is named, refused and shows its kept
@@ -63,12 +64,18 @@ private:
     [[nodiscard]] bool checkNumbers();
     // Key `index` of `section` into its control.
     void loadKey(int index, const std::string& section);
+    // True when the row's section has a part number to show.
+    bool hasSection(const QTreeWidgetItem& row);
+    // The row's model, id and section into the controls.
+    void showRow(QTreeWidgetItem& row);
 
     QTreeWidget* m_list;
     std::string m_fileName;
     // The section the controls were last loaded from or written to; none
     // before the first.
     std::string m_shownSection;
+    // The row whose section the controls show; Modify acts on it alone.
+    QTreeWidgetItem* m_shownRow = nullptr;
 };
 
 }  // namespace Tessor::page

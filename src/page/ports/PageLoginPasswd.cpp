@@ -12,6 +12,7 @@
 #include "page/ports/PageLoginDevice.h"
 #include "page/base/PageHost.h"
 #include "page/base/PortRecord.h"
+#include "page/base/TextEdit.h"
 #include "usb/station/PortStates.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/PropertySheet.h"
@@ -173,6 +174,9 @@ int PageLoginPasswd::OnWizardNext()
     if (m_modify) {
         if (GetDlgItemText(IDC_NEW_FIRST) != GetDlgItemText(IDC_NEW_SECOND)) {
             mfc::AfxMessageBox(MavikLang::text("The 2 new password are not same"));
+            return -1;
+        }
+        if (!acceptText(*this, IDC_NEW_FIRST, MavikLang::text("New Password"), PASSWORD_LIMIT)) {
             return -1;
         }
         holder->toMultiByteString(GetDlgItemText(IDC_NEW_FIRST));

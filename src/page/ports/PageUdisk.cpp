@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 
 #include "page/ports/CFlashConfigPage.h"
 #include "page/dpf/DpfCaptionImages.h"
@@ -27,6 +29,7 @@
 #include "page/ports/PageProgress.h"
 #include "page/base/PageHost.h"
 #include "page/base/PortRecord.h"
+#include "page/base/TextEdit.h"
 #include "platform/ini/Ini.h"
 #include "platform/mfc/FileDialog.h"
 #include "platform/mfc/GuiThread.h"
@@ -345,6 +348,17 @@ void PageUdisk::connectEdits()
     });
 }
 
+bool PageUdisk::acceptTexts()
+{
+    // Each field holds no more bytes than its edit takes characters.
+    const std::pair<int, const char*> fields[] = {{IDC_SN_LABEL, "Lable"},
+                                                  {IDC_VENDOR_TEXT, "Vendor Information:"},
+                                                  {IDC_PRODUCT_TEXT, "Product Information:"}};
+    return std::all_of(std::begin(fields), std::end(fields), [this](const auto& field) {
+        return acceptText(*this, field.first, MavikLang::text(field.second), TEXT_LIMIT);
+    });
+}
+
 bool PageUdisk::filterEdit(int id, int limit, bool (*allowed)(QChar))
 {
     auto* line = static_cast<QLineEdit*>(GetDlgItem(id));
@@ -576,7 +590,7 @@ bool PageUdisk::OnClickedApply()
     if (!productCode || !takeSerialStart(&serialStart)) {
         return false;
     }
-    if (!acceptVolumeLabels() || !acceptContents()) {
+    if (!acceptTexts() || !acceptVolumeLabels() || !acceptContents()) {
         clearError();
         return false;
     }

@@ -127,6 +127,9 @@ private:
     void fillFlashInformation();
     // The plugged devices' part number (unless chosen by hand) and capacity.
     void showPluggedDevices(bool followModel);
+    // True when the serial label and the product texts can be kept as given;
+    // false once the first the profile or the device cannot hold was refused.
+    [[nodiscard]] bool acceptTexts();
     // Cuts the edit's text at its limit and at the first character not
     // allowed, writing it back with the caret at the cut; true when cut.
     bool filterEdit(int id, int limit, bool (*allowed)(QChar));

@@ -18,6 +18,12 @@ std::shared_ptr<MessageBoxService> g_service;
 
 int firstButton(unsigned type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; }
 
+// Every box the operator is shown stands in the station's log as well.
+void logBox(const QString& text, const QString& caption)
+{
+    PLATFORM_LOG(4, "Message box '%s': %s", caption.toUtf8().constData(), text.toUtf8().constData());
+}
+
 }  // namespace
 
 bool isHeadless()
@@ -40,6 +46,7 @@ std::unique_ptr<QMessageBox> ScreenMessageBoxes::build(const QString& text, cons
 
 int ScreenMessageBoxes::show(const QString& text, const QString& caption, unsigned type)
 {
+    logBox(text, caption);
     const int pressed = build(text, caption, type)->exec();
     if ((type & 0xF) != MB_YESNO) {
         return IDOK;
@@ -49,7 +56,7 @@ int ScreenMessageBoxes::show(const QString& text, const QString& caption, unsign
 
 int HeadlessMessageBoxes::show(const QString& text, const QString& caption, unsigned type)
 {
-    PLATFORM_LOG(4, "Message box '%s': %s", caption.toUtf8().constData(), text.toUtf8().constData());
+    logBox(text, caption);
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     std::lock_guard<std::mutex> lock(m_mutex);
     m_texts.append(text);

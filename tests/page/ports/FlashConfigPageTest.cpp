@@ -10,6 +10,9 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
 
 #include "page/ports/CFlashConfigPage.h"
 #include "platform/mfc/MessageBox.h"
@@ -234,8 +237,10 @@ TEST_F(FlashConfigPage, ANumberEditWhoseTextTheReaderCannotTakeRefusesAddAndModi
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
-        // Added with it.
+        // Added with it, on a page that loaded no section into its hidden fields.
         (void)std::filesystem::remove(m_file);
+        m_page = std::make_unique<CFlashConfigPage>();
+        m_page->show();
         m_boxes->clear();
         typeFreshChip();
         m_page->SetDlgItemText(c.id, c.typed);
@@ -287,6 +292,89 @@ TEST_F(FlashConfigPage, ModifyToANewIdMovesTheSectionAndDeleteAsksFirst)
     EXPECT_EQ("", sectionText(m_file, "BBBB"));
     EXPECT_EQ(QStringList({"NONE|NOPART", "VF1G-SAMSUNG-DEMO|ECD35195"}), rows());
     EXPECT_EQ("Message:FLASH Information Delete Success!", m_boxes->texts().last());
+}
+
+// Each section of the file by its name.
+std::map<std::string, std::string> sectionsOf(const std::string& file)
+{
+    std::map<std::string, std::string> sections;
+    std::istringstream lines(readFile(file));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 2 && line.front() == '[') {
+            const std::string name = line.substr(1, line.find(']') - 1);
+            sections[name] = sectionText(file, name);
+        }
+    }
+    return sections;
+}
+
+// However a row is chosen, the fields are its own; Modify and Delete act on
+// that row's section alone, and on none while the chosen row has no section
+// to show.
+TEST_F(FlashConfigPage, TheFieldsFollowTheChosenRowAndModifyAndDeleteActOnItsSectionAlone)
+{
+    QTreeWidget& list = *m_page->list();
+    const auto id = [&] { return m_page->GetDlgItemText(CFlashConfigPage::IDC_FLASH_ID).toStdString(); };
+    const auto key = [&](Qt::Key pressed) { QTest::keyClick(list.viewport(), pressed); };
+    list.setFocus();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
+    EXPECT_EQ("AAAA", id());
+    const struct {
+        std::function<void()> choose;
+        const char* shown;
+    } moves[] = {
+        {[&] { key(Qt::Key_Down); }, "AAAA"},  // NOPART has no section to show
+        {[&] { key(Qt::Key_Down); }, "ECD35195"},
+        {[&] { key(Qt::Key_Home); }, "AAAA"},
+        {[&] { key(Qt::Key_End); }, "ECD35195"},
+        {[&] { QTest::keyClicks(list.viewport(), "a"); }, "AAAA"},
+    };
+    for (const auto& move : moves) {
+        move.choose();
+        EXPECT_EQ(move.shown, id()) << list.currentItem()->text(1).toStdString();
+    }
+    EXPECT_EQ("another", m_page->GetDlgItemText(CFlashConfigPage::IDC_MODEL));
+    EXPECT_TRUE(m_boxes->texts().isEmpty()) << m_boxes->texts().join(" | ").toStdString();
+
+    // On NOPART the fields are AAAA's: nothing is modified or deleted.
+    const std::map<std::string, std::string> before = sectionsOf(m_file);
+    key(Qt::Key_Down);
+    m_boxes->setAnswer(mfc::IDYES);
+    m_page->OnClickedModify();
+    EXPECT_EQ(QStringList{"Message: Invalid Flash Chip!"}, m_boxes->texts());
+    EXPECT_EQ(before, sectionsOf(m_file));
+
+    // On the last row by the keys: its section changes, no other.
+    key(Qt::Key_End);
+    m_page->SetDlgItemText(CFlashConfigPage::IDC_MODEL, "RENAMED-DEMO");
+    m_page->SetDlgItemText(1222, "2048");
+    m_page->OnClickedModify();
+    std::map<std::string, std::string> after = sectionsOf(m_file);
+    EXPECT_NE(std::string::npos, after["ECD35195"].find("PartNumber=RENAMED-DEMO\n"));
+    EXPECT_NE(std::string::npos, after["ECD35195"].find("\nBusWidth=16\n"));
+    EXPECT_NE(std::string::npos, after["ECD35195"].find("\nBlockPerChip=2048\n"));
+    after.erase("ECD35195");
+    std::map<std::string, std::string> others = before;
+    others.erase("ECD35195");
+    EXPECT_EQ(others, after);
+    EXPECT_EQ(QStringList({"another|AAAA", "NONE|NOPART", "RENAMED-DEMO|ECD35195"}), rows());
+
+    // Another chip's id is not taken over.
+    m_boxes->clear();
+    const std::map<std::string, std::string> kept = sectionsOf(m_file);
+    m_page->SetDlgItemText(CFlashConfigPage::IDC_FLASH_ID, "aaaa");
+    m_page->OnClickedModify();
+    EXPECT_EQ(QStringList{"Message: Flash ID Is In The List Already!"}, m_boxes->texts());
+    EXPECT_EQ(kept, sectionsOf(m_file));
+
+    // Delete after Home takes AAAA's section, no other.
+    key(Qt::Key_Home);
+    m_page->OnClickedDelete();
+    std::map<std::string, std::string> left = kept;
+    left.erase("AAAA");
+    EXPECT_EQ(left, sectionsOf(m_file));
+    EXPECT_EQ(QStringList({"NONE|NOPART", "RENAMED-DEMO|ECD35195"}), rows());
+    m_boxes->setAnswer(0);
 }
 
 TEST_F(FlashConfigPage, AnAddedChipIdentifiesADeviceWithItsId)

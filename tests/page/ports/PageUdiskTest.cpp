@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -349,22 +351,22 @@ TEST_F(UdiskPage, ApplyHandsEveryPortACopyUnlessTheSettingsAreRefused)
     EXPECT_EQ(QStringList{"Hide partition,partition number must be greater than one !"}, m_boxes->texts());
     EXPECT_EQ(before.get(), m_station->record(0).getRunSettings().get());
     button(page::PageSetting::HIDDEN_BOX).click();
-    // A label FAT does not allow, or one the code page cannot write, is
-    // refused with why.
+    // A label FAT does not allow, or one the code page cannot write as
+    // given, is refused with why.
     const struct {
         QString label;
         QString why;
     } labels[] = {
-        {"A/B", "Volume label can not hold the character /"},
-        {" AB", "Volume label can not start with a blank!"},
-        {QString("A") + QChar(7), "Volume label can not hold a control character!"},
-        {QString::fromUtf8("DISK\U0001F600"), "Volume label holds a character the code page cannot write!"},
+        {"A/B", "Partition1: Volume label can not hold the character /"},
+        {" AB", "Partition1: Volume label can not start with a blank!"},
+        {QString("A") + QChar(7), "Partition1 Volume: The text can not hold a control character!"},
+        {QString::fromUtf8("DISK\U0001F600"), "Partition1 Volume: The text holds a character the code page cannot write!"},
     };
     for (const auto& l : labels) {
         m_boxes->clear();
         edit(1179).setText(l.label);
         EXPECT_FALSE(m_page->OnClickedApply());
-        EXPECT_EQ(QStringList{"Partition1: " + l.why}, m_boxes->texts());
+        EXPECT_EQ(QStringList{l.why}, m_boxes->texts());
         EXPECT_EQ(before.get(), m_station->record(0).getRunSettings().get());
     }
     edit(1179).setText("DEMO");
@@ -457,6 +459,103 @@ TEST_F(UdiskPage, SaveStoresTheProfilesTheConfigurationReadsBack)
     EXPECT_EQ("SAVED", read->getSerialNoLabel());
     EXPECT_EQ(0x1234, read->getProductCode());
     EXPECT_EQ(3, usb::ProfileMp3("Mp3Config").getMp3Config()->getKeyCfg()->get("bLedMode"));
+}
+
+// The operator's words, typed or pasted through the clipboard, are saved
+// as given or refused as given: a character the profile's code page cannot
+// write or a control character is refused naming the field, and nothing is
+// handed out or saved; a paste longer than a field is cut at its limit, and
+// what the field then shows is what is saved and read back.
+TEST_F(UdiskPage, TextFieldsKeepTheOperatorsWordsOrRefuseThem)
+{
+    const std::string profile = engine_test::EngineEnvironment::instance().folder() + "/UserSetting.ini";
+    const std::string folder = m_work.path() + "/content";
+    fs::create_directories(folder);
+    edit(1173).setText("100");
+    const auto paste = [&](int id, const QString& text) {
+        QApplication::clipboard()->setText(text);
+        edit(id).setFocus();
+        edit(id).selectAll();
+        QTest::keyClick(&edit(id), Qt::Key_V, Qt::ControlModifier);
+    };
+    // A letter of no key of its own, as an input method gives it.
+    const auto type = [&](int id, const QString& words) {
+        edit(id).selectAll();
+        QTest::keyClick(&edit(id), Qt::Key_Delete);
+        for (const QChar letter : words) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(&edit(id), &press);
+        }
+    };
+    const struct {
+        int id;
+        QString label;
+    } fields[] = {
+        {PageUdisk::IDC_SN_LABEL, "Lable: "},
+        {PageUdisk::IDC_VENDOR_TEXT, "Vendor Information: "},
+        {PageUdisk::IDC_PRODUCT_TEXT, "Product Information: "},
+        {1179, "Partition1 Volume: "},
+        {1170, "Partition1 Directory: "},
+    };
+    const QString unwritable = "The text holds a character the code page cannot write!";
+    const QString control = "The text can not hold a control character!";
+    const struct {
+        QString words;
+        bool typed;
+        QString why;
+    } inputs[] = {
+        {QString::fromUtf8("äb"), true, unwritable},
+        {"LA\nB", false, control},
+        {"PR\tY", false, control},
+        {QString::fromUtf8("éééééé"), false, "The text is longer than the field holds!"},
+    };
+    for (const auto& field : fields) {
+        for (const auto& input : inputs) {
+            SCOPED_TRACE((field.label + input.words).toStdString());
+            // The directory takes a path as long as it is.
+            if (field.id == 1170 && !input.why.startsWith("The text is longer")) {
+                paste(field.id, QString::fromStdString(folder) + "/" + input.words);
+            } else if (input.typed) {
+                type(field.id, input.words);
+            } else {
+                paste(field.id, input.words);
+            }
+            if (field.id == 1170 && input.why.startsWith("The text is longer")) {
+                continue;
+            }
+            const std::string stored = test_support::readFile(profile);
+            const Sptr<schema::ConfigInfo> before = m_station->record(0).getRunSettings();
+            m_boxes->clear();
+            m_page->OnClickedSave();
+            EXPECT_EQ(QStringList{field.label + input.why}, m_boxes->texts());
+            EXPECT_EQ(before.get(), m_station->record(0).getRunSettings().get());
+            EXPECT_EQ(stored, test_support::readFile(profile));
+        }
+        edit(field.id).clear();
+    }
+
+    // A long paste is cut where each field ends; what is shown is saved.
+    const QString longWords(300, 'W');
+    for (int id : {int(PageUdisk::IDC_SN_LABEL), int(PageUdisk::IDC_VENDOR_TEXT), int(PageUdisk::IDC_PRODUCT_TEXT), 1179}) {
+        paste(id, longWords);
+    }
+    paste(PageUdisk::IDC_VENDOR_TEXT, QString::fromUtf8("éééé"));
+    paste(1170, QString::fromStdString(folder));
+    m_boxes->clear();
+    m_page->OnClickedSave();
+    EXPECT_TRUE(m_boxes->texts().isEmpty()) << m_boxes->texts().join(" | ").toStdString();
+    EXPECT_EQ(QString(8, 'W'), edit(PageUdisk::IDC_SN_LABEL).text());
+    EXPECT_EQ(QString(11, 'W'), edit(1179).text());
+    Sptr<schema::ConfigInfo> read = usb::ProfileUser("SettingInformation").getConfigInfo();
+    EXPECT_EQ(std::string(8, 'W'), read->getSerialNoLabel());
+    EXPECT_EQ("\xA8\xA6\xA8\xA6\xA8\xA6\xA8\xA6", read->getVendorString());  // é in the code page
+    EXPECT_EQ(std::string(8, 'W'), read->getProductString());
+    EXPECT_EQ(std::string(11, 'W'), read->getPartInfo(0)->getVolumeLabel());
+    EXPECT_EQ(folder, read->getPartInfo(0)->getCopyPath());
+    for (const Sptr<schema::ConfigInfo>& port : {m_station->record(0).getRunSettings(), m_station->record(1).getRunSettings()}) {
+        EXPECT_EQ(std::string(8, 'W'), port->getSerialNoLabel());
+        EXPECT_EQ(std::string(8, 'W'), port->getProductString());
+    }
 }
 
 // Save stores the start the page shows; in the incrementing mode that is
