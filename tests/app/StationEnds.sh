@@ -4,7 +4,8 @@
 #  - names of one folder the volume would keep as one fail the device with
 #    0x8015 naming both, and leave no copy tool running;
 #  - a device pulled while its copy tool runs (one that never ends) fails at
-#    once saying it was pulled, and its port takes the next device at once;
+#    once saying it was pulled, its tool gone as the unplug returns, and its
+#    port takes the next device at once;
 #  - SIGTERM amid a copy whose tool never ends (and ignores SIGTERM) and a
 #    copy that keeps failing ends the station within 10 s, each device with
 #    the stop's code in the log, and no copy tool is left;
@@ -150,6 +151,12 @@ ends() {
   await_tool Pulled
   "$usbsim" unplug "$station/ports" 2 >/dev/null
   local pulled=$SECONDS
+  # The unplug returns once the station let go of the device, and it does
+  # only once the tool is gone, not when the copy next asks whether to stop.
+  local left
+  # shellcheck disable=SC2046
+  left=$(still_running $(grep "/devices/Pulled/" "$work/started" | awk '{print $1, $2}'))
+  [ -z "$left" ] || fail "the copy tool outlived the pull: $left"
   plug 2 Next
   await "$station/out" "^UDISK-2 FOUND: .*'Next'" || fail "the port did not take the next device"
   ((SECONDS - pulled < 10)) || fail "the port took the next device $((SECONDS - pulled)) s after the pull"
