@@ -577,8 +577,8 @@ std::string runToACopyRefusal(const std::string& folder, const std::string& cont
 }
 
 // A copy refusal is one report line whatever its cause holds: a name with a
-// line break, refused by its name before the copy tool runs, and the copy
-// tool's own error text about a file it may not read.
+// line break, refused by its name before anything is copied, and the host's
+// error text about a file it may not read.
 TEST(TessorToolTest, ACopyRefusalIsReportedOnOneLine)
 {
     const std::string locked = "/proc/sys/vm/drop_caches";  // written only, by root too
@@ -588,7 +588,7 @@ TEST(TessorToolTest, ACopyRefusalIsReportedOnOneLine)
     const std::pair<std::string, std::string> refused[] = {
         {"locked\nfile.txt",
          "locked\\x0Afile.txt: its name holds the control character \\x0A, which FAT names cannot hold"},
-        {"locked file.txt", "locked file.txt: Permission denied"},
+        {"locked file.txt", "locked file.txt: it cannot be read: Permission denied"},
     };
     for (const auto& [name, cause] : refused) {
         SCOPED_TRACE(cause);

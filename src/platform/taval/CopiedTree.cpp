@@ -1,10 +1,15 @@
 #include "platform/taval/CopiedTree.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
+#include <vector>
+
+#include "platform/taval/CopySource.h"
+#include "platform/taval/FileTransfer.h"
 
 namespace Tessor::taval {
 
@@ -12,44 +17,55 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool sameBytes(const fs::path& a, const fs::path& b)
+constexpr size_t kChunk = 1 << 16;
+
+bool sameBytes(const fs::path& a, const fs::path& b, uint64_t size)
 {
-    std::error_code ec;
-    if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec) {
-        return false;
+    const int left = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    const int right = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = left >= 0 && right >= 0;
+    std::vector<char> mine(kChunk);
+    std::vector<char> theirs(kChunk);
+    for (uint64_t at = 0; same && at < size; at += kChunk) {
+        const size_t n = size_t(std::min<uint64_t>(kChunk, size - at));
+        same = readAt(left, mine.data(), n, off_t(at)) == n && readAt(right, theirs.data(), n, off_t(at)) == n &&
+               std::memcmp(mine.data(), theirs.data(), n) == 0;
     }
-    std::ifstream left(a, std::ios::binary);
-    std::ifstream right(b, std::ios::binary);
-    return std::equal(std::istreambuf_iterator<char>(left), std::istreambuf_iterator<char>(),
-                      std::istreambuf_iterator<char>(right), std::istreambuf_iterator<char>());
+    for (const int fd : {left, right}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    return same;
 }
 
 // A folder copied as a folder, a file as a file with the same bytes.
-bool matches(const fs::path& given, const fs::path& copied)
+bool matches(const CopySource::Entry& given, const fs::path& copied)
 {
     std::error_code ec;
-    if (fs::is_directory(given, ec)) {
+    if (given.folder >= 0) {
         return fs::is_directory(copied, ec);
     }
-    return fs::is_regular_file(copied, ec) && sameBytes(given, copied);
+    return fs::is_regular_file(copied, ec) && fs::file_size(copied, ec) == given.bytes && !ec &&
+           sameBytes(given.path, copied, given.bytes);
 }
 
 }  // namespace
 
-std::string CopiedTree::firstDifference(const std::string& source, const std::string& readBack)
+std::string CopiedTree::firstDifference(const CopySource& what, const std::string& readBack)
 {
-    std::error_code ec;
-    const fs::path root(source);
-    if (!fs::is_directory(root, ec)) {
-        return matches(root, fs::path(readBack) / root.filename()) ? std::string() : root.filename().string();
-    }
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path relative = fs::relative(it->path(), root, ec);
-        if (!matches(it->path(), fs::path(readBack) / relative)) {
-            return relative.string();
+    for (const CopySource::Folder& folder : what.folders()) {
+        const fs::path copied = fs::path(readBack) / folder.relative;
+        for (const CopySource::Entry& entry : folder.entries) {
+            if (std::string changed = what.whyChanged(folder, entry); !changed.empty()) {
+                return changed;
+            }
+            if (!matches(entry, copied / entry.name)) {
+                return what.shown(folder, entry) + ": this volume cannot store it as given: it reads back otherwise";
+            }
         }
     }
-    return ec ? "(" + source + " cannot be listed: " + ec.message() + ")" : std::string();
+    return {};
 }
 
 }  // namespace Tessor::taval

@@ -1,8 +1,11 @@
 #include "platform/taval/CopySource.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <system_error>
 
@@ -15,12 +18,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The largest file a FAT directory entry can give the size of.
+constexpr uint64_t kLargestFile = 0xFFFFFFFF;
+
 // A path under the source as a cause names it: on one line, and bytes that
 // are no UTF-8 escaped.
-std::string shown(const std::string& relative)
+std::string shownPath(const std::string& relative)
 {
     return FatName::isUtf8(relative) ? printableLine(relative) : printableText(relative);
 }
+
+int64_t nanoseconds(const struct timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 // Why the volume cannot take `name` as given; empty when it can.
 std::string whyNameRefused(const std::string& name)
@@ -28,97 +36,172 @@ std::string whyNameRefused(const std::string& name)
     if (std::string why = FatName::whyNotHeld(name); !why.empty()) {
         return why;
     }
-    if (std::string why = FatName::whyNotKept(name); !why.empty()) {
-        return why;
-    }
-    if (FatName::shortNameBeyondAscii(name)) {
-        return "this volume would keep its name as a short name of code page 850, which reads otherwise in GBK; a "
-               "name of plain letters, or one given a long name (longer, or of mixed case), is kept as given";
-    }
-    return {};
+    return FatName::whyNotKept(name);
 }
 
 }  // namespace
 
 CopySource::CopySource(const std::string& source) : m_root(source)
 {
-    std::error_code ec;
-    if (fs::is_directory(m_root, ec)) {
-        walk(m_root);
+    struct stat top = {};
+    if (::stat(source.c_str(), &top) != 0) {
+        m_entryRefusal = "nothing to copy at " + source;
         return;
     }
-    const uintmax_t size = fs::file_size(m_root, ec);
-    m_bytes = ec ? 0 : size;
-    m_entries = 1;
-    const std::string name = m_root.filename().string();
-    checkNames({{name, name}});
+    Folder folder;
+    folder.device = top.st_dev;
+    folder.inode = top.st_ino;
+    if (S_ISDIR(top.st_mode)) {
+        m_folders.push_back(std::move(folder));
+        for (int index = 0; index < int(m_folders.size()) && m_entryRefusal.empty(); ++index) {
+            walk(index);
+        }
+        return;
+    }
+    m_folders.push_back(std::move(folder));
+    Entry entry;
+    m_entryRefusal = take(-1, m_root.filename().string(), &entry);
+    if (m_entryRefusal.empty()) {
+        m_entries = 1;
+        m_bytes = entry.bytes;
+        m_folders[0].entries.push_back(std::move(entry));
+        checkNames(m_folders[0]);
+    }
 }
 
-void CopySource::walk(const fs::path& folder)
+std::string CopySource::shown(const Folder& folder, const Entry& entry) const
 {
-    struct stat seen = {};
-    if (::stat(folder.c_str(), &seen) != 0 || !m_walked.insert({seen.st_dev, seen.st_ino}).second) {
-        return;
+    return shownPath(folder.relative.empty() ? entry.name : folder.relative + "/" + entry.name);
+}
+
+std::string CopySource::take(int index, const std::string& name, Entry* entry) const
+{
+    const Folder* folder = index >= 0 ? &m_folders[size_t(index)] : nullptr;
+    entry->name = name;
+    entry->path = folder != nullptr ? m_root / folder->relative / name : m_root;
+    const std::string shownName = folder != nullptr ? shown(*folder, *entry) : shownPath(name);
+    struct stat st = {};
+    if (::stat(entry->path.c_str(), &st) != 0) {
+        const int error = errno;
+        struct stat link = {};
+        if (::lstat(entry->path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            std::error_code ec;
+            const std::string target = fs::read_symlink(entry->path, ec).string();
+            return shownName + ": a link " +
+                   (error == ELOOP ? std::string("that leads round in a loop")
+                                   : error == ENOENT ? "to nothing (" + shownPath(target) + ")"
+                                                     : "that cannot be followed: " + std::string(std::strerror(error)));
+        }
+        return shownName + ": it cannot be read: " + std::strerror(error);
     }
+    entry->bytes = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    entry->modified = nanoseconds(st.st_mtim);
+    entry->device = st.st_dev;
+    entry->inode = st.st_ino;
+    // A folder's place among the folders is the walk's to give.
+    entry->folder = S_ISDIR(st.st_mode) ? 0 : -1;
+    if (S_ISDIR(st.st_mode)) {
+        return leadsAbove(*entry, index) ? shownName + ": a link to a folder it lies in, which would be copied "
+                                                       "into itself without end"
+                                         : std::string();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A FIFO or a device could hold whoever reads it for good.
+        return printableLine(entry->path.string()) + " is not a regular file";
+    }
+    if (entry->bytes > kLargestFile) {
+        return shownName + ": its " + std::to_string(entry->bytes) + " bytes are more than a FAT file can hold (" +
+               std::to_string(kLargestFile) + " bytes)";
+    }
+    return {};
+}
+
+bool CopySource::leadsAbove(const Entry& entry, int index) const
+{
+    for (int at = index; at >= 0; at = m_folders[size_t(at)].parent) {
+        if (m_folders[size_t(at)].device == entry.device && m_folders[size_t(at)].inode == entry.inode) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CopySource::walk(int index)
+{
+    const fs::path folder = m_root / m_folders[size_t(index)].relative;
     std::error_code ec;
-    std::vector<fs::directory_entry> entries;
+    std::vector<std::string> names;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        entries.push_back(*it);
+        names.push_back(it->path().filename().string());
     }
     if (ec) {
-        m_notFiles = "the folder " + folder.string() + " cannot be read: " + ec.message();
+        m_entryRefusal = "the folder " + printableLine(folder.string()) + " cannot be read: " + ec.message();
         return;
     }
-    std::sort(entries.begin(), entries.end());
-    std::vector<std::pair<std::string, std::string>> names;
-    std::vector<fs::path> folders;
-    for (const fs::directory_entry& entry : entries) {
+    std::sort(names.begin(), names.end());
+    std::vector<Entry> entries(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        m_entryRefusal = take(index, names[i], &entries[i]);
+        if (!m_entryRefusal.empty()) {
+            return;
+        }
         ++m_entries;
-        // Lexically: a symbolic link is named by its own path, not its target's.
-        names.emplace_back(entry.path().filename().string(), entry.path().lexically_relative(m_root).string());
-        if (entry.is_directory(ec)) {
-            folders.push_back(entry.path());
-        } else if (entry.is_regular_file(ec)) {
-            m_bytes += entry.file_size(ec);
-        } else {
-            m_notFiles = entry.path().string() + " is not a regular file";
-            return;
+        m_bytes += entries[i].bytes;
+        if (entries[i].folder >= 0) {
+            entries[i].folder = int(m_folders.size());
+            Folder inner;
+            inner.relative = m_folders[size_t(index)].relative.empty()
+                                 ? names[i]
+                                 : m_folders[size_t(index)].relative + "/" + names[i];
+            inner.parent = index;
+            inner.device = entries[i].device;
+            inner.inode = entries[i].inode;
+            m_folders.push_back(std::move(inner));
         }
     }
-    if (m_name.empty()) {
-        checkNames(names);
-    }
-    for (const fs::path& inner : folders) {
-        walk(inner);
-        if (!m_notFiles.empty()) {
-            return;
-        }
+    m_folders[size_t(index)].entries = std::move(entries);
+    if (m_nameRefusal.empty()) {
+        checkNames(m_folders[size_t(index)]);
     }
 }
 
-void CopySource::checkNames(const std::vector<std::pair<std::string, std::string>>& names)
+void CopySource::checkNames(const Folder& folder)
 {
     // Names the volume would keep as one first, so both are named whichever
     // of them another check would refuse alone.
-    std::map<std::wstring, const std::string*> keys;
-    for (const auto& [name, relative] : names) {
-        if (!FatName::whyNotHeld(name).empty()) {
+    std::map<std::wstring, const Entry*> keys;
+    for (const Entry& entry : folder.entries) {
+        if (!FatName::whyNotHeld(entry.name).empty()) {
             continue;
         }
-        const auto [kept, fresh] = keys.emplace(FatName::volumeKey(name), &relative);
+        const auto [kept, fresh] = keys.emplace(FatName::volumeKey(entry.name), &entry);
         if (!fresh) {
-            m_name = "'" + shown(*kept->second) + "' and '" + shown(relative) +
-                     "': the volume would keep these names as one, as it drops trailing dots and blanks and does not "
-                     "tell letter case apart";
+            m_nameRefusal = "'" + shown(folder, *kept->second) + "' and '" + shown(folder, entry) +
+                            "': the volume would keep these names as one, as it drops trailing dots and blanks and "
+                            "does not tell letter case apart";
             return;
         }
     }
-    for (const auto& [name, relative] : names) {
-        if (const std::string why = whyNameRefused(name); !why.empty()) {
-            m_name = shown(relative) + ": " + why;
+    for (const Entry& entry : folder.entries) {
+        if (const std::string why = whyNameRefused(entry.name); !why.empty()) {
+            m_nameRefusal = shown(folder, entry) + ": " + why;
             return;
         }
     }
+}
+
+std::string CopySource::whyChanged(const Folder& folder, const Entry& entry) const
+{
+    struct stat st = {};
+    if (::stat(entry.path.c_str(), &st) != 0) {
+        return ::stat(m_root.c_str(), &st) != 0
+                   ? printableLine(m_root.string()) + ": the copy folder was removed while it was copied"
+                   : shown(folder, entry) + ": it was removed while it was copied";
+    }
+    if (entry.folder < 0 && (uint64_t(st.st_size) != entry.bytes || nanoseconds(st.st_mtim) != entry.modified)) {
+        return shown(folder, entry) + ": it changed while it was copied";
+    }
+    return {};
 }
 
 }  // namespace Tessor::taval

@@ -1,13 +1,12 @@
 #include "platform/taval/FatName.h"
 
-#include <iconv.h>
 #include <locale.h>
 #include <wctype.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include "core/CeilDivide.h"
@@ -18,42 +17,14 @@ namespace Tessor::taval {
 namespace {
 
 constexpr uint64_t kLongNameUnits = 13;  // UTF-16 units of a name one long-name entry holds
+constexpr uint8_t kLowerBase = 0x08;
+constexpr uint8_t kLowerExtension = 0x10;
 
-// The locale the copy tool runs in: its letter cases are the ones it uses.
+// The locale mtools runs in: its letter cases are the ones it folds names by.
 locale_t utf8Locale()
 {
     static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
     return locale;
-}
-
-// The characters of code page 850 beyond ASCII, by byte; opened once, as
-// threads copying at once would race on opening converters.
-const std::array<wchar_t, 128>& codePage850()
-{
-    static const std::array<wchar_t, 128> table = [] {
-        std::array<wchar_t, 128> characters{};
-        iconv_t cd = iconv_open("WCHAR_T", "CP850");
-        for (size_t b = 0; cd != iconv_t(-1) && b < characters.size(); ++b) {
-            char in = char(0x80 + b);
-            wchar_t out = 0;
-            char* inPtr = &in;
-            char* outPtr = reinterpret_cast<char*>(&out);
-            size_t inLeft = 1;
-            size_t outLeft = sizeof out;
-            characters[b] = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) ? out : 0;
-        }
-        if (cd != iconv_t(-1)) {
-            iconv_close(cd);
-        }
-        return characters;
-    }();
-    return table;
-}
-
-bool inCodePage850(wchar_t c)
-{
-    const auto& high = codePage850();
-    return c < 0x80 || std::find(high.begin(), high.end(), c) != high.end();
 }
 
 // `name` decoded, or empty when it is no UTF-8.
@@ -76,31 +47,24 @@ std::wstring decoded(const std::string& name)
     return out;
 }
 
-// One part of a short name (base or extension) kept as given: its letters
-// of one case, its capitals in code page 850.
-bool shortPart(const std::wstring& part)
+// One part of a short name (base or extension) kept as given, padded into
+// `out`: plain ASCII a short name may hold, its letters of one case. Its
+// case flag in `lower` when its letters are small.
+bool shortPart(const std::string& part, char* out, size_t room, bool* lower)
 {
-    const locale_t locale = utf8Locale();
-    bool lower = false;
-    bool upper = false;
-    for (const wchar_t c : part) {
-        lower |= iswlower_l(wint_t(c), locale) != 0;
-        upper |= iswupper_l(wint_t(c), locale) != 0;
-        if (c < 0x20 || std::wcschr(L" \"*+,./:;<=>?[\\]|", c) != nullptr ||
-            !inCodePage850(wchar_t(towupper_l(wint_t(c), locale)))) {
+    bool small = false;
+    bool capital = false;
+    for (const char c : part) {
+        if (c <= 0x20 || c >= 0x7F || std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr) {
             return false;
         }
+        small |= std::islower(static_cast<unsigned char>(c)) != 0;
+        capital |= std::isupper(static_cast<unsigned char>(c)) != 0;
     }
-    return !(lower && upper);
-}
-
-bool shortNameAlone(const std::wstring& name)
-{
-    const size_t dot = name.rfind(L'.');
-    const std::wstring base = name.substr(0, dot);
-    const std::wstring extension = dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
-    return utf8Locale() != locale_t(nullptr) && !base.empty() && base.size() <= 8 && extension.size() <= 3 &&
-           shortPart(base) && shortPart(extension);
+    std::fill(out, out + room, ' ');
+    std::transform(part.begin(), part.end(), out, [](char c) { return char(std::toupper(static_cast<unsigned char>(c))); });
+    *lower = small;
+    return !(small && capital);
 }
 
 // Names the volume's readers take for a device, whatever extension follows.
@@ -128,23 +92,43 @@ std::string codePoint(wchar_t c)
 
 }  // namespace
 
-bool FatName::shortNameBeyondAscii(const std::string& name)
+std::optional<FatName::ShortForm> FatName::shortForm(const std::string& name)
 {
-    const std::wstring wide = decoded(name);
-    return shortNameAlone(wide) && std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c >= 0x80; });
+    const size_t dot = name.rfind('.');
+    const std::string base = name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    ShortForm form{};
+    bool lowerBase = false;
+    bool lowerExtension = false;
+    if (base.empty() || base.size() > 8 || extension.size() > 3 || !shortPart(base, form.bytes.data(), 8, &lowerBase) ||
+        !shortPart(extension, form.bytes.data() + 8, 3, &lowerExtension)) {
+        return std::nullopt;
+    }
+    form.caseFlags = uint8_t((lowerBase ? kLowerBase : 0) | (lowerExtension ? kLowerExtension : 0));
+    return form;
+}
+
+std::u16string FatName::longName(const std::string& name)
+{
+    std::u16string units;
+    for (const wchar_t c : decoded(name)) {
+        if (c > 0xFFFF) {
+            const uint32_t v = uint32_t(c) - 0x10000;
+            units += char16_t(0xD800 + (v >> 10));
+            units += char16_t(0xDC00 + (v & 0x3FF));
+        } else {
+            units += char16_t(c);
+        }
+    }
+    return units;
 }
 
 uint64_t FatName::directoryEntries(const std::string& name)
 {
-    const std::wstring wide = decoded(name);
-    if (shortNameAlone(wide)) {
+    if (shortForm(name)) {
         return 1;
     }
-    // Characters beyond U+FFFF take two units.
-    const uint64_t units = wide.empty() ? name.size()
-                                        : wide.size() + uint64_t(std::count_if(wide.begin(), wide.end(),
-                                                                               [](wchar_t c) { return c > 0xFFFF; }));
-    return 1 + ceilDivide<uint64_t>(units, kLongNameUnits);
+    return 1 + ceilDivide<uint64_t>(longName(name).size(), kLongNameUnits);
 }
 
 std::string FatName::whyNotHeld(const std::string& name)
@@ -170,7 +154,7 @@ std::string FatName::whyNotKept(const std::string& name)
     if (const auto beyond = std::find_if(wide.begin(), wide.end(), [](wchar_t c) { return c > 0xFFFF; });
         beyond != wide.end()) {
         return "its name holds a character beyond U+FFFF (" + codePoint(*beyond) +
-               "): FAT long names can hold it, but the copy tool cannot store it";
+               "): FAT long names can hold it, but mtools, which reads the copy back, cannot";
     }
     const size_t kept = name.find_last_not_of(". ");
     if (kept == std::string::npos) {
@@ -193,7 +177,7 @@ std::wstring FatName::volumeKey(const std::string& name)
     key.erase(key.find_last_not_of(L". ") + 1);
     const locale_t locale = utf8Locale();
     for (wchar_t& c : key) {
-        c = wchar_t(towupper_l(wint_t(c), locale));
+        c = wchar_t(towlower_l(wint_t(c), locale));
     }
     return key;
 }

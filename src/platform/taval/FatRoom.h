@@ -1,7 +1,8 @@
-// The room a FAT volume gives a copy, read from its boot sector, and which
-// of its limits a tree of host files passes: the bytes its clusters hold,
-// its clusters (each file and folder takes whole ones), or the entries of a
-// FAT12/16 root directory (a long name takes several).
+// The room a FAT volume gives a copy, and which of its limits what the copy
+// is given passes: the size of a FAT file, the bytes its free clusters hold,
+// its free clusters (each file and folder takes whole ones, a folder's
+// entries and a growing root directory too), or the entries of a FAT12/16
+// root directory (a long name takes several).
 #pragma once
 
 #include <cstdint>
@@ -9,27 +10,24 @@
 
 namespace Tessor::taval {
 
+class CopySource;
+class FatVolume;
+
 class FatRoom {
 public:
-    explicit FatRoom(const uint8_t* bootSector);
-
-    // Where the root directory starts, in sectors from the boot sector, and
-    // the sectors of it to read for the entries in use: all of a fixed one,
-    // the first cluster of a FAT32 one.
-    int64_t rootStart() const { return m_rootStart; }
-    int rootSectors() const { return m_rootSectors; }
-
-    // Why `source` (a folder, whose entries are copied, or one file) does not
-    // fit on unit `unit`, whose root directory held `root` (rootSectors() of
-    // it) before the copy; empty when no limit is passed.
-    std::string overflow(const std::string& source, const uint8_t* root, int unit) const;
-
-private:
-    uint64_t m_clusterBytes = 0;
-    uint64_t m_clusters = 0;
-    uint64_t m_rootEntries = 0;  // 0: the root grows in clusters
-    int64_t m_rootStart = 0;
-    int m_rootSectors = 0;
+    // The root directory before the copy: the entries up to its last one in
+    // use, and the entries it holds (those of its clusters for a FAT32 one,
+    // which grows by clusters).
+    struct Root {
+        uint64_t used;
+        uint64_t room;
+    };
+    // The clusters a folder of `entries` directory entries takes, its own
+    // "." and ".." besides.
+    static uint64_t folderClusters(uint64_t entries, uint64_t clusterBytes);
+    // Why `what` does not fit on `volume`, the volume of unit `unit`; empty
+    // when no limit is passed.
+    static std::string overflow(const CopySource& what, const FatVolume& volume, const Root& root, int unit);
 };
 
 }  // namespace Tessor::taval

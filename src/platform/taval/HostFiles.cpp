@@ -9,6 +9,7 @@
 
 #include "core/Sector.h"
 #include "platform/ini/RegularFile.h"
+#include "platform/taval/DirectoryRecords.h"
 #include "platform/taval/FileTransfer.h"
 #include "platform/taval/Hub.h"
 #include "platform/taval/VirtualDevice.h"
@@ -18,10 +19,8 @@
 namespace {
 
 constexpr int kNameBytes = 11;
-constexpr unsigned char kVolumeLabel = 0x08;
-// A first name byte of 0xE5 marks a deleted entry; FAT keeps a name that
-// starts with that byte (a GBK lead byte) as 0x05.
-constexpr unsigned char kDeleted = 0xE5;
+// FAT keeps a name that starts with the byte that marks a deleted entry (a
+// GBK lead byte) as 0x05.
 constexpr unsigned char kStandsForDeleted = 0x05;
 
 // Why the thread's last copy cannot be made by any attempt.
@@ -95,10 +94,10 @@ int createRootDir(unsigned char* sector512, const char* label) {
     for (int i = 0; i < kNameBytes && label[i] != '\0'; ++i) {
         sector512[i] = static_cast<unsigned char>(label[i]);
     }
-    if (sector512[0] == kDeleted) {
+    if (sector512[0] == Tessor::taval::kDeletedEntry) {
         sector512[0] = kStandsForDeleted;
     }
-    sector512[kNameBytes] = kVolumeLabel;
+    sector512[kNameBytes] = Tessor::taval::kVolumeLabelAttribute;
     return 1;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <optional>
@@ -23,7 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often a run looks at its stop check and its limit.
+// How often a run looks at its stop check and at what it has done.
 constexpr auto kLook = std::chrono::milliseconds(20);
 // How long a group asked to end with SIGTERM has before it is killed.
 constexpr auto kGrace = std::chrono::seconds(2);
@@ -55,6 +56,31 @@ bool awaitSaid(int fd, std::string& errors, std::chrono::milliseconds wait)
         return true;
     }
     return readSaid(fd, errors);
+}
+
+// The bytes process `pid` and the children it waited for have written so
+// far; none when that cannot be known.
+std::optional<uint64_t> bytesWritten(pid_t pid)
+{
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/io", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) {
+        return std::nullopt;
+    }
+    text[n] = '\0';
+    const char* field = std::strstr(text, "wchar:");
+    unsigned long long written = 0;
+    if (field == nullptr || std::sscanf(field, "wchar: %llu", &written) != 1) {
+        return std::nullopt;
+    }
+    return uint64_t(written);
 }
 
 // The group's leader has ended; it stays unreaped, so its id stays the
@@ -92,7 +118,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
 
 }  // namespace
 
-ToolRuns::Outcome ToolRuns::run(const std::vector<std::string>& args, std::chrono::milliseconds limit,
+ToolRuns::Outcome ToolRuns::run(const std::vector<std::string>& args, std::chrono::milliseconds still,
                                 const StopCheck& stop, std::string& errors)
 {
     errors.clear();
@@ -173,7 +199,7 @@ ToolRuns::Outcome ToolRuns::run(const std::vector<std::string>& args, std::chron
     std::optional<Outcome> cut;
     if (pid > 0) {
         if (error == 0) {
-            cut = watch(pid, said[0], limit, stop, errors);
+            cut = watch(pid, said[0], still, stop, errors);
         }
         // Whatever the leader leaves in its group goes with it.
         ::kill(-pid, SIGKILL);
@@ -212,7 +238,7 @@ ToolRuns::Outcome ToolRuns::run(const std::vector<std::string>& args, std::chron
     return ended ? Outcome::Stopped : Outcome::Failed;
 }
 
-std::optional<ToolRuns::Outcome> ToolRuns::watch(pid_t pid, int said, std::chrono::milliseconds limit,
+std::optional<ToolRuns::Outcome> ToolRuns::watch(pid_t pid, int said, std::chrono::milliseconds still,
                                                  const StopCheck& stop, std::string& errors)
 {
     bool open = true;
@@ -224,13 +250,19 @@ std::optional<ToolRuns::Outcome> ToolRuns::watch(pid_t pid, int said, std::chron
             std::this_thread::sleep_for(kLook);
         }
     };
-    const Clock::time_point deadline = Clock::now() + limit;
+    // A program whose bytes cannot be counted is never taken for hung.
+    std::optional<uint64_t> written = bytesWritten(pid);
+    Clock::time_point wroteLast = Clock::now();
     while (!leaderEnded(pid)) {
         std::optional<Outcome> cut;
+        if (const std::optional<uint64_t> now = bytesWritten(pid); now != written || !now) {
+            written = now;
+            wroteLast = Clock::now();
+        }
         if (stop && stop()) {
             cut = Outcome::Stopped;
-        } else if (Clock::now() >= deadline) {
-            cut = Outcome::TimedOut;
+        } else if (Clock::now() - wroteLast >= still) {
+            cut = Outcome::Hung;
         }
         if (cut) {
             ::kill(-pid, SIGTERM);

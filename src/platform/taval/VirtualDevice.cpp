@@ -215,6 +215,10 @@ void VirtualDevice::detach() {
     m_present = false;
     m_timing.interrupt();
     m_tools.end();
+    {
+        // A copy's write under way ends first; none follows (see copyIn).
+        const std::lock_guard<std::mutex> writeDone(m_copyWrites);
+    }
     // Saved before another station may take the device; an operation in
     // flight saves them itself as it ends.
     if (std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock); lock.owns_lock()) {

@@ -65,11 +65,12 @@ public:
     [[nodiscard]] bool eject(bool* ejected);
     [[nodiscard]] bool volume(int operation);
     // Copies a host folder's entries (or one file) into the root of the FAT
-    // volume of the unit the host sees now, through the outside tools. A copy
-    // that no attempt can make (a name the volume cannot store, files larger
-    // than it, a source that is not files, a tool that passed its time limit,
-    // the device pulled out meanwhile) says why in `refusal`; another failure,
-    // and one `stop` ended (asked every few milliseconds), leave it empty.
+    // volume of the unit the host sees now, and reads them back with the
+    // outside copy tool. A copy that no attempt can make (a name the volume
+    // cannot store, files larger than it, a source that is not files or that
+    // changed meanwhile, a tool that hung, the device pulled out meanwhile)
+    // says why in `refusal`; another failure, and one `stop` ended (asked
+    // every few milliseconds), leave it empty.
     [[nodiscard]] bool copyIn(const std::string& source, const ToolRuns::StopCheck& stop, std::string* refusal);
     // The refusal of a copy whose device was pulled out.
     static constexpr const char* PULLED_DURING_COPY = "the device was pulled out during the copy";
@@ -92,8 +93,8 @@ public:
     // True while a station holds the device (this object's claim or another's).
     bool claimed() const { return m_flash.held(); }
     // Pulled out, the claim given up. Never waits for an operation, only for
-    // an outside tool it kills (see copyIn), so nothing writes the device's
-    // files once its claim is given up.
+    // an outside tool it kills and a copy's write under way (see copyIn), so
+    // no copy writes the device's files once its claim is given up.
     void detach();
     bool present() const { return m_present; }
     [[nodiscard]] bool takeRemovalRequest();
@@ -180,9 +181,9 @@ private:
     // the table it booted from, else one unit of the whole logical disk.
     RamLunTable servedUnits() const;
     // Whether the volume read back into a folder of the device holds
-    // `source` as given; why not in `refusal`, empty when `stop` ended it.
-    [[nodiscard]] bool readsBackAs(const std::string& source, const std::string& image, const CopySource& what,
-                                   const ToolRuns::StopCheck& stop, std::string* refusal);
+    // `what` as given; why not in `refusal`, empty when `stop` ended it.
+    [[nodiscard]] bool readsBackAs(const CopySource& what, const std::string& image, const ToolRuns::StopCheck& stop,
+                                   std::string* refusal);
     // False, logged, while the RAM runs a downloaded image in mode 0: the
     // scan and flash-writing firmware serve no logical disk.
     bool servesDisk(OpKind kind) const;
@@ -197,6 +198,9 @@ private:
     GroupedAddressing m_flatAddressing;
     PageStates m_pages;
     ToolRuns m_tools;
+    // Held by each write of a copy, which writes nothing once the device is
+    // pulled out: a pull waits for the write under way.
+    std::mutex m_copyWrites;
     RamFlashInfo m_ramInfo;
     uint64_t m_tests = 0;  // readings so far, for drawn weak failures
     int64_t m_vendorGood = 0;

@@ -1,7 +1,7 @@
-// Copies host files into a simulated device's FAT volume with mtools, which
-// reads and writes the device's logical disk file at the volume's offset; a
-// copy succeeds only when the volume then holds what was given.
-#include <algorithm>
+// Copies host files into a simulated device's FAT volume: they are written
+// into the device's logical disk as a FAT driver writes them (see
+// VolumeCopy), and read back with mtools; a copy succeeds only when the
+// volume then holds what was given.
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -9,7 +9,9 @@
 #include "platform/taval/CopiedTree.h"
 #include "platform/taval/CopySource.h"
 #include "platform/taval/FatRoom.h"
+#include "platform/taval/FatVolume.h"
 #include "platform/taval/VirtualDevice.h"
+#include "platform/taval/VolumeCopy.h"
 
 #include "core/ByteOrder.h"
 #include "core/PrintableText.h"
@@ -19,35 +21,25 @@ namespace Tessor::taval {
 namespace {
 
 constexpr int kPartitionEntry = 446;
+// How long the copy tool may write nothing before it is taken for hung: a
+// tool at work writes what it copies every moment, even on a loaded station.
+constexpr std::chrono::seconds kStill(30);
 
 bool isBootSector(const uint8_t* s) {
     return (s[0] == 0xEB || s[0] == 0xE9) && s[11] == 0x00 && s[12] == 0x02;
 }
 
-// The time a run of the copy tool is given for what it copies: generous, as
-// many ports may copy at once on a loaded station, but finite.
-std::chrono::milliseconds copyLimit(const CopySource& what) {
-    constexpr uint64_t kBytesASecond = 2 << 20;
-    constexpr uint64_t kMillisAnEntry = 20;
-    return std::chrono::seconds(30) + std::chrono::seconds(what.bytes() / kBytesASecond) +
-           std::chrono::milliseconds(what.entries() * kMillisAnEntry);
-}
-
 // Why a run of the copy tool that did not succeed left no copy; empty for
 // one its caller stopped.
-std::string whyRunFailed(ToolRuns::Outcome outcome, const std::string& errors, const CopySource& what) {
+std::string whyRunFailed(ToolRuns::Outcome outcome, const std::string& errors) {
     switch (outcome) {
         case ToolRuns::Outcome::Succeeded:
         case ToolRuns::Outcome::Stopped:
             return {};
         case ToolRuns::Outcome::CannotStart:
             return "the copy tool cannot be started";
-        case ToolRuns::Outcome::TimedOut: {
-            const auto limit = std::chrono::duration_cast<std::chrono::seconds>(copyLimit(what));
-            return "the copy tool did not end within the " + std::to_string(limit.count()) + " s given to copy " +
-                   std::to_string(what.bytes()) + " bytes in " + std::to_string(what.entries()) +
-                   " entries, and was ended";
-        }
+        case ToolRuns::Outcome::Hung:
+            return "the copy tool wrote nothing for " + std::to_string(kStill.count()) + " s, and was ended";
         case ToolRuns::Outcome::Failed:
             break;
     }
@@ -58,8 +50,8 @@ std::string whyRunFailed(ToolRuns::Outcome outcome, const std::string& errors, c
 
 }  // namespace
 
-bool VirtualDevice::readsBackAs(const std::string& source, const std::string& image, const CopySource& what,
-                                const ToolRuns::StopCheck& stop, std::string* refusal) {
+bool VirtualDevice::readsBackAs(const CopySource& what, const std::string& image, const ToolRuns::StopCheck& stop,
+                                std::string* refusal) {
     const std::string folder = m_description.folder + "/" + READ_BACK_FOLDER;
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
@@ -69,13 +61,13 @@ bool VirtualDevice::readsBackAs(const std::string& source, const std::string& im
     }
     std::string errors;
     const ToolRuns::Outcome read =
-        m_tools.run({"mcopy", "-s", "-n", "-Q", "-i", image, "::/", folder + "/"}, copyLimit(what), stop, errors);
+        m_tools.run({"mcopy", "-s", "-n", "-Q", "-i", image, "::/", folder + "/"}, kStill, stop, errors);
     if (read != ToolRuns::Outcome::Succeeded) {
-        if (const std::string why = whyRunFailed(read, errors, what); !why.empty()) {
+        if (const std::string why = whyRunFailed(read, errors); !why.empty()) {
             *refusal = "the volume cannot be read back: " + why;
         }
-    } else if (const std::string entry = CopiedTree::firstDifference(source, folder); !entry.empty()) {
-        *refusal = printableLine(entry) + ": this volume cannot store it as given: it reads back otherwise";
+    } else {
+        *refusal = CopiedTree::firstDifference(what, folder);
     }
     std::filesystem::remove_all(folder, ec);
     return read == ToolRuns::Outcome::Succeeded && refusal->empty();
@@ -109,63 +101,42 @@ bool VirtualDevice::copyIn(const std::string& source, const ToolRuns::StopCheck&
         if (!m_logical.read(start, 1, sector)) {
             return false;
         }
-        int64_t volume = start;
+        int64_t first = start;
+        const std::string onUnit = "unit " + std::to_string(m_activeUnit);
         if (!isBootSector(sector)) {
             const uint8_t* entry = sector + kPartitionEntry;
             if (sector[510] != 0x55 || sector[511] != 0xAA || entry[4] == 0) {
-                *refusal = "unit " + std::to_string(m_activeUnit) + " holds no FAT volume";
+                *refusal = onUnit + " holds no FAT volume";
                 return false;
             }
-            volume += fieldAt<Le32>(entry + 8);
-            if (!m_logical.read(volume, 1, sector)) {
-                return false;
-            }
-        }
-        // What the root held before the copy, for the entries it has left.
-        const FatRoom room(sector);
-        std::vector<uint8_t> root(size_t(room.rootSectors()) * SECTOR_BYTES);
-        if (!root.empty() && !m_logical.read(volume + room.rootStart(), room.rootSectors(), root.data())) {
-            return false;
-        }
-        std::error_code ec;
-        const std::string image = m_logical.path() + "@@" + std::to_string(volume * SECTOR_BYTES);
-        std::vector<std::string> args = {"mcopy", "-s", "-o", "-Q", "-i", image};
-        const size_t fixed = args.size();
-        if (std::filesystem::is_directory(source, ec)) {
-            for (const auto& e : std::filesystem::directory_iterator(source, ec)) {
-                args.push_back(e.path().string());
-            }
-            std::sort(args.begin() + long(fixed), args.end());
-        } else if (std::filesystem::is_regular_file(source, ec)) {
-            args.push_back(source);
-        } else {
-            *refusal = "nothing to copy at " + source;
-            return false;
+            first += fieldAt<Le32>(entry + 8);
         }
         const CopySource what(source);
         if (!what.refusal().empty()) {
             *refusal = what.refusal();
             return false;
         }
-        if (args.size() == fixed) {
-            return true;
-        }
-        args.emplace_back("::/");
-        std::string errors;
-        const ToolRuns::Outcome run = m_tools.run(args, copyLimit(what), stopped, errors);
-        if (run == ToolRuns::Outcome::Failed) {
-            *refusal = room.overflow(source, root.data(), m_activeUnit);
-            if (refusal->empty()) {
-                *refusal = "the volume of unit " + std::to_string(m_activeUnit) + " refuses it: " +
-                           whyRunFailed(run, errors, what);
+        FatVolume volume(
+            [&](int64_t at, int64_t count, uint8_t* out) { return m_logical.read(first + at, count, out); },
+            [&](int64_t at, int64_t count, const uint8_t* data) {
+                // No write once the device is pulled out (see detach).
+                std::lock_guard<std::mutex> gate(m_copyWrites);
+                return m_present && m_logical.write(first + at, count, data);
+            });
+        VolumeCopy copy(what, volume);
+        std::string why;
+        if (!volume.load(&why) || !copy.readRoot(&why)) {
+            if (!why.empty()) {
+                *refusal = onUnit + " holds no FAT volume: " + why;
             }
             return false;
         }
-        if (run != ToolRuns::Outcome::Succeeded) {
-            *refusal = whyRunFailed(run, errors, what);
+        *refusal = FatRoom::overflow(what, volume, copy.root(), m_activeUnit);
+        if (!refusal->empty() || !copy.write(stopped, refusal)) {
             return false;
         }
-        if (!readsBackAs(source, image, what, stopped, refusal)) {
+        const std::string image = m_logical.path() + "@@" + std::to_string(first * SECTOR_BYTES);
+        if (!readsBackAs(what, image, stopped, refusal)) {
             return false;
         }
         m_timing.charge(0, 0, 0, int64_t(what.bytes()));

@@ -1,6 +1,6 @@
 // The runs of outside programs end with everything they started, whether
-// they end by themselves, pass their time limit, are stopped by their caller
-// or are ended from another thread as a device is pulled.
+// they end by themselves, hang, are stopped by their caller or are ended
+// from another thread as a device is pulled.
 #include <signal.h>
 
 #include <atomic>
@@ -66,17 +66,31 @@ TEST(ToolRuns, ARunEndsAsItsProgramDoes)
     EXPECT_EQ(runs.run({"no-such-tool-here"}, 10s, nullptr, errors), ToolRuns::Outcome::CannotStart);
 }
 
-// Past its limit, or stopped by its caller, a run that ignores SIGTERM is
-// killed after its grace time with the whole group it started.
-TEST(ToolRuns, ARunPastItsLimitOrStoppedEndsWithItsGroup)
+// A run that writes nothing for its still time (one that waits for good, or
+// one stopped by SIGSTOP), or one stopped by its caller, ends with
+// the whole group it started, killed after its grace time when it ignores
+// SIGTERM; one that keeps working runs on past its still time.
+TEST(ToolRuns, ARunThatStaysStillOrIsStoppedEndsWithItsGroup)
 {
     TempFolder folder;
     ToolRuns runs;
     std::string errors;
     Clock::time_point start = Clock::now();
-    EXPECT_EQ(runs.run(stubborn(folder.file("limit")), 1s, nullptr, errors), ToolRuns::Outcome::TimedOut);
-    EXPECT_LT(secondsSince(start), 6.0);
-    EXPECT_TRUE(ends(folder.file("limit")));
+    EXPECT_EQ(runs.run(stubborn(folder.file("still")), 2s, nullptr, errors), ToolRuns::Outcome::Hung);
+    EXPECT_LT(secondsSince(start), 7.0);
+    EXPECT_TRUE(ends(folder.file("still")));
+
+    start = Clock::now();
+    EXPECT_EQ(runs.run({"sh", "-c", "echo $$ >" + folder.file("halted") + "; kill -STOP $$"}, 2s, nullptr, errors),
+              ToolRuns::Outcome::Hung);
+    EXPECT_LT(secondsSince(start), 7.0);
+    EXPECT_TRUE(ends(folder.file("halted")));
+
+    start = Clock::now();
+    EXPECT_EQ(runs.run({"sh", "-c", "for i in 1 2 3 4 5 6 7 8 9 10 11 12; do echo working; sleep 0.3; done"}, 2s,
+                       nullptr, errors),
+              ToolRuns::Outcome::Succeeded);
+    EXPECT_GT(secondsSince(start), 3.0);
 
     start = Clock::now();
     const auto stop = [&] { return std::ifstream(folder.file("stop")).peek() != EOF && secondsSince(start) > 0.3; };

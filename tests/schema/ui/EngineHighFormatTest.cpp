@@ -502,14 +502,13 @@ TEST(EngineHighFormatFit, EveryPartitionBesideALoginUnitIsBuiltOrTheDeviceFailsN
     expectBuiltOrRefused(engine, devices);
 }
 
-// A copy whose names the volume would hold otherwise than given (a short
-// name alone in a code page other than GBK, names of one folder it would keep
-// as one, a trailing dot or blank, a reserved device name among them), or
-// that passes a limit of the volume (its bytes, its clusters, the entries of
-// its root directory), fails its device at its first attempt with the copy
-// code and a message naming the file (both of a pair) or the limit; the odd
-// names it can hold (those of code page 850 among them that get a long name)
-// read back as they were given.
+// A copy whose names the volume would hold otherwise than given (names of
+// one folder it would keep as one, a trailing dot or blank, a reserved device
+// name among them), or that passes a limit of the volume (a file larger than
+// it, its bytes, its clusters, the entries of its root directory), fails its
+// device at its first attempt with the copy code and a message naming the
+// file (both of a pair) or the limit; the odd names it can hold (those beyond
+// ASCII that would fit a short name among them) read back as they were given.
 TEST(EngineHighFormatCopy, NamesTheVolumeWouldChangeFailTheCopy)
 {
     struct Copied {
@@ -519,13 +518,17 @@ TEST(EngineHighFormatCopy, NamesTheVolumeWouldChangeFailTheCopy)
         uint32_t sectors = 60000;
     };
     const std::string beyond = "smile\U0001F600.txt: its name holds a character beyond U+FFFF (U+1F600): FAT long "
-                               "names can hold it, but the copy tool cannot store it";
+                               "names can hold it, but mtools, which reads the copy back, cannot";
     const std::string asOne = "': the volume would keep these names as one, as it drops trailing dots and blanks and "
                               "does not tell letter case apart";
     const std::string drops = "the volume drops trailing dots and blanks, so it would keep ";
     const std::string reserved = "' is a reserved device name, which no entry of the volume may take";
+    const std::string large = contentWith("large", {"small.txt"});
+    std::ofstream(Content::instance().path(large) + "/large.bin") << std::string(5 << 20, 'b');
     const std::string big = contentWith("big", {"small.txt"});
-    std::ofstream(Content::instance().path(big) + "/large.bin") << std::string(5 << 20, 'b');
+    for (const char* half : {"/first.bin", "/second.bin"}) {
+        std::ofstream(Content::instance().path(big) + half) << std::string(5 << 19, 'b');
+    }
     // Each file one byte past ten clusters of 512: they take more clusters
     // than the unit has, their bytes fewer than its clusters hold.
     std::vector<std::string> slackNames;
@@ -545,7 +548,7 @@ TEST(EngineHighFormatCopy, NamesTheVolumeWouldChangeFailTheCopy)
     const Copied devices[] = {
         {contentWith("odd", {"中文 名字.txt", "Mixed Case.Txt", ".hidden", "a.b.c.d", std::string(200, 'L') + ".txt",
                              "sub dir/ünï ß.TXT", "sub dir/README.TXT", "x+y,z;w=v[1].txt", "数据.TXT", "Straße.txt",
-                             "STRAßE.DOC", "µ.txt"}),
+                             "STRAßE.DOC", "µ.txt", "ünï.txt", "sub/ÅÄÖ.TXT", "═.TXT"}),
          0, ""},
         {contentWith("beyond-bmp", {"plain.txt", "smile\U0001F600.txt"}), DeviceCode::FILE_COPY_FAILED, beyond},
         {contentWith("ideograph", {"\U00020000.txt"}), DeviceCode::FILE_COPY_FAILED, "beyond U+FFFF"},
@@ -557,14 +560,12 @@ TEST(EngineHighFormatCopy, NamesTheVolumeWouldChangeFailTheCopy)
          "long name.: " + drops + "'long name.' as 'long name'"},
         {contentWith("reserved", {"plain.txt", "sub/LPT1.txt"}), DeviceCode::FILE_COPY_FAILED,
          "sub/LPT1.txt: 'LPT1" + reserved},
-        {contentWith("accented-short", {"ünï.txt"}), DeviceCode::FILE_COPY_FAILED, "ünï.txt: this volume"},
-        {contentWith("accented-capitals", {"plain.txt", "sub/ÅÄÖ.TXT"}), DeviceCode::FILE_COPY_FAILED,
-         "sub/ÅÄÖ.TXT: this volume would keep its name as a short name of code page 850"},
-        {contentWith("box-drawing", {"═.TXT"}), DeviceCode::FILE_COPY_FAILED, "═.TXT: this volume would keep"},
+        {large, DeviceCode::FILE_COPY_FAILED, "large.bin: its 5242880 bytes are more than the volume of unit 0 holds (4",
+         8401},
         {big, DeviceCode::FILE_COPY_FAILED, "bytes of files do not fit on unit 0, whose volume holds at most 4", 8401},
         {slack, DeviceCode::FILE_COPY_FAILED,
          "its 195 files (998595 bytes) and 0 folders take 2145 clusters of 512 bytes on unit 0, whose volume has "
-         "2044 clusters",
+         "2044 clusters free",
          2100},
         {top, DeviceCode::FILE_COPY_FAILED,
          "its 200 names at the top take 600 root-directory entries on unit 0, whose root directory holds at most 512 "
