@@ -189,8 +189,44 @@ void MavikDevice::onUserAction(int action)
     if (!step) {
         return;
     }
+    if (step->request == UI_SIG_EJECT) {
+        eject();
+        return;
+    }
     setState(step->next, Sptr<UiEvent>());
     sendToDevice(step->request, Sptr<UiEvent>());
+}
+
+void MavikDevice::eject()
+{
+    const int state = getState();
+    // A start asked and not ended (a stop asked too, maybe): the device
+    // goes on until its run ends, which the port shows before it leaves.
+    if (isBusy() && (state == UI_PRODUCING || state == UI_STOPPED)) {
+        setState(UI_EJECT_AFTER_RUN, Sptr<UiEvent>());
+        writeStatusLine(ejectAfterRunLine(deviceName(), look));
+    } else {
+        // The device may report it left before the request returns: that
+        // report comes after this state.
+        setState(UI_EJECTING, Sptr<UiEvent>());
+    }
+    sendToDevice(UI_SIG_EJECT, Sptr<UiEvent>());
+}
+
+bool MavikDevice::endRun(int next, const Sptr<UiEvent>& event)
+{
+    const bool ejecting = getState() == UI_EJECT_AFTER_RUN;
+    setState(ejecting ? UI_EJECT_AFTER_RUN : next, event);
+    return ejecting;
+}
+
+void MavikDevice::ejectAtRunEnd(bool ejecting)
+{
+    // The eject asked during the run is asked again: a step that did not
+    // take it has let it go.
+    if (ejecting) {
+        sendToDevice(UI_SIG_EJECT, Sptr<UiEvent>());
+    }
 }
 
 void MavikDevice::sendToDevice(int request, const Sptr<UiEvent>& given)
@@ -240,10 +276,7 @@ void MavikDevice::btnRightClick()
     }
     const QString text = MavikLang::text("Eject this device");
     if (mfc::AfxMessageBox(text, mfc::MB_YESNO | mfc::MB_ICONEXCLAMATION, text) == mfc::IDYES) {
-        // The device may report it left before the request returns: that
-        // report comes after the eject request's state.
-        setState(UI_EJECTING, Sptr<UiEvent>());
-        sendToDevice(UI_SIG_EJECT, Sptr<UiEvent>());
+        eject();
     }
 }
 
@@ -253,12 +286,11 @@ void MavikDevice::setStatusText(const std::string& text)
     m_statusText = text;
 }
 
-void MavikDevice::writeStatusLine(const std::string& text)
+void MavikDevice::writeStatusLine(const std::string& text, const std::string& shortenable)
 {
     setStatusText(text);
-    onProgressControl(channel, [shown = utils::fromAnsi(text)](page::UProgressInfoCtrl& progress) {
-        progress.setStateText(shown);
-    });
+    onProgressControl(channel, [shown = utils::fromAnsi(text), piece = utils::fromAnsi(shortenable)](
+                                   page::UProgressInfoCtrl& progress) { progress.setStateText(shown, piece); });
 }
 
 void MavikDevice::onNewDevice(const Sptr<UiEvent>& event)
@@ -357,21 +389,33 @@ void MavikDevice::onProgress(const Sptr<UiEvent>& event)
     if (channel == nullptr || channel->progressId == -1 || getState() == UI_UNPLUGGED || !report) {
         return;
     }
-    onProgressControl(channel, [report](page::UProgressInfoCtrl& progress) { progress.setProgressInfo(report); });
+    // The bar goes on; the line keeps saying the device leaves at the end.
+    const QString ejecting = getState() == UI_EJECT_AFTER_RUN
+                                 ? utils::fromAnsi(ejectAfterRunLine(deviceName(), look))
+                                 : QString();
+    onProgressControl(channel, [report, ejecting](page::UProgressInfoCtrl& progress) {
+        progress.setProgressInfo(report);
+        if (!ejecting.isEmpty()) {
+            progress.setStateText(ejecting);
+        }
+    });
 }
 
 void MavikDevice::onStatus(const Sptr<UiEvent>& event)
 {
     const int code = event->getErrorCode();
-    setState(code == DeviceCode::CANCELLED ? UI_STOPPED : UI_FAILED, event);
+    const bool ejecting = endRun(code == DeviceCode::CANCELLED ? UI_STOPPED : UI_FAILED, event);
     onProgressControl(channel, [](page::UProgressInfoCtrl& progress) { progress.setFullBar(true); });
     m_busy.store(0);
-    writeStatusLine(statusLine(code, look, event->getErrorCause()));
+    // The cause gives way on a line too short for it; the build
+    // information shows the line whole.
+    writeStatusLine(statusLine(code, look, event->getErrorCause()), event->getErrorCause());
+    ejectAtRunEnd(ejecting);
 }
 
 void MavikDevice::onBuildOk(const Sptr<UiEvent>& event)
 {
-    setState(factoryMode() ? UI_BUILT : UI_READY, event);
+    const bool ejecting = endRun(factoryMode() ? UI_BUILT : UI_READY, event);
     const uint32_t end = SystemInfo::getSystemTick();
     m_endTick.store(end);
     m_elapsed.store(end - m_startTick.load());
@@ -390,6 +434,7 @@ void MavikDevice::onBuildOk(const Sptr<UiEvent>& event)
     onProgressControl(channel, [](page::UProgressInfoCtrl& progress) { progress.setFullBar(true); });
     writeStatusLine(buildOkLine(real, configured, m_elapsed.load(), mode, look));
     m_busy.store(0);
+    ejectAtRunEnd(ejecting);
 }
 
 void MavikDevice::onPlugOff(const Sptr<UiEvent>& event)
@@ -406,8 +451,9 @@ void MavikDevice::onPlugOff(const Sptr<UiEvent>& event)
 
 void MavikDevice::onCancelOk(const Sptr<UiEvent>& event)
 {
-    setState(UI_READY, event);
+    const bool ejecting = endRun(UI_READY, event);
     writeStatusLine(cancelledLine(look));
+    ejectAtRunEnd(ejecting);
 }
 
 }  // namespace Tessor::shell

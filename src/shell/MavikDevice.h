@@ -65,9 +65,17 @@ public:
 private:
     std::string deviceName() const;
     int deviceIndex() const;
-    // The status line: kept, and shown in the channel's progress control.
-    void writeStatusLine(const std::string& text);
+    // The status line: kept, and shown in the channel's progress control,
+    // where `shortenable`, a piece of it, gives way when it is too long.
+    void writeStatusLine(const std::string& text, const std::string& shortenable = std::string());
     void setStatusText(const std::string& text);
+    // The eject the operator asked for: at once, or at the end of the run
+    // that goes on.
+    void eject();
+    // The state a run's end moves the port to, unless an eject waits for
+    // that end; true then, and the port keeps waiting.
+    bool endRun(int next, const Sptr<schema::UiEvent>& event);
+    void ejectAtRunEnd(bool ejecting);
     void showIdentity(schema::UsbDevice& device);
 
     std::atomic<uint32_t> m_startTick{0};

@@ -17,14 +17,15 @@ struct Row {
     UiTransition transition;
 };
 
-// Eject while producing shows the port as unplugged at once.
+// An eject waits for the device to leave; the port record tells whether a
+// run goes on first.
 const Row TABLE[] = {
     {UI_READY, ACTION_CLICK, {UI_PRODUCING, UI_SIG_START}},
     {UI_READY, ACTION_START, {UI_PRODUCING, UI_SIG_START}},
     {UI_READY, ACTION_EJECT, {UI_EJECTING, UI_SIG_EJECT}},
     {UI_PRODUCING, ACTION_CLICK, {UI_STOPPED, UI_SIG_CANCEL}},
     {UI_PRODUCING, ACTION_STOP, {UI_STOPPED, UI_SIG_CANCEL}},
-    {UI_PRODUCING, ACTION_EJECT, {UI_UNPLUGGED, UI_SIG_EJECT}},
+    {UI_PRODUCING, ACTION_EJECT, {UI_EJECTING, UI_SIG_EJECT}},
     {UI_STOPPED, ACTION_CLICK, {UI_EJECTING, UI_SIG_EJECT}},
     {UI_STOPPED, ACTION_START, {UI_PRODUCING, UI_SIG_START}},
     {UI_STOPPED, ACTION_EJECT, {UI_EJECTING, UI_SIG_EJECT}},

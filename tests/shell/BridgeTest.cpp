@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "Station.h"
 #include "platform/mfc/MessageBox.h"
@@ -293,11 +295,11 @@ TEST_F(BridgeTest, OperatorActionsFollowTheStateTable)
     };
     // Every listed pair; any other pair leaves the port as it is.
     const Row rows[] = {
-        {2, 0, 3, 2}, {2, 2, 3, 2}, {2, 4, 5, 4}, {3, 0, 4, 3}, {3, 3, 4, 3}, {3, 4, 6, 4},
+        {2, 0, 3, 2}, {2, 2, 3, 2}, {2, 4, 5, 4}, {3, 0, 4, 3}, {3, 3, 4, 3}, {3, 4, 5, 4},
         {4, 0, 5, 4}, {4, 2, 3, 2}, {4, 4, 5, 4}, {5, 0, 5, 4}, {5, 4, 5, 4}, {7, 0, 5, 4},
         {7, 2, 3, 2}, {7, 4, 5, 4}, {8, 0, 5, 4}, {8, 2, 3, 2}, {8, 4, 5, 4},
     };
-    for (int state = 0; state <= 8; ++state) {
+    for (int state = 0; state <= usb::UI_EJECT_AFTER_RUN; ++state) {
         for (int action : {0, 2, 3, 4}) {
             const Row* listed = nullptr;
             for (const Row& row : rows) {
@@ -386,6 +388,87 @@ TEST_F(BridgeTest, AStartIsFittedToTheDeviceOrRefused)
               QStringList({"Channel(1)the ISO file loaded has oversteped the capacity of the Flash,please reload the ISO "
                            "file!",
                            "Device Index 0 Capacity is 0, check it"}));
+}
+
+// An eject asked while a run goes, by each of the operator's ways, waits
+// for the run's end, whichever it is: the port says so, shows that end, and
+// asks the device to leave again, for a step that let the first request go.
+TEST_F(BridgeTest, AnEjectDuringARunShowsTheRunsEndUntilTheDeviceLeaves)
+{
+    engine_test::EngineEnvironment::instance();
+    m_boxes->setAnswer(mfc::IDYES);
+    // The port has no name from the device library here.
+    const std::string note = "'NULL' The device will be ejected when its run ends!";
+    struct Way {
+        const char* name;
+        std::function<void(shell::MavikDevice&)> ask;
+        std::vector<int> requests;
+    };
+    const Way ways[] = {
+        {"the eject question", [](shell::MavikDevice& r) { r.btnRightClick(); }, {schema::UI_SIG_EJECT}},
+        {"Eject Disk",
+         [](shell::MavikDevice& r) {
+             r.onUserAction(usb::ACTION_STOP);
+             r.onUserAction(usb::ACTION_EJECT);
+         },
+         {schema::UI_SIG_CANCEL, schema::UI_SIG_EJECT}},
+        {"the user page's Eject", [](shell::MavikDevice& r) { r.onUserAction(usb::ACTION_EJECT); },
+         {schema::UI_SIG_EJECT}},
+    };
+    struct End {
+        schema::UiSignalType signal;
+        int code;
+        std::string line;
+    };
+    const End ends[] = {
+        {schema::UI_SIG_BUILD_OK, 0, "UDisk have build OK!"},
+        {schema::UI_SIG_STATUS, 0x8027,
+         "Some errors found:Cannot eject usb device(0x8027) scanning: the operator ejected the device,"},
+        {schema::UI_SIG_CANCEL, 0, "Producting process have been canceled"},
+    };
+    for (const Way& way : ways) {
+        for (const End& end : ends) {
+            SCOPED_TRACE(std::string(way.name) + " " + end.line);
+            QueuedRecord port(usb::UI_READY, Sptr<ConfigInfo>(new ConfigInfo()), 64);
+            port.record.onUserAction(usb::ACTION_CLICK);
+            ASSERT_EQ(port.sent().size(), 1u);
+            ASSERT_TRUE(port.record.isBusy());
+
+            way.ask(port.record);
+            EXPECT_EQ(port.record.getState(), usb::UI_EJECT_AFTER_RUN);
+            EXPECT_EQ(port.record.getStatusText(), note);
+            std::vector<int> requests;
+            for (const Sptr<UiEvent>& request : port.sent()) {
+                requests.push_back(request->getType());
+            }
+            EXPECT_EQ(requests, way.requests);
+
+            Sptr<UiEvent> report(new UiEvent(end.signal));
+            report->setDevice(&port.device);
+            if (end.code != 0) {
+                report->setError(schema::DeviceResult::failure(end.code, "scanning: the operator ejected the device"));
+                port.record.onStatus(report);
+            } else if (end.signal == schema::UI_SIG_BUILD_OK) {
+                port.record.onBuildOk(report);
+            } else {
+                port.record.onCancelOk(report);
+            }
+            EXPECT_EQ(port.record.getState(), usb::UI_EJECT_AFTER_RUN);
+            EXPECT_TRUE(QString::fromStdString(port.record.getStatusText()).startsWith(QString::fromStdString(end.line)))
+                << port.record.getStatusText();
+            // A cancelled run leaves the port busy until it is started or leaves.
+            EXPECT_EQ(port.record.isBusy(), end.signal == schema::UI_SIG_CANCEL);
+            const std::vector<Sptr<UiEvent>> again = port.sent();
+            ASSERT_EQ(again.size(), 1u);
+            EXPECT_EQ(again[0]->getType(), schema::UI_SIG_EJECT);
+
+            // The device leaves: the port is free again.
+            port.record.onPlugOff(report);
+            EXPECT_EQ(port.record.getState(), usb::UI_UNPLUGGED);
+            EXPECT_EQ(port.record.getStatusText(), "");
+        }
+    }
+    m_boxes->setAnswer(0);
 }
 
 TEST_F(BridgeTest, ARightClickAsksBeforeEjecting)

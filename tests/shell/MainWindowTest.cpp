@@ -500,9 +500,11 @@ TEST_F(MainWindowTest, StartAllStartsEveryReadyPortAndABusyStationDoesNotEnd)
 
 TEST_F(MainWindowTest, TheTimerClearsOnlyTheChannelsOfPortsThatLeft)
 {
-    QuietStation station(3);
-    const int states[] = {usb::UI_EJECTING, usb::UI_UNPLUGGED, usb::UI_FAILED};
-    for (int port = 0; port < 3; ++port) {
+    QuietStation station(4);
+    // A port whose eject waits for its run's end shows that run until the
+    // device leaves.
+    const int states[] = {usb::UI_EJECTING, usb::UI_UNPLUGGED, usb::UI_FAILED, usb::UI_EJECT_AFTER_RUN};
+    for (int port = 0; port < 4; ++port) {
         station.bind(port, states[port]);
         station.progress(port).setStateText("left");
         station.progress(port).setFullBar(true);
@@ -512,8 +514,10 @@ TEST_F(MainWindowTest, TheTimerClearsOnlyTheChannelsOfPortsThatLeft)
         EXPECT_TRUE(station.progress(port).getStateText().isEmpty());
         EXPECT_EQ(station.progress(port).barFraction(), 0.0);
     }
-    EXPECT_EQ(station.progress(2).getStateText(), "left");
-    EXPECT_EQ(station.progress(2).barFraction(), 1.0);
+    for (int port : {2, 3}) {
+        EXPECT_EQ(station.progress(port).getStateText(), "left");
+        EXPECT_EQ(station.progress(port).barFraction(), 1.0);
+    }
 }
 
 TEST_F(MainWindowTest, ClicksActOnTheChannelHit)

@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <functional>
 #include <optional>
 
@@ -26,6 +29,7 @@
 #include "usb/station/PortStates.h"
 #include "platform/mfc/MessageBox.h"
 #include "support/Screenshot.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -240,6 +244,99 @@ TEST_F(OperatorInputTest, EveryPortActionOfTheProductionPage)
     m_boxes->texts.clear();
     click(page.getChannel(2)->progress, Qt::RightButton);
     EXPECT_EQ(m_boxes->texts.join(" | ").toStdString(), "Device is not ready now!");
+}
+
+// A failure's whole cause: the station's log holds it, and the build
+// information a right click on the port's bar opens shows the port's line
+// whole, however much of it the bar shows.
+TEST_F(OperatorInputTest, TheBuildInformationAndTheLogHoldAFailuresWholeCause)
+{
+    test_support::LogCapture log;
+    SheetStation station(1, schema::FUNCTION_FACTORY);
+    station.sheet().show();
+    auto& page = *dynamic_cast<page::PageProgress*>(station.sheet().GetPage(0));
+    station.plug(0, "unknown-chip", {{"Device.FlashId", "ECDA1095"}});
+    ASSERT_TRUE(reaches(station, 0, usb::UI_FAILED));
+    const std::string cause = "identifying the flash: the flash-chip table ";
+    const QString line = page.getChannel(0)->progress->getStateText();
+    ASSERT_TRUE(line.contains(QString::fromStdString(cause)) && line.endsWith("remount it later!")) << line.toStdString();
+    test_support::saveScreenshot(station.sheet(), "production-failure-cause");
+
+    QString shown;
+    whenAWindowOpens([&](QWidget& window) {
+        auto* dialog = dynamic_cast<page::DlgBuildInfo*>(&window);
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->GetDlgItemText(page::DlgBuildInfo::IDC_PORT_LINE);
+        test_support::saveScreenshot(*dialog, "build-information-failure-cause");
+        click(dialog->GetDlgItem(mfc::IDOK), Qt::LeftButton);
+    });
+    click(page.getChannel(0)->progress, Qt::RightButton);
+    EXPECT_EQ(shown, line);
+    EXPECT_TRUE(log.contains("fails with 0x8006: " + cause)) << log.text();
+}
+
+// An eject asked while a device is low formatted, a step that does not take
+// it, by Yes on the eject question: the port says the device leaves when its
+// run ends, shows that end, and the device leaves.
+TEST_F(OperatorInputTest, AnEjectAskedDuringARunShowsTheRunsEndUntilTheDeviceLeaves)
+{
+    SheetStation station(1, schema::FUNCTION_FACTORY);
+    station.sheet().show();
+    auto& page = *dynamic_cast<page::PageProgress*>(station.sheet().GetPage(0));
+    station.plug(0, "mid-run", produced_test::bigDevice());
+    ASSERT_TRUE(reaches(station, 0, usb::UI_READY));
+    ASSERT_TRUE(waitOnGui([&] { return page.getChannel(0)->labelWindow->isEnabled(); }));
+    // The device's thread is held in the low format, then where the built
+    // device takes its first request.
+    enum Phase { BEFORE, IN_LOW_FORMAT, FORMATTING, BUILT, LEFT };
+    std::atomic<int> phase{BEFORE};
+    const auto hold = [&](int at) {
+        phase = at;
+        while (phase == at) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    station.hub().setOperationHook([&](int) {
+        const std::string state = station.engineState(0);
+        if (phase == BEFORE && state == "StateLowFormat") {
+            hold(IN_LOW_FORMAT);
+        } else if (phase == FORMATTING && state == "StateBuildOk") {
+            hold(BUILT);
+        }
+        return false;
+    });
+    // Whatever the test meets, the device's thread goes on.
+    struct LetGo {
+        std::atomic<int>& phase;
+        ~LetGo() { phase = LEFT; }
+    } letGo{phase};
+
+    click(page.getChannel(0)->labelWindow, Qt::LeftButton);
+    ASSERT_TRUE(waitOnGui([&] { return phase == IN_LOW_FORMAT; })) << station.engineState(0);
+    askToEject(page.getChannel(0)->labelWindow, QMessageBox::Yes);
+    const QString note = "'SIMmid-run' The device will be ejected when its run ends!";
+    page::UProgressInfoCtrl& progress = *page.getChannel(0)->progress;
+    ASSERT_TRUE(waitOnGui([&] { return progress.getStateText() == note; })) << progress.getStateText().toStdString();
+    EXPECT_EQ(station.record(0).getState(), usb::UI_EJECT_AFTER_RUN);
+    EXPECT_EQ(page.GetDlgItemText(page.getChannel(0)->labelId), "SIMmid-run: Waiting");
+    // The page's timer clears the ports that left, not this one.
+    QTest::qWait(300);
+    EXPECT_EQ(progress.getStateText(), note);
+    test_support::saveScreenshot(station.sheet(), "production-eject-after-run");
+
+    phase = FORMATTING;
+    ASSERT_TRUE(waitOnGui([&] { return phase == BUILT; })) << station.engineState(0);
+    ASSERT_TRUE(waitOnGui([&] { return progress.getStateText().startsWith("UDisk have build OK!"); }))
+        << progress.getStateText().toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(station.record(0).getState(), usb::UI_EJECT_AFTER_RUN);
+    EXPECT_TRUE(progress.getStateText().startsWith("UDisk have build OK!"));
+    test_support::saveScreenshot(station.sheet(), "production-ejected-after-build");
+
+    phase = LEFT;
+    EXPECT_TRUE(reaches(station, 0, usb::UI_UNPLUGGED)) << station.engineState(0);
+    EXPECT_TRUE(waitOnGui([&] { return progress.getStateText().isEmpty(); }));
+    station.hub().setOperationHook(nullptr);
 }
 
 TEST_F(OperatorInputTest, TheUserPagesPortButtonAndProgress)

@@ -78,13 +78,15 @@ void UProgressInfoCtrl::setProgressInfo(const Sptr<schema::ProgressInfo>& report
     m_current = value;
     m_total = 100;
     m_stateText = progressStateText(*report, value);
+    m_shortenable.clear();
     update();
 }
 
-void UProgressInfoCtrl::setStateText(const QString& text)
+void UProgressInfoCtrl::setStateText(const QString& text, const QString& shortenable)
 {
     ASSERT_GUI_THREAD();
     m_stateText = text;
+    m_shortenable = shortenable;
     update();
 }
 
@@ -159,34 +161,36 @@ void UProgressInfoCtrl::paintEvent(QPaintEvent* /*event*/)
         return;
     }
     const int room = client.width() - 2 * TEXT_ORIGIN.x();
-    std::vector<TextSpan> lines = wrapped(m_font, m_stateText, room);
+    QString text = m_stateText;
+    std::vector<TextSpan> lines = wrapped(m_font, text, room);
     QFont font = m_font;
     if (static_cast<int>(lines.size()) > std::max(1, (client.height() - 2 * TEXT_ORIGIN.y()) / FONT_CELL_HEIGHT)) {
         // A text longer than the control has room for is drawn on one line,
-        // narrower, so it shows whole.
-        font = narrowToFit(m_font, m_stateText, room);
-        lines = {{0, static_cast<int>(m_stateText.size())}};
+        // narrower, its shortenable piece cut where that is not enough.
+        text = shortenToFit(m_font, text, m_shortenable, room);
+        font = narrowToFit(m_font, text, room);
+        lines = {{0, static_cast<int>(text.size())}};
     }
     painter.setFont(font);
     const QFontMetrics metrics = painter.fontMetrics();
-    const bool errors = !m_errorsWord.isEmpty() && m_stateText.contains(m_errorsWord);
+    const bool errors = !m_errorsWord.isEmpty() && text.contains(m_errorsWord);
     const std::vector<ColouredRange> ranges =
         errors ? std::vector<ColouredRange>()
-               : colouredRanges(m_stateText, MavikLang::text("has been formatted"), MavikLang::text("do not format"));
+               : colouredRanges(text, MavikLang::text("has been formatted"), MavikLang::text("do not format"));
     for (size_t i = 0; i < lines.size(); ++i) {
         const TextSpan line = lines[i];
         const QPoint baseline = TEXT_ORIGIN + QPoint(0, metrics.ascent() + static_cast<int>(i) * metrics.height());
         painter.setPen(errors ? mfc::fromColorRef(RED) : QColor(Qt::black));
-        painter.drawText(baseline, m_stateText.mid(line.start, line.length));
+        painter.drawText(baseline, text.mid(line.start, line.length));
         for (const ColouredRange& range : ranges) {
             const int from = std::max(range.start, line.start);
             const int to = std::min(range.start + range.length, line.start + line.length);
             if (from >= to) {
                 continue;
             }
-            const int x = metrics.horizontalAdvance(m_stateText.mid(line.start, from - line.start));
+            const int x = metrics.horizontalAdvance(text.mid(line.start, from - line.start));
             painter.setPen(mfc::fromColorRef(range.colour == TextColour::Red ? RED : markedColour));
-            painter.drawText(baseline + QPoint(x, 0), m_stateText.mid(from, to - from));
+            painter.drawText(baseline + QPoint(x, 0), text.mid(from, to - from));
         }
     }
 }

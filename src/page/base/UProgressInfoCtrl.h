@@ -21,7 +21,10 @@ public:
     static int heightForLines(int lines);
 
     void setProgressInfo(const Sptr<schema::ProgressInfo>& report);
-    void setStateText(const QString& text);
+    // `shortenable`, a piece of `text` (a failure's cause), is what gives
+    // way when the line is too long for the control: the line is kept whole
+    // for whoever reads it again.
+    void setStateText(const QString& text, const QString& shortenable = QString());
     void setEmptyBar(bool empty);
     void setFullBar(bool full);
     const QString& getStateText() const;
@@ -45,6 +48,7 @@ private:
     bool m_emptyBar = true;
     bool m_fullBar = false;
     QString m_stateText;
+    QString m_shortenable;
     QString m_errorsWord;
     QFont m_font;
     int m_current = 0;

@@ -1,6 +1,7 @@
 #include "page/ports/DlgBuildInfo.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <cstdint>
 #include <vector>
 
@@ -60,6 +61,9 @@ std::vector<ControlTemplate> dialogTemplate()
     controls.push_back({1218, ControlKind::GroupBox, "Last Build Information", 193, 7, 180, 172});
     appendFieldColumn(controls, BUILD_COLUMN, BUILD_ROWS);
     controls.push_back({mfc::IDOK, ControlKind::Button, "OK", 7, 165, 50, 14});
+    // The port's line whole, a failure's whole cause with it.
+    controls.push_back({1319, ControlKind::GroupBox, "Status Messages", 7, 184, 366, 50});
+    controls.push_back({DlgBuildInfo::IDC_PORT_LINE, ControlKind::Label, "", 12, 196, 356, 34});
     return controls;
 }
 
@@ -67,12 +71,17 @@ std::vector<ControlTemplate> dialogTemplate()
 
 DlgBuildInfo::DlgBuildInfo(QWidget* parent) : CDialog(parent)
 {
-    createDialog(dialogTemplate(), 380, 186);
+    createDialog(dialogTemplate(), 380, 240);
+    auto* line = static_cast<QLabel*>(GetDlgItem(IDC_PORT_LINE));
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
 bool DlgBuildInfo::OnInitDialog()
 {
     setTexts();
+    SetDlgItemText(IDC_PORT_LINE, portLine);
     if (device == nullptr) {
         return true;
     }
@@ -85,7 +94,7 @@ void DlgBuildInfo::setTexts()
 {
     setWindowTitle(MavikLang::text("Chip Information"));
     static const ControlText labels[] = {
-        {1303, "Channel"}, {1211, "Flash Information"}, {1218, "Last Build Information"}};
+        {1303, "Channel"}, {1211, "Flash Information"}, {1218, "Last Build Information"}, {1319, "Status Messages"}};
     setLocaleTexts(*this, labels);
     setFieldLabels(*this, FLASH_ROWS);
     setFieldLabels(*this, BUILD_ROWS);

@@ -1,7 +1,10 @@
 // What a channel's device is and how its last production run built it: the
-// flash identity and geometry, and the build information kept in the
-// device's configuration table. Read-only.
+// flash identity and geometry, the build information kept in the device's
+// configuration table, and the port's line whole, a failure's whole cause
+// with it. Read-only.
 #pragma once
+
+#include <QString>
 
 #include "platform/mfc/Dialog.h"
 
@@ -31,12 +34,15 @@ public:
         IDC_SCAN_LEVEL = 1900,
         IDC_BAD_BLOCKS = 1907,
         IDC_BUILD_CAPACITY = 1906,
+        IDC_PORT_LINE = 1908,
     };
 
     explicit DlgBuildInfo(QWidget* parent = nullptr);
 
     // Set by the opener before the dialog runs; not owned.
     schema::UsbDevice* device = nullptr;
+    // What the port's line says, whole.
+    QString portLine;
 
 protected:
     bool OnInitDialog() override;

@@ -20,6 +20,9 @@ void MavikChan::showBuildInfo()
     }
     DlgBuildInfo dialog;
     dialog.device = usbDevice;
+    if (progress) {
+        dialog.portLine = progress->getStateText();
+    }
     dialog.DoModal();
 }
 

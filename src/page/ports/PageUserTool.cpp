@@ -125,19 +125,9 @@ void PageUserTool::OnClickedApply()
 
 void PageUserTool::OnClickedEject()
 {
-    PortRecord* record = m_channel.device;
-    if (record == nullptr) {
-        return;
+    if (PortRecord* record = m_channel.device) {
+        record->onUserAction(usb::ACTION_EJECT);
     }
-    const int state = record->getState();
-    if (state == UI_PRODUCING) {
-        record->setState(UI_UNPLUGGED, Sptr<schema::UiEvent>());
-    } else if (startsOnClick(state) || state == UI_EJECTING) {
-        record->setState(UI_EJECTING, Sptr<schema::UiEvent>());
-    } else {
-        return;
-    }
-    record->sendToDevice(schema::UI_SIG_EJECT, Sptr<schema::UiEvent>());
 }
 
 void PageUserTool::OnClickedExit()

@@ -162,6 +162,7 @@ ButtonView buttonView(int state, bool hasDevice, const std::string& name, int in
         view = {prefix + look("Eject"), true};
         break;
     case UI_EJECTING:
+    case UI_EJECT_AFTER_RUN:
         view = {prefix + look("Waiting"), false};
         break;
     default:
@@ -191,6 +192,11 @@ std::string statusLine(int code, const TextLookup& look, const std::string& caus
                       look(text != nullptr ? text : "Error Unknown!").c_str(), static_cast<unsigned>(code),
                       cause.empty() ? "" : " ", cause.c_str(),
                       look("Please eject this device and remount it later!").c_str());
+}
+
+std::string ejectAfterRunLine(const std::string& name, const TextLookup& look)
+{
+    return formatText("'%s' %s", name.c_str(), look("The device will be ejected when its run ends!").c_str());
 }
 
 std::string cancelledLine(const TextLookup& look)

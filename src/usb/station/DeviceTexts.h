@@ -33,6 +33,8 @@ std::string readyLine(const std::string& name, const std::string& flashId, bool 
                       const TextLookup& look);
 // A failed device; the cause the device gave, if any, follows the code.
 std::string statusLine(int code, const TextLookup& look, const std::string& cause = std::string());
+// A device the operator asked to eject while its run goes.
+std::string ejectAfterRunLine(const std::string& name, const TextLookup& look);
 std::string cancelledLine(const TextLookup& look);
 // A build of `realSectors`, configured for `configuredSectors`, that took
 // `elapsedMs`, with the scan mode the device chose.

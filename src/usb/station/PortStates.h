@@ -14,6 +14,9 @@ enum UiState {
     UI_UNPLUGGED = 6,
     UI_FAILED = 7,
     UI_BUILT = 8,
+    // An eject asked while a run goes: the run's end is shown until the
+    // device leaves, which it is asked to at that end.
+    UI_EJECT_AFTER_RUN = 9,
 };
 
 enum UserAction { ACTION_CLICK = 0, ACTION_START = 2, ACTION_STOP = 3, ACTION_EJECT = 4 };

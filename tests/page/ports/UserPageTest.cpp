@@ -124,12 +124,13 @@ TEST_F(UserPage, ApplyAndEjectActByTheDisksState)
     EXPECT_TRUE(ejecting == usb::UI_EJECTING || ejecting == usb::UI_UNPLUGGED) << ejecting;
     pull();
 
-    // Producing (held there, as a run on this disk ends within a few
-    // milliseconds): Eject takes the disk for gone at once.
+    // Shown producing with no run started (a run on this disk ends within a
+    // few milliseconds): Eject waits for the disk to leave.
     plug(disk);
     m_station->record(0).setState(usb::UI_PRODUCING, Sptr<schema::UiEvent>());
     click(PageUserTool::IDC_EJECT);
-    EXPECT_EQ(usb::UI_UNPLUGGED, state());
+    const int waiting = state();
+    EXPECT_TRUE(waiting == usb::UI_EJECTING || waiting == usb::UI_UNPLUGGED) << waiting;
     pull();
 }
 

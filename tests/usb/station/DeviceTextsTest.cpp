@@ -71,6 +71,7 @@ TEST(DeviceTexts, ButtonShowsThePortOrTheNextAction)
         {UI_STOPPED, true, "SIM2: Eject", true}, {UI_EJECTING, true, "SIM2: Waiting", false},
         {UI_UNPLUGGED, true, "3", false},        {UI_FAILED, true, "SIM2: Eject", true},
         {UI_BUILT, true, "SIM2: Eject", true},   {UI_READY, false, "NoDisk", false},
+        {UI_EJECT_AFTER_RUN, true, "SIM2: Waiting", false},
     };
     for (const auto& c : cases) {
         const ButtonView view = buttonView(c.state, c.device, "SIM2", 2, englishText);
