@@ -14,13 +14,7 @@ device=$work/device
 station_pid=
 . "$(dirname "$0")/../support/station.sh"
 
-cleanup() {
-  if [ -n "$station_pid" ]; then
-    kill -KILL "$station_pid" 2>/dev/null || true
-  fi
-  remove_work StationUnplug
-}
-trap cleanup EXIT
+trap 'end_station StationUnplug' EXIT
 
 mkdir -p "$station/ports"
 cp -r "$samples/." "$station/"
@@ -63,22 +57,22 @@ pull_at '^UDISK-0 BUILD_OK'
 
 # A device whose flash file was cut while plugged cannot be opened, yet its
 # pull still waits for the station to let go of it; of one whose flash file
-# is gone the pull says that it cannot tell.
+# was replaced by a FIFO the pull says that it cannot tell.
 "$usbsim" create "$work/cut" --drive U1 --blocks 1024 --timing realistic >/dev/null
 "$usbsim" plug "$station/ports" 1 "$work/cut" >/dev/null || fail "the plug of the device to cut was refused"
 await "$work/out" '^UDISK-1 PROGRESS: StateScan' || fail "the device to cut never began its scan"
 truncate -s 4096 "$work/cut/flash.bin"
 "$usbsim" unplug "$station/ports" 1 >/dev/null || fail "the unplug of the cut device failed"
 flock -n "$work/cut/flash.bin" true || fail "the unplug of the cut device returned while the station held it"
-"$usbsim" create "$work/gone" --drive U2 >/dev/null
-"$usbsim" plug "$station/ports" 2 "$work/gone" >/dev/null || fail "the plug of the device to remove was refused"
-await "$work/out" '^UDISK-2 FOUND' || fail "the device to remove was not found"
-rm "$work/gone/flash.bin"
-if "$usbsim" unplug "$station/ports" 2 >/dev/null 2>"$work/gone.err"; then
-  fail "the unplug of a device without its flash file said the station let go of it"
+"$usbsim" create "$work/fifo" --drive U2 >/dev/null
+"$usbsim" plug "$station/ports" 2 "$work/fifo" >/dev/null || fail "the plug of the device to change was refused"
+await "$work/out" '^UDISK-2 FOUND' || fail "the device to change was not found"
+mkfifo "$work/fifo/flash.fifo" && mv -T "$work/fifo/flash.fifo" "$work/fifo/flash.bin"
+if "$usbsim" unplug "$station/ports" 2 >/dev/null 2>"$work/fifo.err"; then
+  fail "the unplug of a device whose flash file is a FIFO said the station let go of it"
 fi
-grep -qF "port2 is unplugged, but whether the tool watching $station/ports let go of $work/gone cannot be told: flash.bin: No such file or directory" \
-  "$work/gone.err" || fail "the unplug of a device without its flash file: $(cat "$work/gone.err")"
+grep -qF "port2 is unplugged, but whether the tool watching $station/ports let go of $work/fifo cannot be told: flash.bin: is not a regular file" \
+  "$work/fifo.err" || fail "the unplug of a device whose flash file is a FIFO: $(cat "$work/fifo.err")"
 
 kill -TERM "$station_pid"
 wait "$station_pid" || fail "the station ended with status $?"

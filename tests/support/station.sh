@@ -19,6 +19,15 @@ remove_work() {
   fi
 }
 
+# Kills the station when it still runs and removes the work folder as
+# remove_work does: `trap 'end_station NAME' EXIT`.
+end_station() {
+  if [ -n "$station_pid" ]; then
+    kill -KILL "$station_pid" 2>/dev/null || true
+  fi
+  remove_work "$1"
+}
+
 # Waits until FILE holds a line matching REGEX; false when the station ended
 # or the limit passed first.
 await() {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/CeilDivide.h"
+#include "platform/ini/RegularFile.h"
 #include "platform/taval/FileTransfer.h"
 #include "platform/taval/Geometry.h"
 #include "platform/taval/SizedFile.h"
@@ -50,6 +51,8 @@ bool FlashStore::held(int fd) {
     ::flock(fd, LOCK_UN);
     return false;
 }
+
+bool FlashStore::isFile(const std::string& path) const { return IO::namesFile(path, m_file.fd()); }
 
 bool FlashStore::read(int64_t first, int64_t count, uint8_t* records) {
     const size_t n = size_t(count) * RECORD_BYTES;

@@ -28,6 +28,8 @@ public:
     // True while some station holds the array file open as `fd`, however
     // the rest of its device reads.
     static bool held(int fd);
+    // Whether `path` names this array's file, not one put in its place.
+    bool isFile(const std::string& path) const;
 
     // Records [first, first + count) in their true (uncomplemented) form;
     // writes and erases fail once the file lost its size (see SizedFile).

@@ -119,10 +119,12 @@ int Hub::plug(int index, const std::string& folder, std::string* error) {
     }
     std::error_code ec;
     const std::string canonical = std::filesystem::weakly_canonical(folder, ec).string();
+    // By its folder, or by the device itself when its folder was renamed.
     for (auto& other : m_ports) {
-        if (!other->folder().empty() && other->folder() == canonical) {
+        const std::shared_ptr<VirtualDevice> held = other->device();
+        if ((!other->folder().empty() && other->folder() == canonical) || (held && held->keptIn(canonical))) {
             *error = printableText(folder) + ": plugged into port " + std::to_string(other->index()) + " already";
-            return -2;
+            return kPluggedElsewhere;
         }
     }
     if (p->device()) {

@@ -39,8 +39,10 @@ public:
     // Plugs the device kept in `folder` into a port, with a drive text no
     // other plugged device has. 0 on success; negative with `error` set when
     // the folder is no device, the port is taken or the device is plugged
-    // elsewhere already (then nothing is plugged).
+    // elsewhere already (then nothing is plugged): kPluggedElsewhere when it
+    // is in another port of this hub.
     [[nodiscard]] int plug(int port, const std::string& folder, std::string* error);
+    static constexpr int kPluggedElsewhere = -2;
     // Pulls the device out of a port; negative when the port is empty.
     [[nodiscard]] int unplug(int port);
     // Reports a library error of the device on a port.

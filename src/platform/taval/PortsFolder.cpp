@@ -2,14 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "core/PrintableText.h"
 #include "platform/ini/RegularFile.h"
@@ -18,21 +15,6 @@
 #include "platform/orrin/PlatformLog.h"
 
 namespace Tessor::taval {
-
-namespace {
-
-// One plug of an entry: the folder it leads to and the entry itself, which
-// an unplug and a new plug make anew even between two polls.
-std::string entryPlug(const std::string& entry, const std::string& target) {
-    struct stat st {};
-    if (::lstat(entry.c_str(), &st) != 0) {
-        return {};
-    }
-    return target + '\n' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_ctim.tv_sec) + '.' +
-           std::to_string(st.st_ctim.tv_nsec);
-}
-
-}  // namespace
 
 PortsFolder::Lock PortsFolder::lockCountFile(const std::string& folder, int* fd, std::string* reason) {
     const std::string path = folder + "/" + kPortCountFile;
@@ -84,8 +66,7 @@ PortsFolder::PortsFolder(Hub& hub, std::string folder, int countFile)
     : m_hub(hub),
       m_folder(std::move(folder)),
       m_countFile(countFile),
-      m_plugged(size_t(hub.portCount())),
-      m_refused(size_t(hub.portCount())) {
+      m_taken(size_t(hub.portCount())) {
     writePortCount();
 }
 
@@ -147,11 +128,33 @@ bool PortsFolder::keepFolder() {
 }
 
 void PortsFolder::pull(int port) {
-    std::string& plugged = m_plugged[size_t(port)];
-    if (!plugged.empty()) {
+    Taken& taken = m_taken[size_t(port)];
+    if (taken.plugged) {
         (void)m_hub.unplug(port);  // a device its rules pulled out has left the port already
-        plugged.clear();
     }
+    taken = Taken();
+}
+
+void PortsFolder::plug(int port) {
+    Taken& taken = m_taken[size_t(port)];
+    const std::string entry = m_folder + "/" + entryName(port);
+    if (taken.entry.empty()) {
+        taken.entry = PortEntry::look(entry);
+    } else if (!taken.waiting) {
+        return;
+    }
+    if (taken.entry.empty()) {
+        return;
+    }
+    std::string error;
+    const int plugged = m_hub.plug(port, taken.entry.folder(), &error);
+    if (plugged == 0) {
+        taken.entry.takeMadeFlash();
+    } else if (!taken.waiting) {
+        tell(printableText(entry) + " not plugged: " + error);
+    }
+    taken.plugged = plugged == 0;
+    taken.waiting = plugged == Hub::kPluggedElsewhere;
 }
 
 void PortsFolder::tell(const std::string& text) {
@@ -160,36 +163,19 @@ void PortsFolder::tell(const std::string& text) {
 }
 
 void PortsFolder::poll() {
-    namespace fs = std::filesystem;
     if (!keepFolder()) {
         return;
     }
+    // Every pull before any plug, so that a device moved to another port
+    // since the last look has left its old port when the new one takes it.
     for (int i = 0; i < m_hub.portCount(); ++i) {
-        std::error_code ec;
-        const fs::path entry = fs::path(m_folder) / entryName(i);
-        const fs::path target = fs::canonical(entry, ec);
-        const std::string wanted = ec ? std::string() : target.string();
-        std::string& plugged = m_plugged[size_t(i)];
-        if (wanted == plugged) {
-            continue;
+        const PortEntry& taken = m_taken[size_t(i)].entry;
+        if (!taken.empty() && !taken.standsAt(m_folder + "/" + entryName(i))) {
+            pull(i);
         }
-        pull(i);
-        if (wanted.empty()) {
-            continue;
-        }
-        std::string& refused = m_refused[size_t(i)];
-        const std::string plug = entryPlug(entry.string(), wanted);
-        if (plug == refused) {
-            continue;
-        }
-        std::string error;
-        if (m_hub.plug(i, wanted, &error) == 0) {
-            plugged = wanted;
-            refused.clear();
-        } else {
-            tell(printableText(entry.string()) + " not plugged: " + error);
-            refused = plug;
-        }
+    }
+    for (int i = 0; i < m_hub.portCount(); ++i) {
+        plug(i);
     }
 }
 

@@ -1,17 +1,22 @@
 // Plugging by operators: a folder with entries "port<N>", each a symbolic
 // link to (or a copy of) a device folder. An entry that appears plugs the
-// device into port N, one that disappears pulls it. The folder is named by
-// the environment variable TAVAL_PORTS of the running tool. While the tool
-// runs, the file "port-count" in the folder tells how many ports it has; the
-// tool holds it locked, and a second tool on the folder is refused: the two
-// would take each other's devices. A folder removed and made again while the
-// tool runs is taken again when no other tool holds it; otherwise the tool
-// stops watching it.
+// device into port N, one that disappears pulls it, and one made again, or
+// whose device folder was put in its place, is a pull followed by a plug,
+// however quickly it came. Each look at the folder pulls before it plugs,
+// so a device moved to another port between two looks is taken there.
+// The folder is named by the environment variable TAVAL_PORTS of the
+// running tool. While the tool runs, the file "port-count" in the folder
+// tells how many ports it has; the tool holds it locked, and a second tool
+// on the folder is refused: the two would take each other's devices. A
+// folder removed and made again while the tool runs is taken again when no
+// other tool holds it; otherwise the tool stops watching it.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/taval/PortEntry.h"
 
 namespace Tessor::taval {
 
@@ -46,8 +51,12 @@ private:
     bool holdsCountFile() const;
     // False once the folder is another tool's: its entries are no longer this tool's to follow.
     bool keepFolder();
-    // Pulls the device this folder plugged into `port`, if any.
+    // Pulls the device this folder plugged into `port`, if any, and forgets
+    // the port's entry.
     void pull(int port);
+    // Plugs the device of the port's entry, looked at now when none was
+    // taken.
+    void plug(int port);
     // The operator watches the console, not the log.
     static void tell(const std::string& text);
 
@@ -55,10 +64,16 @@ private:
     std::string m_folder;
     int m_countFile;
     bool m_watching = true;
-    std::vector<std::string> m_plugged;  // device folder per port plugged from here
-    // Per port the entry last refused, as entryPlug tells it: the same plug
-    // is not tried again, a new one is.
-    std::vector<std::string> m_refused;
+    // Per port, the entry last taken and what came of it. An entry refused
+    // is not tried again, one made anew is; one refused while its device
+    // sat in another port of this hub is tried again until that port lets
+    // go of it.
+    struct Taken {
+        PortEntry entry;
+        bool plugged = false;
+        bool waiting = false;
+    };
+    std::vector<Taken> m_taken;
 };
 
 }  // namespace Tessor::taval

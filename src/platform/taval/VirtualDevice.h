@@ -92,6 +92,8 @@ public:
     [[nodiscard]] bool claim();
     // True while a station holds the device (this object's claim or another's).
     bool claimed() const { return m_flash.held(); }
+    // Whether this device is the one kept in `folder` now.
+    bool keptIn(const std::string& folder) const { return m_flash.isFile(folder + "/" + FLASH_FILE); }
     // Pulled out, the claim given up. Never waits for an operation, only for
     // an outside tool it kills and a copy's write under way (see copyIn), so
     // no copy writes the device's files once its claim is given up.

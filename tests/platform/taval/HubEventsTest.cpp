@@ -2,6 +2,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -304,6 +305,18 @@ TEST(TavalHub, ADeviceHeldByOneStationIsRefusedByAnother) {
     EXPECT_EQ(second.hub().plug(0, device, &error), 0) << error;
 }
 
+// A device sits in one port of a hub however its folder is named now: one
+// renamed while plugged is refused by another port as plugged there.
+TEST(TavalHub, ADeviceRenamedWhilePluggedIsInItsPortStill) {
+    TempFolder dir;
+    Engine engine(2);
+    std::string error;
+    ASSERT_EQ(engine.hub().plug(0, makeDevice(dir.path(), "a"), &error), 0) << error;
+    std::filesystem::rename(dir.path() + "/a", dir.path() + "/renamed");
+    EXPECT_EQ(engine.hub().plug(1, dir.path() + "/renamed", &error), Tessor::taval::Hub::kPluggedElsewhere);
+    EXPECT_NE(error.find("plugged into port 0 already"), std::string::npos) << error;
+}
+
 TEST(TavalHub, PortsFolderPlugsAndPullsDevices) {
     TempFolder dir;
     const std::string ports = dir.path() + "/ports";
@@ -337,6 +350,104 @@ TEST(TavalHub, PortsFolderPlugsAndPullsDevices) {
     std::filesystem::rename(ports + "/again", ports + "/port0");
     EXPECT_EQ(waitFor(4), (std::vector<int>{HW_EVT_LAYER_READY, HW_EVT_PLUG_IN, HW_EVT_REMOVED, HW_EVT_PLUG_IN}));
     EXPECT_NE(engine.hub().device(0), nullptr);
+}
+
+// The ports folder looked at by hand, so that each change falls between two
+// looks: every pull and plug it makes is reported, the pulls first, and the
+// ports end up holding what their entries lead to.
+TEST(TavalHub, EveryChangeBetweenTwoLooksIsReportedPullsFirst) {
+    using Tessor::taval::PortsFolder;
+    namespace fs = std::filesystem;
+    struct Station {
+        std::string root;
+        std::string ports;
+        std::unique_ptr<PortsFolder> folder;
+        std::string entry(int port) const { return ports + "/port" + std::to_string(port); }
+        // Makes the entry at once, in place of any there.
+        void link(int port, const std::string& device) const {
+            fs::create_directory_symlink(root + "/" + device, ports + "/new");
+            fs::rename(ports + "/new", entry(port));
+        }
+    };
+    using Events = std::vector<std::pair<int, int>>;  // kind, port
+    const struct {
+        const char* name;
+        void (*before)(const Station&);
+        void (*change)(const Station&);
+        Events events;
+        std::vector<std::pair<int, std::string>> drives;  // port and the drive text it holds
+    } cases[] = {
+        {"moved to a lower port", [](const Station& s) { s.link(3, "a"); },
+         [](const Station& s) { fs::rename(s.entry(3), s.entry(1)); },
+         {{HW_EVT_REMOVED, 3}, {HW_EVT_PLUG_IN, 1}}, {{1, "SIMa"}}},
+        {"moved to a higher port", [](const Station& s) { s.link(1, "a"); },
+         [](const Station& s) { fs::rename(s.entry(1), s.entry(3)); },
+         {{HW_EVT_REMOVED, 1}, {HW_EVT_PLUG_IN, 3}}, {{3, "SIMa"}}},
+        {"two ports swapped",
+         [](const Station& s) {
+             s.link(1, "a");
+             s.link(3, "b");
+         },
+         [](const Station& s) {
+             s.link(1, "b");
+             s.link(3, "a");
+         },
+         {{HW_EVT_REMOVED, 1}, {HW_EVT_REMOVED, 3}, {HW_EVT_PLUG_IN, 1}, {HW_EVT_PLUG_IN, 3}},
+         {{1, "SIMb"}, {3, "SIMa"}}},
+        {"entry made again", [](const Station& s) { s.link(0, "a"); }, [](const Station& s) { s.link(0, "a"); },
+         {{HW_EVT_REMOVED, 0}, {HW_EVT_PLUG_IN, 0}}, {{0, "SIMa"}}},
+        {"another device at the folder's path", [](const Station& s) { s.link(0, "a"); },
+         [](const Station& s) {
+             fs::rename(s.root + "/a", s.root + "/old");
+             makeDevice(s.root, "a", {{"Device.Drive", "SIMnew"}});
+         },
+         {{HW_EVT_REMOVED, 0}, {HW_EVT_PLUG_IN, 0}}, {{0, "SIMnew"}}},
+        {"plugged into the new port before it left the old",
+         [](const Station& s) { s.link(3, "a"); },
+         [](const Station& s) {
+             s.link(1, "a");
+             s.folder->poll();
+             fs::remove(s.entry(3));
+         },
+         {{HW_EVT_REMOVED, 3}, {HW_EVT_PLUG_IN, 1}}, {{1, "SIMa"}}},
+        // The plug makes the device's files in its folder, a copy's too.
+        {"left alone, a link and a copy",
+         [](const Station& s) {
+             s.link(0, "a");
+             makeDevice(s.ports, "port2");
+         },
+         [](const Station& s) { s.folder->poll(); },
+         {}, {{0, "SIMa"}, {2, "SIMport2"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        Engine engine(4);
+        Station station{dir.path(), dir.path() + "/ports", nullptr};
+        fs::create_directories(station.ports);
+        makeDevice(station.root, "a");
+        makeDevice(station.root, "b");
+        station.folder = PortsFolder::watch(engine.hub(), station.ports);
+        ASSERT_TRUE(station.folder);
+        c.before(station);
+        station.folder->poll();
+        const size_t seen = engine.delivered().size();
+        c.change(station);
+        station.folder->poll();
+        const std::vector<DEVICE_EVENT_T> events = engine.delivered();
+        Events after;
+        for (size_t i = seen; i < events.size(); ++i) {
+            after.emplace_back(events[i].kind, events[i].deviceIndex);
+        }
+        EXPECT_EQ(after, c.events);
+        for (int port = 0; port < 4; ++port) {
+            SCOPED_TRACE(port);
+            const auto held = std::find_if(c.drives.begin(), c.drives.end(), [&](const auto& d) { return d.first == port; });
+            const std::shared_ptr<Tessor::taval::VirtualDevice> device = engine.hub().device(port);
+            EXPECT_EQ(device ? device->description().driveText : "", held == c.drives.end() ? "" : held->second);
+        }
+        station.folder.reset();
+    }
 }
 
 // One station watches a ports folder: a second one is refused at its start
