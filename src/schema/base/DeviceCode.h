@@ -45,7 +45,8 @@ public:
     static constexpr int PRESCAN_FAILED = 0x8028;                // the pre-scan found no scan mode
     static constexpr int CANCELLED = 0x8029;                     // production cancelled by the operator
     static constexpr int ERASE_FAILED = 0x802A;                  // erasing flash blocks failed
-    static constexpr int INDEX_TABLE_FAILED = 0x802B;            // the index tables failed, or no working scan speed
+    static constexpr int INDEX_TABLE_FAILED = 0x802B;            // the index tables failed
+    static constexpr int SPEED_PROBE_FAILED = 0x802B;            // the scan's speed probe could not read its blocks
     static constexpr int READ_VERSION_FAILED = 0x802C;           // the read-version command failed
     static constexpr int LOCK_VOLUME_FAILED = 0x802D;            // the volume could not be locked
     static constexpr int UNLOCK_VOLUME_FAILED = 0x802E;          // the volume could not be unlocked

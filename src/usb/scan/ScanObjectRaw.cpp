@@ -7,6 +7,7 @@
 #include "schema/data/BaseAddress.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/CfgTable.h"
+#include "usb/cmd/BitmapGeometry.h"
 #include "usb/cmd/BitRange.h"
 #include "usb/scan/SampleFactory.h"
 #include "usb/scan/ScanActionRaw.h"
@@ -52,19 +53,34 @@ DeviceResult ScanObjectSpeed::erase()
     return DeviceResult::success();
 }
 
+int ScanObjectSpeed::sectorsUsed() const
+{
+    const BitmapGeometry geometry = BitmapGeometry::ofDevice(getDevice());
+    constexpr int group = ScanActionRaw::GROUP_SECTORS;
+    return geometry.usablePages() * geometry.sectorsPerPage / group * group;
+}
+
+int ScanObjectSpeed::sectorOf(int index) const
+{
+    const int used = sectorsUsed();
+    return index / used * getDevice()->getDiskInfo()->getSectorsPerBlock() + index % used;
+}
+
 Sptr<schema::BaseAddress> ScanObjectSpeed::getScanAddress(int index)
 {
     schema::UsbDevice* device = getDevice();
     TESSOR_ASSERT(device != nullptr);
-    const schema::DiskInfo& disk = *device->getDiskInfo();
-    const int perBlock = disk.getSectorsPerBlock();
-    m_currentBlock = index / perBlock;
-    if (index >= PROBE_BLOCKS * perBlock) {
+    const int used = sectorsUsed();
+    if (index >= PROBE_BLOCKS * used) {
         return {};
     }
-    return Sptr<schema::BaseAddress>(new schema::BaseAddress(device, index / perBlock,
-                                                             index % perBlock / disk.getSectorsPerPage(),
-                                                             index % disk.getSectorsPerPage()));
+    m_currentBlock = index / used;
+    const schema::DiskInfo& disk = *device->getDiskInfo();
+    const int sector = sectorOf(index);
+    return Sptr<schema::BaseAddress>(new schema::BaseAddress(device, sector / disk.getSectorsPerBlock(),
+                                                             sector % disk.getSectorsPerBlock() /
+                                                                 disk.getSectorsPerPage(),
+                                                             sector % disk.getSectorsPerPage()));
 }
 
 DeviceResult ScanObjectSpeed::writePass(int pass)
@@ -80,7 +96,9 @@ DeviceResult ScanObjectSpeed::writePass(int pass)
         if (!address) {
             break;
         }
-        if (device->writeFlashSectors(address, group, sample + (i % sampleSectors) * SECTOR_BYTES) != 0) {
+        // The sample follows the device-wide sector, as the read-back compares it.
+        const unsigned char* data = sample + address->getPhyAddress() % sampleSectors * SECTOR_BYTES;
+        if (device->writeFlashSectors(address, group, data) != 0) {
             // Sectors that do not take the sample fail the read-back and are
             // simply not chosen; the probe goes on.
             CPLOG(3, "'%s' execute %s scan algorithm failed when write to flash", device->getName(), getName());
@@ -98,7 +116,7 @@ DeviceResult ScanObjectSpeed::updateBitmap(const unsigned char* data, int index)
 {
     for (int k = 0; k < ScanActionRaw::GROUP_SECTORS; ++k) {
         if (!BitRange::test(data, k)) {
-            m_firstGoodSector = index + k;
+            m_firstGoodSector = sectorOf(index + k);
             break;
         }
     }
@@ -120,7 +138,7 @@ DeviceResult ScanObjectSpeed::scan()
         TESSOR_HAND_ON(stopAsked(*device, kStep));
         if (!scanned.ok()) {
             CPLOG(3, "device %s execute scan of %s failed", device->getName(), action->getName());
-            return DeviceResult::failure(DeviceCode::INDEX_TABLE_FAILED, std::string(kStep) + " (" +
+            return DeviceResult::failure(DeviceCode::SPEED_PROBE_FAILED, std::string(kStep) + " (" +
                                                                              action->getName() + "): " +
                                                                              scanned.cause());
         }

@@ -1,6 +1,8 @@
 // The speed probe: writes the sample over the first two blocks, reads them
 // back through the raw action and keeps the first good sector, on which the
-// speed task then tries its speed codes.
+// speed task then tries its speed codes. It works on the pages the part has
+// only (a triple-level-cell block lacks its last pages), in whole groups of
+// the raw action.
 #pragma once
 
 #include <optional>
@@ -18,7 +20,7 @@ public:
     int myInit() override;
     int myInitLater() override;
     // Success with or without a good sector; a failure carries the cancel
-    // code, or DeviceCode::INDEX_TABLE_FAILED when the probe itself failed.
+    // code, or DeviceCode::SPEED_PROBE_FAILED when the probe itself failed.
     schema::DeviceResult scan() override;
     schema::DeviceResult initScan() override;
     // Never fails: the read-back shows a block that did not erase.
@@ -33,6 +35,11 @@ public:
     std::optional<int> getFirstGoodSector() const { return m_firstGoodSector; }
 
 private:
+    // Sectors of each probe block that the probe uses.
+    int sectorsUsed() const;
+    // The sector of chip 0 that the probe's sector index names.
+    int sectorOf(int index) const;
+
     int m_blockCount;
     std::optional<int> m_firstGoodSector;
     int m_currentBlock = 0;

@@ -71,6 +71,9 @@ constexpr TestPart LARGE_PART = {LARGE_FLASH_ID, "VF32G-ENGINE-TEST", 32768, 163
 constexpr TestPart HUGE_PART = {"EC7C1095QD", "VF64G-ENGINE-TEST", 65536, 32768, 128};
 // A triple-level-cell part of 94 real pages a block, rounded up to 128.
 constexpr const char* TLC_94_FLASH_ID = "98D79432";
+// The same pages of 16 sectors in 200 real blocks of 256, as the device
+// tool's G4-94 preset.
+constexpr const char* TLC_94_LARGE_PAGE_FLASH_ID = "98D79416";
 // A part of 2048 blocks of 64 pages of 2 sectors.
 constexpr const char* SMALL_PAGE_FLASH_ID = "EC762002";
 // A triple-level-cell part of 2-sector pages: 192 real pages of 256 in 1000
@@ -81,6 +84,7 @@ constexpr TestPart TEST_PARTS[] = {{SMALL_FLASH_ID, "VF16M-ENGINE-TEST", 16, 64,
                                    {G1_FLASH_ID, "VF256M-ENGINE-TEST", 256, 256, 64},
                                    LARGE_PART, HUGE_PART,
                                    {TLC_94_FLASH_ID, "(TLC)VF-TLC94-ENGINE-TEST", 1504, 1024, 94},
+                                   {TLC_94_LARGE_PAGE_FLASH_ID, "(TLC)VF-TLC94-16-ENGINE-TEST", 1175, 200, 94, 16, 0},
                                    {TLC_SMALL_PAGE_FLASH_ID, "(TLC)VF-TLC192-2-ENGINE-TEST", 1500, 1000, 192, 2},
                                    {SMALL_PAGE_FLASH_ID, "VF1G-2-ENGINE-TEST", 1024, 2048, 64, 2}};
 

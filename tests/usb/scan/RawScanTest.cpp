@@ -32,12 +32,18 @@ protected:
         return engine;
     }
 
-    bool touchedNegativeSector()
+    // Whether an operation reached a sector the part does not have: before
+    // its first sector, or past the real pages or blocks of a
+    // triple-level-cell part.
+    bool touchedMissingFlash()
     {
+        const taval::Geometry& g = hub->device(0)->description().geometry;
         for (const taval::OpRecord& op : opLog()) {
-            if ((op.kind == taval::OpKind::Program || op.kind == taval::OpKind::Read ||
-                 op.kind == taval::OpKind::Erase) &&
-                op.args[1] < 0) {
+            const bool sectors = op.kind == taval::OpKind::Program || op.kind == taval::OpKind::Read;
+            if ((sectors || op.kind == taval::OpKind::Erase) && op.args[1] < 0) {
+                return true;
+            }
+            if (sectors && !g.allExist(op.args[0] * g.sectorsPerChip() + op.args[1], op.args[2])) {
                 return true;
             }
         }
@@ -45,28 +51,43 @@ protected:
     }
 };
 
+// On triple-level-cell parts the probe's groups stay within the pages a
+// block has, whether it finds its sector in the first block or the second.
 TEST_F(RawScanTest, SpeedProbeFindsTheFirstGoodSector)
 {
     struct Case {
         const char* name;
-        Keys faults;
+        const char* preset;
+        Keys keys;
         std::optional<int> firstGood;
     };
     const Case cases[] = {
-        {"clean", {}, 0},
-        {"bad leading sectors", {{"Faults.BadSectors", "0-40"}}, 41},
-        {"bad first block", {{"Faults.BadBlocks", "0"}}, 256},
-        {"both blocks bad", {{"Faults.BadSectors", "0-511"}}, std::nullopt},
-        {"both blocks factory bad", {{"Faults.BadBlocks", "0,1"}}, std::nullopt},
+        {"clean", "G1", {}, 0},
+        {"bad leading sectors", "G1", {{"Faults.BadSectors", "0-40"}}, 41},
+        {"bad first block", "G1", {{"Faults.BadBlocks", "0"}}, 256},
+        {"both blocks bad", "G1", {{"Faults.BadSectors", "0-511"}}, std::nullopt},
+        {"both blocks factory bad", "G1", {{"Faults.BadBlocks", "0,1"}}, std::nullopt},
+        {"94 of 128 pages", "G4-94", {}, 0},
+        {"94 of 128 pages, bad first block", "G4-94", {{"Faults.BadBlocks", "0"}}, 2048},
+        // 2 % of the blocks bad as drawn from this seed: block 0 among them.
+        {"94 of 128 pages, drawn bad blocks",
+         "G4-94",
+         {{"Faults.BadBlockFraction", "0.02"}, {"Faults.Seed", "480414346"}},
+         2048},
+        {"94 of 128 pages, both blocks bad", "G4-94", {{"Faults.BadBlocks", "0,1"}}, std::nullopt},
+        // 376 real sectors a block: the last group of 32 would run past them.
+        {"94 pages of 4 sectors, bad first block", "G4-94", {{"Device.SectorsPerPage", "4"}, {"Faults.BadBlocks", "0"}},
+         512},
+        {"192 of 256 pages, bad first block", "G4", {{"Faults.BadBlocks", "0"}}, 4096},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        use("G1", c.faults);
+        use(c.preset, c.keys);
         int result = -1;
         Sptr<usb::ScanObjectSpeed> engine = probe(&result);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(engine->getFirstGoodSector(), c.firstGood);
-        EXPECT_FALSE(touchedNegativeSector());
+        EXPECT_FALSE(touchedMissingFlash());
     }
 }
 
@@ -75,7 +96,7 @@ TEST_F(RawScanTest, SpeedProbeFailsOnAReadFailureAndPassesACancelThrough)
     use("G1", {{"Faults.FailRead", "always"}});
     int result = 0;
     Sptr<usb::ScanObjectSpeed> engine = probe(&result);
-    EXPECT_EQ(result, schema::DeviceCode::INDEX_TABLE_FAILED);
+    EXPECT_EQ(result, schema::DeviceCode::SPEED_PROBE_FAILED);
     EXPECT_EQ(engine->getFirstGoodSector(), std::nullopt);
 
     use("G1", {{"Faults.CancelAfter", "6"}, {"Faults.BadSectors", "0-511"}});
