@@ -338,10 +338,11 @@ DeviceResult FileSystemFactory::readChecked(const Piece& piece, uint32_t first, 
                        "Read " + piece.name + " for disk " + name() + " failed" + sectorsText(first, count));
     }
     const size_t bytes = size_t(count) * SECTOR_BYTES;
-    const auto differ = std::mismatch(read, read + bytes, m_work);
-    if (differ.first == read + bytes) {
+    // The byte that differs is looked for only once the whole compare failed.
+    if (std::memcmp(read, m_work, bytes) == 0) {
         return DeviceResult::success();
     }
+    const auto differ = std::mismatch(read, read + bytes, m_work);
     const std::string why = "Compare " + piece.name + " for disk " + name() + " failed" + sectorsText(first, count);
     CPLOG(3, "%s", why.c_str());
     SystemInfo::debugBuffer(read, static_cast<int>(bytes), "Read out");

@@ -2,6 +2,7 @@
 // logical disk, checked by the standard FAT, partition and ISO tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -273,6 +274,51 @@ TEST_P(SmallDisk, LocalDiskPartitionsEachGetTheirOwnMasterBootRecord)
         const auto fsck = runTool("fsck.fat -n -v " + volume);
         EXPECT_EQ(fsck.status, 0) << fsck.output;
         EXPECT_EQ(runTool("mdir -i " + unit + "@@32256 ::").status, 0);
+    }
+}
+
+// A FAT or root-directory byte changed on the disk after the format fails
+// the read-back, naming the first byte that differs and its sector.
+TEST_P(SmallDisk, TheReadBackNamesTheFirstByteThatDiffers)
+{
+    FileSystemFactory factory(device);
+    ASSERT_TRUE(factory.formatOnePartition(partition(140000, REMOVABLE, 0)).ok());
+    const unsigned char* boot = device->readLogicalSectors(0, 1);
+    ASSERT_NE(boot, nullptr);
+    const unsigned fat = unsigned(boot[14] | boot[15] << 8);
+    const unsigned perFat = unsigned(boot[22] | boot[23] << 8);
+    const unsigned root = fat + 2 * perFat;
+    ASSERT_GT(perFat, unsigned(FileSystemFactory::WORK_SECTORS));
+    struct Change {
+        const char* name;
+        unsigned sector;
+        std::vector<int> bytes;  // changed, in the order written
+    };
+    const Change changes[] = {
+        {"first FAT byte", fat, {0}},
+        {"FAT past its first read", fat + FileSystemFactory::WORK_SECTORS + 1, {300, 17}},
+        {"last FAT byte", fat + perFat - 1, {511}},
+        {"root directory", root + 1, {40, 41}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        const unsigned char* read = device->readLogicalSectors(c.sector, 1);
+        ASSERT_NE(read, nullptr);
+        std::vector<unsigned char> sector(read, read + 512);
+        const std::vector<unsigned char> before = sector;
+        for (int byte : c.bytes) {
+            sector[size_t(byte)] ^= 0x5A;
+        }
+        ASSERT_EQ(device->writeLogicalSectors(c.sector, 1, sector.data()), 0);
+        const DeviceResult checked = factory.validate();
+        EXPECT_EQ(checked.code(), DeviceCode::VERIFY_FAILED);
+        const int first = *std::min_element(c.bytes.begin(), c.bytes.end());
+        EXPECT_NE(checked.cause().find("first at byte " + std::to_string(first) + " of sector " +
+                                       std::to_string(c.sector)),
+                  std::string::npos)
+            << checked.cause();
+        ASSERT_EQ(device->writeLogicalSectors(c.sector, 1, before.data()), 0);
+        EXPECT_TRUE(factory.validate().ok());
     }
 }
 
