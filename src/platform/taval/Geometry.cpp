@@ -2,13 +2,6 @@
 
 namespace Tessor::taval {
 
-bool Geometry::exists(int64_t sector) const {
-    const int64_t page = sector / sectorsPerPage;
-    const int64_t block = page / pagesPerBlock;
-    return (realPagesPerBlock == 0 || page % pagesPerBlock < realPagesPerBlock) &&
-           (realBlocksPerChip == 0 || block % blocksPerChip < realBlocksPerChip);
-}
-
 bool Geometry::allExist(int64_t first, int64_t count) const {
     if (!isTlc()) {
         return true;

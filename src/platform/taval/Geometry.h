@@ -23,7 +23,14 @@ struct Geometry {
 
     bool isTlc() const { return realBlocksPerChip != 0 || realPagesPerBlock != 0; }
     // False for a sector in a block or page the part does not have.
-    bool exists(int64_t sector) const;
+    bool exists(int64_t sector) const {
+        if (!isTlc()) {
+            return true;  // asked of every unit of a scan pass
+        }
+        const int64_t page = sector / sectorsPerPage;
+        return (realPagesPerBlock == 0 || page % pagesPerBlock < realPagesPerBlock) &&
+               (realBlocksPerChip == 0 || page / pagesPerBlock % blocksPerChip < realBlocksPerChip);
+    }
     // True when every sector of [first, first + count) exists.
     bool allExist(int64_t first, int64_t count) const;
 

@@ -39,7 +39,7 @@ bool PageStates::open(const std::string& path, int64_t pages, int sectorsPerPage
     m_stretchChanged.assign(size_t((pages >> kStretchShift) + 1), 0);
     m_programmedOnFile.assign(m_stretchChanged.size(), 0);
     // A file just made holds nothing to read.
-    m_read.assign(m_stretchChanged.size(), fresh ? 1 : 0);
+    m_held.assign(m_stretchChanged.size(), fresh ? kBlank : kUnread);
     takeDataPages(flash, sectorsPerPage);
     if (!m_unreadable.empty()) {
         *error = printableText(path) + ": " + m_unreadable;
@@ -53,7 +53,7 @@ bool PageStates::open(const std::string& path, int64_t pages, int sectorsPerPage
 }
 
 void PageStates::read(size_t stretch) const {
-    m_read[stretch] = 1;
+    m_held[stretch] = kBlank;
     const size_t from = stretch << kStretchShift;
     const size_t length = std::min(m_length, from + (size_t(1) << kStretchShift)) - from;
     // A cut file would read as blank: its size is looked at afresh, as a
@@ -68,6 +68,7 @@ void PageStates::read(size_t stretch) const {
     if ((data < 0 && errno == ENXIO) || data >= off_t(from + length)) {
         return;
     }
+    m_held[stretch] = kHeld;
     errno = 0;
     if (readAt(m_file.fd(), m_bytes + from, length, off_t(from)) != length) {
         m_unreadable = errno != 0 ? std::strerror(errno) : "cut short while read";
@@ -156,8 +157,17 @@ bool PageStates::save() {
     return true;
 }
 
+void PageStates::hold(size_t stretch) {
+    readIfUnread(stretch);
+    m_held[stretch] = kHeld;
+}
+
 void PageStates::program(int64_t page, PageState to, bool scanWrite) {
-    uint8_t& b = byteOf(page);
+    const size_t stretch = size_t(page >> kStretchShift);
+    if (m_held[stretch] != kHeld) {
+        hold(stretch);
+    }
+    uint8_t b = m_bytes[page];
     const int count = (b >> kCountShift) & kCountMax;
     if ((b & kStateMask) == uint8_t(PageState::Erased) || to == PageState::Data) {
         b = uint8_t((b & ~kStateMask) | uint8_t(to));
@@ -169,26 +179,50 @@ void PageStates::program(int64_t page, PageState to, bool scanWrite) {
     if (scanWrite) {
         b |= kScanBit;
     }
-    m_stretchChanged[size_t(page >> kStretchShift)] = 1;
+    m_bytes[page] = b;
+    m_stretchChanged[stretch] = 1;
     m_unsaved = true;
 }
 
 void PageStates::erase(int64_t firstPage, int64_t count) {
-    for (int64_t p = firstPage; p < firstPage + count; ++p) {
-        byteOf(p) &= kParityBit;
-    }
-    for (size_t s = size_t(firstPage >> kStretchShift); s <= size_t((firstPage + count - 1) >> kStretchShift); ++s) {
-        m_stretchChanged[s] = 1;
+    const size_t end = size_t(firstPage + count);
+    for (size_t at = size_t(firstPage); at < end; at = pieceEnd(at, end)) {
+        const size_t stretch = at >> kStretchShift;
+        if (isBlank(stretch)) {
+            continue;  // erased already
+        }
+        const size_t to = pieceEnd(at, end);
+        for (size_t p = at; p < to; ++p) {
+            m_bytes[p] &= kParityBit;
+        }
+        m_stretchChanged[stretch] = 1;
         // Left on file as programmed, the pages would claim a pattern or
         // data after a kill.
-        m_mustSave = m_mustSave || m_programmedOnFile[s] != 0;
+        m_mustSave = m_mustSave || m_programmedOnFile[stretch] != 0;
+        m_unsaved = true;
     }
-    m_unsaved = true;
 }
 
 bool PageStates::anyData(int64_t firstPage, int64_t count) const {
-    for (int64_t p = firstPage; p < firstPage + count; ++p) {
-        if (state(p) == PageState::Data) {
+    // A data page has bit 0 of its state set and bit 1 clear: eight states a word.
+    constexpr uint64_t kLowBits = 0x0101010101010101ULL;
+    const size_t end = size_t(firstPage + count);
+    for (size_t at = size_t(firstPage); at < end; at = pieceEnd(at, end)) {
+        if (isBlank(at >> kStretchShift)) {
+            continue;
+        }
+        const size_t to = pieceEnd(at, end);
+        uint64_t data = 0;
+        size_t p = at;
+        for (; p + 8 <= to; p += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, m_bytes + p, 8);
+            data |= eight & ~(eight >> 1) & kLowBits;
+        }
+        for (; p < to; ++p) {
+            data |= (m_bytes[p] & kStateMask) == uint8_t(PageState::Data) ? 1 : 0;
+        }
+        if (data != 0) {
             return true;
         }
     }

@@ -14,9 +14,13 @@
 // as the erase ends.
 // A stretch of the file is read when one of its pages is first asked for:
 // an open reads only the stretches where the flash array holds data, and a
-// page never asked for takes no memory.
+// page never asked for takes no memory. A stretch the file holds nothing of
+// is left untouched until a page of it is programmed: erasing it or looking
+// for data in it touches no memory (a scan's whole-flash erase of a new
+// device would otherwise fault in all of it).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -72,12 +76,28 @@ private:
     // file-system block.
     static constexpr int kStretchShift = 12;
     static constexpr std::chrono::seconds kBatch{1};
-    // The page's state byte, its stretch read first when it was not.
-    uint8_t& byteOf(int64_t page) const {
-        const size_t stretch = size_t(page >> kStretchShift);
-        if (m_read[stretch] == 0) {
+    // What memory holds of a stretch: nothing yet (unread), zeros it never
+    // touched (blank: the file holds none of it), or the states.
+    enum StretchHeld : uint8_t { kUnread = 0, kBlank = 1, kHeld = 2 };
+    void readIfUnread(size_t stretch) const {
+        if (m_held[stretch] == kUnread) {
             read(stretch);
         }
+    }
+    bool isBlank(size_t stretch) const {
+        readIfUnread(stretch);
+        return m_held[stretch] == kBlank;
+    }
+    // The stretch read when it was not, and held from now on: a page of it
+    // is to change.
+    void hold(size_t stretch);
+    // The end of the piece of [at, end) that lies in the stretch of `at`.
+    static size_t pieceEnd(size_t at, size_t end) {
+        return std::min(end, ((at >> kStretchShift) + 1) << kStretchShift);
+    }
+    // The page's state byte (a blank one reads as the zeros it holds).
+    uint8_t byteOf(int64_t page) const {
+        readIfUnread(size_t(page >> kStretchShift));
         return m_bytes[page];
     }
     void read(size_t stretch) const;
@@ -95,7 +115,7 @@ private:
     size_t m_length = 0;
     // Stretches are read as the const questions first ask for them.
     mutable SizedFile m_file;
-    mutable std::vector<uint8_t> m_read;  // 1 for a stretch read, or known blank
+    mutable std::vector<uint8_t> m_held;  // a StretchHeld a stretch
     mutable std::vector<uint8_t> m_programmedOnFile;  // 1 for a stretch that holds some
     mutable std::string m_unreadable;  // why a stretch could not be read; empty while all could
     // Since the last save: 1 for a stretch changed, whether any was and

@@ -98,12 +98,15 @@ void VirtualDevice::programPattern(int64_t start, const ScanCommand& c) {
     const Geometry& g = m_description.geometry;
     const FaultRules& f = m_description.faults;
     const int64_t total = g.totalSectors();
+    // Without media faults no block is factory-bad: a pass over a good
+    // device asks nothing of each unit but its page.
+    const bool media = f.hasMediaFaults();
     forEachScanUnit(g, m_ramInfo, start, c.jump, c.repeat, [&](int64_t d, int64_t bit) {
         if (bit >= SCAN_RESULT_BITS || d >= total || !g.exists(d)) {
             return;  // beyond what a result reports, or no such page: nothing programmed
         }
         const int64_t page = d / g.sectorsPerPage;
-        if (f.isFactoryBad(d / g.sectorsPerBlock()) || f.programFails(page)) {
+        if ((media && f.isFactoryBad(d / g.sectorsPerBlock())) || f.programFails(page)) {
             return;
         }
         m_pages.program(page, PageState::Pattern);
@@ -117,6 +120,8 @@ void VirtualDevice::readResult(int64_t start, const ScanCommand& c, uint8_t* res
     const int spp = g.sectorsPerPage;
     std::memset(result, 0xFF, SCAN_RESULT_BYTES);
     ++m_tests;
+    // Without media faults every programmed sector reads back right.
+    const bool media = f.hasMediaFaults();
     forEachScanUnit(g, m_ramInfo, start, c.jump, c.repeat, [&](int64_t d, int64_t bit) {
         if (bit >= SCAN_RESULT_BITS || d >= total || !g.exists(d)) {
             return;  // beyond the transfer, or no such page: stays failed
@@ -128,7 +133,7 @@ void VirtualDevice::readResult(int64_t start, const ScanCommand& c, uint8_t* res
         }
         const int64_t first = page * spp;
         for (int i = 0; i < spp && bit + i < SCAN_RESULT_BITS; ++i) {
-            if (f.wrongBytes(first + i, g, m_pages, m_tests) <= c.tolerance()) {
+            if (!media || f.wrongBytes(first + i, g, m_pages, m_tests) <= c.tolerance()) {
                 result[(bit + i) / 8] &= uint8_t(~(1u << ((bit + i) % 8)));
             }
         }

@@ -47,10 +47,13 @@ struct ResultSpread {
         std::optional<int64_t> pastEnd;
         const int64_t r = sector % (perBlock * units);
         const int64_t base = (sector - r) / ganged + r / units;
+        // Divided once, not per unit: the bitmap's bytes might be these fields.
+        const int64_t laneSpan = total / ganged;
         for (int64_t t = 0; t < repeat; ++t) {
+            const int64_t step = base + (t * jump * planes) / units;
             for (int64_t k = 0; k < ganged; ++k) {
                 for (int64_t m = 0; m < planes; ++m) {
-                    const int64_t target = base + (t * jump * planes) / units + k * (total / ganged) + m * perBlock;
+                    const int64_t target = step + k * laneSpan + m * perBlock;
                     if (target >= total) {
                         pastEnd = pastEnd.value_or(target);
                         continue;

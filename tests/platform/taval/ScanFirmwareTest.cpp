@@ -367,4 +367,34 @@ TEST(ScanFirmware, PageStatesTakeTheDataPagesOfTheFlash) {
     }
 }
 
+// An erase clears the flash array of a block that holds data, wherever its
+// data page lies among the pattern pages around it.
+TEST(ScanFirmware, AnEraseClearsTheDataOfABlockAmongItsPatternPages) {
+    taval_test::TempFolder dir;
+    const std::string folder = taval_test::makeDevice(
+        dir.path(), "d", Keys{{"Device.Chips", "1"}, {"Device.PagesPerBlock", "64"}, {"Device.SectorsPerPage", "1"}});
+    std::string error;
+    auto dev = Tessor::taval::VirtualDevice::open(folder, &error);
+    ASSERT_TRUE(dev) << error;
+    const std::vector<uint8_t> data(512, 0x3C);
+    uint8_t result[1024];
+    const int dataPages[] = {0, 7, 8, 37, 63};
+    for (int i = 0; i < int(std::size(dataPages)); ++i) {
+        const int64_t first = int64_t(i + 1) * 64;
+        const int64_t page = first + dataPages[i];
+        SCOPED_TRACE("page " + std::to_string(dataPages[i]));
+        // A pattern on every page of the block, then data over one.
+        const std::vector<uint8_t> cdb = scanCdb(0, uint32_t(first), 1, 1, 64);
+        ASSERT_EQ(dev->vendorCommand(cdb.data(), result, sizeof result), 0);
+        ASSERT_EQ(dev->pageState(page), PageState::Pattern);
+        ASSERT_TRUE(dev->writeFlash(0, page, 1, data.data()));
+        ASSERT_EQ(dev->pageState(page), PageState::Data);
+        ASSERT_TRUE(dev->eraseBlocks(0, first, 1));
+        uint8_t read[512];
+        int length = 0;
+        ASSERT_TRUE(dev->readFlash(0, page, 1, read, sizeof read, &length));
+        EXPECT_EQ(std::vector<uint8_t>(read, read + sizeof read), std::vector<uint8_t>(512, 0xFF));
+    }
+}
+
 }  // namespace
