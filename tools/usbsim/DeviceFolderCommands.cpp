@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/PrintableText.h"
 #include "platform/taval/DescriptionFile.h"
@@ -74,13 +76,19 @@ bool writeTable(const std::string& folder, const std::vector<TableLun>& luns, st
     return writeDeviceTable(folder, luns, error);
 }
 
-// Leaves no part of a device that could not be made whole.
-void removeDevice(const std::string& folder) {
-    std::error_code ec;
+// The files of a device that `folder` lacks now: those a creation makes,
+// and removes again when the device cannot be made whole. A file there
+// before is left as it was.
+std::vector<std::string> missingFiles(const std::string& folder) {
+    std::vector<std::string> missing;
     for (const char* file : {Tessor::taval::DEVICE_FILE, Tessor::taval::FLASH_FILE, Tessor::taval::LOGICAL_FILE,
                              Tessor::taval::PAGES_FILE}) {
-        std::filesystem::remove(folder + "/" + file, ec);
+        std::error_code ec;
+        if (std::filesystem::symlink_status(folder + "/" + file, ec).type() == std::filesystem::file_type::not_found) {
+            missing.push_back(folder + "/" + file);
+        }
     }
+    return missing;
 }
 
 // The outermost folder of the path to `folder` that does not exist yet;
@@ -145,15 +153,18 @@ int createDevice(const std::vector<std::string>& args) {
     namespace fs = std::filesystem;
     const std::string description = folder + "/" + Tessor::taval::DEVICE_FILE;
     std::error_code ec;
-    if (fs::exists(description, ec)) {
+    if (fs::symlink_status(description, ec).type() != fs::file_type::not_found) {
         return fail(printableText(description) + " exists already; a device is never overwritten");
     }
     const fs::path made = outermostMissing(folder);
+    const std::vector<std::string> files = missingFiles(folder);
     // A device refused leaves the folders it was to live in as they were.
     const auto refuse = [&](const std::string& message) {
         std::error_code removal;
         if (made.empty()) {
-            removeDevice(folder);
+            for (const std::string& path : files) {
+                fs::remove(path, removal);
+            }
         } else {
             fs::remove_all(made, removal);
         }

@@ -131,8 +131,8 @@ const char kHelp[] =
     "\n"
     "Exit status: 0 when the command did what it was asked; 1 when it refused\n"
     "(the reason on standard error; a refused create or plug leaves nothing\n"
-    "behind); 2 without a command or with one usbsim does not know (this text\n"
-    "follows on standard error).\n";
+    "behind and removes nothing it found); 2 without a command or with one\n"
+    "usbsim does not know (this text follows on standard error).\n";
 
 }  // namespace
 

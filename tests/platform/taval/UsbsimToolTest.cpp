@@ -313,8 +313,9 @@ TEST(UsbsimTool, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
     EXPECT_FALSE(std::filesystem::exists(fifoPorts + "/port1"));
 }
 
-// The help tells the exit statuses; a refused creation leaves no folder it
-// made, a port is decimal digits alone, and a long value is told cut short.
+// The help tells the exit statuses; a refused creation leaves no folder or
+// file it made and every file it found, a port is decimal digits alone, and
+// a long value is told cut short.
 TEST(UsbsimTool, RefusalsEndAsTheHelpTellsAndLeaveNothing) {
     EXPECT_NE(usbsim("help").output.find("Exit status: 0 when the command did what it was asked; 1 when it refused"),
               std::string::npos);
@@ -324,6 +325,14 @@ TEST(UsbsimTool, RefusalsEndAsTheHelpTellsAndLeaveNothing) {
     std::filesystem::create_directories(ports);
     std::filesystem::create_directories(kept);
     ASSERT_EQ(usbsim("create " + dir.path() + "/dev").status, 0);
+    // A flash file of another device, whose description was lost.
+    const std::string lost = dir.path() + "/lost";
+    std::filesystem::create_directories(lost);
+    std::ofstream(lost + "/flash.bin") << "x";
+    // A description that is a link leading nowhere yet.
+    const std::string linked = dir.path() + "/linked";
+    std::filesystem::create_directories(linked);
+    std::filesystem::create_symlink(dir.path() + "/elsewhere.ini", linked + "/device.ini");
     const std::string longDrive(100000, 'D');
     const struct {
         std::string args;
@@ -335,6 +344,8 @@ TEST(UsbsimTool, RefusalsEndAsTheHelpTellsAndLeaveNothing) {
         {"create " + dir.path() + "/new/dev --variant 9999", 1, "'9999'"},
         {"create " + dir.path() + "/new/dev --logical 4096 --lun 5000", 1, "within the 4096 sectors"},
         {"create " + kept + " --variant 9999", 1, "'9999'"},
+        {"create " + lost, 1, "flash.bin: holds 1 bytes"},
+        {"create " + linked, 1, "device.ini exists already"},
         {"create " + dir.path() + "/new/dev --drive " + longDrive, 1, "'" + longDrive.substr(0, 64) + "... (100000 bytes)'"},
         {"plug " + ports + " ' 1' " + dir.path() + "/dev", 1, "' 1' is not a port number"},
         {"plug " + ports + " 1x " + dir.path() + "/dev", 1, "'1x' is not a port number"},
@@ -352,6 +363,9 @@ TEST(UsbsimTool, RefusalsEndAsTheHelpTellsAndLeaveNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/new"));
     EXPECT_TRUE(std::filesystem::is_empty(kept));
     EXPECT_TRUE(std::filesystem::is_empty(ports));
+    EXPECT_EQ(test_support::readFile(lost + "/flash.bin"), "x");
+    EXPECT_FALSE(std::filesystem::exists(lost + "/device.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/elsewhere.ini"));
 }
 
 // The firmware version a device reports is chosen at its creation.
