@@ -24,6 +24,7 @@
 #include "core/Megabyte.h"
 #include "support/CodeTree.h"
 #include "support/DeviceIni.h"
+#include "support/SavedText.h"
 #include "support/TempFolder.h"
 #include "support/ToolProcess.h"
 
@@ -90,6 +91,9 @@ std::string stationWith(const std::string& drop, const std::string& add)
     }
     return config + add;
 }
+
+// ASCII text as UTF-16 text.
+std::u16string wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 TEST(TessorToolTest, RunsAStationUntilStoppedAndEndsCleanly)
 {
@@ -164,6 +168,11 @@ TEST(TessorToolTest, BrokenConfigurationsEndWithTheirCause)
          "tag Device_Count '1000000' is not a port count of 1..64", deviceLayer},
         {{"-f", "station.cfg"}, stationWith("SampleFile", "SampleFile string gone/ScanSample.dat\n"),
          "tag SampleFile 'gone/ScanSample.dat' names no file in an existing folder", deviceLayer},
+        // Saved in UTF-16 without the byte-order mark that tells it.
+        {{"-f", "station.cfg"}, test_support::savedAs(test_support::Saved::UTF16LE, wide(STATION_CONFIG), false),
+         "station.cfg line 1: the line holds a NUL byte: the file is not a text file (a UTF-16 file is read with its "
+         "byte-order mark)",
+         deviceLayer},
     };
     for (const Case& c : cases) {
         TempFolder folder;

@@ -79,6 +79,21 @@ frame_frame_login_refused=1
 refused_frame_login_refused="partition 1 of [0-9]+ sectors does not fit beside the login unit's 24576 sectors: [0-9]+ of the [0-9]+ sectors are left for it"
 
 
+# Judges the road of the device build_one ran: a profile with a refusal
+# fails the device with 0x8020 and that cause, any other builds it.
+judge_road() {
+  if [ -z "${!refused:-}" ]; then
+    built
+    return
+  fi
+  await "$station/tessor.log" "0x8020" || true
+  grep -qE "usable sectors: ${!refused}$" "$station/tessor.log" ||
+    fail "$what: the device was not refused naming the partition: $(grep -m 3 ' ERR ' "$station/tessor.log")"
+  # The console prints the report whole; the window logs its code.
+  grep -qE "\(0x8020\) ${!refused}|Error Code 8020\(0x8020\)" "$station/out" "$station/tessor.log" ||
+    fail "$what: no report of 0x8020"
+}
+
 # Builds a device with TOOL (tessor or mavik) from PROFILE on a station of
 # its own and exports its units into the station's folder "export"; a
 # profile with a refusal fails the device with 0x8020 and that cause.
@@ -98,35 +113,7 @@ produce() {
   "profile_$profile" "$settings"
   "$usbsim" create "$station/device" --drive DISK --id ECD35195 --blocks 1024 --pages 64 --sectors 4 --seed 1 \
     >/dev/null
-  (cd "$station" && TAVAL_PORTS="$station/ports" TESSOR_MESSAGE_BOX=log QT_QPA_PLATFORM=offscreen \
-    exec "${!tool}" -f tessor.cfg >out 2>err) &
-  station_pid=$!
-  if ! await "$station/ports/port-count" .; then
-    fail "$tool: the station did not start: $(cat "$station/err")"
-  else
-    "$usbsim" plug "$station/ports" 0 "$station/device" >/dev/null
-    if ! await "$station/tessor.log" "Next State is 'State(BuildOk|Error)'"; then
-      fail "$tool, $profile: the device's road did not end"
-    elif [ -n "${!refused:-}" ]; then
-      await "$station/tessor.log" "0x8020" || true
-      grep -qE "usable sectors: ${!refused}$" "$station/tessor.log" ||
-        fail "$tool, $profile: the device was not refused naming the partition: $(grep -m 3 ' ERR ' "$station/tessor.log")"
-      # The console prints the report whole; the window logs its code.
-      grep -qE "\(0x8020\) ${!refused}|Error Code 8020\(0x8020\)" "$station/out" "$station/tessor.log" ||
-        fail "$tool, $profile: no report of 0x8020"
-    elif ! grep -q "Next State is 'StateBuildOk'" "$station/tessor.log"; then
-      fail "$tool, $profile: the device was not built: $(grep -m 3 ' ERR ' "$station/tessor.log")"
-    fi
-    "$usbsim" unplug "$station/ports" 0 >/dev/null
-  fi
-  kill -TERM "$station_pid" 2>/dev/null || true
-  wait "$station_pid" || true
-  station_pid=
-  if grep -qE 'Sanitizer|runtime error' "$station/err"; then
-    fail "$tool: its standard error:"
-    cat "$station/err" >&2
-  fi
-  "$usbsim" export "$station/device" "$station/export" >/dev/null
+  build_one "$tool, $profile" "${!tool}" "$station" "$station/device" judge_road
   rm -f "$station/export/flash.raw" "$station/export/logical.img"
 }
 

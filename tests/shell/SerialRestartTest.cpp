@@ -6,9 +6,7 @@
 // configuration table on its flash, and the copies of one device agree.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -21,7 +19,6 @@
 #include "page/ports/PageProgress.h"
 #include "page/ports/PageUdisk.h"
 #include "platform/ini/Ini.h"
-#include "shell/MavikApp.h"
 #include "shell/WndMavikMain.h"
 #include "support/CodeTree.h"
 #include "support/DeviceIni.h"
@@ -30,6 +27,7 @@
 #include "support/TempFolder.h"
 #include "support/ToolProcess.h"
 #include "support/Waits.h"
+#include "support/WindowActing.h"
 
 namespace {
 
@@ -62,33 +60,20 @@ enum class End { SIGTERM_END, SIGKILL_END, EXIT, SAVE_THEN_SIGKILL, POWER_CUT };
 // saves the production settings on their page (the file SAVED is made then).
 int windowActingAfterDevices(int devices, End end)
 {
-    int argc = 3;
-    char* argv[] = {const_cast<char*>("mavik"), const_cast<char*>("-f"), const_cast<char*>("tessor.cfg"), nullptr};
-    QApplication application(argc, argv);
-    shell::MavikApp app;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+    return test_support::runWindowActing([devices, end](shell::WndMavikMain& sheet) {
         if (occurrences("tessor.log", BUILT) < devices) {
-            return;
+            return false;
         }
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* sheet = dynamic_cast<shell::WndMavikMain*>(widget);
-            if (sheet == nullptr) {
-                continue;
-            }
-            poll.stop();
-            if (end == End::EXIT) {
-                sheet->SetActivePage(0);
-                QTest::mouseClick(sheet->GetPage(0)->GetDlgItem(page::PageProgress::IDC_EXIT), Qt::LeftButton);
-                return;
-            }
-            sheet->SetActivePage(1);
-            QTest::mouseClick(sheet->GetPage(1)->GetDlgItem(page::PageUdisk::IDC_SAVE), Qt::LeftButton);
-            std::ofstream(SAVED) << "by the operator\n";
+        if (end == End::EXIT) {
+            sheet.SetActivePage(0);
+            QTest::mouseClick(sheet.GetPage(0)->GetDlgItem(page::PageProgress::IDC_EXIT), Qt::LeftButton);
+            return true;
         }
+        sheet.SetActivePage(1);
+        QTest::mouseClick(sheet.GetPage(1)->GetDlgItem(page::PageUdisk::IDC_SAVE), Qt::LeftButton);
+        std::ofstream(SAVED) << "by the operator\n";
+        return true;
     });
-    poll.start(50);
-    return app.InitInstance(argc, argv);
 }
 
 enum class Front { CONSOLE, WINDOW };

@@ -193,14 +193,20 @@ const char* iniLastErrorText()
 namespace {
 
 // The parsed file, shared with every other reader; null when the file
-// cannot be read.
+// cannot be read, or is no text the station reads.
 std::shared_ptr<const IniText> loadText(const char* fileName)
 {
     if (!fileName) {
         setIniError("no file name");
         return nullptr;
     }
-    return textCache().get(HostPath::toHost(fileName));
+    const std::string path = HostPath::toHost(fileName);
+    std::shared_ptr<const IniText> text = textCache().get(path);
+    if (text && !text->refusal().empty()) {
+        setIniError((path + ": " + text->refusal()).c_str());
+        return nullptr;
+    }
+    return text;
 }
 
 bool findValue(const char* section, const char* key, const char* fileName, std::string& value)
@@ -213,6 +219,13 @@ bool findValue(const char* section, const char* key, const char* fileName, std::
 }
 
 }  // namespace
+
+std::string unreadableText(const std::string& fileName)
+{
+    std::shared_ptr<const IniText> text = textCache().get(HostPath::toHost(fileName));
+    const std::string why = text ? text->unreadable() : iniLastErrorText();
+    return why.empty() ? why : fileName + ": " + why;
+}
 
 }  // namespace Tessor::IO
 
@@ -347,12 +360,17 @@ int WritePrivateProfileStringA(const char* section, const char* key, const char*
     if (!text.load(path, exists)) {
         return 0;
     }
+    // A file that is no text the station reads is not written over.
+    if (!text.refusal().empty()) {
+        Tessor::IO::setIniError((path + ": " + text.refusal()).c_str());
+        return 0;
+    }
     if (!key) {
         text.removeSection(section);
     } else if (!value) {
         text.removeKey(section, key);
-    } else {
-        text.setValue(section, key, value);
+    } else if (!text.setValue(section, key, value)) {
+        return 0;
     }
     const bool saved = text.save(path);
     Tessor::IO::textCache().forget(path);

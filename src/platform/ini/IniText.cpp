@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/CodePage.h"
 #include "platform/ini/RegularFile.h"
 
 namespace Tessor::IO {
@@ -66,22 +67,14 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-bool readAll(int fd, std::string& text)
+// Why `what` (a section, or a key with its section) cannot be read: `text`
+// holds a character the code page cannot write.
+std::string unwritableText(const std::string& what, const std::string& text)
 {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) {
-            return true;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
+    // A password is not shown, not even a character of it.
+    const bool secret = strcasestr(what.c_str(), "password") != nullptr;
+    return what + " holds " + (secret ? std::string("a character") : "'" + CodePage::unwritable(text) + "'") +
+           ", which the GBK code page cannot write";
 }
 
 }  // namespace
@@ -89,7 +82,8 @@ bool readAll(int fd, std::string& text)
 bool IniText::load(const std::string& path, bool& exists, struct stat* status)
 {
     m_lines.clear();
-    m_bom = false;
+    m_encoding = TextEncoding();
+    m_refusal.clear();
     m_lineEnd = "\n";
     reindex();
     std::string text;
@@ -124,28 +118,64 @@ bool IniText::readBytes(const std::string& path, bool& exists, std::string& byte
     return read;
 }
 
-void IniText::parse(const std::string& text)
+void IniText::parse(const std::string& bytes)
 {
     m_lines.clear();
     m_lineEnd = "\n";
-    m_bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    if (text.find("\r\n") != std::string::npos) {
-        m_lineEnd = "\r\n";
-    }
-    size_t start = m_bom ? 3 : 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
+    m_refusal.clear();
+    m_encoding = TextEncoding::of(bytes);
+    for (std::optional<std::string>& line : m_encoding.lines(bytes)) {
+        const std::string number = std::to_string(m_lines.size() + 1);
+        if (!line) {
+            m_refusal = "line " + number + " is no " + m_encoding.name() + " text";
+        } else if (line->find('\0') != std::string::npos) {
+            m_refusal = "line " + number + " holds a NUL byte: this is no text file" +
+                        (m_encoding.marked() ? "" : " (a UTF-16 file is read with its byte-order mark)");
         }
-        size_t length = end - start;
-        if (length > 0 && text[end - 1] == '\r') {
-            --length;
+        if (!m_refusal.empty()) {
+            m_lines.clear();
+            break;
         }
-        m_lines.emplace_back(text, start, length);
-        start = end + 1;
+        if (!line->empty() && line->back() == '\r') {
+            line->pop_back();
+            m_lineEnd = "\r\n";
+        }
+        m_lines.push_back(std::move(*line));
     }
     reindex();
+}
+
+std::string IniText::unreadable() const
+{
+    if (!m_refusal.empty() || !m_encoding.marked()) {
+        return m_refusal;
+    }
+    std::string section;
+    std::string narrow;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        std::string_view key;
+        std::string_view value;
+        std::string what;
+        if (sectionHeader(m_lines[i], section)) {
+            what = "[" + section + "]";
+        } else if (splitKeyLine(m_lines[i], key, value)) {
+            what = "[" + section + "] " + std::string(key);
+        }
+        if (what.empty() || m_encoding.toCodePage(m_lines[i], narrow)) {
+            continue;
+        }
+        return "line " + std::to_string(i + 1) + ": " + unwritableText(what, m_lines[i]);
+    }
+    return std::string();
+}
+
+bool IniText::fileText(const std::string& narrow, std::string& text) const
+{
+    if (m_encoding.fromCodePage(narrow, text)) {
+        return true;
+    }
+    setIniError(("'" + narrow + "' is no text of the GBK code page").c_str());
+    return false;
 }
 
 void IniText::reindex()
@@ -153,10 +183,11 @@ void IniText::reindex()
     m_sections.clear();
     m_names.clear();
     std::string name;
+    std::string narrow;
     for (size_t i = 0; i < m_lines.size(); ++i) {
         if (sectionHeader(m_lines[i], name)) {
-            if (!name.empty()) {
-                m_names.push_back(name);
+            if (!name.empty() && m_encoding.toCodePage(name, narrow)) {
+                m_names.push_back(narrow);
             }
             // Only the first section of a name is ever read.
             m_sections.try_emplace(lowerCase(name), i);
@@ -183,11 +214,12 @@ bool IniText::save(const std::string& path) const
         setIniError((path + ": is not a regular file").c_str());
         return false;
     }
-    std::string text = m_bom ? "\xEF\xBB\xBF" : "";
+    std::string lines;
     for (const std::string& line : m_lines) {
-        text += line;
-        text += m_lineEnd;
+        lines += line;
+        lines += m_lineEnd;
     }
+    const std::string text = m_encoding.bytes(lines);
     std::string reason;
     if (!replaceFile(target, text.data(), text.size(), exists ? &old : nullptr, reason)) {
         setIniError(reason.c_str());
@@ -241,23 +273,37 @@ size_t IniText::sectionEnd(size_t header) const
 
 bool IniText::find(const std::string& section, const std::string& key, std::string& value) const
 {
-    const auto found = m_sections.find(lowerCase(section));
+    std::string sectionText;
+    std::string keyText;
+    if (!fileText(section, sectionText) || !fileText(key, keyText)) {
+        return false;
+    }
+    const auto found = m_sections.find(lowerCase(sectionText));
     if (found == m_sections.end()) {
         return false;
     }
     std::string_view name;
     std::string_view text;
     for (size_t i = found->second + 1; i < m_lines.size() && !isHeader(m_lines[i]); ++i) {
-        if (splitKeyLine(m_lines[i], name, text) && sameName(name, key)) {
-            value = text;
+        if (splitKeyLine(m_lines[i], name, text) && sameName(name, keyText)) {
+            if (!m_encoding.toCodePage(std::string(text), value)) {
+                setIniError(unwritableText("[" + section + "] " + key, std::string(text)).c_str());
+                return false;
+            }
             return true;
         }
     }
     return false;
 }
 
-void IniText::setValue(const std::string& section, const std::string& key, const std::string& value)
+bool IniText::setValue(const std::string& narrowSection, const std::string& narrowKey, const std::string& narrowValue)
 {
+    std::string section;
+    std::string key;
+    std::string value;
+    if (!fileText(narrowSection, section) || !fileText(narrowKey, key) || !fileText(narrowValue, value)) {
+        return false;
+    }
     std::string line = key + "=" + value;
     int header = findSection(section);
     if (header < 0) {
@@ -267,7 +313,7 @@ void IniText::setValue(const std::string& section, const std::string& key, const
         m_lines.push_back("[" + section + "]");
         m_lines.push_back(line);
         reindex();
-        return;
+        return true;
     }
     size_t end = sectionEnd(header);
     Entry entry;
@@ -275,7 +321,7 @@ void IniText::setValue(const std::string& section, const std::string& key, const
         if (keyLine(m_lines[i], entry) && sameName(entry.key, key)) {
             m_lines[i] = line;
             reindex();
-            return;
+            return true;
         }
     }
     // New keys go after the section's last non-blank line, before the gap
@@ -286,10 +332,16 @@ void IniText::setValue(const std::string& section, const std::string& key, const
     }
     m_lines.insert(m_lines.begin() + static_cast<long>(at), line);
     reindex();
+    return true;
 }
 
-void IniText::removeKey(const std::string& section, const std::string& key)
+void IniText::removeKey(const std::string& narrowSection, const std::string& narrowKey)
 {
+    std::string section;
+    std::string key;
+    if (!fileText(narrowSection, section) || !fileText(narrowKey, key)) {
+        return;
+    }
     int header = findSection(section);
     if (header < 0) {
         return;
@@ -305,8 +357,12 @@ void IniText::removeKey(const std::string& section, const std::string& key)
     reindex();
 }
 
-void IniText::removeSection(const std::string& section)
+void IniText::removeSection(const std::string& narrowSection)
 {
+    std::string section;
+    if (!fileText(narrowSection, section)) {
+        return;
+    }
     for (int header = findSection(section); header >= 0; header = findSection(section)) {
         m_lines.erase(m_lines.begin() + header, m_lines.begin() + static_cast<long>(sectionEnd(header)));
     }

@@ -1,4 +1,6 @@
-// One INI file held as its lines, so an edit keeps every other line as it was.
+// One INI file held as its lines, so an edit keeps every other line as it
+// was, in the encoding it was saved in. Names and values pass in and out in
+// the station's code page.
 #pragma once
 
 #include <sys/stat.h>
@@ -6,6 +8,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/ini/TextEncoding.h"
 
 namespace Tessor::IO {
 
@@ -20,19 +24,31 @@ public:
     [[nodiscard]] bool load(const std::string& path, bool& exists, struct stat* status = nullptr);
     // The file's bytes, unparsed, with the same outcomes as load.
     [[nodiscard]] static bool readBytes(const std::string& path, bool& exists, std::string& bytes, struct stat* status);
-    // Takes the lines of a text already read (a file in another encoding).
-    void parse(const std::string& text);
+    // Takes the lines of a file's bytes in the encoding their mark tells.
+    // Bytes that are no text of it leave no lines and a refusal.
+    void parse(const std::string& bytes);
+    // Why the bytes parsed are no text the station reads (a line that is no
+    // text of its encoding, a NUL byte), with the line; empty when they are.
+    // A refused text is neither read nor written.
+    const std::string& refusal() const { return m_refusal; }
+    // The refusal, or else the first section, key or value the code page
+    // cannot hold, with its line and the character; empty when there is none.
+    std::string unreadable() const;
     // Writes a temporary file beside the target and renames it over it,
     // keeping the mode and owner of the file it replaces.
     bool save(const std::string& path) const;
 
-    // The value of the first matching key of the first matching section.
+    // The value of the first matching key of the first matching section;
+    // false also for a value the code page cannot hold, with the INI error.
     bool find(const std::string& section, const std::string& key, std::string& value) const;
     // The names of the sections in file order; a section without a name is
-    // left out, since the list ends at the first empty name.
+    // left out, since the list ends at the first empty name, and so is one
+    // the code page cannot hold, which no one can ask for.
     const std::vector<std::string>& sectionNames() const { return m_names; }
 
-    void setValue(const std::string& section, const std::string& key, const std::string& value);
+    // False with the INI error for a name or value that is no text of the
+    // code page.
+    [[nodiscard]] bool setValue(const std::string& section, const std::string& key, const std::string& value);
     void removeKey(const std::string& section, const std::string& key);
     void removeSection(const std::string& section);
 
@@ -50,6 +66,9 @@ private:
     size_t sectionEnd(size_t header) const;
     // Rebuilds the look-up tables from the lines after every change.
     void reindex();
+    // A name or value given in the code page as the file's text; false with
+    // the INI error when it is no text of the code page.
+    [[nodiscard]] bool fileText(const std::string& narrow, std::string& text) const;
 
     std::vector<std::string> m_lines;
     // Lower-case section name to the line of its first header; a key is
@@ -57,7 +76,8 @@ private:
     std::unordered_map<std::string, size_t> m_sections;
     std::vector<std::string> m_names;
     const char* m_lineEnd = "\n";
-    bool m_bom = false;
+    TextEncoding m_encoding;
+    std::string m_refusal;
 };
 
 }  // namespace Tessor::IO

@@ -48,6 +48,24 @@ int openRegularFile(const std::string& path, std::string& reason, bool* missing,
     return fd;
 }
 
+bool readAll(int fd, std::string& bytes)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) {
+            return true;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
 FILE* createWritableFile(const std::string& path, std::string& reason)
 {
     // Read and write, so a FIFO opens at once and is refused below.

@@ -17,6 +17,10 @@ namespace Tessor::IO {
 [[nodiscard]] int openRegularFile(const std::string& path, std::string& reason, bool* missing = nullptr,
                                   bool writable = false);
 
+// Reads the rest of the file open as `fd` into `bytes`; false with errno set
+// when a read fails.
+[[nodiscard]] bool readAll(int fd, std::string& bytes);
+
 // A stream that writes the file from its start (made when missing, emptied
 // when regular), or null with the reason in `reason`. A character device
 // such as /dev/null is taken too; a folder, a FIFO, a socket or a block

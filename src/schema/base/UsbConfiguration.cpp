@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/ini/Ini.h"
 #include "platform/ini/RegularFile.h"
 #include "core/HostPath.h"
 #include "platform/taval/Taval.h"
@@ -384,7 +385,10 @@ bool UsbConfiguration::checkProfile(int tag, const std::string& file, std::strin
         return false;
     }
     ::close(fd);
-    return true;
+    // A file read as no settings, or as text it does not hold, would leave
+    // every device on settings no one asked for.
+    cause = Tessor::IO::unreadableText(file);
+    return cause.empty();
 }
 
 bool UsbConfiguration::checkStation(int portLimit, std::string& cause) const

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "core/CodePage.h"
 #include "platform/ini/RegularFile.h"
+#include "platform/ini/TextEncoding.h"
 #include "schema/base/Log.h"
 #include "schema/base/UsbConfiguration.h"
 
@@ -37,11 +40,8 @@ namespace {
 
 void removeLineEnd(std::string& line)
 {
-    if (!line.empty() && line.back() == '\n') {
+    if (!line.empty() && line.back() == '\r') {
         line.pop_back();
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
     }
     // The first character stays even when it is a blank.
     while (line.size() > 1 && (line.back() == ' ' || line.back() == '\t')) {
@@ -85,34 +85,41 @@ bool parseConfigFile(const std::string& fileName)
 {
     std::string reason;
     const int fd = Tessor::IO::openRegularFile(fileName, reason);
-    FILE* file = fd >= 0 ? fdopen(fd, "r") : nullptr;
-    if (!file) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    if (fd < 0) {
         CPLOG(3, "Cannot open file: %s", fileName.c_str());
         std::fprintf(stderr, "Cannot open file: %s: %s\n", fileName.c_str(), reason.c_str());
         return false;
     }
+    std::string bytes;
+    const bool read = Tessor::IO::readAll(fd, bytes);
+    const int readError = errno;
+    close(fd);
     UsbConfiguration* config = UsbConfiguration::instance();
     UsbConfiguration::parsingFile = fileName;
     UsbConfiguration::parsingLine = 0;
-    // Lines are read whole, however long: a piece of one is no line of its own.
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    for (ssize_t length; (length = getline(&buffer, &capacity, file)) >= 0;) {
-        const int lineNumber = ++UsbConfiguration::parsingLine;
-        std::string line(buffer, size_t(length));
-        // A file saved by a Windows editor may start with a byte-order mark.
-        if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-            line.erase(0, 3);
-        }
-        removeLineEnd(line);
-        if (line.empty() || line[0] == '#') {
+    // A file saved in UTF-8 or UTF-16 with its mark is read in the code page
+    // of every other text of the station. Lines are read whole, however long.
+    const Tessor::IO::TextEncoding encoding = Tessor::IO::TextEncoding::of(bytes);
+    for (const std::optional<std::string>& text : encoding.lines(bytes)) {
+        ++UsbConfiguration::parsingLine;
+        std::string line;
+        if (!text) {
+            config->lineRefusal("the line is no %s text", encoding.name());
             continue;
         }
+        if (!encoding.toCodePage(*text, line)) {
+            config->lineRefusal("the line holds '%s', which the GBK code page cannot write",
+                                Tessor::CodePage::unwritable(*text).c_str());
+            continue;
+        }
+        removeLineEnd(line);
+        // Not even a comment holds one in a text file.
         if (line.find('\0') != std::string::npos) {
-            config->lineRefusal("the line holds a NUL byte: the file is not a text file");
+            config->lineRefusal("the line holds a NUL byte: the file is not a text file%s",
+                                encoding.marked() ? "" : " (a UTF-16 file is read with its byte-order mark)");
+            continue;
+        }
+        if (line.empty() || line[0] == '#') {
             continue;
         }
         std::string tag;
@@ -123,16 +130,14 @@ bool parseConfigFile(const std::string& fileName)
         if (words == 2 && valueAt != 0) {
             UsbConfiguration::parseCfgFileCallBack(tag.c_str(), type.c_str(), line.c_str() + valueAt);
         } else if (words >= 1) {
-            config->lineNotice("Line %d has too few arguments: %s", lineNumber, line.c_str());
+            config->lineNotice("Line %d has too few arguments: %s", UsbConfiguration::parsingLine, line.c_str());
         }
     }
     // What could not be read is not taken as the end of the file.
-    if (std::ferror(file)) {
+    if (!read) {
         ++UsbConfiguration::parsingLine;
-        config->lineRefusal("the file cannot be read from here on: %s", std::strerror(errno));
+        config->lineRefusal("the file cannot be read from here on: %s", std::strerror(readError));
     }
-    std::free(buffer);
-    fclose(file);
     if (!config->m_holdsSettings && config->m_refusals.empty()) {
         config->m_refusals.push_back(fileName + (UsbConfiguration::parsingLine == 0
                                                      ? ": the file is empty"

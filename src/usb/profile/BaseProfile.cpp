@@ -128,6 +128,10 @@ std::optional<std::string> BaseProfile::writtenValue(const std::string& fileName
 
 std::string BaseProfile::refusedValue(const std::string& fileName, const std::string& section, const profile_t* table)
 {
+    // Settings read as none, or as text they are not, are no settings.
+    if (std::string unreadable = Tessor::IO::unreadableText(fileName); !unreadable.empty()) {
+        return unreadable;
+    }
     for (int i = 0; i < table->count; ++i) {
         const profile_entry_t& entry = table->entries[i];
         if (entry.type != PROFILE_INT) {

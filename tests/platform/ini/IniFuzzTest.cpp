@@ -34,7 +34,16 @@ TEST(IniFuzz, RandomBytesNeverBreakTheReader)
             at += strnlen(buffer + at, sizeof buffer - at) + 1;
         }
         EXPECT_LT(at, sizeof buffer);
-        EXPECT_NE(0, WritePrivateProfileStringA("a", "K", "v", file.path()));
+        // Only bytes that are no text are refused, and left as they are: a
+        // NUL byte, or bytes a mark says are UTF-8 or UTF-16 and are not.
+        const bool marked = content.starts_with("\xEF\xBB\xBF") || content.starts_with("\xFF\xFE") ||
+                            content.starts_with("\xFE\xFF");
+        if (WritePrivateProfileStringA("a", "K", "v", file.path()) == 0) {
+            EXPECT_TRUE(marked || content.find('\0') != std::string::npos) << Tessor::IO::iniLastErrorText();
+            EXPECT_NE(std::string::npos, std::string(Tessor::IO::iniLastErrorText()).find(" text")) << round;
+            EXPECT_EQ(content, file.read());
+            continue;
+        }
         GetPrivateProfileStringA("a", "K", "d", buffer, sizeof buffer, file.path());
         EXPECT_STREQ("v", buffer);
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/LogCapture.h"
+#include "support/SavedText.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/UsbConfiguration.h"
 
@@ -343,7 +344,8 @@ TEST_F(UsbConfigurationTest, LongLinesAreReadWhole)
         {station + "#" + std::string(3000, 'c') + "\nCfgTableCount int 0\n",
          where + "4: value '0' of tag CfgTableCount is outside 1..16"},
         {station + "Timeout int 3" + std::string(1, '\0') + " #\n" + "Version string 01\n",
-         where + "3: the line holds a NUL byte: the file is not a text file"},
+         where + "3: the line holds a NUL byte: the file is not a text file (a UTF-16 file is read with its "
+                 "byte-order mark)"},
     };
     for (const Case& k : cases) {
         testing::internal::CaptureStderr();
@@ -430,6 +432,41 @@ TEST_F(UsbConfigurationTest, RefusedValuesStopTheStation)
                      "DpfSupport bool False\nChipSet string 6605\nCurrentFunction string Kelvo\n" + station)
                     ->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause))
         << cause;
+}
+
+// A file saved in UTF-8 or UTF-16 with its byte-order mark is read in the
+// code page every other text of the station is in. A line holding a
+// character the code page lacks, or a file without its mark, stops the
+// station naming the line.
+TEST_F(UsbConfigurationTest, MarkedFilesAreReadInTheCodePage)
+{
+    using test_support::Saved;
+    const std::string sample = m_folder.file("s.dat");
+    const std::u16string station = u"# 工位\r\nDisplay_Name string 工位 1\r\nPlugIn list UsbMgr udisk\r\n"
+                                   u"LogFilename string 日志\\tessor.log\r\nSampleFile string " +
+                                   std::u16string(sample.begin(), sample.end()) + u"\r\n";
+    testing::internal::CaptureStderr();
+    std::string cause;
+    for (const Saved encoding : test_support::SAVED_ENCODINGS) {
+        SCOPED_TRACE(test_support::savedName(encoding));
+        UsbConfiguration* c = load(test_support::savedAs(encoding, station));
+        EXPECT_TRUE(c->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause)) << cause;
+        EXPECT_EQ("\xB9\xA4\xCE\xBB 1", c->getDisplayName());
+        EXPECT_EQ("\xC8\xD5\xD6\xBE/tessor.log", c->getLogFilename());
+        EXPECT_EQ("udisk", c->getPlugIns().at("UsbMgr"));
+
+        EXPECT_FALSE(load(test_support::savedAs(encoding, u"User_Name string J\u00FCrgen \u00E4\n" + station))
+                         ->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause));
+        EXPECT_EQ(m_folder.file("tessor.cfg") + " line 1: the line holds '\xC3\xA4', which the GBK code page cannot "
+                                                "write",
+                  cause);
+    }
+    EXPECT_FALSE(load(test_support::savedAs(Saved::UTF16LE, station, false))
+                     ->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause));
+    EXPECT_EQ(m_folder.file("tessor.cfg") + " line 1: the line holds a NUL byte: the file is not a text file (a UTF-16 "
+                                            "file is read with its byte-order mark)",
+              cause);
+    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(UsbConfigurationTest, CodeListsAndBigBuffer)
