@@ -148,13 +148,18 @@ void PortsFolder::plug(int port) {
     }
     std::string error;
     const int plugged = m_hub.plug(port, taken.entry.folder(), &error);
+    // A device moved here may be refused once while the pull from its old
+    // port is still to come, by a look that read that port before the move:
+    // such a refusal is told only when the next look finds it standing.
+    const bool elsewhere = plugged == Hub::kPluggedElsewhere;
     if (plugged == 0) {
         taken.entry.takeMadeFlash();
-    } else if (!taken.waiting) {
+    } else if (!taken.told && (taken.waiting || !elsewhere)) {
         tell(printableText(entry) + " not plugged: " + error);
+        taken.told = true;
     }
     taken.plugged = plugged == 0;
-    taken.waiting = plugged == Hub::kPluggedElsewhere;
+    taken.waiting = elsewhere;
 }
 
 void PortsFolder::tell(const std::string& text) {

@@ -67,11 +67,12 @@ private:
     // Per port, the entry last taken and what came of it. An entry refused
     // is not tried again, one made anew is; one refused while its device
     // sat in another port of this hub is tried again until that port lets
-    // go of it.
+    // go of it. A refusal is told once.
     struct Taken {
         PortEntry entry;
         bool plugged = false;
         bool waiting = false;
+        bool told = false;
     };
     std::vector<Taken> m_taken;
 };

@@ -376,6 +376,7 @@ TEST(TavalHub, EveryChangeBetweenTwoLooksIsReportedPullsFirst) {
         void (*change)(const Station&);
         Events events;
         std::vector<std::pair<int, std::string>> drives;  // port and the drive text it holds
+        const char* told = "";                            // the refusal told, when one is
     } cases[] = {
         {"moved to a lower port", [](const Station& s) { s.link(3, "a"); },
          [](const Station& s) { fs::rename(s.entry(3), s.entry(1)); },
@@ -410,6 +411,13 @@ TEST(TavalHub, EveryChangeBetweenTwoLooksIsReportedPullsFirst) {
              fs::remove(s.entry(3));
          },
          {{HW_EVT_REMOVED, 3}, {HW_EVT_PLUG_IN, 1}}, {{1, "SIMa"}}},
+        {"plugged into two ports for good",
+         [](const Station& s) { s.link(3, "a"); },
+         [](const Station& s) {
+             s.link(1, "a");
+             s.folder->poll();
+         },
+         {}, {{3, "SIMa"}}, "port1 not plugged: "},
         // The plug makes the device's files in its folder, a copy's too.
         {"left alone, a link and a copy",
          [](const Station& s) {
@@ -432,8 +440,11 @@ TEST(TavalHub, EveryChangeBetweenTwoLooksIsReportedPullsFirst) {
         c.before(station);
         station.folder->poll();
         const size_t seen = engine.delivered().size();
+        testing::internal::CaptureStderr();
         c.change(station);
         station.folder->poll();
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(told.find(*c.told == '\0' ? "not plugged" : c.told) != std::string::npos, *c.told != '\0') << told;
         const std::vector<DEVICE_EVENT_T> events = engine.delivered();
         Events after;
         for (size_t i = seen; i < events.size(); ++i) {
