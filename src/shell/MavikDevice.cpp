@@ -288,6 +288,8 @@ void MavikDevice::setStatusText(const std::string& text)
 
 void MavikDevice::writeStatusLine(const std::string& text, const std::string& shortenable)
 {
+    // What each port said, in the station's log as in the window.
+    CPLOG(7, "Port %d line: %s", deviceIndex() + 1, text.c_str());
     setStatusText(text);
     onProgressControl(channel, [shown = utils::fromAnsi(text), piece = utils::fromAnsi(shortenable)](
                                    page::UProgressInfoCtrl& progress) { progress.setStateText(shown, piece); });

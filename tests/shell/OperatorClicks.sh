@@ -21,76 +21,15 @@ fi
 # and for a window.
 limit=60 window_limit=15
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessor-clicks-XXXXXX")
-xvfb_pid= station_pid=
 . "$(dirname "$0")/../support/station.sh"
+. "$(dirname "$0")/../support/window.sh"
 
 cleanup() {
-  for pid in $station_pid $xvfb_pid; do
-    kill -KILL "$pid" 2>/dev/null || true
-  done
+  stop_screen
   remove_work "operator clicks"
 }
 trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-export DISPLAY=:$(cat "$work/display")
-unset QT_QPA_PLATFORM TESSOR_MESSAGE_BOX WAYLAND_DISPLAY
-
-
-# The station's visible windows other than its main window, newest last.
-others() {
-  xdotool search --onlyvisible --pid "$station_pid" --name . 2>/dev/null | grep -vx "$main_window" || true
-}
-
-# Waits until the station shows a window besides the main one, in $window;
-# only one may open.
-opened() {
-  local end=$((SECONDS + window_limit)) shown
-  window=
-  while ((SECONDS < end)); do
-    if [ -n "$(others)" ]; then
-      sleep 0.5
-      shown=$(others)
-      if [ "$(echo "$shown" | wc -l)" -ne 1 ]; then
-        fail "$what: $(echo "$shown" | wc -l) windows opened at once"
-      fi
-      window=$(echo "$shown" | tail -1)
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
-# Nothing but the main window is shown a while after the last click.
-none_opens() {
-  sleep 1.5
-  if [ -n "$(others)" ]; then
-    fail "$what: a window opened again: $(others | xargs -r -n1 xdotool getwindowname)"
-    return 1
-  fi
-}
-
-# X Y and WIDTH HEIGHT of window W.
-geometry() {
-  xwininfo -id "$1" | sed -n 's/.*-geometry \([0-9]*\)x\([0-9]*\)+\([0-9-]*\)+\([0-9-]*\).*/\3 \4 \1 \2/p'
-}
-
-click() {
-  xdotool mousemove "$1" "$2" click "$3"
-}
-
-# Clicks at X Y inside window W.
-click_in() {
-  local w=$1 x=$2 y=$3
-  read -r wx wy _ _ < <(geometry "$w")
-  click $((wx + x)) $((wy + y)) 1
-}
+start_screen
 
 # Answers the box W with Yes or No: its buttons stand at its lower right.
 answer() {
@@ -101,61 +40,6 @@ answer() {
   else
     click $((wx + ww - 47)) $((wy + wh - 22)) 1
   fi
-}
-
-# The screen as the operator sees it, in ARTIFACTS/NAME.png: each window is
-# taken from its own picture, pasted bottom first.
-picture() {
-  local shot=$work/shot
-  mkdir -p "$artifacts"
-  xwd -root -silent | xwdtopnm 2>/dev/null >"$shot.ppm"
-  for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}' | tac); do
-    xwininfo -id "$w" | grep -q IsViewable || continue
-    read -r wx wy ww _ < <(geometry "$w")
-    ((ww > 10)) || continue
-    xwd -id "$w" -silent | xwdtopnm 2>/dev/null >"$shot.window.ppm"
-    pnmpaste "$shot.window.ppm" "$wx" "$wy" "$shot.ppm" >"$shot.next.ppm" && mv "$shot.next.ppm" "$shot.ppm"
-  done
-  pnmtopng "$shot.ppm" >"$artifacts/$1.png"
-}
-
-# Starts mavik with FUNCTION in LANG on a station of its own, NAME; with
-# photo-frame support when a fourth word says "dpf".
-start_station() {
-  local function=$1 lang=$2 name=$3 support=${4:-}
-  station=$work/$name
-  mkdir -p "$station/ports"
-  cp -r "$samples/." "$station/"
-  "$codetree" "$station" >/dev/null
-  sed -i "s/^CurrentFunction .*/CurrentFunction  string  $function/" "$station/tessor.cfg"
-  if [ "$support" = dpf ]; then
-    "$dpftree" "$station" >/dev/null
-    sed -i "s/^DpfSupport .*/DpfSupport       bool    True/" "$station/tessor.cfg"
-  fi
-  log=$station/tessor.log
-  (cd "$station" && exec env -u LC_ALL -u LC_MESSAGES LANG="$lang" TAVAL_PORTS="$station/ports" "$mavik" \
-    -f tessor.cfg >out 2>err) &
-  station_pid=$!
-  main_window=
-  local end=$((SECONDS + limit))
-  while [ -z "$main_window" ] && ((SECONDS < end)) && kill -0 "$station_pid" 2>/dev/null; do
-    main_window=$(xdotool search --onlyvisible --pid "$station_pid" --name . 2>/dev/null | head -1 || true)
-    sleep 0.1
-  done
-  [ -n "$main_window" ] || fail "$name: no window: $(cat "$station/err")"
-  sleep 0.5
-}
-
-stop_station() {
-  if kill -0 "$station_pid" 2>/dev/null; then
-    kill -TERM "$station_pid" 2>/dev/null || true
-  fi
-  wait "$station_pid" 2>/dev/null || true
-  station_pid=
-}
-
-plug() {
-  "$usbsim" plug "$station/ports" "$1" "$2" >/dev/null
 }
 
 # The eject question a right click at X Y brings: once, answered CHOICE.

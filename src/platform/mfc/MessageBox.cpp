@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/CodePage.h"
 #include "platform/mfc/GuiThread.h"
 #include "platform/orrin/PlatformLog.h"
 
@@ -18,10 +19,12 @@ std::shared_ptr<MessageBoxService> g_service;
 
 int firstButton(unsigned type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; }
 
-// Every box the operator is shown stands in the station's log as well.
+// Every box the operator is shown stands in the station's log as well, in
+// the code page of the log's other texts.
 void logBox(const QString& text, const QString& caption)
 {
-    PLATFORM_LOG(4, "Message box '%s': %s", caption.toUtf8().constData(), text.toUtf8().constData());
+    PLATFORM_LOG(4, "Message box '%s': %s", CodePage::fromUtf8(caption.toStdString()).c_str(),
+                 CodePage::fromUtf8(text.toStdString()).c_str());
 }
 
 }  // namespace
