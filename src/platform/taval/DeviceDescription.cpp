@@ -1,5 +1,6 @@
 #include "platform/taval/DeviceDescription.h"
 
+#include <bit>
 #include <cstdlib>
 
 #include "core/ByteOrder.h"
@@ -43,7 +44,17 @@ private:
     std::string* m_error;
 };
 
-bool isPowerOfTwo(int64_t v) { return v > 0 && (v & (v - 1)) == 0; }
+// The station reads a triple-level-cell part's real counts from its flash-chip table and rounds each up to a
+// power of two: a part whose count is another would be worked on in blocks or chips of another size.
+bool roundsUpTo(Reader& r, const std::string& key, int count, int real, const char* what) {
+    const unsigned rounded = std::bit_ceil(unsigned(real != 0 ? real : count));
+    if (unsigned(count) == rounded) {
+        return true;
+    }
+    return r.fail(key, std::to_string(count),
+                  std::string("a triple-level-cell part's ") + what +
+                      " must be its real ones rounded up to a power of two (" + std::to_string(rounded) + ")");
+}
 
 }  // namespace
 
@@ -68,7 +79,7 @@ bool DeviceDescription::parse(const DescriptionFile& file, DeviceDescription* de
     g.pagesPerBlock = int(v);
     const std::string spp = file.get("Device.SectorsPerPage", "4");
     if (!r.integer("Device.SectorsPerPage", 1, 32, 4, &v)) return false;
-    if (!isPowerOfTwo(v)) {
+    if (!std::has_single_bit(uint64_t(v))) {
         return r.fail("Device.SectorsPerPage", spp, "must be a power of two");
     }
     g.sectorsPerPage = int(v);
@@ -76,6 +87,10 @@ bool DeviceDescription::parse(const DescriptionFile& file, DeviceDescription* de
     g.realBlocksPerChip = int(v == g.blocksPerChip ? 0 : v);
     if (!r.integer("Device.RealPagesPerBlock", 0, g.pagesPerBlock, 0, &v)) return false;
     g.realPagesPerBlock = int(v == g.pagesPerBlock ? 0 : v);
+    if (g.isTlc() && (!roundsUpTo(r, "Device.BlocksPerChip", g.blocksPerChip, g.realBlocksPerChip, "blocks per chip") ||
+                      !roundsUpTo(r, "Device.PagesPerBlock", g.pagesPerBlock, g.realPagesPerBlock, "pages per block"))) {
+        return false;
+    }
     if (!r.integer("Device.MaxPlaneNum", 0, 7, 0, &v)) return false;
     description->maxPlaneNum = int(v);
     if (!r.integer("Device.MaxIntlvNum", 0, 3, 0, &v)) return false;

@@ -344,6 +344,11 @@ TEST(UsbsimTool, RefusalsEndAsTheHelpTellsAndLeaveNothing) {
         {"create " + dir.path() + "/new/dev --variant 9999", 1, "'9999'"},
         {"create " + dir.path() + "/new/dev --logical 4096 --lun 5000", 1, "within the 4096 sectors"},
         {"create " + kept + " --variant 9999", 1, "'9999'"},
+        // Triple-level cells whose rounded-up counts are not the real ones rounded up.
+        {"create " + kept + " --pages 128 --real-pages 64", 1, "key Device.PagesPerBlock value '128'"},
+        {"create " + kept + " --pages 100 --real-pages 94", 1, "power of two (128)"},
+        {"create " + kept + " --blocks 256 --real-blocks 100", 1, "key Device.BlocksPerChip value '256'"},
+        {"create " + kept + " --blocks 1000 --pages 256 --real-pages 192", 1, "power of two (1024)"},
         {"create " + lost, 1, "flash.bin: holds 1 bytes"},
         {"create " + linked, 1, "device.ini exists already"},
         {"create " + dir.path() + "/new/dev --drive " + longDrive, 1, "'" + longDrive.substr(0, 64) + "... (100000 bytes)'"},
