@@ -14,6 +14,7 @@
 #include <QSpinBox>
 
 #include "page/base/CDlgGetPath.h"
+#include "page/base/TextEdit.h"
 #include "page/dpf/DpfResourceBitmaps.h"
 #include "page/dpf/PositionBounds.h"
 #include "platform/mfc/FileDialog.h"
@@ -37,6 +38,8 @@ using schema::DpfStateControl;
 namespace {
 
 QString utf8(const char* text) { return QString::fromUtf8(text); }
+
+constexpr char LOGO_LABEL[] = "开机图片位置:";
 
 struct SwitchRow {
     const char* caption;
@@ -198,7 +201,7 @@ void PageDpfControlSetting::buildControls()
         int button;
         const char* label;
         void (PageDpfControlSetting::*handler)();
-    } folders[] = {{IDC_LOGO_PATH, IDC_LOGO_BROWSE, "开机图片位置:", &PageDpfControlSetting::OnBnClickedBrowseLogo},
+    } folders[] = {{IDC_LOGO_PATH, IDC_LOGO_BROWSE, LOGO_LABEL, &PageDpfControlSetting::OnBnClickedBrowseLogo},
                    {IDC_MOVIE_PATH, IDC_MOVIE_BROWSE, "开机动画图片文件夹:",
                     &PageDpfControlSetting::OnBnClickedBrowseMovieFolder},
                    {IDC_PHOTO_PATH, IDC_PHOTO_BROWSE, "初始化图片文件夹:",
@@ -428,6 +431,11 @@ void PageDpfControlSetting::OnBnClickedBrowseLogo()
     const QString chosen = mfc::fileDialogService()->openFile(
         "BMP|*.bmp|JPEG|*.jpg|GIF|*.gif|PNG|*.png|TIF|*.tif|RLE|*.rle|DIB|*.dib|WMF|*.WMF|EMF|*.EMF|ICO|*.ico||", ".img");
     if (chosen.isEmpty()) {
+        return;
+    }
+    // Kept in the photo-frame profile as given, or not taken.
+    if (const QString why = textRefusal(chosen); !why.isEmpty()) {
+        mfc::AfxMessageBox(fieldMessage(utf8(LOGO_LABEL), why));
         return;
     }
     SetDlgItemText(IDC_LOGO_PATH, chosen);

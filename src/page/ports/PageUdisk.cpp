@@ -666,6 +666,11 @@ void PageUdisk::OnClickedExtCode()
     if (path.isEmpty()) {
         return;
     }
+    // Kept in the user profile as given, or not taken.
+    if (const QString why = textRefusal(path); !why.isEmpty()) {
+        mfc::AfxMessageBox(fieldMessage(QString::fromUtf8("外部代码:"), why));
+        return;
+    }
     const std::string work = holder->getWorkDir();
     if (!work.empty() && ::chdir(work.c_str()) != 0) {
         CPLOG(3, "The work folder %s cannot be made current again", work.c_str());

@@ -144,6 +144,15 @@ TEST_F(ControlPage, MainMenuKeyOrderAfterCheckAndDrag)
 TEST_F(ControlPage, LogoAnimationAndPhotosBecomeDevicePictures)
 {
     m_page->show();
+    // A name the profile's code page cannot write is not taken.
+    writePicture(root() / "in" / "l\u00f6go.png", Qt::green);
+    m_files->answer(QString::fromStdString((root() / "in" / "l\u00f6go.png").string()));
+    m_page->OnBnClickedBrowseLogo();
+    EXPECT_EQ(QStringList{QString::fromUtf8("开机图片位置: The text holds a character the code page cannot write!")},
+              m_boxes->texts());
+    EXPECT_FALSE(fs::exists(root() / "releases/dpf/menu/english/logo/Logo.img"));
+    EXPECT_EQ("", m_page->GetDlgItemText(Control::IDC_LOGO_PATH));
+    EXPECT_EQ("", m_dpf->getStartPicPath());
     writePicture(root() / "in" / "logo.png", Qt::green);
     m_files->answer(QString::fromStdString((root() / "in" / "logo.png").string()));
     m_page->OnBnClickedBrowseLogo();

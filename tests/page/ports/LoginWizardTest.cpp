@@ -151,6 +151,16 @@ TEST_F(LoginWizard, PasswordRulesOnThePasswordPage)
     EXPECT_EQ(-1, page.OnWizardNext());
     EXPECT_EQ(QStringList{"The 2 new password are not same"}, m_boxes->texts());
     EXPECT_EQ("", m_station->app().config->getConfigInfo()->getNewPassword());
+    // A new password the disk's table cannot hold as given: refused so too.
+    for (const QString& refused : {QString::fromUtf8("pässwort"), QString("pass\tword")}) {
+        edit(PageLoginPasswd::IDC_NEW_FIRST).setText(refused);
+        edit(PageLoginPasswd::IDC_NEW_SECOND).setText(refused);
+        m_boxes->clear();
+        EXPECT_EQ(-1, page.OnWizardNext());
+        ASSERT_EQ(1, m_boxes->texts().size());
+        EXPECT_TRUE(m_boxes->texts()[0].startsWith("New Password: The text ")) << m_boxes->texts()[0].toStdString();
+        EXPECT_EQ("", m_station->app().config->getConfigInfo()->getNewPassword());
+    }
 
     // Unprotected clears the change of password: operation 2.
     static_cast<QAbstractButton*>(page.GetDlgItem(PageLoginPasswd::IDC_UNPROTECT))->click();

@@ -644,6 +644,17 @@ TEST_F(UdiskPage, TheExternalCodeImageIsCopiedUpToItsLimit)
     EXPECT_EQ(shown, m_page->GetDlgItemText(PageUdisk::IDC_EXT_CODE));
     EXPECT_EQ(before, station());
 
+    // A name the profile's code page cannot write is not taken.
+    const fs::path unwritable = fs::path(m_kept.path()) / "c\u00f6de.img";
+    fs::copy_file(code, unwritable);
+    m_boxes->clear();
+    m_files->answer(QString::fromStdString(unwritable.string()));
+    m_page->OnClickedExtCode();
+    EXPECT_EQ(QStringList{QString::fromUtf8("外部代码: The text holds a character the code page cannot write!")},
+              m_boxes->texts());
+    EXPECT_EQ(shown, m_page->GetDlgItemText(PageUdisk::IDC_EXT_CODE));
+    EXPECT_EQ(before, station());
+
     m_files->answer(QString::fromStdString(code.string()));
     m_page->OnClickedExtCode();
     EXPECT_EQ(std::string(PageUdisk::EXT_CODE_LIMIT, 'C'), station());
