@@ -320,7 +320,11 @@ int UsbDevice::getProScanMode() const
     return mode;
 }
 
-void UsbDevice::resetAllocatAddress() { m_allocatAddress = DeviceRecords::installed().newAllocation(); }
+void UsbDevice::resetAllocatAddress()
+{
+    m_allocatAddress = DeviceRecords::installed().newAllocation();
+    m_systemAreaModel = Sptr<usb::SystemAreaModel>();
+}
 
 void UsbDevice::completeReport(UiEvent& report, ProgressInfo& progress)
 {

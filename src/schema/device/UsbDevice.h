@@ -34,6 +34,7 @@ class ScanMode;
 class SectorBitmap;
 class SetList;
 class SystemArea;
+class SystemAreaModel;
 }  // namespace Tessor::usb
 
 namespace Tessor::schema {
@@ -98,6 +99,9 @@ public:
     Sptr<usb::CmdExternalCode> getExternalCode() const { return m_externalCode; }
     // The system area a user or login run found on the device at its plug.
     Sptr<usb::SystemArea> getSystemArea() const { return m_systemArea; }
+    // The model of the system area the run writes, made once in the run;
+    // empty before it and from the next start on.
+    Sptr<usb::SystemAreaModel> getSystemAreaModel() const { return m_systemAreaModel; }
     Sptr<FileSystemFactory> getFileSystemFactory() const { return m_fileSystemFactory; }
     Sptr<ConfigInfo> getConfigInfo() const { return shown(m_configInfo); }
     Sptr<usb::AllocatAddress> getAllocatAddress() const { return m_allocatAddress; }
@@ -120,6 +124,7 @@ public:
     void setCfgTableIndex(Sptr<usb::CfgTableIndex> index);
     void setExternalCode(Sptr<usb::CmdExternalCode> code) { m_externalCode = code; }
     void setSystemArea(Sptr<usb::SystemArea> area) { m_systemArea = area; }
+    void setSystemAreaModel(Sptr<usb::SystemAreaModel> model) { m_systemAreaModel = model; }
     // The factory of the next allocation; setAddress binds the records to one.
     void setAddressFactory(Sptr<usb::AddressFactory> factory) { m_addressFactory = factory; }
     void setFileSystemFactory(Sptr<FileSystemFactory> factory) { m_fileSystemFactory = factory; }
@@ -144,6 +149,7 @@ public:
     void setMp3Config(Sptr<Mp3Config> config);
     void setProScanMode(int mode);
     int getProScanMode() const;
+    // A run starts with no copy of the system area and no model of it.
     void resetAllocatAddress();
     bool isAddressAllocated() const { return static_cast<bool>(m_cfgTableIndex); }
 
@@ -260,6 +266,7 @@ private:
     Sptr<usb::CfgTableIndex> m_cfgTableIndex;
     Sptr<usb::CmdExternalCode> m_externalCode;
     Sptr<usb::SystemArea> m_systemArea;
+    Sptr<usb::SystemAreaModel> m_systemAreaModel;
     Sptr<FileSystemFactory> m_fileSystemFactory;
     Sptr<usb::ScanMode> m_scanMode;
     Sptr<usb::ScanBitmapFactory> m_scanBitmapFactory;

@@ -1,12 +1,22 @@
-// One copy of the system area: where its configuration table and index,
-// external code (its children are the code pages), photo-frame code, flag
-// table, build information and page bitmap go, and its external-code index.
-// The device's own object of this class holds the copies as its children.
+// One copy of the system area, as the places it lies at: its configuration
+// table and index record, external-code index (6605), external code and
+// photo-frame code (its children are the pages), flag table, build
+// information and page bitmap, and its external-code index record. A copy
+// is this value in every run: the allocation of a factory run makes it, a
+// user or login run reads it from a table's code-control record. The
+// device's own object of this class holds the copies of its run as its
+// children.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "schema/base/Sptr.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/data/BaseData.h"
+#include "usb/cfg/CfgVariant.h"
+#include "usb/cfg/CodeCtrl.h"
 #include "usb/cfg/ExternalCodeIndex.h"
 
 namespace Tessor::usb {
@@ -16,6 +26,17 @@ public:
     using Address = Sptr<schema::BaseAddress>;
 
     AllocatAddress();
+
+    // The places a table of `variant` whose code-control record is `code`
+    // and whose build information lies `buildOffset` pages after it leads
+    // to on a flash of `pagesPerBlock` pages a block, read from sector
+    // `startSector` of each page. Page numbers of the record count from page
+    // 0 of the table's block; the 6605's code pages, which its external-code
+    // index lists, are taken from that index (takeCodeIndex), its
+    // photo-frame code from the run (setDpfCodeAddress); the page bitmap is
+    // one page in each block the record lists.
+    static Sptr<AllocatAddress> placesOf(schema::UsbDevice* device, CfgVariant variant, const CodeCtrl& code,
+                                         uint8_t buildOffset, int pagesPerBlock, int startSector);
 
     // Releases every address but the external-code index's and gives the
     // set a fresh, all-zero external-code index.
@@ -39,6 +60,26 @@ public:
     Address getPageBitmapAddress() const { return m_pageBitmap; }
     void setPageBitmapAddress(Address a) { m_pageBitmap = a; }
     Sptr<ExternalCodeIndex> getExternalCodeIndex() const { return m_externalCodeIndexRecord; }
+
+    // The pages a container address holds; nothing for an empty address.
+    static std::vector<Address> pagesOf(const Address& address);
+    // The blocks that hold the page bitmap, in the order it is stored.
+    std::vector<int> pageBitmapBlocks() const;
+    // The 6605's code pages, from its external-code index as read back,
+    // counted from page 0 of the table's block on a flash of `pagesPerBlock`.
+    void takeCodeIndex(const unsigned char* index, int pagesPerBlock);
+    // Every page the copy holds: table, index record, external-code index,
+    // code and photo-frame code, flag table, build information and page bitmap.
+    std::vector<Address> allPages() const;
+    // The same but the page bitmap's, which lies in blocks of its own.
+    std::vector<Address> pagesButPageBitmap() const;
+    // All pages from the table's to the build information's, at most 256:
+    // the build information's offset is one byte.
+    std::vector<Address> runPages() const;
+    // "the copy of the system area at block B page P"
+    std::string name() const;
+    // "block B page P", with the chip when it is not the first.
+    static std::string nameOf(const schema::BaseAddress& page);
 
 private:
     Address m_cfgTable;

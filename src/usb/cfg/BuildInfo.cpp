@@ -83,6 +83,15 @@ void BuildInfo::finish(const CfgDeviceView& device)
     CPLOG(7, "BuildInfo ecc bytes %d", m_eccBytes);
 }
 
+void BuildInfo::rewritten(const CfgDeviceView& device)
+{
+    TESSOR_ASSERT(device.settings);
+    takeVersions();
+    m_buildTime = SystemInfo::getSystemClock(nullptr);
+    m_realCapacity = static_cast<uint32_t>(device.settings->getRealCapacity());
+    m_configCapacity = static_cast<uint32_t>(device.settings->getConfigCapacity());
+}
+
 template <class Io, class Self, class StampT>
 void BuildInfo::describe(const Io& io, Self& b, StampT& stamp, BuildInfoSector& s)
 {
@@ -165,6 +174,29 @@ DeviceResult BuildInfo::writeFlash(schema::UsbDevice* device)
         }
     }
     CPLOG(7, "password = %s Write BuildInfo on %s", maskedPassword(), address->logData());
+    return DeviceResult::success();
+}
+
+DeviceResult BuildInfo::validateFlash(schema::UsbDevice* device)
+{
+    unsigned char sector[SECTOR_BYTES];
+    serialize(sector);
+    Sptr<schema::BaseAddress> address = getAddress();
+    if (!address) {
+        return DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED,
+                                     "no page is allocated for the build information");
+    }
+    const unsigned char* read = device->readFlashSectors(address, 1);
+    if (read == nullptr) {
+        CPLOG(3, "Read BuildInfo on %s of device %s failed", address->logData(), device->getName());
+        return device->failed(DeviceCode::CFG_TABLE_WRITE_FAILED, "reading the build information back");
+    }
+    if (std::memcmp(read, sector, SECTOR_BYTES) != 0) {
+        CPLOG(3, "BuildInfo on %s of device %s differs from the one written", address->logData(), device->getName());
+        dumpSector(read, "Read out BuildInfo");
+        return DeviceResult::failure(DeviceCode::CFG_TABLE_WRITE_FAILED,
+                                     "the build information read back differs from it");
+    }
     return DeviceResult::success();
 }
 

@@ -31,9 +31,16 @@ public:
     int reverseSerialize(void* sector) override;
     schema::DeviceResult finish(schema::UsbDevice* device) override;
     void finish(const CfgDeviceView& device);
+    // The information of a built device written again: this tool's
+    // versions, the time and the run's capacities; the scan's choices, the
+    // flash's capacity, the bad sectors and the password stay as they were.
+    void rewritten(const CfgDeviceView& device);
     // Fails with DeviceCode::CFG_TABLE_WRITE_FAILED when no page was
     // allocated or the sector could not be written.
     schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
+    // Reads the sector back and compares it with the one this information
+    // makes; fails with DeviceCode::CFG_TABLE_WRITE_FAILED.
+    schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
 
     const schema::AppVersion& getToolVersion() const { return m_toolVersion; }
     uint16_t getCodeVersion() const { return m_codeVersion; }

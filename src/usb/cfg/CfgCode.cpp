@@ -207,54 +207,51 @@ void CfgCode::update4Scan6605(const CfgDeviceView& device, const FlashCtrl& flas
     }
 }
 
-void CfgCode::storeCodePages(int first, int count, Sptr<BaseAddress> pages, const BaseAddress& table,
-                             int pagesPerBlock, const char* missing)
+CodeCtrl CfgCode::placedAt(CodeCtrl c, CfgVariant variant, const AllocatAddress& copy, int pagesPerBlock)
 {
+    const Sptr<BaseAddress> table = copy.getCfgTableAddress();
+    const Sptr<BaseAddress> flagTable = copy.getFlagTableAddress();
+    TESSOR_ASSERT(table && flagTable && pagesPerBlock > 0);
+    // Pages count from page 0 of the table's block.
+    const auto fromTableBlock = [&](const BaseAddress& page) {
+        return (page.getBlockNo() - table->getBlockNo()) * pagesPerBlock + page.getPageNo();
+    };
+    c.bCfgTblCe = static_cast<uint8_t>(table->getChipNo());
+    c.wCfgTblBlkAddr = static_cast<uint16_t>(table->getBlockNo());
+    c.bCfgTblPage = static_cast<uint8_t>(table->getPageNo());
+    if (Sptr<BaseAddress> index = copy.getExternalCodeIndexAddress()) {
+        c.bExtCodeIndexPage = static_cast<uint8_t>(index->getPageNo());
+    }
+    c.bFlagTblPage = static_cast<uint8_t>(fromTableBlock(*flagTable));
+    std::fill(c.wExtCodePage, c.wExtCodePage + CodeCtrl::kExtCodePages, kNoPage);
     // The 6605 lists its code pages in its external-code index sector.
-    const int entries = CodeCtrlLayout::codePageEntries(m_variant);
-    if (entries == 0) {
-        return;
+    const int entries = CodeCtrlLayout::codePageEntries(variant);
+    if (entries > 0) {
+        std::vector<Sptr<BaseAddress>> pages = AllocatAddress::pagesOf(copy.getExternalCodeAddress());
+        const std::vector<Sptr<BaseAddress>> dpf = AllocatAddress::pagesOf(copy.getDpfCodeAddress());
+        pages.insert(pages.end(), dpf.begin(), dpf.end());
+        for (size_t k = 0; k < pages.size(); ++k) {
+            if (k == size_t(entries)) {
+                CPLOG(3, "Code page %d has no entry, the code-control record holds %d", static_cast<int>(k), entries);
+                break;
+            }
+            c.wExtCodePage[k] = static_cast<uint16_t>(fromTableBlock(*pages[k]));
+        }
     }
-    for (int i = 0; i < count; ++i) {
-        Sptr<BaseAddress> page = pages ? Sptr<BaseAddress>(pages->getData(i)) : Sptr<BaseAddress>();
-        if (!page) {
-            CPLOG(3, missing, i, count);
-            TESSOR_ASSERT(false);
-        }
-        if (first + i >= entries) {
-            CPLOG(3, "%s: code page %d has no entry, the record holds %d", getName(), first + i, entries);
-            return;
-        }
-        m_code.wExtCodePage[first + i] =
-            static_cast<uint16_t>((page->getBlockNo() - table.getBlockNo()) * pagesPerBlock + page->getPageNo());
-    }
-}
-
-// One entry per change of block; a page bitmap spread over more than the 16
-// entries is logged rather than written past them.
-void CfgCode::storePageBitmapBlocks(Sptr<BaseAddress> pages, int count)
-{
-    int entries = 0;
-    int previous = -1;
-    for (int i = 0; i < count; ++i) {
-        Sptr<BaseAddress> page = pages->getData(i);
-        if (!page) {
-            CPLOG(3, "%d block address for page bitmap is not exist, it need %d block for page bitmap", i, count);
-            TESSOR_ASSERT(false);
-        }
-        const int block = page->getBlockNo();
-        if (i > 0 && block == previous) {
-            continue;
-        }
-        previous = block;
-        if (entries == CodeCtrl::kPageTblBlocks) {
-            CPLOG(3, "%s: block %d of the page bitmap has no entry, wPageTblBlkAddr holds %d", getName(), block,
+    // One entry per change of block; a page bitmap spread over more than the
+    // 16 entries is logged rather than written past them.
+    std::fill(c.wPageTblBlkAddr, c.wPageTblBlkAddr + CodeCtrl::kPageTblBlocks, kNoPage);
+    const std::vector<int> blocks = copy.pageBitmapBlocks();
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        if (k == size_t(CodeCtrl::kPageTblBlocks)) {
+            CPLOG(3, "Block %d of the page bitmap has no entry, wPageTblBlkAddr holds %d", blocks[k],
                   CodeCtrl::kPageTblBlocks);
-            continue;
+            break;
         }
-        m_code.wPageTblBlkAddr[entries++] = static_cast<uint16_t>(block);
-        CPLOG(7, "add block %d to wPageTblBlkAddr", block);
+        c.wPageTblBlkAddr[k] = static_cast<uint16_t>(blocks[k]);
+        CPLOG(7, "add block %d to wPageTblBlkAddr", blocks[k]);
     }
+    return c;
 }
 
 void CfgCode::finish(const CfgDeviceView& device, const CodeAllocation& allocation, const FlashCtrl& flashItem,
@@ -276,30 +273,11 @@ void CfgCode::finish(const CfgDeviceView& device, const CodeAllocation& allocati
     c.bSectorsPerCode = sectorsPerCode();
     c.bCeCount = static_cast<uint8_t>(disk.getChipsPerDisk());
 
-    Sptr<BaseAddress> tableAddress = addresses.getCfgTableAddress();
-    Sptr<BaseAddress> flagTable = addresses.getFlagTableAddress();
-    TESSOR_ASSERT(tableAddress && flagTable);
-    c.bCfgTblCe = static_cast<uint8_t>(tableAddress->getChipNo());
-    c.wCfgTblBlkAddr = static_cast<uint16_t>(tableAddress->getBlockNo());
-    c.bCfgTblPage = static_cast<uint8_t>(tableAddress->getPageNo());
-    if (Sptr<BaseAddress> index = addresses.getExternalCodeIndexAddress()) {
-        c.bExtCodeIndexPage = static_cast<uint8_t>(index->getPageNo());
-    }
-    c.bFlagTblPage = static_cast<uint8_t>((flagTable->getBlockNo() - tableAddress->getBlockNo()) *
-                                              disk.getPagesPerBlock() +
-                                          flagTable->getPageNo());
     c.bPagesPerCode = static_cast<uint8_t>(allocation.pagesPerCode);
-    std::fill(c.wExtCodePage, c.wExtCodePage + CodeCtrl::kExtCodePages, kNoPage);
-
     const int eccOpen = usesTwelveBitEcc(disk.getSectorsPerPage(), static_cast<uint32_t>(chip.ID)) ? 1 : 0;
     c.bFlashMode = static_cast<uint8_t>(2 * lowByte(chip.BusWord) + eccOpen);
     CPLOG(7, "bFlashMode = %d   EccOpen = %d ", c.bFlashMode, eccOpen);
-    CPLOG(7, "getPagesCount4ExternalCode = %d", allocation.pagesForExternalCode);
-    storeCodePages(0, allocation.pagesForExternalCode, addresses.getExternalCodeAddress(), *tableAddress,
-                   disk.getPagesPerBlock(), "%d page address for external code is not exist, it need %d page for external code");
     if (allocation.dpfSupport) {
-        storeCodePages(allocation.pagesForExternalCode, allocation.pagesForDpfCode, allocation.dpfCodeAddress,
-                       *tableAddress, disk.getPagesPerBlock(), "No. %d page address for DPF code is not exist, it need %d page for external code");
         TESSOR_ASSERT(allocation.photoCfgTableAddress);
         c.PhotoCfgTableAddress = static_cast<uint32_t>(allocation.photoCfgTableAddress->getPhyAddress());
         CPLOG(7, "Dpf PhotoInfo CfgTable are wrote to %s", allocation.photoCfgTableAddress->logData());
@@ -307,14 +285,9 @@ void CfgCode::finish(const CfgDeviceView& device, const CodeAllocation& allocati
     }
 
     c.bPageTblValidPage = static_cast<uint8_t>(allocation.pagesInBlockSet0 - 1);
-    std::fill(c.wPageTblBlkAddr, c.wPageTblBlkAddr + CodeCtrl::kPageTblBlocks, kNoPage);
     if (buildInfo != nullptr) {
         buildInfo->finish(device);
     }
-    TESSOR_ASSERT(allocation.pageBitmapAddress);
-    const int bitmapPages = allocation.pageBitmapAddress->getCount();
-    CPLOG(7, "address4PageBitmap = %d", bitmapPages);
-    storePageBitmapBlocks(allocation.pageBitmapAddress, bitmapPages);
 
     const int flagBytes = ceilDivide(allocation.pageBitmapPagesPerBlock, 8);
     TESSOR_ASSERT(flagBytes > 0);
@@ -332,6 +305,7 @@ void CfgCode::finish(const CfgDeviceView& device, const CodeAllocation& allocati
         c.wTotalBlocks = static_cast<uint16_t>(blocks / planeFactor(flashItem));
     }
     updateBlockSet(device.setList);
+    c = placedAt(c, m_variant, addresses, disk.getPagesPerBlock());
 }
 
 void CfgCode::debug()

@@ -40,6 +40,12 @@ public:
                 BuildInfo* buildInfo);
     // Copies up to five block sets; returns how many.
     int updateBlockSet(Sptr<schema::BaseData> setList);
+    // `record` with the fields that name the places of `copy` set from them,
+    // on a flash of `pagesPerBlock`: the table's chip, block and page, the
+    // flag table's page, the external-code index's page, the code and
+    // photo-frame code pages and the page bitmap's blocks. Every other
+    // field is the same in each copy of a run.
+    static CodeCtrl placedAt(CodeCtrl record, CfgVariant variant, const AllocatAddress& copy, int pagesPerBlock);
 
     void setSectorNumber4ExternalCode(int sectors) { m_code.bSectorsPerCode = static_cast<uint8_t>(sectors); }
     int getSectorNumber4ExternalCode() const { return m_code.bSectorsPerCode; }
@@ -57,11 +63,6 @@ private:
     void setFlagGeometry(int pagesPerBlock);
     void setControlSwitches(const _FLASH_CHIP_INFO& chip);
     void setFlagTableSteps(int pagesPerBlock);
-    // Pages counted from page 0 of the configuration table's block, as the
-    // flag-table page is.
-    void storeCodePages(int first, int count, Sptr<schema::BaseAddress> pages, const schema::BaseAddress& table,
-                        int pagesPerBlock, const char* what);
-    void storePageBitmapBlocks(Sptr<schema::BaseAddress> pages, int count);
     uint8_t sectorsPerCode() const;
 
     CfgVariant m_variant;

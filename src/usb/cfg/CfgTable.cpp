@@ -38,8 +38,6 @@
 #include "usb/cfg/CfgPartition6726.h"
 #include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CmdExternalCode.h"
-#include "usb/cfg/CodeCtrlLayout.h"
-#include "usb/cfg/SystemCopy.h"
 #include "usb/cfg/TlcPages.h"
 #include "usb/cmd/FlagPageBitmap.h"
 #include "usb/cmd/PageBitmap.h"
@@ -195,12 +193,12 @@ int CfgTable::getCapacity() const
     return settings ? settings->getRealCapacity() : 0;
 }
 
-unsigned char CfgTable::pageOffset4Build(const Sptr<BaseAddress>& table, const Sptr<BaseAddress>& build) const
+unsigned char CfgTable::pageOffsetBetween(const Sptr<BaseAddress>& table, const Sptr<BaseAddress>& build,
+                                          int pagesPerBlock)
 {
     if (!build || !table) {
         return 0;
     }
-    const int pagesPerBlock = m_flash->record().wPagesPerBlock;
     const int pages =
         (build->getBlockNo() - table->getBlockNo()) * pagesPerBlock + build->getPageNo() - table->getPageNo();
     return static_cast<unsigned char>(pages & 0xFF);
@@ -208,7 +206,7 @@ unsigned char CfgTable::pageOffset4Build(const Sptr<BaseAddress>& table, const S
 
 void CfgTable::computePageOffset4Build()
 {
-    m_pageOffset4Build = pageOffset4Build(getAddress(), m_buildInfo->getAddress());
+    m_pageOffset4Build = pageOffsetBetween(getAddress(), m_buildInfo->getAddress(), m_flash->record().wPagesPerBlock);
     CPLOG(7, "Page Offset for BuildInfo is %d", m_pageOffset4Build);
 }
 
@@ -264,22 +262,45 @@ bool CfgTable::isSealed(const unsigned char* sector)
            fieldAt<Le32>(sector + kChecksumOffset) == checksumOf(sector);
 }
 
+void CfgTable::seal(unsigned char* sector) { putFieldAt<Le32>(sector + kChecksumOffset, checksumOf(sector)); }
+
 void CfgTable::checkSum(unsigned char* buffer)
 {
-    const uint32_t sum = checksumOf(buffer);
-    putFieldAt<Le32>(buffer + kChecksumOffset, sum);
-    CPLOG(7, "Checksum of Config Table : %x", sum);
+    seal(buffer);
+    CPLOG(7, "Checksum of Config Table : %x", fieldAt<Le32>(buffer + kChecksumOffset));
 }
 
 int CfgTable::reverseSerialize(void* raw)
 {
     CPLOG(7, "%s reverse serialization.....", getName());
+    const int length = takeImage(raw);
+    if (length < 0) {
+        return -1;
+    }
+    if (schema::UsbDevice* device = getDevice()) {
+        // Its pages are found and its units laid out by this geometry.
+        if (!m_flash->describesFlash()) {
+            CPLOG(3, "%s: the table's flash record describes no flash (%d chips of 2^%d blocks of %d pages of %d "
+                  "sectors)", getName(), m_code->record().bCeCount, m_flash->record().bBlockPerChipExp,
+                  m_flash->record().wPagesPerBlock, m_flash->record().bSectorsPerPage);
+            return -1;
+        }
+        device->setFlashInfo(m_flash->getFlashInfo());
+        allocateUserDiskAddresses();
+        updateConfigData();
+    }
+    CPLOG(7, "reverse serialization finished");
+    return length;
+}
+
+int CfgTable::takeImage(const void* raw)
+{
     if (!m_variant) {
         CPLOG(3, "%s: no configuration table is laid out for this chip set", getName());
         return -1;
     }
     const CfgTableLayout layout = CfgTableLayout::of(*m_variant);
-    uint8_t* sector = static_cast<uint8_t*>(raw);
+    uint8_t* sector = static_cast<uint8_t*>(const_cast<void*>(raw));
     switch (layout.descriptorBlock) {
     case CfgTableLayout::TBL_INFO: std::memcpy(&m_cfgTblInfo, sector + layout.descriptors, sizeof m_cfgTblInfo); break;
     case CfgTableLayout::INFO_V31: std::memcpy(&m_v31, sector + layout.descriptors, sizeof m_v31); break;
@@ -294,19 +315,6 @@ int CfgTable::reverseSerialize(void* raw)
     m_partition->reverseSerialize(sector + layout.udisk);
     m_code->reverseSerialize(sector + layout.codeCtrl);
     m_flash->reverseSerialize(sector + layout.flashInfo);
-    if (schema::UsbDevice* device = getDevice()) {
-        // Its pages are found and its units laid out by this geometry.
-        if (!m_flash->describesFlash()) {
-            CPLOG(3, "%s: the table's flash record describes no flash (%d chips of 2^%d blocks of %d pages of %d "
-                  "sectors)", getName(), m_code->record().bCeCount, m_flash->record().bBlockPerChipExp,
-                  m_flash->record().wPagesPerBlock, m_flash->record().bSectorsPerPage);
-            return -1;
-        }
-        device->setFlashInfo(m_flash->getFlashInfo());
-        allocateUserDiskAddresses();
-        updateConfigData();
-    }
-    CPLOG(7, "reverse serialization finished");
     return layout.imageLength;
 }
 
@@ -326,19 +334,23 @@ int CfgTable::allocateUserDiskAddresses()
     schema::UsbDevice* device = getDevice();
     const BootedFlash booted(device, m_flash->record(), m_code->record(), m_flash->getDiskInfo());
     const CodeCtrl& code = m_code->record();
-    SystemPlaces places = SystemPlaces::of(device, *m_variant, code, m_pageOffset4Build,
-                                           m_flash->getDiskInfo()->getPagesPerBlock(), startSector());
-    if (places.codeIndex) {
+    const int pagesPerBlock = m_flash->getDiskInfo()->getPagesPerBlock();
+    Sptr<AllocatAddress> places =
+        AllocatAddress::placesOf(device, *m_variant, code, m_pageOffset4Build, pagesPerBlock, startSector());
+    if (Sptr<BaseAddress> at = places->getExternalCodeIndexAddress()) {
         // The 6605 lists its code pages in its external-code index.
-        const std::vector<unsigned char> index = booted.read(places.codeIndex, 1);
+        const std::vector<unsigned char> index = booted.read(at, 1);
         if (index.empty()) {
-            CPLOG(3, "External code index of device %s can not be read at %s", device->getName(),
-                  places.codeIndex->logData());
+            CPLOG(3, "External code index of device %s can not be read at %s", device->getName(), at->logData());
         } else {
-            places.takeCodeIndex(index.data());
+            places->takeCodeIndex(index.data(), pagesPerBlock);
         }
     }
-    Sptr<BaseAddress> flagAddress = placeSystemPages(places);
+    setAddress(places->getCfgTableAddress());
+    m_type = CFG_TABLE_DEVICE;
+    device->getExternalCode()->setAddress(places->getExternalCodeAddress());
+    m_buildInfo->setAddress(places->getBuildInfoAddress());
+    Sptr<BaseAddress> flagAddress = places->getFlagTableAddress();
 
     CPLOG(7, "Flag Table : page %d(start page %d)", code.bFlagTblPage, code.bCfgTblPage);
     const std::vector<unsigned char> flagSector = booted.read(flagAddress, 1);
@@ -356,17 +368,6 @@ int CfgTable::allocateUserDiskAddresses()
         m_buildInfo->reverseSerialize(build.data());
     }
     return 0;
-}
-
-Sptr<BaseAddress> CfgTable::placeSystemPages(const SystemPlaces& places)
-{
-    schema::UsbDevice* device = getDevice();
-    setAddress(places.table);
-    m_type = CFG_TABLE_DEVICE;
-    m_codeIndexAddress = places.codeIndex;
-    device->getExternalCode()->setAddress(places.codePages(device));
-    m_buildInfo->setAddress(places.build);
-    return places.flag;
 }
 
 bool CfgTable::groupsRawAddresses() const
@@ -396,12 +397,7 @@ CodeAllocation CfgTable::codeAllocation(schema::UsbDevice* device, const Sptr<Al
     Sptr<AddressFactory> factory = device->getAddress();
     TESSOR_ASSERT(factory);
     a.pagesPerCode = factory->getPagesCountPerCode();
-    a.pagesForExternalCode = factory->getPagesCount4ExternalCode();
-    a.pagesForDpfCode = factory->getPagesCount4DpfCode();
     a.pagesInBlockSet0 = factory->getPagesCount4BlockSet0();
-    // Each copy has photo-frame code pages and page-bitmap pages of its own in its run.
-    a.dpfCodeAddress = copy->getDpfCodeAddress() ? copy->getDpfCodeAddress() : factory->getDpfCodeAddress();
-    a.pageBitmapAddress = copy->getPageBitmapAddress();
     a.dpfSupport = schema::UsbConfiguration::instance()->isDpfSupport();
     if (a.dpfSupport && device->getDpfDevice() != nullptr) {
         a.photoCfgTableAddress = device->getDpfDevice()->getDpfAddress(schema::ADDRESS_CFG_TABLE);
@@ -473,18 +469,13 @@ void CfgTable::update4HighFormat(schema::UsbDevice* device)
     }
 }
 
-std::optional<std::vector<uint8_t>> CfgTable::sealedImage(const SystemCopy* copy)
+std::optional<std::vector<uint8_t>> CfgTable::sealedImage()
 {
     Tessor::Threads::Lock guard(m_imageLock);
     std::vector<uint8_t> image(kImageRoom, 0);
     const int length = serialize(image.data());
     if (length < 0) {
         return std::nullopt;
-    }
-    if (copy != nullptr) {
-        const CfgTableLayout layout = CfgTableLayout::of(*m_variant);
-        CodeCtrlLayout::write(*m_variant, copy->code, image.data() + layout.codeCtrl);
-        image[layout.pageOffset4Build] = pageOffset4Build(copy->places.table, copy->places.build);
     }
     checkSum(image.data());
     image.resize(length);
@@ -539,7 +530,7 @@ schema::DeviceResult CfgTable::writeImage(schema::UsbDevice* device, const Sptr<
             CPLOG(3, "Config Table of device %s write to FLASH failed", device->getName());
             debug();
             dumpSector(image.data(), SECTOR_BYTES, "Config Table Raw Data");
-            return device->failed(code, "programming the configuration table at " + SystemPlaces::nameOf(*page));
+            return device->failed(code, "programming the configuration table at " + AllocatAddress::nameOf(*page));
         }
     }
     return schema::DeviceResult::success();
@@ -570,17 +561,6 @@ schema::DeviceResult CfgTable::writeFlash(schema::UsbDevice* device)
     return writeImage(device, getAddress(), *image, code);
 }
 
-schema::DeviceResult CfgTable::writeCopy(schema::UsbDevice* device, const SystemCopy& copy)
-{
-    constexpr int code = schema::DeviceCode::CFG_TABLE_WRITE_FAILED;
-    const std::optional<std::vector<uint8_t>> image = sealedImage(&copy);
-    if (!image) {
-        return schema::DeviceResult::failure(code, "the configuration table does not fit its sector");
-    }
-    saveImage(device, *image);
-    return writeImage(device, copy.places.table, *image, code);
-}
-
 schema::DeviceResult CfgTable::validateFlash(schema::UsbDevice* device)
 {
     using schema::DeviceCode;
@@ -595,19 +575,25 @@ schema::DeviceResult CfgTable::validateFlash(schema::UsbDevice* device)
         CPLOG(3, "Address has not allocated for Config Table of device %s which need write to Flash", device->getName());
         return DeviceResult::failure(code, "no page is allocated for the configuration table");
     }
-    const unsigned char* read = device->readFlashSectors(address, 1);
+    return validateImage(device, address, *image, code);
+}
+
+schema::DeviceResult CfgTable::validateImage(schema::UsbDevice* device, const Sptr<BaseAddress>& at,
+                                             const std::vector<uint8_t>& image, int code)
+{
+    const unsigned char* read = device->readFlashSectors(at, 1);
     if (read == nullptr) {
         CPLOG(3, "Config Table of device %s read from FLASH failed", device->getName());
         return device->failed(code, "reading the configuration table back");
     }
-    if (std::memcmp(read, image->data(), SECTOR_BYTES) != 0) {
+    if (std::memcmp(read, image.data(), SECTOR_BYTES) != 0) {
         CPLOG(3, "Config Table of device %s read from FLASH differs from the table written at %s",
-              device->getName(), address->logData());
+              device->getName(), at->logData());
         dumpSector(read, SECTOR_BYTES, "Config Table Read Back");
-        return DeviceResult::failure(code, "the configuration table read back differs from it");
+        return schema::DeviceResult::failure(code, "the configuration table read back differs from it");
     }
     CPLOG(5, "Config Table validate OK!");
-    return DeviceResult::success();
+    return schema::DeviceResult::success();
 }
 
 void CfgTable::debug()

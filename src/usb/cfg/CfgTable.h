@@ -27,9 +27,6 @@ class Mp3Config;
 
 namespace Tessor::usb {
 
-struct SystemCopy;
-struct SystemPlaces;
-
 enum CFG_TABLE_TYPE_T { CFG_TABLE_DEFAULT = 0, CFG_TABLE_DOWNLOADING = 1, CFG_TABLE_DEVICE = 2 };
 
 class CfgTable : public schema::BaseCmdData {
@@ -59,7 +56,16 @@ public:
     static uint32_t checksumOf(const unsigned char* sector);
     // Whether a sector carries both signatures and its checksum.
     static bool isSealed(const unsigned char* sector);
+    // Stores the checksum word of a table sector.
+    static void seal(unsigned char* sector);
+    // The build information's page counted from the table's, in one byte.
+    static unsigned char pageOffsetBetween(const Sptr<schema::BaseAddress>& table,
+                                           const Sptr<schema::BaseAddress>& build, int pagesPerBlock);
     int reverseSerialize(void* raw) override;
+    // The records, descriptors and build-information offset of a table
+    // sector, nothing else: the device and its pages are left as they are.
+    // The image length, -1 for a chip set without a table.
+    int takeImage(const void* raw);
     schema::DeviceResult update(schema::UsbDevice* device) override;
     // What the run's settings put into the table: the serial number, taken
     // from the station's counter at each call, the password, the USB ids and
@@ -81,12 +87,18 @@ public:
     schema::DeviceResult update4Scan(schema::UsbDevice* device, bool flag);
     void update4HighFormat(schema::UsbDevice* device);
     schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
-    // Writes the table to the page of `copy` as that copy holds it: with its
-    // own code-control record and its build information's page. Fails with
-    // DeviceCode::CFG_TABLE_WRITE_FAILED.
-    schema::DeviceResult writeCopy(schema::UsbDevice* device, const SystemCopy& copy);
     // Compares the sector read back with the table as it is laid out now.
     schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
+    // The table serialised and checksummed as it is laid out now; none for a
+    // chip set without a table.
+    [[nodiscard]] std::optional<std::vector<uint8_t>> sealedImage();
+    // Programs a table image at `page` (on triple-level-cell flash its
+    // partner page first), or reads it back and compares it; fails with `code`.
+    [[nodiscard]] schema::DeviceResult writeImage(schema::UsbDevice* device, const Sptr<schema::BaseAddress>& page,
+                                                  const std::vector<uint8_t>& image, int code);
+    [[nodiscard]] schema::DeviceResult validateImage(schema::UsbDevice* device,
+                                                     const Sptr<schema::BaseAddress>& page,
+                                                     const std::vector<uint8_t>& image, int code);
 
     Sptr<CfgCode> getCodeCtrl() const { return m_code; }
     Sptr<CfgPartition> getPartitionCtrl() const { return m_partition; }
@@ -103,8 +115,6 @@ public:
     int getCapacity() const;
     CFG_TABLE_TYPE_T getType() const { return m_type; }
     void setType(CFG_TABLE_TYPE_T type) { m_type = type; }
-    // The 6605's external-code index of a table read back; empty otherwise.
-    Sptr<schema::BaseAddress> getExternalCodeIndexAddress() const { return m_codeIndexAddress; }
     void setMp3CfgTable(Sptr<schema::Mp3Config> config) { m_mp3 = config; }
     Sptr<schema::Mp3Config> getMp3CfgTable() const { return m_mp3; }
     // Empty for chip set 2 and chip sets outside 1 to 7.
@@ -133,21 +143,9 @@ public:
 private:
     void loadDescriptorDefaults();
     CFG_INFO_V31* descriptorBlock144();
-    // The table serialised and checksummed, as `copy` holds it when one is
-    // given; none when it cannot be serialised.
-    [[nodiscard]] std::optional<std::vector<uint8_t>> sealedImage(const SystemCopy* copy = nullptr);
-    // The build information's page counted from the table's, in one byte.
-    unsigned char pageOffset4Build(const Sptr<schema::BaseAddress>& table,
-                                   const Sptr<schema::BaseAddress>& build) const;
     void computePageOffset4Build();
-    // Programs `image` at `page`; fails with `code`.
-    [[nodiscard]] schema::DeviceResult writeImage(schema::UsbDevice* device, const Sptr<schema::BaseAddress>& page,
-                                                  const std::vector<uint8_t>& image, int code);
     void saveImage(schema::UsbDevice* device, const std::vector<uint8_t>& image);
     int allocateUserDiskAddresses();
-    // The table, the device's external code and the build information take
-    // their addresses from `places`; the flag table's page.
-    Sptr<schema::BaseAddress> placeSystemPages(const SystemPlaces& places);
     int startSector() const;
     schema::DeviceResult layOut(schema::UsbDevice* device, const Sptr<AllocatAddress>& copy);
     CodeAllocation codeAllocation(schema::UsbDevice* device, const Sptr<AllocatAddress>& copy) const;
@@ -172,7 +170,6 @@ private:
     Sptr<schema::Mp3Config> m_mp3;
     Sptr<BuildInfo> m_buildInfo;
     unsigned char m_pageOffset4Build = 0;
-    Sptr<schema::BaseAddress> m_codeIndexAddress;
     bool m_readBack = false;
     // The code factory's default table is sent by every device thread at once.
     Tessor::Threads::Mutex m_imageLock;

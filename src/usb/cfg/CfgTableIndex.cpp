@@ -79,12 +79,18 @@ uint8_t CfgTableIndex::flagByte(schema::UsbDevice* device) const
     return static_cast<uint8_t>(v | (~v << 4));
 }
 
+void CfgTableIndex::pointAt(Sptr<BaseAddress> table, uint8_t codeByte)
+{
+    m_table = table;
+    m_codeByte = codeByte;
+}
+
 schema::DeviceResult CfgTableIndex::update(schema::UsbDevice* device)
 {
     TESSOR_ASSERT(device != nullptr);
     Sptr<CfgTable> table = device->getCfgTable();
-    TESSOR_ASSERT(table);
-    Sptr<BaseAddress> address = table->getAddress();
+    TESSOR_ASSERT(m_table || table);
+    Sptr<BaseAddress> address = m_table ? m_table : table->getAddress();
     TESSOR_ASSERT(address);
     uint8_t r[kRecordSize] = {};
     std::memcpy(r, kMagic, sizeof kMagic);
@@ -93,7 +99,7 @@ schema::DeviceResult CfgTableIndex::update(schema::UsbDevice* device)
     putFieldAt<Be24>(r + 5, page);
     CPLOG(7, "cfgIndex Testing: the cfgIndex point to the cfgtable address is %u(%s)", page & 0xFFFFFF,
           address->logData());
-    r[8] = table->getCodeCtrl()->record().bSysStart0;
+    r[8] = m_table ? m_codeByte : table->getCodeCtrl()->record().bSysStart0;
     for (int i = 0; i < 9; ++i) {
         r[9] ^= r[i];
     }

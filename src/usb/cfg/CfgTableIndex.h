@@ -24,7 +24,10 @@ public:
     ~CfgTableIndex() override;
 
     int myInit() override;
-    // Builds the image from the device's table.
+    // The record names `table` and repeats `codeByte` from then on, where
+    // it named the device's table as it lies now.
+    void pointAt(Sptr<schema::BaseAddress> table, uint8_t codeByte);
+    // Builds the image from the table it points at.
     schema::DeviceResult update(schema::UsbDevice* device) override;
     // -1 when a copy could not be written.
     schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
@@ -41,6 +44,9 @@ public:
 
 private:
     uint8_t flagByte(schema::UsbDevice* device) const;
+
+    Sptr<schema::BaseAddress> m_table;
+    uint8_t m_codeByte = 0;
 };
 
 }  // namespace Tessor::usb

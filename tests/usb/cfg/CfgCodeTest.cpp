@@ -106,9 +106,8 @@ protected:
         allocation.addresses->setExternalCodeIndexAddress(device.address(1, 5, 4));
         allocation.addresses->setExternalCodeAddress(pages({{5, 20}, {5, 21}, {5, 22}}));
         allocation.pagesPerCode = 4;
-        allocation.pagesForExternalCode = 3;
         allocation.pagesInBlockSet0 = 120;
-        allocation.pageBitmapAddress = pages({{10, 0}, {10, 1}, {11, 0}, {10, 2}});
+        allocation.addresses->setPageBitmapAddress(pages({{10, 0}, {10, 1}, {11, 0}, {10, 2}}));
         allocation.pageBitmapPagesPerBlock = 128;
         allocation.pageBitmapBlocks = 2;
         device.chip().BusWord = 3;
@@ -186,8 +185,7 @@ TEST_F(CodeFinish, BlockModeDividesTheBlocksByThePlaneFactor)
 TEST_F(CodeFinish, PhotoFrameCodeFollowsTheExternalCode)
 {
     allocation.dpfSupport = true;
-    allocation.pagesForDpfCode = 2;
-    allocation.dpfCodeAddress = pages({{6, 30}, {6, 31}});
+    allocation.addresses->setDpfCodeAddress(pages({{6, 30}, {6, 31}}));
     allocation.photoCfgTableAddress = device.address(0, 8, 1);
     CfgCode item = makeCode(CfgVariant::V6726);
     item.finish(device.view, allocation, FlashCtrl(), nullptr);
@@ -205,7 +203,7 @@ TEST_F(CodeFinish, PageBitmapOnMoreThanSixteenBlocksFillsOnlyTheTable)
     for (int block = 40; block < 58; ++block) {
         spread.push_back({block, 0});
     }
-    allocation.pageBitmapAddress = pages(spread);
+    allocation.addresses->setPageBitmapAddress(pages(spread));
     CfgCode item = makeCode(CfgVariant::V6716);
     item.finish(device.view, allocation, FlashCtrl(), nullptr);
     const CodeCtrl& c = item.record();

@@ -4,6 +4,7 @@
 #include "usb/cfg/BuildInfo.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/CmdExternalCode.h"
+#include "usb/cfg/CodeCtrl.h"
 #include "usb/cfg/TlcPages.h"
 #include "usb/cmd/TlcDeviceFixture.h"
 
@@ -29,22 +30,26 @@ TEST_F(TlcOnDevice, SystemPagesOfEveryCopyCount)
     EXPECT_TRUE(TlcPages::_allocatAdd(device, at(32, 10)));
 }
 
-// A user or login run allocates no address set: the pages of the table the
-// device holds and of the objects it lists count.
-TEST_F(TlcOnDevice, PagesOfTheHeldTableCountWithoutAddressSets)
+// A user or login run allocates nothing: the copies its plug found, read
+// from their tables' code-control records, are its copies and count alike.
+TEST_F(TlcOnDevice, PagesOfACopyReadFromItsTableCount)
 {
-    Sptr<Tessor::usb::CfgTable> table = device->getCfgTable();
-    ASSERT_TRUE(table);
-    table->setAddress(at(50, 3));
-    Sptr<BaseAddress> code = at(0, 0);
-    code->addData(Sptr<Tessor::schema::BaseData>(at(51, 6)));
-    device->getExternalCode()->setAddress(code);
-    table->getBuildInfo()->setAddress(at(52, 6));
-    ASSERT_EQ(device->getAllocatAddress()->getCount(), 0);
+    Tessor::usb::CodeCtrl code;
+    code.wCfgTblBlkAddr = 50;
+    code.bCfgTblPage = 3;
+    code.bFlagTblPage = 5;
+    std::fill(code.wExtCodePage, code.wExtCodePage + Tessor::usb::CodeCtrl::kExtCodePages, 0xFF);
+    code.wExtCodePage[0] = 256 + 6;  // page 6 of block 51
+    std::fill(code.wPageTblBlkAddr, code.wPageTblBlkAddr + Tessor::usb::CodeCtrl::kPageTblBlocks, 0xFFFF);
+    // The build information 3 pages after the table: page 6 of block 50.
+    Sptr<Tessor::usb::AllocatAddress> copy =
+        Tessor::usb::AllocatAddress::placesOf(device, Tessor::usb::CfgVariant::V6716, code, 3, 256, 0);
+    device->getAllocatAddress()->addData(Sptr<Tessor::schema::BaseData>(copy));
 
     EXPECT_FALSE(TlcPages::_allocatAdd(device, at(50, 7)));
+    EXPECT_FALSE(TlcPages::_allocatAdd(device, at(50, 9)));
+    EXPECT_FALSE(TlcPages::_allocatAdd(device, at(50, 10)));
     EXPECT_FALSE(TlcPages::_allocatAdd(device, at(51, 10)));
-    EXPECT_FALSE(TlcPages::_allocatAdd(device, at(52, 10)));
     EXPECT_TRUE(TlcPages::_allocatAdd(device, at(53, 10)));
 }
 

@@ -139,11 +139,11 @@ TEST(DpfUserRunReadBack, ACodePageRefusedOrStoredOtherwiseFailsTheRun)
     };
     const Fault faults[] = {
         {"external code page stored otherwise", "ChangedPages", false, 0x800A,
-         "the external code did not read back as written", false},
+         "the external code of system-area copy 0 did not read back as written", false},
         {"photo-frame code page stored otherwise", "ChangedPages", true, 0x8040,
-         "the system-area pages kept did not read back as written", false},
+         "the photo-frame code of system-area copy 0 did not read back as written", false},
         {"photo-frame code page refused", "ProgramFailPages", true, 0x8040,
-         "writing back the system-area pages kept across the erase: the device failed the program of", true},
+         "writing the photo-frame code of system-area copy 0: programming the photo-frame code at", true},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);

@@ -32,6 +32,7 @@
 #include "usb/cfg/FlashCtrl.h"
 #include "usb/cfg/CodeFactory.h"
 #include "usb/cmd/FlagPageBitmap.h"
+#include "usb/sysarea/SystemArea.h"
 #include "usb/cmd/PageBitmap.h"
 #include "usb/ops/lFormat/UsbOpLfCreateBlockSet.h"
 #include "usb/ops/lFormat/UsbOpLfCreateIndexMap.h"
@@ -39,7 +40,6 @@
 #include "usb/ops/lFormat/UsbOpLfWriteData.h"
 #include "usb/task/lFormat/TaskLfCfgTable2Flash.h"
 #include "usb/task/lFormat/TaskLfValidateFlashData.h"
-#include "usb/task/lFormat/SystemAreaPass.h"
 #include "usb/task/init/CfgTableAccess.h"
 #include "schema/event/BaseManager.h"
 #include "schema/event/ManagerDirectory.h"
@@ -62,9 +62,10 @@ using taval::OpKind;
 using usb::CfgTable;
 
 // The system block of the device: table, flag table and build information in
-// block 5 of chip 0, the code pages in block 6.
+// block 5 of chip 0, the code pages in block 6, the page bitmap in block 7.
 constexpr int kSystemBlock = 5;
 constexpr int kCodeBlock = 6;
+constexpr int kBitmapBlock = 7;  // where a page bitmap would lie
 constexpr int kTablePage = 3;
 constexpr int kFlagPage = 2;
 constexpr int kBuildPage = 9;
@@ -160,6 +161,53 @@ protected:
         ASSERT_TRUE(usb::adoptCfgTable(device, block));
     }
 
+    // The device as a user or login run's plug takes it: its table adopted
+    // and its system area found whole.
+    void plugAgain()
+    {
+        adoptBootTable();
+        device->setSystemArea(usb::SystemArea::read(device, *device->getCfgTable()));
+        ASSERT_EQ(device->getSystemArea()->fault(), "");
+    }
+
+    // The system block written by a factory run's writer on the code pages
+    // the station's code takes, then plugged again. The device's two chips
+    // keep no page bitmap.
+    void produceSystemBlock()
+    {
+        placeInSystemBlock();
+        Sptr<usb::AllocatAddress> set(new usb::AllocatAddress());
+        set->setCfgTableAddress(device->getCfgTable()->getAddress());
+        Sptr<BaseAddress> code = at(kCodeBlock, 0);
+        for (const Sptr<BaseAddress>& page : device->getExternalCode()->getPagesWritten(device)) {
+            code->addData(page);
+        }
+        set->setExternalCodeAddress(code);
+        set->setFlagTableAddress(device->getFlagBitmap()->getAddress());
+        set->setBuildInfoAddress(device->getCfgTable()->getBuildInfo()->getAddress());
+        Sptr<usb::BlockSet> bitmapBlock(new usb::BlockSet(device, "BlockSet"));
+        bitmapBlock->addBlock(0, kBitmapBlock);
+        ASSERT_TRUE(device->getPageBitmap()->storeInBlockSet(bitmapBlock).ok());
+        // A block set of no blocks gives the table its sectors per page and no index tables.
+        Sptr<usb::SetList> list(new usb::SetList(device, "SetList"));
+        list->addData(Sptr<usb::BlockSet>(new usb::BlockSet(device, "BlockSet")));
+        device->setSetList(list);
+        device->resetAllocatAddress();
+        device->getAllocatAddress()->addData(set);
+        device->setIndexTableSet(Sptr<usb::IndexTableSet>(new usb::IndexTableSet(device)));
+        // No serial number is taken; the flash is written through the
+        // station's firmware.
+        device->getConfigInfo()->setSnMode(-1);
+        UsbConfiguration::instance()->addUdiskCodeImage(variant, "releases/code/udisk_6716.img");
+        delete usb::CodeFactory::instance();
+        ASSERT_TRUE(usb::CodeFactory::init().ok());
+        const _FUNCTION_T function = UsbConfiguration::instance()->getCurrentFunction();
+        UsbConfiguration::instance()->setCurrentFunction(FUNCTION_FACTORY);
+        ASSERT_EQ(run(writer), 0);
+        UsbConfiguration::instance()->setCurrentFunction(function);
+        plugAgain();
+    }
+
     // The written objects read back as written.
     void expectSystemAreaValid()
     {
@@ -173,22 +221,24 @@ protected:
     TaskLfCfgTable2Flash writer{TASK_CFG_TABLE_DOWNLOAD, "LF::WriteData"};
 };
 
-// Login (password change) and user runs without address sets rewrite the
-// erased system block where the device's table puts it, twice over, and the
-// device boots from it each time.
+// Login (password change) and user runs rewrite the erased system block
+// where the copy the plug found lies, twice over, and the device boots from
+// it each time.
 TEST_F(SystemArea, LoginAndUserRunsRewriteTheSystemBlockWhereItIs)
 {
     UsbConfiguration::instance()->setCurrentFunction(FUNCTION_LOGIN);
-    placeInSystemBlock();
+    produceSystemBlock();
     for (const char* password : {"first", "second"}) {
         Sptr<ConfigInfo> change(new ConfigInfo(device->getConfigInfo()));
         change->setNewPassword(password);
         EXPECT_TRUE(device->setConfigInfo(change).ok());
+        const size_t before = opLog().size();
         ASSERT_EQ(run(writer), 0);
         EXPECT_EQ(event->getErrorCode(), 0);
-        EXPECT_EQ(kinds().front(), OpKind::Erase);
+        ASSERT_GT(opLog().size(), before);
+        EXPECT_EQ(kinds().back(), OpKind::Program);
         expectSystemAreaValid();
-        adoptBootTable();
+        plugAgain();
         EXPECT_STREQ(device->getCfgTable()->getCfgTblInfo()->password, password);
     }
     // the user run starts from the table it read back
@@ -199,21 +249,22 @@ TEST_F(SystemArea, LoginAndUserRunsRewriteTheSystemBlockWhereItIs)
     device->setExternalCode(code);
     ASSERT_EQ(run(writer), 0);
     expectSystemAreaValid();
-    adoptBootTable();
+    plugAgain();
 }
 
 // A rewrite in place erases nothing when the station's external code needs
-// more code pages than the device's table lists: the device keeps its own.
+// more code pages than the copy the plug found lists: the device keeps its own.
 TEST_F(SystemArea, RewriteInPlaceErasesNothingForCodeItsTableCannotHold)
 {
     UsbConfiguration::instance()->setCurrentFunction(FUNCTION_USER);
-    placeInSystemBlock();
+    produceSystemBlock();
     Sptr<BaseAddress> onePage = at(kCodeBlock, 0);
     onePage->addData(at(kCodeBlock, 0));
-    device->getExternalCode()->setAddress(onePage);
+    device->getSystemArea()->copies().front().places()->setExternalCodeAddress(onePage);
+    const size_t before = opLog().size();
     EXPECT_EQ(run(writer), -0x800A);
     EXPECT_EQ(event->getErrorCode(), 0x800A);
-    EXPECT_EQ(kinds(), std::vector<OpKind>{});
+    EXPECT_EQ(opLog().size(), before);
 }
 
 // A table that cannot be finished for its address set fails the write and
@@ -261,7 +312,7 @@ TEST_F(SystemArea, LowFormatPassEndsItsBarAtTheTotal)
     ProgressSink sink;
     ManagerDirectory::attachUi(&sink);
     UsbConfiguration::instance()->setCurrentFunction(FUNCTION_LOGIN);
-    placeInSystemBlock();
+    produceSystemBlock();
     device->setSectorBitmap(Sptr<usb::SectorBitmap>(new usb::SectorBitmap(device, "SectorBitmap")));
     for (int b = 0; b < CHIPS * BLOCKS; ++b) {
         device->getPageBitmap()->releaseBlock(b);
@@ -389,14 +440,14 @@ protected:
 
 TEST_P(FactoryRun, EveryCopyIsWrittenOnceAndBootsTheDevice)
 {
-    ASSERT_EQ(SystemAreaPass::setCount(device), 2);
+    ASSERT_EQ(device->getAllocatAddress()->getCount(), 2);
     ASSERT_EQ(run(writer), 0);
     TaskLfValidateFlashData verifier(TASK_VALIDATE_DATA, "LF::ValidateData");
     ASSERT_EQ(run(verifier), 0);
     EXPECT_EQ(event->getErrorCode(), 0);
     std::vector<int64_t> tables;
     for (int i = 0; i < 2; ++i) {
-        Sptr<BaseAddress> at = SystemAreaPass::set(device, i)->getCfgTableAddress();
+        Sptr<BaseAddress> at = Sptr<usb::AllocatAddress>(device->getAllocatAddress()->getData(i))->getCfgTableAddress();
         const unsigned char* sector = device->readFlashSectors(at, 1);
         ASSERT_NE(sector, nullptr);
         EXPECT_TRUE(taval::isValidTable(sector)) << "copy " << i;
@@ -431,7 +482,7 @@ protected:
     // The first page the object takes on the flash.
     Sptr<BaseAddress> firstPage(const std::string& object)
     {
-        Sptr<usb::AllocatAddress> set = SystemAreaPass::set(device, 0);
+        Sptr<usb::AllocatAddress> set = device->getAllocatAddress()->getData(0);
         std::map<std::string, Sptr<BaseAddress>> pages = {
             {"table", set->getCfgTableAddress()},
             {"index", set->getCfgTableIndexAddress()},
@@ -509,21 +560,23 @@ TEST_P(FactoryFaults, RefusedReloadFailsThePass)
 
 INSTANTIATE_TEST_SUITE_P(IndexPointer, FactoryFaults, ::testing::Values("6716V31"));
 
-// One refused command of the in-place road, and the code it leaves.
+// One refused command of the in-place road, and the code it leaves. The
+// device's two chips keep no page bitmap, so no flag table is rewritten.
 struct Refusal {
     std::string fault;
     int code;
 };
 
-class RefusedSystemArea : public SystemArea, public ::testing::WithParamInterface<Refusal> {
-protected:
-    RefusedSystemArea() { extraKeys.merge(test_support::faultRule(GetParam().fault)); }
-};
+class RefusedSystemArea : public SystemArea, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusedSystemArea, FailureEndsTheTaskWithItsCode)
 {
     UsbConfiguration::instance()->setCurrentFunction(FUNCTION_LOGIN);
-    placeInSystemBlock();
+    produceSystemBlock();
+    // The controller takes the rule; the flash keeps what was produced.
+    test_support::writeDeviceIni(folder.string(), test_support::readDeviceIni(folder.string()),
+                                 test_support::faultRule(GetParam().fault));
+    plugAgain();
     EXPECT_EQ(run(writer), -GetParam().code);
     EXPECT_EQ(event->getErrorCode(), GetParam().code);
 }
@@ -535,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, RefusedSystemArea,
     ::testing::Values(Refusal{"FailErase=1", 0x802A},
         Refusal{"ProgramFailPages=" + pageOf(kSystemBlock, kTablePage), 0x8009},
         Refusal{"ProgramFailPages=" + pageOf(kCodeBlock, 0), 0x800A},
-        Refusal{"ProgramFailPages=" + pageOf(kSystemBlock, kFlagPage), 0x8011}));
+        Refusal{"ProgramFailPages=" + pageOf(kSystemBlock, kBuildPage), 0x8009}));
 
 }  // namespace
 }  // namespace Tessor::schema::test

@@ -12,7 +12,7 @@
 #include "schema/task/TaskResult.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/ChipSetCapabilities.h"
-#include "usb/cfg/SystemArea.h"
+#include "usb/sysarea/SystemArea.h"
 #include "usb/task/init/CfgTableAccess.h"
 
 namespace Tessor::schema {

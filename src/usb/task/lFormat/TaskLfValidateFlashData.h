@@ -1,12 +1,10 @@
-// Reads back what the system-area writer put on the flash, address set by
-// address set in the same order, and fails on the first difference.
+// Reads back what the factory run's writer put on the flash, copy by copy
+// with the one check, and the index tables after each; fails on the first
+// difference. The device's table then holds the run's model again, for the
+// high format.
 #pragma once
 
 #include "schema/task/BaseTask.h"
-
-namespace Tessor::usb {
-class ScanObject;
-}
 
 namespace Tessor::schema {
 
@@ -18,7 +16,7 @@ public:
     int init() override;
 
 private:
-    static DeviceResult checkPass(UsbDevice* device, usb::ScanObject& reload, int i);
+    static DeviceResult checkCopies(UsbDevice* device);
 };
 
 }  // namespace Tessor::schema

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "schema/base/Sptr.h"
-#include "usb/cfg/SystemCopy.h"
+#include "usb/sysarea/SystemCopyRead.h"
 
 namespace Tessor::schema {
 class UsbDevice;
@@ -29,9 +29,10 @@ public:
     // The system area of `device`, whose table `booted` the device booted from.
     static Sptr<SystemArea> read(schema::UsbDevice* device, CfgTable& booted);
 
-    // Every copy found, the booted one first, then the others in the order
-    // of the step pages that lead to them.
-    const std::vector<SystemCopy>& copies() const { return m_copies; }
+    // Every copy found as it was read, the booted one first, then the others
+    // in the order of the step pages that lead to them; each with the
+    // index record that leads to it, on firmware that has them.
+    const std::vector<SystemCopyRead>& copies() const { return m_copies; }
     // The first piece missing or in disagreement, one line; empty when the
     // system area is whole.
     const std::string& fault() const { return m_fault; }
@@ -39,7 +40,7 @@ public:
 private:
     SystemArea() = default;
 
-    std::vector<SystemCopy> m_copies;
+    std::vector<SystemCopyRead> m_copies;
     std::string m_fault;
 };
 

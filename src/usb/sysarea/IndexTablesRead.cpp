@@ -1,12 +1,12 @@
-#include "usb/cfg/IndexTablesRead.h"
+#include "usb/sysarea/IndexTablesRead.h"
 
 #include <optional>
 
 #include "core/ByteOrder.h"
 #include "schema/data/DiskInfo.h"
-#include "usb/cfg/ErasedSector.h"
-#include "usb/cfg/SystemPlaces.h"
+#include "usb/cfg/AllocatAddress.h"
 #include "usb/cmd/IndexTable.h"
+#include "usb/sysarea/ErasedSector.h"
 
 namespace Tessor::usb {
 
@@ -68,7 +68,7 @@ void IndexTablesRead::readSet(int set)
 std::string IndexTablesRead::level1Fault(int set, const BaseAddress& at, const unsigned char* t) const
 {
     const std::string level1 =
-        "the level-1 index table of block set " + std::to_string(set) + " at " + SystemPlaces::nameOf(at);
+        "the level-1 index table of block set " + std::to_string(set) + " at " + AllocatAddress::nameOf(at);
     if (t[0] != IndexTable::RESERVED_BLOCKS || t[2] != IndexTable::RESERVED_BLOCKS ||
         t[3] != IndexTable::RECORD_COUNT || t[4] != 0 || t[5] != 0) {
         return level1 + " has another header than the factory writes";

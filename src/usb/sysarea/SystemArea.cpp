@@ -1,4 +1,4 @@
-#include "usb/cfg/SystemArea.h"
+#include "usb/sysarea/SystemArea.h"
 
 #include <cstddef>
 #include <cstring>
@@ -18,9 +18,8 @@
 #include "usb/cfg/CfgTableLayout.h"
 #include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CodeCtrlLayout.h"
-#include "usb/cfg/ErasedSector.h"
-#include "usb/cfg/IndexTablesRead.h"
-#include "usb/cfg/SystemCopyRead.h"
+#include "usb/sysarea/ErasedSector.h"
+#include "usb/sysarea/IndexTablesRead.h"
 
 namespace Tessor::usb {
 
@@ -60,21 +59,14 @@ public:
     {
         if (!takeCopy(m_flash.linearOf(*booted.getAddress()))) {
             m_fault = "the table the device booted does not stand on the flash at " +
-                      SystemPlaces::nameOf(*booted.getAddress());
+                      AllocatAddress::nameOf(*booted.getAddress());
             return;
         }
         findOthers();
         m_fault = firstFault();
     }
 
-    std::vector<SystemCopy> copies() const
-    {
-        std::vector<SystemCopy> copies;
-        for (const SystemCopyRead& read : m_reads) {
-            copies.push_back(read.copy());
-        }
-        return copies;
-    }
+    const std::vector<SystemCopyRead>& copies() const { return m_reads; }
 
     const std::string& fault() const { return m_fault; }
 
@@ -83,7 +75,7 @@ private:
     const SystemCopyRead* copyAt(int64_t page) const
     {
         for (const SystemCopyRead& read : m_reads) {
-            if (m_flash.linearOf(*read.copy().places.table) == page) {
+            if (m_flash.linearOf(*read.places()->getCfgTableAddress()) == page) {
                 return &read;
             }
         }
@@ -101,14 +93,13 @@ private:
         if (sector.empty() || !CfgTable::isSealed(sector.data())) {
             return false;
         }
-        SystemCopy copy;
-        copy.buildOffset = sector[static_cast<size_t>(m_layout.pageOffset4Build)];
-        CodeCtrlLayout::read(m_variant, copy.code, sector.data() + m_layout.codeCtrl);
-        if (int64_t{copy.code.wCfgTblBlkAddr} * m_ppb + copy.code.bCfgTblPage != page) {
+        CodeCtrl code;
+        CodeCtrlLayout::read(m_variant, code, sector.data() + m_layout.codeCtrl);
+        if (int64_t{code.wCfgTblBlkAddr} * m_ppb + code.bCfgTblPage != page) {
             return false;
         }
-        copy.places = SystemPlaces::of(m_device, m_variant, copy.code, copy.buildOffset, m_ppb, m_start);
-        m_reads.emplace_back(m_flash, m_variant, std::move(copy), std::move(sector));
+        const uint8_t buildOffset = sector[static_cast<size_t>(m_layout.pageOffset4Build)];
+        m_reads.emplace_back(m_flash, m_variant, code, buildOffset, m_start, std::move(sector));
         return true;
     }
 
@@ -131,7 +122,11 @@ private:
             }
             Bytes image = m_flash.read(step, 0, CfgTableIndex::kSectors);
             if (!image.empty() && CfgTableIndex::tablePageOf(image.data())) {
-                (void)takeCopy(*CfgTableIndex::tablePageOf(image.data()));
+                const int64_t table = *CfgTableIndex::tablePageOf(image.data());
+                // The first record that leads to a copy is that copy's.
+                if (takeCopy(table) && !copyAt(table)->places()->getCfgTableIndexAddress()) {
+                    copyAt(table)->places()->setCfgTableIndexAddress(m_flash.pageAt(step, 0));
+                }
                 m_records.push_back({step, std::move(image)});
             } else if (!image.empty() && isErasedSector(image.data()) &&
                        CfgPageSteps::v31CfgTable8stepCheck(static_cast<int>(step), m_booted.bFlashMode)) {
@@ -146,7 +141,7 @@ private:
     {
         for (const SystemCopyRead& read : m_reads) {
             if (!read.missing().empty()) {
-                return read.copy().name() + " is not whole: " + read.missing();
+                return read.name() + " is not whole: " + read.missing();
             }
         }
         std::string fault = recordFault();
@@ -166,7 +161,7 @@ private:
     {
         for (const Record& record : m_records) {
             const std::string at =
-                "the index record at " + SystemPlaces::nameOf(*m_flash.pageAt(record.step, 0));
+                "the index record at " + AllocatAddress::nameOf(*m_flash.pageAt(record.step, 0));
             const int64_t page = *CfgTableIndex::tablePageOf(record.image.data());
             const SystemCopyRead* copy = copyAt(page);
             if (!CfgTableIndex::isWholeImage(record.image.data())) {
@@ -175,15 +170,15 @@ private:
             if (copy == nullptr) {
                 return at + " names page " + std::to_string(page) + ", where no table stands";
             }
-            if (record.image[8] != copy->copy().code.bSysStart0) {
+            if (record.image[8] != copy->code().bSysStart0) {
                 return at + " repeats another code-control byte than the table it names";
             }
         }
         for (const int64_t step : m_erasedSteps) {
             if (!m_records.empty() && step < m_records.back().step) {
-                return "the index record at " + SystemPlaces::nameOf(*m_flash.pageAt(step, 0)) +
+                return "the index record at " + AllocatAddress::nameOf(*m_flash.pageAt(step, 0)) +
                        " is erased, before the one at " +
-                       SystemPlaces::nameOf(*m_flash.pageAt(m_records.back().step, 0));
+                       AllocatAddress::nameOf(*m_flash.pageAt(m_records.back().step, 0));
             }
         }
         return "";
@@ -201,10 +196,10 @@ private:
                                     ? "flash record"
                                 : differs(other.build(), booted.build(), buildFrom, buildTo) ? "build-information counts"
                                 : other.pageBitmap() != booted.pageBitmap()                 ? "page bitmap"
-                                : other.code() != booted.code()                             ? "code"
+                                : other.codeBytes() != booted.codeBytes()                   ? "code"
                                                                                             : nullptr;
             if (piece != nullptr) {
-                return other.copy().name() + " differs in its " + piece + " from " + booted.copy().name() +
+                return other.name() + " differs in its " + piece + " from " + booted.name() +
                        ", which the device booted";
             }
         }
