@@ -168,6 +168,14 @@ TEST(TessorToolTest, BrokenConfigurationsEndWithTheirCause)
          "tag Device_Count '1000000' is not a port count of 1..64", deviceLayer},
         {{"-f", "station.cfg"}, stationWith("SampleFile", "SampleFile string gone/ScanSample.dat\n"),
          "tag SampleFile 'gone/ScanSample.dat' names no file in an existing folder", deviceLayer},
+        // Lines of the wrong shape: a type word the tag does not take, no
+        // value, a device library the station does not have.
+        {{"-f", "station.cfg"}, stationWith("Device_Count", "Device_Count string 4\n"),
+         "station.cfg line 13: type word 'string' of tag Device_Count is not int", deviceLayer},
+        {{"-f", "station.cfg"}, stationWith("Device_Count", "Device_Count 4\n"),
+         "station.cfg line 13: Line 13 has too few arguments: Device_Count 4", deviceLayer},
+        {{"-f", "station.cfg"}, stationWith("PlugIn", "PlugIn list UsbMgr nosuchlib\n"),
+         "station.cfg line 13: library 'nosuchlib' of tag PlugIn is no device library the station has", deviceLayer},
         // Saved in UTF-16 without the byte-order mark that tells it.
         {{"-f", "station.cfg"}, test_support::savedAs(test_support::Saved::UTF16LE, wide(STATION_CONFIG), false),
          "station.cfg line 1: the line holds a NUL byte: the file is not a text file (a UTF-16 file is read with its "

@@ -60,6 +60,22 @@ bool isTwoWordTag(int tag)
            tag == TAG_LOCALE_FILE;
 }
 
+// The type word a setting line of `tag` gives for its value.
+const char* typeWord(int tag)
+{
+    if (isIntTag(tag)) {
+        return "int";
+    }
+    if (isTwoWordTag(tag)) {
+        return "list";
+    }
+    return tag == TAG_DPF_SUPPORT || tag == TAG_MP3_SUPPORT ? "bool" : "string";
+}
+
+// The device library a PlugIn line can name: this build has the one of its
+// simulated USB disks.
+const char* const DEVICE_LIBRARY = "udisk";
+
 const char* yesNo(bool value)
 {
     return value ? "YES" : "NO";
@@ -248,10 +264,10 @@ void UsbConfiguration::applySetting(int tag, const char* value)
     std::string first;
     std::string second;
     if (isTwoWordTag(tag) && !(std::istringstream(value) >> first >> second)) {
-        lineNotice("tag %s needs two words, line ignored: %s", ConfigTagNames[tag], value);
+        lineRefusal("tag %s needs two words: %s", ConfigTagNames[tag], value);
         return;
     }
-    if (!checkWord(tag, value, first.c_str())) {
+    if (!checkWord(tag, value, first.c_str(), second.c_str())) {
         return;
     }
     std::string path;
@@ -309,9 +325,25 @@ void UsbConfiguration::applySetting(int tag, const char* value)
     }
 }
 
-bool UsbConfiguration::checkWord(int tag, const char* value, const char* first)
+bool UsbConfiguration::checkType(int tag, const char* type)
+{
+    if (strcmp(type, typeWord(tag)) != 0) {
+        lineRefusal("type word '%s' of tag %s is not %s", type, ConfigTagNames[tag], typeWord(tag));
+        return false;
+    }
+    return true;
+}
+
+bool UsbConfiguration::checkWord(int tag, const char* value, const char* first, const char* second)
 {
     switch (tag) {
+    case TAG_PLUGIN:
+        if (strcmp(second, DEVICE_LIBRARY) != 0) {
+            lineRefusal("library '%s' of tag PlugIn is no device library the station has: it has %s", second,
+                        DEVICE_LIBRARY);
+            return false;
+        }
+        return true;
     case TAG_CURRENT_FUNCTION:
         if (findFunction(value) == nullptr) {
             lineRefusal("value '%s' of tag CurrentFunction is none of UDiskFactory, UDiskUser, Kelvo", value);

@@ -172,10 +172,13 @@ private:
     void lineRefusal(const char* format, ...) __attribute__((format(printf, 2, 3)));
     static std::string lineText(const char* format, va_list arguments);
     void notice(const std::string& text);
+    // Whether a setting line of `tag` gives its value the type word it
+    // takes; refused when not.
+    [[nodiscard]] bool checkType(int tag, const char* type);
     // Whether a word the station switches on (function, chip, switch,
-    // language) is one it knows; refused when not. `first` is the first
-    // word of a two-word value.
-    [[nodiscard]] bool checkWord(int tag, const char* value, const char* first);
+    // language, device library) is one it knows; refused when not. `first`
+    // and `second` are the words of a two-word value.
+    [[nodiscard]] bool checkWord(int tag, const char* value, const char* first, const char* second);
     // Takes the current line as where the setting of `tag` (and `name`)
     // stands; a setting given before is told, the later line winning.
     void takeLine(int tag, const std::string& name);

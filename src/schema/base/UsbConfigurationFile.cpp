@@ -130,7 +130,13 @@ bool parseConfigFile(const std::string& fileName)
         if (words == 2 && valueAt != 0) {
             UsbConfiguration::parseCfgFileCallBack(tag.c_str(), type.c_str(), line.c_str() + valueAt);
         } else if (words >= 1) {
-            config->lineNotice("Line %d has too few arguments: %s", UsbConfiguration::parsingLine, line.c_str());
+            config->lineRefusal("Line %d has too few arguments: %s (a setting is a tag, a type word and a value)",
+                                UsbConfiguration::parsingLine, line.c_str());
+            // Its tag is there, refused: no default stands in for it.
+            const int index = lookupConfigTag(tag.c_str());
+            if (index != 30) {
+                config->m_tagsSeen |= 1u << index;
+            }
         }
     }
     // What could not be read is not taken as the end of the file.
@@ -148,7 +154,7 @@ bool parseConfigFile(const std::string& fileName)
     return true;
 }
 
-void UsbConfiguration::parseCfgFileCallBack(const char* tag, const char* /*type*/, const char* value)
+void UsbConfiguration::parseCfgFileCallBack(const char* tag, const char* type, const char* value)
 {
     int index = lookupConfigTag(tag);
     if (index == 30) {
@@ -158,7 +164,9 @@ void UsbConfiguration::parseCfgFileCallBack(const char* tag, const char* /*type*
     }
     UsbConfiguration* config = instance();
     const size_t refused = config->m_refusals.size();
-    config->applySetting(index, value);
+    if (config->checkType(index, type)) {
+        config->applySetting(index, value);
+    }
     // A refused value stops the station: its tag is there, and no default is used.
     if (config->m_refusals.size() > refused) {
         config->m_tagsSeen |= 1u << index;

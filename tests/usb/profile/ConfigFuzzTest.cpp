@@ -1,9 +1,10 @@
 // The configuration reader fed generated files. Lines of known tags carry
-// values drawn at, beside and far across each tag's limits, among comments,
-// blank lines and unknown tags; a model of the reader says what each line
-// does. A taken value reads back, a refused one is told with its line and
-// tag and stops the station, and a value not taken leaves the last one
-// taken. Random bytes never break the reader nor swallow the line after them.
+// their type word or another and values drawn at, beside and far across each
+// tag's limits, among comments, blank lines and unknown tags; a model of the
+// reader says what each line does. A taken value reads back, a refused one
+// is told with its line and tag and stops the station, and a value not taken
+// leaves the last one taken. Random bytes never break the reader nor swallow
+// the line after them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -196,7 +197,7 @@ std::vector<TagRule> tagRules()
              const std::string language = value.substr(0, gap);
              const size_t file = gap == std::string::npos ? gap : value.find_first_not_of(" \t", gap);
              if (file == std::string::npos) {
-                 return Reading{Outcome::Noticed, std::nullopt};
+                 return Reading{Outcome::Refused, std::nullopt};
              }
              if (language != "sChinese" && language != "tChinese") {
                  return Reading{Outcome::Refused, std::nullopt};
@@ -211,6 +212,20 @@ std::vector<TagRule> tagRules()
          },
          [](const std::string& value) { return value.substr(0, value.find_first_of(" \t")); }},
     };
+}
+
+// The type word a line of `tag` gives; any other is refused.
+std::string typeWord(const std::string& tag)
+{
+    const std::set<std::string> numbers = {"Log_Size", "WatchDog_Time", "Timeout", "UpperRation", "CfgTableCount",
+                                           "Device_Count", "Log_Level"};
+    if (numbers.count(tag) != 0) {
+        return "int";
+    }
+    if (tag == "DpfSupport" || tag == "Mp3Support") {
+        return "bool";
+    }
+    return tag == "LocaleFile" ? "list" : "string";
 }
 
 struct Line {
@@ -268,7 +283,9 @@ TEST(ConfigFuzz, EveryLineIsTakenOrToldAsItsRulesSay)
             } else {
                 const size_t r = random() % rules.size();
                 const std::string value = rules[r].draw(random);
-                Reading reading = rules[r].expect(value);
+                const std::string type = typeWord(rules[r].tag);
+                const std::string given = pick(random, std::vector<std::string>{type, type, type, "string", "x"});
+                Reading reading = given == type ? rules[r].expect(value) : Reading{Outcome::Refused, std::nullopt};
                 if (reading.value) {
                     expected[r] = *reading.value;
                 }
@@ -277,8 +294,7 @@ TEST(ConfigFuzz, EveryLineIsTakenOrToldAsItsRulesSay)
                     reading.outcome = Outcome::Noticed;
                 }
                 const std::string gap = pick(random, std::vector<std::string>{" ", "\t", "  \t "});
-                lines.push_back({std::string(rules[r].tag) + gap + pick(random, std::vector<std::string>{"int", "string", "x"}) +
-                                     gap + value,
+                lines.push_back({std::string(rules[r].tag) + gap + given + gap + value,
                                  reading.outcome, std::string("tag ") + rules[r].tag});
             }
         }

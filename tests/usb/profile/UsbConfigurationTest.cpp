@@ -22,7 +22,7 @@ const char* const FULL_CONFIG =
     "WatchDog_Time    int     9\n"
     "Device_Name      string  UDISK\n"
     "Timeout          int     30\n"
-    "PlugIn           list    Udisk  usbmgr.so\n"
+    "PlugIn           list    Udisk  udisk\n"
     "Device_Count     int     4\n"
     "FlashProfile     string  releases\\usr\\etc\\FlashChip.ini\n"
     "LcdProfile       string  lcd.ini\n"
@@ -66,7 +66,7 @@ TEST_F(UsbConfigurationTest, EveryTagTakesItsValue)
     EXPECT_EQ(9, c->getWatchDogTime());
     EXPECT_EQ("UDISK", c->getDeviceName());
     EXPECT_EQ(30, c->getTimeout());
-    EXPECT_EQ("usbmgr.so", c->getPlugIns().at("Udisk"));
+    EXPECT_EQ("udisk", c->getPlugIns().at("Udisk"));
     EXPECT_EQ(4, c->getDeviceCount());
     EXPECT_EQ("releases/usr/etc/FlashChip.ini", c->getFlashFileName());
     EXPECT_EQ("lcd.ini", c->getLcdFileName());
@@ -173,8 +173,8 @@ TEST_F(UsbConfigurationTest, LineRules)
         "   \t\n"
         "Display_Name string " + longValue + "\n"
         "User_Name   string   a name  with   blanks   \n"
-        "PlugIn list A one\n"
-        "PlugIn list A two\n"
+        "PlugIn list A udisk\n"
+        "PlugIn list A udisk\n"
         "LocaleFile list tChinese first.ini\n"
         "LocaleFile list tChinese second.ini\n"
         "Bogus_Tag string x\n"
@@ -184,13 +184,13 @@ TEST_F(UsbConfigurationTest, LineRules)
     EXPECT_NE(std::string::npos, out.find("Unknown Tag : Bogus_Tag \n"));
     EXPECT_EQ(std::string::npos, out.find("User_Name"));
     EXPECT_TRUE(log.contains("Line 3 has too few arguments: Timeout int"));
-    EXPECT_TRUE(log.contains("Line 4 has too few arguments: Timeout int\n"));
+    EXPECT_TRUE(log.contains("Line 4 has too few arguments: Timeout int ("));
     EXPECT_TRUE(log.contains("Line 5 has too few arguments: Lonely"));
     // The 1500-character line arrives whole, as one line.
     EXPECT_EQ(longValue, c->getDisplayName());
     EXPECT_FALSE(log.contains("Line 9 "));
     EXPECT_EQ("a name  with   blanks", c->getUserName());
-    EXPECT_EQ("two", c->getPlugIns().at("A"));
+    EXPECT_EQ("udisk", c->getPlugIns().at("A"));
     EXPECT_STREQ("second.ini", c->getLocaleFileName(Tessor::schema::LANG_TCHINESE));
     EXPECT_EQ("last line without newline", c->getDeviceName());
     EXPECT_TRUE(log.contains("Tag CfgTableCount is missing, default used"));
@@ -215,7 +215,7 @@ TEST_F(UsbConfigurationTest, RejectedValuesAreToldWithFileLineAndTag)
         {"Timeout int 4abc", "value '4abc' of tag Timeout is not a decimal number"},
         {"WatchDog_Time int 2147483648", "value '2147483648' of tag WatchDog_Time is outside"},
         {"Log_Level int 11", "value '11' of tag Log_Level is outside 0..10, level 4 used"},
-        {"PlugIn list One", "tag PlugIn needs two words, line ignored: One"},
+        {"PlugIn list One", "tag PlugIn needs two words: One"},
         {"Bogus_Tag string x", "unknown tag Bogus_Tag, line ignored"},
         {"Timeout int", "Line 1 has too few arguments: Timeout int"},
         {"Version string 0102030", "value '0102030' of tag Version is not up to four pairs of digits, version "
@@ -292,14 +292,14 @@ TEST_F(UsbConfigurationTest, ASettingGivenTwiceIsToldAndTheLaterLineUsed)
     testing::internal::CaptureStderr();
     UsbConfiguration* c = load("Log_Level int 3\n"
                                "PlugIn list UsbMgr udisk\n"
-                               "PlugIn list Other other\n"
+                               "PlugIn list Other udisk\n"
                                "LocaleFile list sChinese first.ini\n"
                                "# Log_Level int 9\n"
                                "Log_Level int 5\n"
                                "ScanCode list 6716 one.img\n"
                                "ScanCode list 6716 two.img\n"
                                "LocaleFile list sChinese second.ini\n"
-                               "PlugIn list UsbMgr again\n"
+                               "PlugIn list UsbMgr udisk\n"
                                "LocaleFile list tChinese third.ini\n"
                                "Log_Level int 6\n");
     const std::string told = testing::internal::GetCapturedStderr();
@@ -315,7 +315,7 @@ TEST_F(UsbConfigurationTest, ASettingGivenTwiceIsToldAndTheLaterLineUsed)
     }
     EXPECT_EQ(4u, twice) << told;
     EXPECT_EQ(6, c->getLogLevel());
-    EXPECT_EQ("again", c->getPlugIns().at("UsbMgr"));
+    EXPECT_EQ((std::map<std::string, std::string>{{"Other", "udisk"}, {"UsbMgr", "udisk"}}), c->getPlugIns());
     EXPECT_STREQ("second.ini", c->getLocaleFileName(Tessor::schema::LANG_SCHINESE));
     EXPECT_EQ((std::list<std::string>{"one.img", "two.img"}), *c->getScanCodeList(Tessor::schema::CHIPSET_6716));
 }
@@ -365,7 +365,7 @@ TEST_F(UsbConfigurationTest, StationCheckNamesTheCause)
         std::string config;
         std::string cause;
     } cases[] = {
-        {"PlugIn list UsbMgr\nSampleFile string s.dat\n", "no PlugIn line names a device library"},
+        {"SampleFile string s.dat\n", "no PlugIn line names a device library"},
         {station + "Device_Count int 0\n", "tag Device_Count '0' is not a port count of 1..64"},
         {station + "Device_Count int -1\n", "tag Device_Count '-1' is not a port count of 1..64"},
         {station + "Device_Count int 65\n", "tag Device_Count '65' is not a port count of 1..64"},
@@ -415,17 +415,33 @@ TEST_F(UsbConfigurationTest, RefusedValuesStopTheStation)
         {"UpperRation int 9O", "value '9O' of tag UpperRation is not a decimal number"},
         {"DpfSupport bool true", "value 'true' of tag DpfSupport is neither True nor False"},
         {"LocaleFile list French fr.ini", "language 'French' of tag LocaleFile is neither sChinese nor tChinese"},
+        // Lines of the wrong shape: a type word the tag does not take, a
+        // value missing, a device library the station does not have.
+        {"Device_Count string 4", "type word 'string' of tag Device_Count is not int"},
+        {"Log_Size Int 100", "type word 'Int' of tag Log_Size is not int"},
+        {"DpfSupport string True", "type word 'string' of tag DpfSupport is not bool"},
+        {"ScanCode string 6716 scan.img", "type word 'string' of tag ScanCode is not list"},
+        {"ChipSet int 6716", "type word 'int' of tag ChipSet is not string"},
+        {"Device_Count 4", "Line 1 has too few arguments: Device_Count 4"},
+        {"Lonely", "Line 1 has too few arguments: Lonely"},
+        {"LocaleFile list sChinese", "tag LocaleFile needs two words: sChinese"},
+        {"PlugIn list UsbMgr nosuchlib", "library 'nosuchlib' of tag PlugIn is no device library the station has"},
         {"FlashProfile string " + m_folder.file("absent.ini"), "tag FlashProfile '" + m_folder.file("absent.ini") +
                                                                    "' names no file the station can read"},
         {"UserProfile string " + m_folder.file(""), "tag UserProfile '" + m_folder.file("") + "' names no file"},
     };
-    testing::internal::CaptureStderr();
+    std::string told;
     for (const Case& k : cases) {
         std::string cause;
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(load(k.line + "\n" + station)->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause)) << k.line;
+        const std::string toldNow = testing::internal::GetCapturedStderr();
         EXPECT_NE(std::string::npos, cause.find(m_folder.file("tessor.cfg") + " line 1: " + k.cause)) << cause;
+        // The refused tag is there: no default is said to stand in for it.
+        const std::string tag = k.line.substr(0, k.line.find(' '));
+        EXPECT_EQ(std::string::npos, toldNow.find("Tag " + tag + " is missing")) << toldNow;
+        told += toldNow;
     }
-    const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, told.find("line 1: value '9999' of tag ChipSet")) << told;
     std::string cause;
     EXPECT_TRUE(load("UserProfile string " + m_folder.file("user.ini") + "\nCfgTableCount int 16\nTimeout int 0\n"
@@ -522,7 +538,7 @@ TEST_F(UsbConfigurationTest, ShowPrintsEverySettingWithTheMaskedPassword)
                              "DPF Code : (6759)",
                              " : \\x09dpf.bin", "Support DPF : \"ON\"", "Support Mp3 : \"ON\"",
                              "Function : \"Factory\"", "Version : \"01.02.03.04.(67305985)\"",
-                             "plugin Udisk : \"usbmgr.so\"", "Language 112 : \"zh_CN.ini\"", "Upper Ration : 90",
+                             "plugin Udisk : \"udisk\"", "Language 112 : \"zh_CN.ini\"", "Upper Ration : 90",
                              "CfgTableCount : 2"}) {
         EXPECT_NE(std::string::npos, text.find(part)) << part;
     }
