@@ -8,6 +8,7 @@
 #include "schema/base/Log.h"
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
+#include "schema/device/PartInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/event/UiEvent.h"
 #include "usb/profile/FlashInfo.h"
@@ -68,6 +69,29 @@ std::string ConsoleUiMgr::channelText(const Sptr<UiEvent>& report)
     }
     default:
         return std::string();
+    }
+}
+
+void ConsoleUiMgr::tellSettingsLeftOut() const
+{
+    // A user run takes the device's own units and a login run formats none.
+    const UsbConfiguration* config = UsbConfiguration::instance();
+    if (config->getCurrentFunction() != FUNCTION_FACTORY) {
+        return;
+    }
+    const Sptr<PartInfo> first = getConfigInfo()->getPartInfo(0);
+    // A CD-ROM's path names its image, which the hidden unit's build asks for.
+    if (!first || !first->getIsEncrypted() || first->getDiskType() == DISK_CDROM || first->getCopyPath().empty()) {
+        return;
+    }
+    const std::string told = config->getUserFileName() + ": CopyPath0=" + first->getCopyPath() +
+                             " is not copied: the first partition is encrypted, so it becomes the login unit and a "
+                             "hidden unit that is written empty";
+    std::fprintf(stderr, "%s\n", Tessor::printableLine(told).c_str());
+    // Whatever the level, as the configuration's notices; without a log
+    // file the log is standard error, which has it already.
+    if (!getLogFileName().empty()) {
+        cpLogForced(LOG_WARN, __FILE__, __LINE__, "%s", told.c_str());
     }
 }
 

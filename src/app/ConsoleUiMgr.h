@@ -18,6 +18,12 @@ class ConsoleUiMgr : public Tessor::schema::UiInterfaceMgr {
 public:
     explicit ConsoleUiMgr(Tessor::schema::BaseManager* parent);
 
+    // Tells on standard error and in the log what of the station's settings
+    // no device gets: a copy folder given for an encrypted first partition,
+    // which becomes the login unit and a hidden unit written empty. The
+    // window shows it in the partition's Directory instead.
+    void tellSettingsLeftOut() const;
+
 protected:
     void myProcessEvent(const Sptr<Tessor::schema::BaseEvent>& event) override;
     // The station's settings fitted to the ready device as the window fits

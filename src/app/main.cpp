@@ -52,5 +52,6 @@ int main(int argc, char** argv)
         }
         return RunAgent::START_FAILED_STATUS;
     }
+    ui->tellSettingsLeftOut();
     return agent->waitForEnd(stopSignals);
 }

@@ -501,6 +501,44 @@ TEST(TessorToolTest, EncryptedUnitLeavesItsPasswordOnlyInTheProfile)
     EXPECT_NE(contentOf(folder.path() + "/UserSetting.ini").find(password), std::string::npos);
 }
 
+// A copy folder given for an encrypted first partition is not copied (the
+// partition becomes the login unit and a hidden unit written empty): a
+// factory station says so once at start, naming the folder. A user run
+// takes the device's own units, so there it is not said.
+TEST(TessorToolTest, ACopyFolderOfAnEncryptedFirstPartitionIsToldAsNotCopied)
+{
+    const std::string notCopied = " is not copied: the first partition is encrypted";
+    struct Case {
+        const char* name;
+        const char* encrypted;
+        const char* function;
+        bool told;
+    } cases[] = {
+        {"encrypted", "1", "UDiskFactory", true},
+        {"not encrypted", "0", "UDiskFactory", false},
+        {"user run", "1", "UDiskUser", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        writeStation(folder.path(), stationWith("CurrentFunction", std::string("CurrentFunction string ") +
+                                                                      c.function + "\n"));
+        const std::string copy = folder.path() + "/copy";
+        fs::create_directories(copy);
+        setProfile(folder.path(), {{"PtnEncrypt0", c.encrypted}, {"Password", "abc"}, {"CopyPath0", copy}});
+        Tool tool(folder.path(), {"-f", "station.cfg"});
+        ASSERT_TRUE(tool.waitFor("- LAYER_READY")) << tool.output() << tool.errors();
+        tool.signal(SIGTERM);
+        EXPECT_EQ(tool.wait(), 0) << tool.errors();
+        const std::string line = "UserSetting.ini: CopyPath0=" + copy + notCopied;
+        const size_t at = tool.errors().find(line);
+        EXPECT_EQ(c.told, at != std::string::npos) << tool.errors();
+        EXPECT_EQ(tool.errors().find(notCopied, at == std::string::npos ? 0 : at + line.size()), std::string::npos)
+            << "told again: " << tool.errors();
+        EXPECT_EQ(c.told, contentOf(folder.path() + "/tessor.log").find(line) != std::string::npos);
+    }
+}
+
 // The diagnostic copies a device's road leaves beside the log (its bitmaps,
 // its tables) are each replaced whole: when the log's disk is full by the
 // next device, every copy of the device before is still there as it was.
