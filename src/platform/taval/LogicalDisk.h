@@ -29,7 +29,8 @@ public:
     int64_t writtenEnd(int64_t first, int64_t count) const;
     int64_t sectors() const { return m_sectors; }
     uint8_t fill() const { return m_fill; }
-    const std::string& path() const { return m_file.path(); }
+    // Where the disk's file lies now (see SizedFile::currentPath).
+    std::string path() const { return m_file.currentPath(); }
     // The device's command is over (see SizedFile).
     void endCommand() { m_file.endCommand(); }
 

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "core/PrintableText.h"
 #include "platform/ini/RegularFile.h"
@@ -55,6 +57,12 @@ bool SizedFile::open(const std::string& path, int64_t bytes, bool writable, std:
         m_fd = -1;
     }
     return false;
+}
+
+std::string SizedFile::currentPath() const {
+    std::error_code ec;
+    const std::filesystem::path now = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(m_fd), ec);
+    return ec ? m_path : now.string();
 }
 
 bool SizedFile::keepsSize() {

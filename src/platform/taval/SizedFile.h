@@ -25,6 +25,9 @@ public:
                             bool* created = nullptr);
     int fd() const { return m_fd; }
     const std::string& path() const { return m_path; }
+    // Where the open file lies now: its folder may have been moved, and
+    // another file put at `path()`, since it was opened.
+    std::string currentPath() const;
 
     // True while the file keeps its size. The size is looked at once a
     // command, before the command's first write; false, logged once, for

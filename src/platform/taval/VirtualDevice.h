@@ -182,9 +182,10 @@ private:
     // The units the controller serves: from the table in its RAM, else from
     // the table it booted from, else one unit of the whole logical disk.
     RamLunTable servedUnits() const;
-    // Whether the volume read back into a folder of the device holds
-    // `what` as given; why not in `refusal`, empty when `stop` ended it.
-    [[nodiscard]] bool readsBackAs(const CopySource& what, const std::string& image, const ToolRuns::StopCheck& stop,
+    // Whether the volume at byte `volumeByte` of the logical disk, read back
+    // into a folder of the device, holds `what` as given; why not in
+    // `refusal`, empty when `stop` ended it.
+    [[nodiscard]] bool readsBackAs(const CopySource& what, int64_t volumeByte, const ToolRuns::StopCheck& stop,
                                    std::string* refusal);
     // False, logged, while the RAM runs a downloaded image in mode 0: the
     // scan and flash-writing firmware serve no logical disk.

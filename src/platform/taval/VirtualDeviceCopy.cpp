@@ -50,9 +50,13 @@ std::string whyRunFailed(ToolRuns::Outcome outcome, const std::string& errors) {
 
 }  // namespace
 
-bool VirtualDevice::readsBackAs(const CopySource& what, const std::string& image, const ToolRuns::StopCheck& stop,
+bool VirtualDevice::readsBackAs(const CopySource& what, int64_t volumeByte, const ToolRuns::StopCheck& stop,
                                 std::string* refusal) {
-    const std::string folder = m_description.folder + "/" + READ_BACK_FOLDER;
+    // The disk is read where it lies now: a device folder moved since the
+    // plug (a pull the ports folder has yet to see) is read where it went,
+    // never the device put at its old path.
+    const std::string disk = m_logical.path();
+    const std::string folder = (std::filesystem::path(disk).parent_path() / READ_BACK_FOLDER).string();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     if (!std::filesystem::create_directory(folder, ec)) {
@@ -61,7 +65,8 @@ bool VirtualDevice::readsBackAs(const CopySource& what, const std::string& image
     }
     std::string errors;
     const ToolRuns::Outcome read =
-        m_tools.run({"mcopy", "-s", "-n", "-Q", "-i", image, "::/", folder + "/"}, kStill, stop, errors);
+        m_tools.run({"mcopy", "-s", "-n", "-Q", "-i", disk + "@@" + std::to_string(volumeByte), "::/", folder + "/"},
+                    kStill, stop, errors);
     if (read != ToolRuns::Outcome::Succeeded) {
         if (const std::string why = whyRunFailed(read, errors); !why.empty()) {
             *refusal = "the volume cannot be read back: " + why;
@@ -135,8 +140,7 @@ bool VirtualDevice::copyIn(const std::string& source, const ToolRuns::StopCheck&
         if (!refusal->empty() || !copy.write(stopped, refusal)) {
             return false;
         }
-        const std::string image = m_logical.path() + "@@" + std::to_string(first * SECTOR_BYTES);
-        if (!readsBackAs(what, image, stopped, refusal)) {
+        if (!readsBackAs(what, first * SECTOR_BYTES, stopped, refusal)) {
             return false;
         }
         m_timing.charge(0, 0, 0, int64_t(what.bytes()));

@@ -279,3 +279,30 @@ TEST(DeviceCopy, ACopyThatCannotBeMadeIsRefusedWithItsCause)
         EXPECT_EQ(refusal.substr(0, expected.size()), expected);
     }
 }
+
+// A device folder moved during the copy, another volume put at its path (a
+// pull and a plug the ports folder has yet to see): the copy reads back the
+// device's own volume where it went, and leaves the other one as it was.
+TEST(DeviceCopy, AMovedDeviceIsReadBackWhereItWent)
+{
+    FormattedDevice device("-F 16", 40000);
+    const std::string folder = device.folder().file("copy");
+    writeFile(folder + "/sub/a.txt", "a");
+    const fs::path disk = device.disk();
+    const fs::path other = device.folder().file("other.bin");
+    fs::copy_file(disk, other);
+    const fs::path moved = disk.parent_path().string() + ".moved";
+    std::string refusal;
+    const bool copied = device.copy(folder, &refusal, [&] {
+        if (!fs::exists(moved)) {
+            fs::rename(disk.parent_path(), moved);
+            fs::create_directory(disk.parent_path());
+            fs::copy_file(other, disk);
+        }
+    });
+    EXPECT_TRUE(copied) << refusal;
+    EXPECT_EQ(runTool("cmp " + other.string() + " " + disk.string()).status, 0);
+    fs::remove_all(disk.parent_path());
+    fs::rename(moved, disk.parent_path());
+    device.expectHolds(folder);
+}
