@@ -1,7 +1,9 @@
 // The window on a user profile saved in UTF-8 or UTF-16 with its byte-order
 // mark: its fields show the profile's text, a Save with nothing changed
 // leaves every byte of the file as it was, and a Save after an edit changes
-// that key's line alone, in the file's own encoding.
+// that key's line alone, in the file's own encoding. A profile replaced
+// meanwhile by one the station cannot read as text is not written into,
+// and the Save says so.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -30,11 +32,16 @@ const char* const PROFILE = "releases/usr/etc/UserSetting.ini";
 // profile after the first Save.
 const char* const SHOWN = "shown.txt";
 const char* const FIRST_SAVE = "first-save.ini";
+const char* const SECOND_SAVE = "second-save.ini";
+// The profile as UTF-16 without its byte-order mark, which the window finds
+// at its third Save.
+const std::string UNREADABLE("[\0S\0]\0\r\0\n\0", 10);
 
 // The window of the station in the working folder: on its production
 // settings page it notes the serial label shown, saves, types "B" after
-// the label, saves again and leaves with Exit.
-int windowSavingTwice()
+// the label, saves again, keeps the profile and puts an unreadable one in
+// its place, saves a third time and leaves with Exit.
+int windowSaving()
 {
     return test_support::runWindowActing([](shell::WndMavikMain& sheet) {
         if (!sheet.isVisible()) {
@@ -49,6 +56,10 @@ int windowSavingTwice()
         QTest::mouseClick(label, Qt::LeftButton);
         QTest::keyClick(label, Qt::Key_End);
         QTest::keyClicks(label, "B");
+        QTest::mouseClick(page->GetDlgItem(page::PageUdisk::IDC_SAVE), Qt::LeftButton);
+        fs::rename(PROFILE, SECOND_SAVE);
+        std::ofstream(PROFILE, std::ios::binary) << UNREADABLE;
+        sheet.SetActivePage(1);
         QTest::mouseClick(page->GetDlgItem(page::PageUdisk::IDC_SAVE), Qt::LeftButton);
         sheet.SetActivePage(0);
         QTest::mouseClick(sheet.GetPage(0)->GetDlgItem(page::PageProgress::IDC_EXIT), Qt::LeftButton);
@@ -88,12 +99,16 @@ TEST(ProfileEncoding, TheWindowSavesAProfileInItsOwnEncoding)
                            {{"TAVAL_PORTS", folder + "/ports"},
                             {"QT_QPA_PLATFORM", "offscreen"},
                             {"TESSOR_MESSAGE_BOX", "log"}},
-                           windowSavingTwice);
+                           windowSaving);
         EXPECT_EQ(0, window.wait(std::chrono::seconds(60))) << window.errors();
         EXPECT_EQ("J\u00FC", test_support::readFile(folder + "/" + SHOWN));
         EXPECT_EQ(saved, test_support::readFile(folder + "/" + FIRST_SAVE));
         EXPECT_EQ(savedAs(encoding, sampleWith("SerialNoLabel", u"J\u00FCB")),
-                  test_support::readFile(folder + "/" + PROFILE));
+                  test_support::readFile(folder + "/" + SECOND_SAVE));
+        EXPECT_EQ(UNREADABLE, test_support::readFile(folder + "/" + PROFILE));
+        EXPECT_NE(std::string::npos, test_support::readFile(folder + "/tessor.log")
+                                         .find("Can not write the file ./releases/usr/etc/UserSetting.ini: line 1 "
+                                               "holds a NUL byte"));
     }
 }
 

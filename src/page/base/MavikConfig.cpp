@@ -66,11 +66,10 @@ bool MavikConfig::checkAutoStart() const
     return m_settings->checkAutoStart();
 }
 
-int MavikConfig::commitConfigInfo()
+std::string MavikConfig::commitConfigInfo()
 {
     m_uiMgr->setConfigInfo(Sptr<ConfigInfo>(new ConfigInfo(getConfigInfo())));
-    m_uiMgr->updateConfig();
-    return 0;
+    return m_uiMgr->updateConfig();
 }
 
 void MavikConfig::lock()

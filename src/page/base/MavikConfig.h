@@ -32,8 +32,8 @@ public:
     void setAutoStart(bool on);
     [[nodiscard]] bool checkAutoStart() const;
     // Hands a copy of the held settings to the UI manager and writes the
-    // user profile from it; 0.
-    int commitConfigInfo();
+    // user profile from it; why the profile could not be written, or empty.
+    [[nodiscard]] std::string commitConfigInfo();
     // The "UIConfig" lock the pages take around their edits of the settings.
     void lock() override;
     void unlock() override;

@@ -638,19 +638,27 @@ void PageUdisk::OnClickedSave()
     if (!OnClickedApply()) {
         return;
     }
+    std::string unsaved;
     {
         Threads::Lock guard(*holder);
-        holder->commitConfigInfo();
+        unsaved = holder->commitConfigInfo();
         // Saved as the counter's next number, which the counter keeps there
         // from then on: the page shows that one.
         showSerialStart(nextSerial());
-        // The profile logs a key it could not write.
-        (void)usb::ProfileDpf("DpfConfig").setDpfConfig(m_runSettings->getDpfConfig());
-        // The profile logs a key it could not write.
-        (void)usb::ProfileMp3("Mp3Config").setMp3Config(m_runSettings->getMp3Config());
+        // The first file that could not be written is told.
+        if (usb::ProfileDpf("DpfConfig").setDpfConfig(m_runSettings->getDpfConfig()) != 0 && unsaved.empty()) {
+            unsaved = IO::iniLastErrorText();
+        }
+        if (usb::ProfileMp3("Mp3Config").setMp3Config(m_runSettings->getMp3Config()) != 0 && unsaved.empty()) {
+            unsaved = IO::iniLastErrorText();
+        }
     }
     buildMenuImages(1);
     buildMenuImages(0);
+    // Applied to this run all the same; the operator learns they are not kept.
+    if (!unsaved.empty()) {
+        mfc::AfxMessageBox(QString("%1 %2").arg(MavikLang::text("Can not write the file"), utils::fromAnsi(unsaved)));
+    }
 }
 
 // The pictures take the working folder in the system's form, as every narrow

@@ -39,7 +39,8 @@ unsigned GetPrivateProfileSectionNamesA(char* buffer, unsigned size, const char*
 
 namespace Tessor::IO {
 
-// Text of the last failure of an INI call on this thread.
+// Text of the last failure of an INI call on this thread; one of the file
+// names it.
 const char* iniLastErrorText();
 
 // Why the file cannot be read as settings of the code page, with the file

@@ -112,7 +112,7 @@ bool IniText::readBytes(const std::string& path, bool& exists, std::string& byte
     }
     const bool read = (!status || fstat(fd, status) == 0) && readAll(fd, bytes);
     if (!read) {
-        setIniError(strerror(errno));
+        setIniError((path + ": " + strerror(errno)).c_str());
     }
     ::close(fd);
     return read;
@@ -222,7 +222,7 @@ bool IniText::save(const std::string& path) const
     const std::string text = m_encoding.bytes(lines);
     std::string reason;
     if (!replaceFile(target, text.data(), text.size(), exists ? &old : nullptr, reason)) {
-        setIniError(reason.c_str());
+        setIniError((path + ": " + reason).c_str());
         return false;
     }
     return true;

@@ -21,8 +21,10 @@ public:
     virtual ~SettingsStore() = default;
     // The stored settings, with the photo-frame and MP3 settings they run with.
     virtual Sptr<ConfigInfo> load() = 0;
-    // A key that cannot be written is logged and left.
-    virtual void save(const Sptr<ConfigInfo>& settings) = 0;
+    // Why the settings could not be written, with the file; empty when they
+    // were. A key that cannot be written is logged, and the keys after it
+    // are left.
+    [[nodiscard]] virtual std::string save(const Sptr<ConfigInfo>& settings) = 0;
     // The first value loaded that cannot be used, named with its file and
     // key; empty when every one can. A station does not start with it.
     virtual std::string refusal() const = 0;

@@ -33,10 +33,9 @@ void UiInterfaceMgr::setConfigInfo(const Sptr<ConfigInfo>& info)
     m_configInfo = info;
 }
 
-int UiInterfaceMgr::updateConfig()
+std::string UiInterfaceMgr::updateConfig()
 {
-    m_store->save(m_configInfo);
-    return 0;
+    return m_store->save(m_configInfo);
 }
 
 std::string UiInterfaceMgr::settingsRefusal() const { return m_store->refusal(); }

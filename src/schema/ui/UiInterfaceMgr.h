@@ -28,8 +28,9 @@ public:
     Sptr<ConfigInfo> getConfigInfo() const { return m_configInfo; }
     // `info` becomes the station's settings, with the station's serial counter.
     void setConfigInfo(const Sptr<ConfigInfo>& info);
-    // Writes the current settings into the station's store.
-    int updateConfig();
+    // Writes the current settings into the station's store; why they could
+    // not be written, with the file, or empty.
+    [[nodiscard]] std::string updateConfig();
     // The first stored setting that cannot be used; empty when all can.
     std::string settingsRefusal() const;
 

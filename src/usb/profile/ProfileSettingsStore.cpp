@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "platform/ini/Ini.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/ConfigInfo.h"
 #include "usb/profile/ProfileDpf.h"
@@ -26,9 +27,12 @@ Sptr<schema::ConfigInfo> ProfileSettingsStore::load()
     return settings;
 }
 
-void ProfileSettingsStore::save(const Sptr<schema::ConfigInfo>& settings)
+std::string ProfileSettingsStore::save(const Sptr<schema::ConfigInfo>& settings)
 {
-    (void)m_userProfile->setConfigInfo(settings);  // the profile logs a key it could not write
+    if (m_userProfile->setConfigInfo(settings) != 0) {
+        return Tessor::IO::iniLastErrorText();  // names the file
+    }
+    return std::string();
 }
 
 std::string ProfileSettingsStore::refusal() const

@@ -15,7 +15,7 @@ public:
     static Sptr<schema::SettingsStore> make();
 
     Sptr<schema::ConfigInfo> load() override;
-    void save(const Sptr<schema::ConfigInfo>& settings) override;
+    [[nodiscard]] std::string save(const Sptr<schema::ConfigInfo>& settings) override;
     std::string refusal() const override;
 
 private:

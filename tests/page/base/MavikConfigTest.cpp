@@ -75,7 +75,7 @@ TEST_F(MavikConfigTest, CommitHandsACopyToTheEngineAndWritesTheUserProfile)
 {
     page::MavikConfig holder(&m_ui);
     holder.toMultiByteStringProduct("Committed Disk");
-    ASSERT_EQ(holder.commitConfigInfo(), 0);
+    ASSERT_EQ(holder.commitConfigInfo(), "");
     EXPECT_EQ(m_ui.getConfigInfo()->getProductString(), "Committed Disk");
     EXPECT_NE(m_ui.getConfigInfo().get(), holder.getConfigInfo().get());
     usb::ProfileUser reread("SettingInformation");
