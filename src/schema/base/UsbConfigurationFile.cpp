@@ -102,24 +102,26 @@ bool parseConfigFile(const std::string& fileName)
     const Tessor::IO::TextEncoding encoding = Tessor::IO::TextEncoding::of(bytes);
     for (const std::optional<std::string>& text : encoding.lines(bytes)) {
         ++UsbConfiguration::parsingLine;
-        std::string line;
         if (!text) {
             config->lineRefusal("the line is no %s text", encoding.name());
             continue;
         }
-        if (!encoding.toCodePage(*text, line)) {
-            config->lineRefusal("the line holds '%s', which the GBK code page cannot write",
-                                Tessor::CodePage::unwritable(*text).c_str());
-            continue;
-        }
-        removeLineEnd(line);
+        std::string written = *text;
+        removeLineEnd(written);
         // Not even a comment holds one in a text file.
-        if (line.find('\0') != std::string::npos) {
+        if (written.find('\0') != std::string::npos) {
             config->lineRefusal("the line holds a NUL byte: the file is not a text file%s",
                                 encoding.marked() ? "" : " (a UTF-16 file is read with its byte-order mark)");
             continue;
         }
-        if (line.empty() || line[0] == '#') {
+        // A comment is never read: it may hold what the code page cannot.
+        if (written.empty() || written[0] == '#') {
+            continue;
+        }
+        std::string line;
+        if (!encoding.toCodePage(written, line)) {
+            config->lineRefusal("the line holds '%s', which the GBK code page cannot write",
+                                Tessor::CodePage::unwritable(written).c_str());
             continue;
         }
         std::string tag;

@@ -451,14 +451,15 @@ TEST_F(UsbConfigurationTest, RefusedValuesStopTheStation)
 }
 
 // A file saved in UTF-8 or UTF-16 with its byte-order mark is read in the
-// code page every other text of the station is in. A line holding a
+// code page every other text of the station is in. A setting holding a
 // character the code page lacks, or a file without its mark, stops the
 // station naming the line.
 TEST_F(UsbConfigurationTest, MarkedFilesAreReadInTheCodePage)
 {
     using test_support::Saved;
     const std::string sample = m_folder.file("s.dat");
-    const std::u16string station = u"# 工位\r\nDisplay_Name string 工位 1\r\nPlugIn list UsbMgr udisk\r\n"
+    // A comment, never read, may hold what GBK cannot write.
+    const std::u16string station = u"# 工位 Gr\u00F6\u00DFe\r\nDisplay_Name string 工位 1\r\nPlugIn list UsbMgr udisk\r\n"
                                    u"LogFilename string 日志\\tessor.log\r\nSampleFile string " +
                                    std::u16string(sample.begin(), sample.end()) + u"\r\n";
     testing::internal::CaptureStderr();
