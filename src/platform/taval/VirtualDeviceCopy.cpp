@@ -67,6 +67,14 @@ bool VirtualDevice::readsBackAs(const CopySource& what, int64_t volumeByte, cons
     const ToolRuns::Outcome read =
         m_tools.run({"mcopy", "-s", "-n", "-Q", "-i", disk + "@@" + std::to_string(volumeByte), "::/", folder + "/"},
                     kStill, stop, errors);
+    // The copy tool opens the disk again as it goes and writes by name: a
+    // device folder moved amid it was read, or read back into, by a name
+    // that is no longer its own.
+    if (const std::string now = m_logical.path(); now != disk) {
+        *refusal = "the device's folder was moved during the copy";
+        std::filesystem::remove_all(std::filesystem::path(now).parent_path() / READ_BACK_FOLDER, ec);
+        return false;
+    }
     if (read != ToolRuns::Outcome::Succeeded) {
         if (const std::string why = whyRunFailed(read, errors); !why.empty()) {
             *refusal = "the volume cannot be read back: " + why;

@@ -281,28 +281,42 @@ TEST(DeviceCopy, ACopyThatCannotBeMadeIsRefusedWithItsCause)
 }
 
 // A device folder moved during the copy, another volume put at its path (a
-// pull and a plug the ports folder has yet to see): the copy reads back the
-// device's own volume where it went, and leaves the other one as it was.
-TEST(DeviceCopy, AMovedDeviceIsReadBackWhereItWent)
+// pull and a plug the ports folder has yet to see): before the read-back,
+// the copy reads the device's own volume back where it went; amid it, the
+// copy is refused saying so. Either way the other volume is left as it was,
+// and no read-back behind.
+TEST(DeviceCopy, AMovedDeviceIsReadBackWhereItWentOrRefused)
 {
-    FormattedDevice device("-F 16", 40000);
-    const std::string folder = device.folder().file("copy");
-    writeFile(folder + "/sub/a.txt", "a");
-    const fs::path disk = device.disk();
-    const fs::path other = device.folder().file("other.bin");
-    fs::copy_file(disk, other);
-    const fs::path moved = disk.parent_path().string() + ".moved";
-    std::string refusal;
-    const bool copied = device.copy(folder, &refusal, [&] {
-        if (!fs::exists(moved)) {
-            fs::rename(disk.parent_path(), moved);
-            fs::create_directory(disk.parent_path());
-            fs::copy_file(other, disk);
+    for (const bool amid : {false, true}) {
+        SCOPED_TRACE(amid ? "amid the read-back" : "before the read-back");
+        FormattedDevice device("-F 16", 40000);
+        const std::string folder = device.folder().file("copy");
+        // Enough files for the read-back to be asked whether to stop.
+        for (int i = 0; i < 600; ++i) {
+            writeFile(folder + "/sub/file " + std::to_string(i) + ".txt", std::to_string(i));
         }
-    });
-    EXPECT_TRUE(copied) << refusal;
-    EXPECT_EQ(runTool("cmp " + other.string() + " " + disk.string()).status, 0);
-    fs::remove_all(disk.parent_path());
-    fs::rename(moved, disk.parent_path());
-    device.expectHolds(folder);
+        const fs::path disk = device.disk();
+        const fs::path home = disk.parent_path();
+        const fs::path other = device.folder().file("other.bin");
+        fs::copy_file(disk, other);
+        const fs::path moved = home.string() + ".moved";
+        std::string refusal;
+        const bool copied = device.copy(folder, &refusal, [&] {
+            if (!fs::exists(moved) && (!amid || fs::exists(home / Tessor::taval::READ_BACK_FOLDER))) {
+                fs::rename(home, moved);
+                fs::create_directory(home);
+                fs::copy_file(other, disk);
+            }
+        });
+        ASSERT_TRUE(fs::exists(moved));
+        EXPECT_EQ(copied, !amid);
+        EXPECT_EQ(refusal, amid ? "the device's folder was moved during the copy" : "");
+        EXPECT_EQ(runTool("cmp " + other.string() + " " + disk.string()).status, 0);
+        EXPECT_FALSE(fs::exists(moved / Tessor::taval::READ_BACK_FOLDER));
+        if (!amid) {
+            fs::remove_all(home);
+            fs::rename(moved, home);
+            device.expectHolds(folder);
+        }
+    }
 }
