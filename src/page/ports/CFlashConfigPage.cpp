@@ -86,6 +86,14 @@ std::string narrow(const QString& text) { return utils::toAnsi(text); }
 
 void tell(const char* key) { mfc::AfxMessageBox(MavikLang::text(key), mfc::MB_OK); }
 
+// The table could not be written (a file the station cannot read as its
+// text, a full disk): the list is left as the file is.
+void tellUnwritten()
+{
+    mfc::AfxMessageBox(MavikLang::text("Can not write the file") + " " + utils::fromAnsi(IO::iniLastErrorText()),
+                       mfc::MB_OK);
+}
+
 }  // namespace
 
 CFlashConfigPage::CFlashConfigPage(QWidget* parent)
@@ -202,10 +210,10 @@ QString CFlashConfigPage::readPartNumber(const QString& section)
     return utils::fromAnsi(text);
 }
 
-void CFlashConfigPage::writePartNumber(const QString& section, const QString& model)
+bool CFlashConfigPage::writePartNumber(const QString& section, const QString& model)
 {
-    // An unwritable file leaves the list as edited.
-    (void)WritePrivateProfileStringA(narrow(section).c_str(), PART_NUMBER, narrow(model).c_str(), m_fileName.c_str());
+    return WritePrivateProfileStringA(narrow(section).c_str(), PART_NUMBER, narrow(model).c_str(), m_fileName.c_str()) !=
+           0;
 }
 
 QTreeWidgetItem* CFlashConfigPage::insertRow(const QString& model, const QString& id)
@@ -243,10 +251,9 @@ void CFlashConfigPage::loadKey(int index, const std::string& section)
     }
 }
 
-void CFlashConfigPage::writeProfile(const QString& section)
+bool CFlashConfigPage::writeProfile(const QString& section)
 {
     const std::string name = narrow(section);
-    m_shownSection = name;
     for (int i = 0; i < usb::FLASH_PROFILE_KEY_COUNT; ++i) {
         const KeyControl& key = KEY_CONTROLS[i];
         QWidget* control = GetDlgItem(key.id);
@@ -260,9 +267,13 @@ void CFlashConfigPage::writeProfile(const QString& section)
         case HEX: text = GetDlgItemText(key.id); break;
         case NONE: text = "0"; break;
         }
-        // An unwritable file leaves the list as edited.
-        (void)WritePrivateProfileStringA(name.c_str(), keyName(i).c_str(), narrow(text).c_str(), m_fileName.c_str());
+        if (WritePrivateProfileStringA(name.c_str(), keyName(i).c_str(), narrow(text).c_str(), m_fileName.c_str()) ==
+            0) {
+            return false;
+        }
     }
+    m_shownSection = name;
+    return true;
 }
 
 bool CFlashConfigPage::checkNumbers()
@@ -314,8 +325,10 @@ void CFlashConfigPage::OnClickedAdd()
     if (!checkLengths(id, model) || !checkNumbers()) {
         return;
     }
-    writePartNumber(id, model);
-    writeProfile(id);
+    if (!writePartNumber(id, model) || !writeProfile(id)) {
+        tellUnwritten();
+        return;
+    }
     // The new row is chosen, its fields shown as they were typed.
     QTreeWidgetItem* row = insertRow(model, id);
     {
@@ -341,8 +354,10 @@ void CFlashConfigPage::OnClickedDelete()
                            mfc::MB_YESNO | mfc::MB_ICONEXCLAMATION) != mfc::IDYES) {
         return;
     }
-    // An unwritable file leaves the list as edited.
-    (void)WritePrivateProfileStringA(narrow(id).c_str(), nullptr, nullptr, m_fileName.c_str());
+    if (WritePrivateProfileStringA(narrow(id).c_str(), nullptr, nullptr, m_fileName.c_str()) == 0) {
+        tellUnwritten();
+        return;
+    }
     if (row == m_shownRow) {
         m_shownRow = nullptr;
     }
@@ -381,14 +396,15 @@ void CFlashConfigPage::OnClickedModify()
     if (!checkNumbers()) {
         return;
     }
-    if (renamed) {
-        // An unwritable file leaves the list as edited.
-        (void)WritePrivateProfileStringA(narrow(row->text(1)).c_str(), nullptr, nullptr, m_fileName.c_str());
+    // The old section goes once the new one is written, so a write that
+    // fails loses neither.
+    if (!writePartNumber(id, model) || !writeProfile(id) ||
+        (renamed && WritePrivateProfileStringA(narrow(row->text(1)).c_str(), nullptr, nullptr, m_fileName.c_str()) == 0)) {
+        tellUnwritten();
+        return;
     }
     row->setText(0, model);
     row->setText(1, id);
-    writePartNumber(id, model);
-    writeProfile(id);
     tell("Message:FLASH Information Update Success!");
 }
 

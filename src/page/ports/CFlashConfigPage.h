@@ -35,7 +35,9 @@ public:
 
     void fillList();
     void loadProfile(const QString& section);
-    void writeProfile(const QString& section);
+    // Writes the fields into the section; false, with the INI error, at the
+    // first key the file refused.
+    [[nodiscard]] bool writeProfile(const QString& section);
 
     void OnClickedAdd();
     void OnClickedDelete();
@@ -53,7 +55,7 @@ protected:
 private:
     // Inserts a row where the list's ascending order puts it.
     QTreeWidgetItem* insertRow(const QString& model, const QString& id);
-    void writePartNumber(const QString& section, const QString& model);
+    [[nodiscard]] bool writePartNumber(const QString& section, const QString& model);
     QString readPartNumber(const QString& section);
     // Refuses an id or model over its limit, or one the file cannot hold as
     // typed, with the message; false then.

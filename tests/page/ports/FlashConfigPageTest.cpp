@@ -175,6 +175,47 @@ TEST_F(FlashConfigPage, ListsAChipBehindMoreThanAMegabyteOfSectionNames)
     EXPECT_EQ(QStringList({"LAST-CHIP|ECD35195"}), rows());
 }
 
+// A table replaced meanwhile by one the station cannot read as its text (as
+// UTF-16 without its byte-order mark) is not written into: Add, Modify and
+// Delete say why and leave the list as it was.
+TEST_F(FlashConfigPage, ATableThatCannotBeWrittenIsToldAndTheListKept)
+{
+    const std::string table = readFile(m_file);
+    const std::string unreadable("[\0A\0A\0A\0A\0]\0\n\0", 14);
+    const QStringList listed = rows();
+    const QString told = "Can not write the file " + QString::fromStdString(m_file) + ": line 1 holds a NUL byte";
+    m_boxes->setAnswer(mfc::IDYES);
+    // Each chooses its row while the table can be read, then clicks.
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+        void (CFlashConfigPage::*click)();
+    } const cases[] = {
+        {"Add", [this] { typeFreshChip(); }, &CFlashConfigPage::OnClickedAdd},
+        {"Modify", [this] { selectRow("ECD35195"); m_page->OnClickList(); }, &CFlashConfigPage::OnClickedModify},
+        {"Modify to a new id",
+         [this] {
+             selectRow("ECD35195");
+             m_page->OnClickList();
+             m_page->SetDlgItemText(CFlashConfigPage::IDC_FLASH_ID, "ECDA1095");
+         },
+         &CFlashConfigPage::OnClickedModify},
+        {"Delete", [this] { selectRow("AAAA"); }, &CFlashConfigPage::OnClickedDelete},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(m_file, std::ios::binary) << table;
+        c.choose();
+        std::ofstream(m_file, std::ios::binary) << unreadable;
+        m_boxes->clear();
+        (m_page.get()->*c.click)();
+        ASSERT_FALSE(m_boxes->texts().isEmpty());
+        EXPECT_TRUE(m_boxes->texts().last().startsWith(told)) << m_boxes->texts().last().toStdString();
+        EXPECT_EQ(listed, rows());
+        EXPECT_EQ(unreadable, readFile(m_file));
+    }
+}
+
 TEST_F(FlashConfigPage, AddWritesTheWholeSectionInTableOrder)
 {
     typeFreshChip();
