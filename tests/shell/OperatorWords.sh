@@ -42,6 +42,7 @@ cleanup() {
 }
 trap cleanup EXIT
 start_screen
+keyboard_with adiaeresis
 export MTOOLS_SKIP_CHECK=1
 
 # Where the controls stand, by language: the settings page's tab, its label,
@@ -65,35 +66,67 @@ press() {
   click ${places[$1]} 1
 }
 
+# Waits until SELECTION holds TEXT; false after the window limit.
+holds() {
+  local end=$((SECONDS + window_limit))
+  until [ "$(xclip -o -selection "$1" 2>/dev/null)" = "$2" ]; do
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+
 # Puts TEXT on the clipboard, as another program holds it.
 to_clipboard() {
   [ -z "$clipboard_pid" ] || kill "$clipboard_pid" 2>/dev/null || true
   printf '%s' "$1" | xclip -selection clipboard -quiet 2>/dev/null &
   clipboard_pid=$!
-  sleep 0.3
+  holds clipboard "$1" || fail "$what: the clipboard does not take '$1'"
 }
 
-# Replaces the text of edit KEY: "type WORDS" types them, "paste" pastes the clipboard.
+# Replaces the text of edit KEY of the settings page: "type WORDS" types
+# them, "paste" pastes the clipboard. Each try starts from the settings page
+# alone, whatever the step before left (a Save taken shows the production
+# page). Typed words the window shows otherwise are typed again: what Save
+# is asked about is what the field shows.
 enter() {
-  local key=$1 how=$2
-  press "$key"
-  xdotool key ctrl+a
-  if [ "$how" = paste ]; then
-    xdotool key ctrl+v
-  else
+  local key=$1 how=$2 words=${2#type } try shown
+  for try in 1 2 3; do
+    settled || true
+    press settings
+    sleep 0.3
+    press "$key"
+    xdotool key ctrl+a
+    if [ "$how" = paste ]; then
+      xdotool key ctrl+v
+      sleep 0.3
+      return
+    fi
     xdotool key BackSpace
-    xdotool type --delay 50 "${how#type }"
-  fi
-  sleep 0.3
+    xdotool type --delay 50 "$words"
+    sleep 0.3
+    shown=$(shown_in "$key")
+    [ "$shown" != "$words" ] || return 0
+    echo "$what: $key shows '$shown' after '$words' was typed, try $try" >&2
+  done
+  fail "$what: $key does not show '$words'"
 }
 
-# The text of edit KEY, as a double click selects it.
+# The text of edit KEY, as a double click selects it: the primary selection
+# is taken from the window, not left from before.
+unselected="(nothing selected)"
 shown_in() {
   local -n places=at_$place_set
+  # Held from the background, away from the caller's output.
+  printf '%s' "$unselected" | xclip -selection primary >/dev/null 2>&1
+  holds primary "$unselected" || true
   # shellcheck disable=SC2086
   xdotool mousemove ${places[$1]} click --repeat 2 --delay 80 1
-  sleep 0.3
-  xclip -o -selection primary 2>/dev/null || true
+  local end=$((SECONDS + 5)) text=$unselected
+  while [ "$text" = "$unselected" ] && ((SECONDS < end)); do
+    sleep 0.1
+    text=$(xclip -o -selection primary 2>/dev/null || true)
+  done
+  [ "$text" = "$unselected" ] || echo "$text"
 }
 
 # The station's log, whose texts are in the code page, in UTF-8.
@@ -177,12 +210,13 @@ B" "PR	Y"; do
         why=$control
       fi
       [ "$field/$words" != "label/type äb" ] || picture "words-$tag-typed"
+      cp "$profile" "$work/profile-before"
       said=$(box_of save)
       case $said in
         "$name"*"$why") ;;
         *) fail "$what: $field ${words//$'\n'/<LF>}: the box says '$said', not '$name … $why'" ;;
       esac
-      cmp -s "$profile" "$work/$tag-etc/UserSetting.ini" || fail "$what: $field ${words//$'\n'/<LF>} was saved"
+      cmp -s "$profile" "$work/profile-before" || fail "$what: $field ${words//$'\n'/<LF>} was saved"
     done
     # Taken again, so the next field is the one refused.
     enter "$field" "type DEMO"

@@ -6,9 +6,11 @@
 window_limit=${window_limit:-15}
 xvfb_pid= station_pid=
 
-# Starts the virtual screen and points DISPLAY at it.
+# Starts the virtual screen and points DISPLAY at it. The screen keeps its
+# keyboard between the stations' windows: a screen that resets when its
+# last window leaves takes the keyboard back to its first keys.
 start_screen() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break
@@ -16,6 +18,25 @@ start_screen() {
   done
   export DISPLAY=:$(cat "$work/display")
   unset QT_QPA_PLATFORM TESSOR_MESSAGE_BOX WAYLAND_DISPLAY
+}
+
+# Puts the keys named (X keysyms, as "adiaeresis") on spare keys of the
+# screen's keyboard, before a window starts. xdotool types a letter the
+# keyboard lacks by mapping it onto a spare key for the moment of the press
+# alone: a window that reads the new map later (a busy machine) takes the
+# key for nothing, and the letter is lost.
+keyboard_with() {
+  local code=255 key keys= map
+  for key in "$@"; do
+    keys+=" replace key <I$code> { [ $key ] };"
+    code=$((code - 1))
+  done
+  setxkbmap -print | sed "s/xkb_symbols[[:space:]]*{[[:space:]]*include \"[^\"]*\"/&$keys/" |
+    xkbcomp -w 0 - "$DISPLAY"
+  map=$(xkbcomp -xkb "$DISPLAY" - 2>/dev/null)
+  for key in "$@"; do
+    grep -q "\[ *$key *\]" <<<"$map" || fail "the screen's keyboard lacks $key"
+  done
 }
 
 # Ends the station and the screen (for the script's exit trap).
@@ -53,10 +74,22 @@ opened() {
 # Nothing but the main window is shown a while after the last click.
 none_opens() {
   sleep 1.5
-  if [ -n "$(others)" ]; then
-    fail "$what: a window opened again: $(others | xargs -r -n1 xdotool getwindowname)"
-    return 1
-  fi
+  settled
+}
+
+# Nothing but the main window is shown. A window still open (one that
+# opened after its step stopped waiting for it) is a fault: it is named and
+# answered with Return, or Escape, so that the next step starts from the
+# main window alone and its keys go where they are meant.
+settled() {
+  [ -n "$(others)" ] || return 0
+  fail "$what: a window is open: $(others | xargs -r -n1 xdotool getwindowname)"
+  for key in Return Escape; do
+    xdotool key "$key"
+    sleep 1
+    [ -n "$(others)" ] || break
+  done
+  return 1
 }
 
 # X Y and WIDTH HEIGHT of window W.
