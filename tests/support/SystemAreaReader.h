@@ -86,6 +86,7 @@ struct IndexTables {
 struct SystemArea {
     std::string error;  // set when the folder holds no readable device
     int firmware = 0;   // 240, 300, 310, ... as the device reports it
+    int chipSet = 0;
     std::vector<Copy> copies;
     std::vector<IndexTables> indexTables;
     std::vector<std::string> problems;
@@ -150,7 +151,8 @@ public:
                           &area->error)) {
             return;
         }
-        m_layout = layoutOf(m_description.variant->id.chipSet);
+        m_area.chipSet = m_description.variant->id.chipSet;
+        m_layout = layoutOf(m_area.chipSet);
         m_area.firmware = Tessor::taval::firmwareNumber(m_description);
         const Tessor::taval::Geometry& g = m_description.geometry;
         m_ppb = g.pagesPerBlock;
@@ -609,6 +611,35 @@ private:
 };
 
 }  // namespace detail
+
+// The table of `copy` with the bytes that name its own places zeroed (its
+// chip, block and page, its flag table's, code pages', external-code
+// index's and page bitmap's, its build information's offset) and its
+// checksum: what every copy of one run holds alike.
+inline Bytes placeFreeTable(const SystemArea& area, const Copy& copy)
+{
+    Bytes table = copy.table;
+    const detail::Layout* l = detail::layoutOf(area.chipSet);
+    if (l == nullptr || table.size() < Tessor::SECTOR_BYTES) {
+        return table;
+    }
+    const auto zero = [&](int offset, int count) {
+        if (offset >= 0) {
+            std::fill_n(table.begin() + offset, count, 0);
+        }
+    };
+    zero(8, 4);
+    zero(l->buildOffset, 1);
+    zero(l->code + l->chip, l->chip < 0 ? 0 : 1);
+    zero(l->code + l->block, 2);
+    zero(l->code + l->page, 1);
+    zero(l->code + l->flagPage, 1);
+    zero(l->codeLow < 0 ? -1 : l->code + l->codeLow, l->codeEntries);
+    zero(l->codeHigh < 0 ? -1 : l->code + l->codeHigh, (l->codeEntries + 3) / 4);
+    zero(l->codeIndexPage < 0 ? -1 : l->code + l->codeIndexPage, 1);
+    zero(l->code + l->pageBitmapBlocks, 32);
+    return table;
+}
 
 // Reads the device kept in `folder`.
 inline SystemArea read(const std::string& folder)

@@ -23,6 +23,7 @@
 #include "usb/cfg/CodeCtrlLayout.h"
 #include "usb/ops/UsbProduction.h"
 #include "usb/profile/FlashInfo.h"
+#include "usb/profile/ProfileFlash.h"
 #include "usb/profile/uniSerialNO.h"
 
 namespace {
@@ -201,14 +202,22 @@ bool writeDeviceTable(const std::string& folder, const std::vector<TableLun>& lu
     Tessor::usb::installUsbProduction();
     const auto device = std::make_unique<schema::UsbDevice>(nullptr, 0, "UDISK-0");
     device->setDev(station.record());
-    device->setFlashInfo(flashOf(description));
+    // A process configured with a flash-chip table (a station's tests) gives
+    // the part as its station identifies it, so the table's flash record is
+    // the one a factory run there writes; else as `ini-section` prints it.
+    usb::ProfileFlash profile;
+    const bool identified = !config->getFlashFileName().empty() && profile.parseFlashId(device.get()).ok();
+    device->setFlashInfo(identified ? profile.getFlashInfo() : flashOf(description));
     if (!device->setConfigInfo(settingsOf(description, luns)).ok()) {
         return fail(error, "the units cannot be taken as settings");
     }
 
     Sptr<usb::CfgTable> table(new usb::CfgTable(device.get(), "ConfigTable", usb::CFG_TABLE_DEVICE));
     device->setCfgTable(table);
-    (void)table->update4Scan(device.get(), true);  // the finish below reports a table that does not fit
+    // As on a factory run's road: the scan's table, then the flash-writing
+    // firmware's. The finish below reports a table that does not fit.
+    (void)table->update4Scan(device.get(), true);
+    (void)table->update4Scan(device.get(), false);
     if (!table->takeRunSettings().ok()) {
         return fail(error, "the table takes no serial number");
     }

@@ -11,7 +11,6 @@
 #include "schema/base/Log.h"
 #include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
-#include "usb/cfg/BuildInfoSector.h"
 #include "usb/cfg/CfgPageSteps.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/CfgTableIndex.h"
@@ -19,7 +18,9 @@
 #include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CodeCtrlLayout.h"
 #include "usb/sysarea/ErasedSector.h"
+#include "usb/sysarea/FlashRecordFit.h"
 #include "usb/sysarea/IndexTablesRead.h"
+#include "usb/sysarea/SystemCopyCompare.h"
 
 namespace Tessor::usb {
 
@@ -34,12 +35,6 @@ int level1Header(schema::UsbDevice* device)
 {
     Sptr<schema::VersionInfo> version = device->getVersion();
     return !version || version->getVersionNumber() == schema::VERSION_6706 ? 8 : 6;
-}
-
-// The stretch [from, to) of two sectors differs.
-bool differs(const Bytes& a, const Bytes& b, size_t from, size_t to)
-{
-    return a.size() < to || b.size() < to || std::memcmp(a.data() + from, b.data() + from, to - from) != 0;
 }
 
 // Finds the copies and index records and checks them with the index tables.
@@ -67,6 +62,20 @@ public:
     }
 
     const std::vector<SystemCopyRead>& copies() const { return m_reads; }
+
+    // Each record with the copy it leads to, once the records are sound.
+    std::vector<SystemArea::IndexRecord> indexRecords() const
+    {
+        std::vector<SystemArea::IndexRecord> records;
+        for (const Record& record : m_records) {
+            const int64_t page = *CfgTableIndex::tablePageOf(record.image.data());
+            const SystemCopyRead* copy = copyAt(page);
+            if (copy != nullptr) {
+                records.push_back({m_flash.pageAt(record.step, 0), record.image, size_t(copy - m_reads.data())});
+            }
+        }
+        return records;
+    }
 
     const std::string& fault() const { return m_fault; }
 
@@ -184,23 +193,19 @@ private:
         return "";
     }
 
-    // What the factory wrote reads the same in every copy.
+    // Each copy's own places, then every other byte against the booted copy.
     std::string disagreement() const
     {
+        const SystemCopyCompare compare(m_variant, m_ppb);
+        for (const SystemCopyRead& read : m_reads) {
+            if (std::string fault = compare.ownPlaces(read); !fault.empty()) {
+                return fault;
+            }
+        }
         const SystemCopyRead& booted = m_reads.front();
-        constexpr size_t buildFrom = offsetof(BuildInfoSector, scanBlockMode);
-        constexpr size_t buildTo = offsetof(BuildInfoSector, password);
         for (size_t i = 1; i < m_reads.size(); ++i) {
-            const SystemCopyRead& other = m_reads[i];
-            const char* piece = differs(other.table(), booted.table(), size_t(m_layout.flashInfo), size_t(m_layout.udisk))
-                                    ? "flash record"
-                                : differs(other.build(), booted.build(), buildFrom, buildTo) ? "build-information counts"
-                                : other.pageBitmap() != booted.pageBitmap()                 ? "page bitmap"
-                                : other.codeBytes() != booted.codeBytes()                   ? "code"
-                                                                                            : nullptr;
-            if (piece != nullptr) {
-                return other.name() + " differs in its " + piece + " from " + booted.name() +
-                       ", which the device booted";
+            if (std::string fault = compare.againstBooted(m_reads[i], booted); !fault.empty()) {
+                return fault;
             }
         }
         return "";
@@ -234,8 +239,34 @@ Sptr<SystemArea> SystemArea::read(schema::UsbDevice* device, CfgTable& booted)
     Sptr<SystemArea> area(new SystemArea());
     const Search search(device, booted);
     area->m_copies = search.copies();
+    area->m_records = search.indexRecords();
+    area->m_variant = *booted.getVariant();
     area->m_fault = search.fault();
     return area;
+}
+
+std::string SystemArea::flashFault(schema::UsbDevice* device) const
+{
+    if (m_copies.empty()) {
+        return "";
+    }
+    const SystemCopyRead& booted = m_copies.front();
+    if (std::string fault =
+            FlashRecordFit::faultOf(device, m_variant, booted.table().data(), booted.code(), booted.build().data());
+        !fault.empty()) {
+        return booted.name() + ", which the device booted, does not fit the flash: " + fault;
+    }
+    for (const IndexRecord& record : m_records) {
+        const SystemCopyRead& copy = m_copies.at(record.copy);
+        CfgTableIndex made(device);
+        made.pointAt(copy.places()->getCfgTableAddress(), copy.code().bSysStart0);
+        if (!made.update(device).ok() ||
+            std::memcmp(made.image(), record.image.data(), CfgTableIndex::kImageSize) != 0) {
+            return "the index record at " + AllocatAddress::nameOf(*record.at) +
+                   " gives another flash format than the flash the station identified";
+        }
+    }
+    return "";
 }
 
 }  // namespace Tessor::usb

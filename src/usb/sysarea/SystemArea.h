@@ -4,16 +4,21 @@
 // the step pages of block 2 and later lead to, each whole (table, code,
 // flag table, page bitmap, build information, photo-frame code); the index
 // records whole and naming whole tables, on the step pages one after the
-// other; the copies agreeing in what the factory wrote (flash record,
-// build-information counts, page bitmap, code); and the index tables of
-// every block set as the factory writes them. Read through the firmware the
-// device booted, before anything is written to it.
+// other; each copy's own-place fields naming where it lies
+// (SystemCopyCompare); every other copy agreeing with the booted one in
+// every byte the factory writes alike; and the index tables of every block
+// set as the factory writes them. Read through the firmware the device
+// booted, before anything is written to it; once the station has
+// identified the flash, the booted copy's flash record and the index
+// records' flash format are checked against it (FlashRecordFit).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "schema/base/Sptr.h"
+#include "schema/data/BaseAddress.h"
+#include "usb/cfg/CfgVariant.h"
 #include "usb/sysarea/SystemCopyRead.h"
 
 namespace Tessor::schema {
@@ -26,6 +31,13 @@ class CfgTable;
 
 class SystemArea {
 public:
+    // An index record as read, with the copy it leads to.
+    struct IndexRecord {
+        Sptr<schema::BaseAddress> at;
+        std::vector<unsigned char> image;
+        size_t copy;
+    };
+
     // The system area of `device`, whose table `booted` the device booted from.
     static Sptr<SystemArea> read(schema::UsbDevice* device, CfgTable& booted);
 
@@ -36,11 +48,18 @@ public:
     // The first piece missing or in disagreement, one line; empty when the
     // system area is whole.
     const std::string& fault() const { return m_fault; }
+    // Of a whole system area, where the booted copy's flash record (or its
+    // code-control record's chips, blocks and flash mode) or an index
+    // record contradicts the flash identified on `device`, one line; empty
+    // when they fit.
+    std::string flashFault(schema::UsbDevice* device) const;
 
 private:
     SystemArea() = default;
 
     std::vector<SystemCopyRead> m_copies;
+    std::vector<IndexRecord> m_records;
+    CfgVariant m_variant{};
     std::string m_fault;
 };
 

@@ -1,6 +1,8 @@
 #include "usb/sysarea/SystemCopyRead.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "core/Sector.h"
 #include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
+#include "usb/cfg/BuildInfoSector.h"
 #include "usb/sysarea/ErasedSector.h"
 
 namespace Tessor::usb {
@@ -33,6 +36,17 @@ Sptr<BaseAddress> containerOf(schema::UsbDevice* device, const std::vector<Sptr<
         container->addData(Sptr<schema::BaseData>(page));
     }
     return container;
+}
+
+// The first byte the factory leaves zero and the sector does not: the
+// password's padding after its end and every byte past the record.
+std::optional<size_t> strayByteOfBuild(const std::vector<unsigned char>& build)
+{
+    constexpr size_t password = offsetof(BuildInfoSector, password);
+    constexpr size_t length = sizeof(BuildInfoSector::password);
+    const auto end = std::find(build.begin() + password, build.begin() + password + length, 0);
+    const auto stray = std::find_if(end, build.end(), [](unsigned char b) { return b != 0; });
+    return stray == build.end() ? std::nullopt : std::optional<size_t>(size_t(stray - build.begin()));
 }
 
 }  // namespace
@@ -173,6 +187,9 @@ void SystemCopyRead::readBuild()
         note("the build information at " + AllocatAddress::nameOf(*build) + " cannot be read");
     } else if (isErasedSector(m_build.data())) {
         note("the build information at " + AllocatAddress::nameOf(*build) + " is erased");
+    } else if (const std::optional<size_t> at = strayByteOfBuild(m_build)) {
+        note("the build information at " + AllocatAddress::nameOf(*build) + " holds byte " + std::to_string(*at) +
+             " where its record leaves zeros");
     }
 }
 

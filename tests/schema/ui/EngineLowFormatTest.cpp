@@ -607,7 +607,7 @@ TEST(EngineToolDisk, UserRunBuildsADiskTheDeviceToolMade)
     Engine user(1, FUNCTION_USER);
     ASSERT_TRUE(user.ui().waitLayerReady());
     ASSERT_EQ(user.hub().plug(0, folder, &error), 0) << error;
-    ASSERT_TRUE(user.waitState(0, "StateWait")) << user.stateOf(0);
+    ASSERT_TRUE(user.waitState(0, "StateWait")) << user.stateOf(0) << " " << user.ui().lastCause(0);
     Sptr<ConfigInfo> settings(new ConfigInfo(user.ui().getConfigInfo()));
     settings->setRealCapacity(user.slot(0)->getConfigInfo()->getRealCapacity());
     user.start(0, settings);

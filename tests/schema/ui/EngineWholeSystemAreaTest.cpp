@@ -42,6 +42,12 @@ std::string copyName(const system_area::Copy& copy)
     return "the copy of the system area at " + placeOf(copy.tablePage);
 }
 
+// How a refusal names a copy that differs from the booted one.
+std::string differsFromBooted(const system_area::Copy& copy, const system_area::Copy& booted, const std::string& field)
+{
+    return copyName(copy) + " differs from " + copyName(booted) + ", which the device booted, in " + field;
+}
+
 uint64_t flashDigest(const std::string& folder)
 {
     test_support::FlashContent flash(folder);
@@ -193,9 +199,10 @@ TEST_P(EngineWholeSystemArea, FactoryRunsCutFromCopy1ToTheIndexTablesAreRefused)
                     copyName(copy1) + " is not whole: the build information at " + placeOf(copy1.buildPage) +
                         " is erased"});
     // A page bitmap page that reads all 0xFF may be one marking every page
-    // it covers unusable: only the other copy tells.
+    // it covers unusable: the flag table, which repeats its bits of its own
+    // blocks, tells.
     cuts.push_back({"copy 1's page bitmap", copy1.pageBitmapPages[0],
-                    copyName(copy1) + " differs in its page bitmap from " + copyName(m_area.copies[0])});
+                    "the flag table of " + copyName(copy1) + " does not repeat its page bitmap's bits"});
     cuts.push_back({"the level-1 index table", tables.level1Page, noIndexTables});
     cuts.push_back({"a level-2 index table", tables.level2Pages[0],
                     "names a level-2 table in block " + std::to_string(tables.level2Blocks[0]) +
@@ -276,17 +283,17 @@ TEST_P(EngineWholeSystemArea, AProducedDeviceWithOnePieceErasedOrChangedIsRefuse
         // A total capacity of 262,144 sectors read as 262,151.
         {"a build-information count changed in copy 1", copy1.buildPage, copy1.startSector,
          [](uint8_t* build) { build[29] += 7; },
-         copyName(copy1) + " differs in its build-information counts from " + copyName(copy0)},
+         differsFromBooted(copy1, copy0, "byte 29 of its build information")},
         {"a page-bitmap bit changed in copy 1", copy1.pageBitmapPages[0], copy1.startSector,
-         [](uint8_t* bitmap) { bitmap[511] ^= 0x80; }, copyName(copy1) + " differs in its page bitmap"},
+         [](uint8_t* bitmap) { bitmap[511] ^= 0x80; }, differsFromBooted(copy1, copy0, "byte 511 of its page bitmap")},
         {"copy 1's flash record changed, its checksum made right", copy1.tablePage, copy1.startSector,
          [](uint8_t* table) {
              table[0x0C + 13] ^= 1;
              seal(table);
          },
-         copyName(copy1) + " differs in its flash record"},
+         differsFromBooted(copy1, copy0, "byte 13 of its flash record")},
         {"a byte of copy 1's code changed", copy1.codePages.at(0), copy1.startSector,
-         [](uint8_t* code) { code[100] ^= 0x10; }, copyName(copy1) + " differs in its code from " + copyName(copy0)},
+         [](uint8_t* code) { code[100] ^= 0x10; }, differsFromBooted(copy1, copy0, "byte 100 of its code")},
         // The set's last data block dropped from its level-2 table.
         {"a level-2 index table listing a data block fewer", m_area.indexTables[0].level2Pages.at(0), copy0.startSector,
          [](uint8_t* level2) {
@@ -304,6 +311,96 @@ TEST_P(EngineWholeSystemArea, AProducedDeviceWithOnePieceErasedOrChangedIsRefuse
         const int64_t record = copy0.indexRecords[0];
         damages.push_back({"copy 0's index record erased", record, -1, {},
                            "the index record at " + placeOf(record) + " is erased"});
+    }
+    expectEachRefused(m_folder, damages);
+}
+
+// Where a table of the chip set keeps what the damage below changes: the
+// code-control record, its chip and LED bytes (-1: none), the descriptors
+// and the low byte of their language id.
+struct TableSpots {
+    int code;
+    int chip;
+    int led;
+    int descriptors;
+    int language;
+};
+
+TableSpots spotsOf(const std::string& chipSet)
+{
+    if (chipSet == "6716") {
+        return {0x7F, 9, 5, 0x100, 74};
+    }
+    if (chipSet == "6605") {
+        return {0x7D, 6, -1, 0xE2, 20};
+    }
+    const bool v6726 = chipSet == "6726";
+    return {v6726 ? 0x88 : 0x87, 9, 5, v6726 ? 0x11D : 0x11C, 20};
+}
+
+// Table byte `at`, found `was`, made `value`, the checksum made right.
+std::function<void(uint8_t*)> tableByte(int at, uint8_t was, uint8_t value)
+{
+    return [=](uint8_t* table) {
+        EXPECT_EQ(table[at], was) << "table byte " << at;
+        table[at] = value;
+        seal(table);
+    };
+}
+
+std::function<void(uint8_t*)> flipTableBits(int at, uint8_t bits)
+{
+    return [=](uint8_t* table) {
+        table[at] ^= bits;
+        seal(table);
+    };
+}
+
+std::function<void(uint8_t*)> byteSet(int at, uint8_t value)
+{
+    return [=](uint8_t* sector) { sector[at] = value; };
+}
+
+std::string strayBuildByte(const system_area::Copy& copy, int at)
+{
+    return copyName(copy) + " is not whole: the build information at " + placeOf(copy.buildPage) + " holds byte " +
+           std::to_string(at) + " where its record leaves zeros";
+}
+
+// Damage that reads clean, a table byte changed with its checksum made
+// right or a build-information byte changed, is refused: a copy naming
+// another place than where it lies, a build information holding bytes its
+// record leaves zero, copies that differ in any byte the factory writes
+// alike, the booted copy's too.
+TEST_P(EngineWholeSystemArea, AProducedDeviceChangedWhereItReadsCleanIsRefused)
+{
+    const system_area::Copy& copy0 = m_area.copies[0];
+    const system_area::Copy& copy1 = m_area.copies[1];
+    const TableSpots spots = spotsOf(GetParam());
+    std::vector<Damage> damages = {
+        {"copy 1's own chip byte 0 -> 16", copy1.tablePage, copy1.startSector,
+         tableByte(spots.code + spots.chip, 0, 16),
+         copyName(copy1) + " names another place than where it lies in byte " + std::to_string(spots.chip) +
+             " of its code-control record"},
+        {"copy 1's language id 9 -> 25", copy1.tablePage, copy1.startSector,
+         tableByte(spots.descriptors + spots.language, 9, 25),
+         differsFromBooted(copy1, copy0, "byte " + std::to_string(spots.language) + " of its descriptors")},
+        {"the password in copy 0's build information", copy0.buildPage, copy0.startSector,
+         [](uint8_t* build) { build[37] ^= 0x20; }, differsFromBooted(copy1, copy0, "byte 37 of its build information")},
+        {"the password's padding in copy 1's build information 0xFF", copy1.buildPage, copy1.startSector,
+         byteSet(54, 0xFF), strayBuildByte(copy1, 54)},
+        {"a reserved build-information byte of copy 0 0xFF", copy0.buildPage, copy0.startSector, byteSet(81, 0xFF),
+         strayBuildByte(copy0, 81)},
+    };
+    if (spots.led >= 0) {
+        damages.push_back({"the booted copy 0's LED byte 0 -> 16", copy0.tablePage, copy0.startSector,
+                           tableByte(spots.code + spots.led, 0, 16),
+                           differsFromBooted(copy1, copy0, "byte 5 of its code-control record")});
+    }
+    if (std::string(GetParam()) == "6605") {
+        damages.push_back({"copy 1's table byte 259", copy1.tablePage, copy1.startSector, flipTableBits(259, 0x10),
+                           differsFromBooted(copy1, copy0, "byte " + std::to_string(259 - spots.descriptors) +
+                                                               " of its descriptors")});
     }
     expectEachRefused(m_folder, damages);
 }
@@ -331,8 +428,9 @@ TEST_P(EngineWholeSystemArea, RunsAfterAUserRunCutInACopyRefuseTheDevice)
 class EngineWholeSystemAreaOneCopy : public ::testing::TestWithParam<const char*> {};
 
 // A device with one copy of its system area has no other copy to tell what
-// a damaged piece should hold: each piece is checked on its own.
-TEST_P(EngineWholeSystemAreaOneCopy, AOneCopyDeviceWithOnePieceErasedIsRefused)
+// a damaged piece should hold: each piece is checked on its own, its flash
+// record against the flash the station identified.
+TEST_P(EngineWholeSystemAreaOneCopy, AOneCopyDeviceWithOnePieceErasedOrChangedIsRefused)
 {
     const std::string folder = makeDevice(std::string("OneCopy") + GetParam(), GetParam(), ONE_GBIT_FLASH);
     LowFormatStation station(GetParam(), 1);
@@ -343,9 +441,22 @@ TEST_P(EngineWholeSystemAreaOneCopy, AOneCopyDeviceWithOnePieceErasedIsRefused)
     const system_area::Copy& copy = area.copies[0];
     ASSERT_GE(copy.codePages.size(), 2u);
     const int64_t code = copy.codePages.back();
-    expectEachRefused(folder, {{"its last code page erased", code, -1, {},
-                                copyName(copy) + " is not whole: 1 of its " + std::to_string(copy.codePages.size()) +
-                                    " code pages are erased or unreadable, the first at " + placeOf(code)}});
+    const std::string misfit = copyName(copy) + ", which the device booted, does not fit the flash: byte ";
+    constexpr int kFlashRecord = 0x0C;
+    expectEachRefused(
+        folder, {{"its last code page erased", code, -1, {},
+                  copyName(copy) + " is not whole: 1 of its " + std::to_string(copy.codePages.size()) +
+                      " code pages are erased or unreadable, the first at " + placeOf(code)},
+                 // Read with 192 pages a block, its table lies elsewhere.
+                 {"its flash record's pages per block 64 -> 192", copy.tablePage, copy.startSector,
+                  tableByte(kFlashRecord + 4, 64, 192), "the table the device booted does not stand on the flash"},
+                 // i2cPinSel on the 6716 family, the hardware ECC bit on the 6605.
+                 {"bit 0 of its flash record's byte 2", copy.tablePage, copy.startSector,
+                  flipTableBits(kFlashRecord + 2, 1), misfit + "2 of its flash record is "},
+                 {"its flash record's byte 39", copy.tablePage, copy.startSector, flipTableBits(kFlashRecord + 39, 1),
+                  misfit + "39 of its flash record is "},
+                 {"a reserved build-information byte 0xFF", copy.buildPage, copy.startSector, byteSet(81, 0xFF),
+                  strayBuildByte(copy, 81)}});
 }
 
 // A device of one chip set, flash and layout, with one copy of its system
@@ -365,8 +476,26 @@ void PrintTo(const Built& b, std::ostream* out)
 
 class EngineWholeSystemAreaTaken : public ::testing::TestWithParam<Built> {};
 
+// The copies of one run hold the same bytes but those naming their own
+// places and the flag table, which repeats the page bitmap's bits of each
+// copy's blocks: the same table, build information (its time too, taken
+// once per run), code and page bitmap.
+void expectCopiesAgree(const system_area::SystemArea& area)
+{
+    for (size_t i = 1; i < area.copies.size(); ++i) {
+        const system_area::Copy& copy = area.copies[i];
+        const system_area::Copy& first = area.copies[0];
+        SCOPED_TRACE(copyName(copy));
+        EXPECT_EQ(system_area::placeFreeTable(area, copy), system_area::placeFreeTable(area, first));
+        EXPECT_EQ(copy.build, first.build);
+        EXPECT_EQ(copy.code, first.code);
+        EXPECT_EQ(copy.pageBitmap, first.pageBitmap);
+    }
+}
+
 // No needless refusal: what a factory run builds, and what a user run
-// builds on it, both runs take, and the test's reader finds whole.
+// builds on it, both runs take, and the test's reader finds whole, its
+// copies alike.
 TEST_P(EngineWholeSystemAreaTaken, EveryDeviceAFactoryOrUserRunBuiltIsTaken)
 {
     const Built& built = GetParam();
@@ -380,6 +509,7 @@ TEST_P(EngineWholeSystemAreaTaken, EveryDeviceAFactoryOrUserRunBuiltIsTaken)
         const system_area::SystemArea area = system_area::read(folder);
         EXPECT_EQ(area.problems, std::vector<std::string>{});
         EXPECT_EQ(area.copies.size(), size_t(built.copies));
+        expectCopiesAgree(area);
         expectTaken(folder);
         if (run == 0) {
             ASSERT_EQ(userRun(folder), "StateBuildOk");

@@ -1,10 +1,13 @@
 #include "usb/task/init/TaskReadFlashId.h"
 
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
+#include "schema/base/UsbConfiguration.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/task/TaskResult.h"
 #include "usb/profile/ProfileFlash.h"
+#include "usb/sysarea/SystemArea.h"
 
 namespace Tessor::schema {
 
@@ -26,6 +29,18 @@ int TaskReadFlashId::startup(UsbDevice* device, Sptr<BaseEvent> event)
     CPLOG(7, "read Flash ID OK");
     device->setFlashInfo(profile.getFlashInfo());
     (void)device->volumeControl(VOLUME_AFTER_FLASH_ID);  // not looked at: identification goes on either way
+    // A user or login run takes only a system area whose flash record is
+    // the flash's: one damaged so leaves it whole to the read at the plug.
+    const Sptr<usb::SystemArea> area = device->getSystemArea();
+    if (UsbConfiguration::instance()->getCurrentFunction() == FUNCTION_FACTORY || !area) {
+        return 0;
+    }
+    if (const std::string fault = area->flashFault(device); !fault.empty()) {
+        CPLOG(3, "The system area of %s is not whole: %s", device->getName(), fault.c_str());
+        return taskResult(event, DeviceResult::failure(DeviceCode::NO_CFG_TABLE,
+                                                       "the system area its configuration table describes is "
+                                                       "not whole: " + fault));
+    }
     return 0;
 }
 

@@ -86,9 +86,10 @@ int TaskReadVersion::startup(UsbDevice* device, Sptr<BaseEvent> event)
             return taskResult(event,
                               DeviceResult::failure(DeviceCode::NO_CFG_TABLE, "its configuration table cannot be read"));
         }
-        // A device whose factory or user run ended early holds a table and
-        // not all the controller reads at start: it is produced again in the
-        // factory, not taken as it is, and nothing is written to it.
+        // A device whose factory or user run ended early, or whose system
+        // area was damaged, holds a table and not all the controller reads
+        // at start as a run writes it: it is produced again in the factory,
+        // not taken as it is, and nothing is written to it.
         const Sptr<usb::SystemArea> area = usb::SystemArea::read(device, *device->getCfgTable());
         device->setSystemArea(area);
         if (!area->fault().empty()) {

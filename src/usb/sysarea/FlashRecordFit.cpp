@@ -1,0 +1,117 @@
+#include "usb/sysarea/FlashRecordFit.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "schema/device/ConfigInfo.h"
+#include "schema/device/PlaneInfo.h"
+#include "schema/device/ScanConfig.h"
+#include "schema/device/UsbDevice.h"
+#include "usb/cfg/BuildInfo.h"
+#include "usb/cfg/CfgFlash.h"
+#include "usb/cfg/CfgTable.h"
+#include "usb/cfg/CfgTableLayout.h"
+#include "usb/cfg/CodeCtrlLayout.h"
+#include "usb/cfg/EccRule.h"
+#include "usb/cfg/FlashCtrlLayout.h"
+#include "usb/profile/FlashInfo.h"
+
+namespace Tessor::usb {
+
+namespace {
+
+// The record the factory writes for the identified flash, made over the
+// record as read: a field the factory sets from the flash and the scan
+// settings whatever the run before left is made again, one it sets only on
+// some roads (the cache-program command of a scan at low priority, the
+// reserved bits) keeps what was read. The scan's own table runs with the
+// plane layout, the flash-writing firmware's without it, then the table is
+// finished, as on the factory's road.
+FlashCtrl refitted(const CfgDeviceView& view, const FlashCtrl& read)
+{
+    CfgTable scratch(nullptr, "FlashRecordFit", CFG_TABLE_DEFAULT);
+    CfgFlash& item = *scratch.getFlashCtrl();
+    item.record() = read;
+    item.update4Scan(view, true);
+    item.update4Scan(view, false);
+    item.finish(view);
+    FlashCtrl made = item.record();
+    std::copy(std::begin(read.bBlockSetSectorsPerPage), std::end(read.bBlockSetSectorsPerPage),
+              std::begin(made.bBlockSetSectorsPerPage));
+    std::copy(std::begin(read.bBlockSetStartSector), std::end(read.bBlockSetStartSector),
+              std::begin(made.bBlockSetStartSector));
+    made.bStartSectorNo = read.bStartSectorNo;
+    return made;
+}
+
+}  // namespace
+
+std::string FlashRecordFit::faultOf(schema::UsbDevice* device, CfgVariant variant, const unsigned char* table,
+                                    const CodeCtrl& code, const unsigned char* build)
+{
+    const CfgTableLayout layout = CfgTableLayout::of(variant);
+    Sptr<FlashInfo> identified = device->getFlashInfo();
+    Sptr<schema::DiskInfo> disk = device->getDiskInfo();
+    if (!identified || !disk) {
+        return "the station identified no flash to compare its flash record with";
+    }
+    FlashCtrl read;
+    (void)FlashCtrlLayout::read(variant, read, table + layout.flashInfo);  // the record's length
+    BuildInfo scan(nullptr);
+    (void)scan.reverseSerialize(const_cast<unsigned char*>(build));  // always 0
+    const bool blockMode = (code.blockModeFlags & 1) != 0;
+    const _FLASH_CHIP_INFO& chip = *identified->getChipInfo();
+
+    CfgDeviceView view;
+    // The part record is the station's: a copy takes what the scan would write into it.
+    view.flash = Sptr<FlashInfo>(new FlashInfo(*identified));
+    view.disk = disk;
+    view.plane = blockMode ? Sptr<schema::PlaneInfo>(new schema::PlaneInfo(
+                                 disk->getChipsPerDisk(), chip.maxIntlvNum + 1, chip.maxPlaneNum + 1))
+                           : Sptr<schema::PlaneInfo>(new schema::PlaneInfo(1, 1, 1));
+    view.scan = Sptr<schema::ScanConfig>(new schema::ScanConfig(nullptr, "FlashRecordFit"));
+    view.scan->setScanLevel(scan.getScanLevel());
+    view.scan->setScanPriority(scan.getScanPriority());
+    view.scan->setScanSpeed(read.bRd_CYCLE | read.bWr_CYCLE << 8);
+    view.settings = Sptr<schema::ConfigInfo>(new schema::ConfigInfo());
+    view.settings->setVoltage(read.b3V3OutCfg);
+    view.settings->setBlockMode(blockMode);
+
+    const int chips = disk->getChipsPerDisk();
+    const int blocks = chips * disk->getBlocksPerChip();
+    const int planes = blockMode ? (read.MaxPlanes + 1) * (read.MaxInterleaves + 1) * (read.MaxChips + 1) : 1;
+    const int eccOpen = usesTwelveBitEcc(disk->getSectorsPerPage(), static_cast<uint32_t>(chip.ID)) ? 1 : 0;
+    CodeCtrl flashOfCode = code;
+    flashOfCode.bCeCount = static_cast<uint8_t>(chips);
+    flashOfCode.wTotalBlocks = static_cast<uint16_t>(blocks / std::max(planes, 1));
+    flashOfCode.bFlashMode = static_cast<uint8_t>(2 * (chip.BusWord & 0xFF) + eccOpen);
+
+    // Each record as the identified flash makes it against the table's; a
+    // field the variant does not keep compares equal.
+    const auto differing = [&](const char* record, const unsigned char* found, int length,
+                               const auto& write) -> std::string {
+        std::vector<unsigned char> made(size_t(length), 0);
+        (void)write(made.data());  // the record's length
+        for (int i = 0; i < length; ++i) {
+            if (made[size_t(i)] != found[i]) {
+                return "byte " + std::to_string(i) + " of its " + record + " is " + std::to_string(found[i]) +
+                       " where the flash the station identified (" + identified->getFlashId() + ") gives " +
+                       std::to_string(made[size_t(i)]);
+            }
+        }
+        return "";
+    };
+    const FlashCtrl made = refitted(view, read);
+    if (std::string fault = differing("flash record", table + layout.flashInfo, FlashCtrlLayout::length(variant),
+                                      [&](unsigned char* at) { return FlashCtrlLayout::write(variant, made, at); });
+        !fault.empty()) {
+        return fault;
+    }
+    std::vector<unsigned char> asRead(size_t(CodeCtrlLayout::length(variant)), 0);
+    (void)CodeCtrlLayout::write(variant, code, asRead.data());  // the record's length
+    // Against the record as read, written back: only the fields the flash gives can differ.
+    return differing("code-control record", asRead.data(), CodeCtrlLayout::length(variant),
+                     [&](unsigned char* at) { return CodeCtrlLayout::write(variant, flashOfCode, at); });
+}
+
+}  // namespace Tessor::usb

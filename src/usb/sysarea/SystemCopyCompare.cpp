@@ -1,0 +1,154 @@
+#include "usb/sysarea/SystemCopyCompare.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/CeilDivide.h"
+#include "core/Sector.h"
+#include "schema/device/Mp3Config.h"
+#include "usb/cfg/BuildInfoSector.h"
+#include "usb/cfg/CfgCode.h"
+#include "usb/cfg/CfgTable.h"
+#include "usb/cfg/CodeCtrlLayout.h"
+#include "usb/cfg/ExternalCodeIndex.h"
+#include "usb/cfg/FlashCtrlLayout.h"
+#include "usb/cfg/LunTableLayout.h"
+
+namespace Tessor::usb {
+
+namespace {
+
+using Bytes = SystemCopyRead::Bytes;
+
+// The first offset from which two byte strings differ; none when equal.
+std::optional<size_t> firstDifference(const Bytes& a, const Bytes& b, size_t from = 0, size_t to = SIZE_MAX)
+{
+    const size_t end = std::min({a.size(), b.size(), to});
+    for (size_t i = from; i < end; ++i) {
+        if (a[i] != b[i]) {
+            return i;
+        }
+    }
+    if (a.size() != b.size() && std::min(a.size(), b.size()) < to) {
+        return std::min(a.size(), b.size());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+SystemCopyCompare::SystemCopyCompare(CfgVariant variant, int pagesPerBlock)
+    : m_variant(variant), m_layout(CfgTableLayout::of(variant)), m_pagesPerBlock(pagesPerBlock)
+{
+}
+
+Bytes SystemCopyCompare::tableAt(const SystemCopyRead& copy, const SystemCopyRead& source) const
+{
+    Bytes table = source.table();
+    table.resize(SECTOR_BYTES);
+    const AllocatAddress& places = *copy.places();
+    const CodeCtrl placed = CfgCode::placedAt(source.code(), m_variant, places, m_pagesPerBlock);
+    (void)CodeCtrlLayout::write(m_variant, placed, table.data() + m_layout.codeCtrl);  // the record's length
+    table[size_t(m_layout.pageOffset4Build)] =
+        CfgTable::pageOffsetBetween(places.getCfgTableAddress(), places.getBuildInfoAddress(), m_pagesPerBlock);
+    // Both sealed, the checksums differ only where another byte does, which names the field.
+    const auto checksum = copy.table().begin() + CfgTable::kChecksumOffset;
+    std::copy(checksum, checksum + 4, table.begin() + CfgTable::kChecksumOffset);
+    return table;
+}
+
+std::string SystemCopyCompare::placeInTable(size_t at) const
+{
+    struct Record {
+        int offset;
+        int length;
+        const char* name;
+    };
+    const Record records[] = {
+        {0, 8, "signature"},
+        {m_layout.flashInfo, FlashCtrlLayout::length(m_variant), "flash record"},
+        {m_layout.udisk, LunTableLayout::length(m_variant), "unit record"},
+        {m_layout.codeCtrl, CodeCtrlLayout::length(m_variant), "code-control record"},
+        {m_layout.descriptors, m_layout.descriptorBlock == CfgTableLayout::TBL_INFO ? 252 : 144, "descriptors"},
+        {m_layout.mp3, m_layout.mp3 < 0 ? 0 : schema::Mp3Config::RECORD_SIZE, "MP3 record"},
+        {m_layout.pageOffset4Build, 1, "build-information page offset"},
+    };
+    for (const Record& r : records) {
+        if (r.offset >= 0 && int(at) >= r.offset && int(at) < r.offset + r.length) {
+            return "byte " + std::to_string(int(at) - r.offset) + " of its " + r.name;
+        }
+    }
+    return "byte " + std::to_string(at) + " of its table, which no record uses";
+}
+
+std::string SystemCopyCompare::ownPlaces(const SystemCopyRead& copy) const
+{
+    Bytes table = copy.table();
+    table.resize(SECTOR_BYTES);
+    if (const std::optional<size_t> at = firstDifference(table, tableAt(copy, copy))) {
+        return copy.name() + " names another place than where it lies in " + placeInTable(*at);
+    }
+    if (!copy.pageBitmap().empty()) {
+        // Its flag table repeats the page bitmap's bits of the blocks that hold it.
+        Bytes flag(SECTOR_BYTES, 0);
+        const int perBlock = ceilDivide(m_pagesPerBlock, 8);
+        const std::vector<int> blocks = copy.places()->pageBitmapBlocks();
+        for (size_t k = 0; k < blocks.size() && (k + 1) * size_t(perBlock) <= flag.size(); ++k) {
+            const size_t from = size_t(blocks[k]) * size_t(m_pagesPerBlock) / 8;
+            for (int b = 0; b < perBlock && from + size_t(b) < copy.pageBitmap().size(); ++b) {
+                flag[k * size_t(perBlock) + size_t(b)] = copy.pageBitmap()[from + size_t(b)];
+            }
+        }
+        if (const std::optional<size_t> at = firstDifference(copy.flagTable(), flag)) {
+            return "the flag table of " + copy.name() + " does not repeat its page bitmap's bits of its blocks at byte " +
+                   std::to_string(*at);
+        }
+    }
+    if (!copy.codeIndex().empty()) {
+        ExternalCodeIndex index;
+        if (!index.update(m_pagesPerBlock, *copy.places()->getCfgTableAddress(), *copy.places()->getExternalCodeAddress())
+                 .ok() ||
+            firstDifference(copy.codeIndex(), Bytes(index.data(), index.data() + ExternalCodeIndex::SIZE))) {
+            return "the external-code index of " + copy.name() + " holds more than the code pages it lists";
+        }
+    }
+    return "";
+}
+
+std::string SystemCopyCompare::againstBooted(const SystemCopyRead& copy, const SystemCopyRead& booted) const
+{
+    const std::string differs = copy.name() + " differs from " + booted.name() + ", which the device booted, in ";
+    Bytes table = copy.table();
+    table.resize(SECTOR_BYTES);
+    if (const std::optional<size_t> at = firstDifference(table, tableAt(copy, booted))) {
+        return differs + placeInTable(*at);
+    }
+    // Each copy was written at its own time.
+    constexpr size_t timeFrom = offsetof(BuildInfoSector, buildTime);
+    constexpr size_t timeTo = timeFrom + sizeof(BuildInfoSector::buildTime);
+    const std::optional<size_t> build = firstDifference(copy.build(), booted.build(), 0, timeFrom);
+    const std::optional<size_t> later = firstDifference(copy.build(), booted.build(), timeTo);
+    if (build || later) {
+        return differs + "byte " + std::to_string(build ? *build : *later) + " of its build information";
+    }
+    const struct {
+        const Bytes& mine;
+        const Bytes& theirs;
+        const char* name;
+    } pieces[] = {
+        {copy.codeBytes(), booted.codeBytes(), "code"},
+        {copy.dpfBytes(), booted.dpfBytes(), "photo-frame code"},
+        {copy.pageBitmap(), booted.pageBitmap(), "page bitmap"},
+    };
+    for (const auto& piece : pieces) {
+        if (const std::optional<size_t> at = firstDifference(piece.mine, piece.theirs)) {
+            return differs + "byte " + std::to_string(*at) + " of its " + piece.name;
+        }
+    }
+    return "";
+}
+
+}  // namespace Tessor::usb
