@@ -523,16 +523,24 @@ const Keys TWO_CHIPS = [] {
     return keys;
 }();
 
+// Four chips: two chip selects answering, each of a dual-die part.
+const Keys FOUR_CHIPS = [] {
+    Keys keys = ONE_GBIT_FLASH;
+    keys.insert({{"Device.Chips", "4"}, {"Device.ChipsAnswering", "2"}});
+    return keys;
+}();
+
 std::vector<Built> builtDevices()
 {
     std::vector<Built> devices;
     for (const char* chipSet : {"6716", "6716V31", "6716V32", "6726", "6605"}) {
         devices.push_back({chipSet, 2, 0, "", ONE_GBIT_FLASH});
         devices.push_back({chipSet, 1, 1, "", ONE_GBIT_FLASH});
+        devices.push_back({chipSet, 3, 1, "", ONE_GBIT_FLASH});
         devices.push_back({chipSet, 2, 0, "TwoChips", TWO_CHIPS});
+        devices.push_back({chipSet, 3, 0, "FourChips", FOUR_CHIPS});
+        devices.push_back({chipSet, 2, 1, "Tlc", TLC_192_FLASH});
     }
-    devices.push_back({"6716", 2, 1, "Tlc", TLC_192_FLASH});
-    devices.push_back({"6716V31", 2, 1, "Tlc", TLC_192_FLASH});
     return devices;
 }
 

@@ -91,15 +91,17 @@ public:
     const std::string& folder(int port) { return m_folders[port]; }
 
     // Plugs a device into `port` and starts it, once it waits, with `config`
-    // as the run's photo-frame settings; `more` adds to the device's keys or replaces them.
-    void start(int port, const Sptr<Tessor::schema::DpfConfig>& config, const engine_test::Keys& more = {})
+    // as the run's photo-frame settings; `more` adds to the device's keys or
+    // replaces them; a scan priority of 1 keeps the single-plane layout.
+    void start(int port, const Sptr<Tessor::schema::DpfConfig>& config, const engine_test::Keys& more = {},
+               int scanPriority = -1)
     {
         ASSERT_NO_FATAL_FAILURE(plug(port, more));
         // The photo-frame areas leave less room than the sample's partition
         // asks for: it takes what is left.
         m_engine->ui().getConfigInfo()->setCapacityPolicy(Tessor::schema::CAPACITY_BEGIN_IS_FIRST);
         m_engine->ui().getConfigInfo()->setDpfConfig(config);
-        m_engine->request(port, Tessor::schema::UI_SIG_START);
+        m_engine->request(port, Tessor::schema::UI_SIG_START, -1, scanPriority);
     }
 
     // Plugs a device into `port` and starts it, once it waits, as the front

@@ -12,6 +12,7 @@
 
 #include "DpfRoad.h"
 #include "schema/ui/LowFormatRoad.h"
+#include "support/FlashContent.h"
 #include "support/StationFolder.h"
 #include "support/SystemAreaReader.h"
 
@@ -60,14 +61,15 @@ Bytes photoFrameCodeHead()
     return {};
 }
 
-// Produces a photo frame of `variant` in program-once mode with `flash`; its folder.
-std::string produce(const Variant& variant, engine_test::Keys flash = {})
+// Produces a photo frame of `variant` in program-once mode with `flash` at
+// `scanPriority`; its folder.
+std::string produce(const Variant& variant, engine_test::Keys flash = {}, int scanPriority = -1)
 {
     flash.insert({"Device.StrictProgram", "1"});
     DpfRoad factory(variant, 1);
     Sptr<DpfConfig> frame(new DpfConfig("RunDpfConfig"));
     frame->setMaxImagesCount(200);
-    factory.start(0, frame, flash);
+    factory.start(0, frame, flash, scanPriority);
     EXPECT_EQ(builtReports(0), factory.finish(0));
     EXPECT_EQ(factory.engine().hub().unplug(0), 0);
     return factory.folder(0);
@@ -240,6 +242,46 @@ TEST_P(DpfUserRunCopies, EveryCopyTakesTheNewUnits)
         EXPECT_TRUE(after.build == rewritten.copies[0].build);
     }
     expectTaken(folder);
+}
+
+// The pages of a copy's run that no field of its table lists hold the
+// photo-frame code behind the external code: on a frame of one copy no other
+// copy tells what they should hold, but its page bitmap tells which pages
+// the factory wrote, so one erased is refused by user and login runs at the
+// plug with 0x803B naming it, the flash as it was.
+TEST(DpfDamagedFrame, AnErasedPhotoFrameCodePageOfItsRunIsRefused)
+{
+    const std::string folder = produce({"6605", 1}, {}, 1);
+    const system_area::Copy copy = bootCopy(folder);
+    ASSERT_FALSE(copy.pageBitmap.empty());
+    std::vector<int64_t> unlisted;
+    for (const int64_t page : copy.runPages) {
+        if (std::find(copy.codePages.begin(), copy.codePages.end(), page) == copy.codePages.end() &&
+            page != copy.codeIndexPage && page != copy.flagPage) {
+            unlisted.push_back(page);
+        }
+    }
+    ASSERT_FALSE(unlisted.empty()) << "the frame holds no photo-frame code past its listed pages";
+    const int64_t page = unlisted.back();
+    constexpr int64_t kPagesPerBlock = kSectorsPerBlock / 4;
+    {
+        test_support::FlashContent flash(folder);
+        ASSERT_TRUE(flash.ok()) << flash.error();
+        ASSERT_TRUE(flash.erase(page * 4, 4));
+    }
+    const std::string named = "the system page at block " + std::to_string(page / kPagesPerBlock) + " page " +
+                              std::to_string(page % kPagesPerBlock) +
+                              ", between its table and its build information, is erased";
+    code_test::StationFolder station(DpfRoad::station());
+    UsbConfiguration::instance()->setDpfSupport(true);
+    for (const _FUNCTION_T function : {FUNCTION_USER, FUNCTION_LOGIN}) {
+        SCOPED_TRACE(function == FUNCTION_USER ? "user run" : "login run");
+        const uint64_t before = test_support::FlashContent(folder).digest();
+        const engine_test::Verdict verdict = engine_test::plugInto(function, folder);
+        EXPECT_EQ(verdict.code, 0x803B) << verdict.cause;
+        EXPECT_NE(verdict.cause.find(named), std::string::npos) << verdict.cause;
+        EXPECT_EQ(test_support::FlashContent(folder).digest(), before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, DpfUserRunCopies,
