@@ -67,14 +67,6 @@ bool VirtualDevice::readsBackAs(const CopySource& what, int64_t volumeByte, cons
     const ToolRuns::Outcome read =
         m_tools.run({"mcopy", "-s", "-n", "-Q", "-i", disk + "@@" + std::to_string(volumeByte), "::/", folder + "/"},
                     kStill, stop, errors);
-    // The copy tool opens the disk again as it goes and writes by name: a
-    // device folder moved amid it was read, or read back into, by a name
-    // that is no longer its own.
-    if (const std::string now = m_logical.path(); now != disk) {
-        *refusal = "the device's folder was moved during the copy";
-        std::filesystem::remove_all(std::filesystem::path(now).parent_path() / READ_BACK_FOLDER, ec);
-        return false;
-    }
     if (read != ToolRuns::Outcome::Succeeded) {
         if (const std::string why = whyRunFailed(read, errors); !why.empty()) {
             *refusal = "the volume cannot be read back: " + why;
@@ -82,7 +74,14 @@ bool VirtualDevice::readsBackAs(const CopySource& what, int64_t volumeByte, cons
     } else {
         *refusal = CopiedTree::firstDifference(what, folder);
     }
-    std::filesystem::remove_all(folder, ec);
+    // The copy tool opens the disk again as it goes, and it and the
+    // comparison go by name: a device folder moved amid them was read, or
+    // read back into, by a name that is no longer its own.
+    const std::string now = m_logical.path();
+    if (now != disk) {
+        *refusal = "the device's folder was moved during the copy";
+    }
+    std::filesystem::remove_all(std::filesystem::path(now).parent_path() / READ_BACK_FOLDER, ec);
     return read == ToolRuns::Outcome::Succeeded && refusal->empty();
 }
 
