@@ -20,12 +20,11 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tessor-copies-XXXXXX")
 station=$work/station
 copy=$station/copy
 station_pid=
-appender=
 . "$(dirname "$0")/../support/station.sh"
 
 cleanup() {
   local pid
-  for pid in "$station_pid" "$appender" $(cat "$work/stopped" 2>/dev/null); do
+  for pid in "$station_pid" $(cat "$work/stopped" 2>/dev/null); do
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
   done
   remove_work StationCopies
@@ -33,12 +32,14 @@ cleanup() {
 trap cleanup EXIT
 
 # The copy tool as found on the path, but for the read-back of two devices:
-# that of Stopped stops itself, that of Vanish first removes the copy folder.
+# that of Stopped stops itself, that of Growing first adds to a file of the
+# copy folder, that of Vanish first removes the folder.
 mkdir -p "$work/bin"
 cat >"$work/bin/mcopy" <<EOF
 #!/bin/sh
 case "\$*" in
   */devices/Stopped/*) echo \$\$ >"$work/stopped"; kill -STOP \$\$ ;;
+  */devices/Growing/*) echo more >>"$copy/grow.txt" ;;
   */devices/Vanish/*) rm -rf "$copy" ;;
 esac
 exec $(command -v mcopy) "\$@"
@@ -155,12 +156,8 @@ fresh
 truncate -s 1G "$copy/big.bin"
 refused Big "big.bin: its 1073741824 bytes are more than the volume of unit 0 holds ("
 fresh
-(while :; do echo more >>"$copy/grow.txt"; sleep 0.01; done) &
-appender=$!
+echo grows >"$copy/grow.txt"
 refused Growing "grow.txt: it changed while it was copied"
-kill "$appender"
-wait "$appender" 2>/dev/null || true
-appender=
 fresh
 echo gone >"$copy/gone.txt"
 refused Vanish "$copy: the copy folder was removed while it was copied"
