@@ -6,10 +6,11 @@ namespace Tessor {
 
 namespace {
 
-std::string escaped(const std::string& text, bool (*shown)(unsigned char))
+// `shown` is a function object, not a pointer: it is asked of every byte of
+// every log line.
+template <class Shown>
+void appendEscaped(std::string& out, std::string_view text, Shown shown)
 {
-    std::string out;
-    out.reserve(text.size());
     // Shown stretches go in whole: a log line is made for every record.
     std::size_t from = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -24,8 +25,18 @@ std::string escaped(const std::string& text, bool (*shown)(unsigned char))
         from = at + 1;
     }
     out.append(text, from, text.size() - from);
+}
+
+template <class Shown>
+std::string escaped(std::string_view text, Shown shown)
+{
+    std::string out;
+    out.reserve(text.size());
+    appendEscaped(out, text, shown);
     return out;
 }
+
+constexpr auto shownInLine = [](unsigned char b) { return b >= 0x20 && b != 0x7F; };
 
 }  // namespace
 
@@ -42,8 +53,8 @@ std::string printableExcerpt(const std::string& text) {
     return printableText(text.substr(0, kShown)) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
-std::string printableLine(const std::string& text) {
-    return escaped(text, [](unsigned char b) { return b >= 0x20 && b != 0x7F; });
-}
+std::string printableLine(const std::string& text) { return escaped(text, shownInLine); }
+
+void appendPrintableLine(std::string& out, std::string_view text) { appendEscaped(out, text, shownInLine); }
 
 }  // namespace Tessor

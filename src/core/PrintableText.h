@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace Tessor {
 
@@ -16,5 +17,7 @@ std::string printableExcerpt(const std::string& text);
 // beyond ASCII (GBK or UTF-8): only control characters become \xNN, so
 // whatever it carries (a tool's error text, a file name) it stays one line.
 std::string printableLine(const std::string& text);
+// The same appended to `out`, which a log keeps from line to line.
+void appendPrintableLine(std::string& out, std::string_view text);
 
 }  // namespace Tessor

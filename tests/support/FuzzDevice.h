@@ -1,6 +1,6 @@
 // What the fuzz targets of the readers of a device's tables share: the
 // input taken apart, a station set up once with its log in a file of its
-// own, and one device slot a process whose record's flash answers every
+// own, and one device slot a process, whose record's flash may answer every
 // read with the input's next bytes. What no input changes is made once, so
 // an input costs what its reader does with it.
 #pragma once
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/Megabyte.h"
@@ -19,6 +20,9 @@
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/UsbDevice.h"
 #include "support/TempFolder.h"
+#include "usb/cfg/CfgTableLayout.h"
+#include "usb/cfg/CodeCtrlLayout.h"
+#include "usb/cfg/FlashCtrlLayout.h"
 #include "usb/ops/UsbProduction.h"
 
 namespace fuzz_support {
@@ -30,11 +34,21 @@ public:
     InputBytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
 
     uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0xFF; }
+    // Two bytes, the low one first.
+    uint16_t word()
+    {
+        const uint8_t low = byte();
+        return static_cast<uint16_t>(low | byte() << 8);
+    }
+    size_t left() const { return m_size - std::min(m_at, m_size); }
     // The next `count` bytes into `out`.
     void takeInto(uint8_t* out, size_t count)
     {
-        const size_t n = std::min(count, m_size - m_at);
-        if (n > 0) {  // an empty input may come without bytes
+        if (count == 0) {
+            return;  // `out` may be no buffer at all, and the input without bytes
+        }
+        const size_t n = std::min(count, left());
+        if (n > 0) {
             std::memcpy(out, m_data + m_at, n);
         }
         std::memset(out + n, 0xFF, count - n);
@@ -90,17 +104,23 @@ private:
     std::unique_ptr<Device> m_device;
 };
 
+// Every log line of the process, at every level, about whatever was read,
+// written to a file of its own.
+inline void logToOwnFile()
+{
+    static const test_support::TempFolder folder;
+    (void)Tessor::schema::openLogFile((folder.path() + "/fuzz.log").c_str());  // stderr if not
+    Tessor::schema::setLogSizeLimit(Tessor::BYTES_PER_MB);
+    Tessor::schema::setLogLevel(Tessor::schema::LOG_DBUG);
+}
+
 // The process's station, made at the first input: the configuration of a
-// file without lines, and every log line, about whatever was read, written
-// to a file of the process's own.
+// file without lines, and the log in a file of its own.
 inline void enterStation()
 {
     [[maybe_unused]] static const bool entered = [] {
-        static const test_support::TempFolder folder;
         Tessor::schema::UsbConfiguration::instance("");
-        (void)Tessor::schema::openLogFile((folder.path() + "/fuzz.log").c_str());  // stderr if not
-        Tessor::schema::setLogSizeLimit(Tessor::BYTES_PER_MB);
-        Tessor::schema::setLogLevel(Tessor::schema::LOG_DBUG);
+        logToOwnFile();
         return true;
     }();
 }
@@ -113,23 +133,76 @@ inline const char* chipSetOf(uint8_t choice)
     return kChipSets[choice % std::size(kChipSets)];
 }
 
-// The process's device slot, made at the first input with the production
-// side installed, reset as a slot is when a device is plugged in (under the
-// station's configuration as the input chose it) and bound to a record
-// whose flash answers with the input. What an input leaves in the slot
-// goes at the next one's reset.
-inline Tessor::schema::UsbDevice& slotFor(InputBytes& input)
+// The pages of a 64 GiB part: a page bitmap of 2 MiB.
+constexpr int64_t kMostPages = int64_t(1) << 24;
+
+// False when the flash records of the table in the version block `block`
+// give more pages than kMostPages to a flash a run would adopt the table for:
+// the adoption, and the reading of the system area, take a bit of memory a
+// page.
+inline bool boundedFlash(const uint8_t* block)
 {
-    struct Slot {
-        Slot() : device((Tessor::usb::installUsbProduction(), nullptr), 0, "UDISK-0") {}
-        ScriptedFlash flash;
-        Tessor::schema::UsbDevice device;
-    };
-    static Slot* const slot = new Slot();  // never destroyed: libFuzzer may end the process in any input
-    slot->flash.answerWith(input);
-    (void)slot->device.reset();  // 0 always
-    slot->device.setDev(slot->flash.record());
-    return slot->device;
+    using namespace Tessor::usb;
+    const std::optional<CfgVariant> variant =
+        CfgTableLayout::variantOf(Tessor::schema::UsbConfiguration::instance()->getChipSet());
+    if (!variant) {
+        return true;  // no table is adopted
+    }
+    const CfgTableLayout layout = CfgTableLayout::of(*variant);
+    FlashCtrl flash;
+    CodeCtrl code;
+    (void)FlashCtrlLayout::read(*variant, flash, block + layout.flashInfo);  // the length read
+    (void)CodeCtrlLayout::read(*variant, code, block + layout.codeCtrl);
+    // 2^31 blocks a chip are no flash: the adoption refuses them itself.
+    return flash.bBlockPerChipExp >= 31 ||
+           (int64_t(code.bCeCount) << flash.bBlockPerChipExp) * flash.wPagesPerBlock <= kMostPages;
 }
+
+// The record of a device whose flash answers with `input`, made at the
+// first input.
+inline _USB_DEVICE_T* scriptedRecord(InputBytes& input)
+{
+    static ScriptedFlash* const flash = new ScriptedFlash();  // never destroyed: libFuzzer may end the process in any input
+    flash->answerWith(input);
+    return flash->record();
+}
+
+// The process's device slot for one input, made at the first input with the
+// production side installed: reset as a slot is when a device is plugged in
+// (under the station's configuration as the input chose it) and bound to
+// `record`, then reset again as the input ends, under no chip set, so no
+// table is laid out for the input's. An input thus frees all it took, and
+// the slot holds the same between inputs whatever they chose: one that
+// ends holding more than it held, libFuzzer runs again to look for a leak,
+// which doubled the cost of most inputs. The chip set stays unset: each
+// target that sets one sets it for every input.
+class SlotInUse {
+public:
+    explicit SlotInUse(_USB_DEVICE_T* record) : m_device(slot())
+    {
+        (void)m_device.reset();  // 0 always
+        m_device.setDev(record);
+    }
+    ~SlotInUse()
+    {
+        Tessor::schema::UsbConfiguration::instance()->setChipSet("");
+        (void)m_device.reset();
+    }
+    SlotInUse(const SlotInUse&) = delete;
+    SlotInUse& operator=(const SlotInUse&) = delete;
+
+    Tessor::schema::UsbDevice& device() const { return m_device; }
+
+private:
+    static Tessor::schema::UsbDevice& slot()
+    {
+        // Never destroyed, as the record.
+        static Tessor::schema::UsbDevice* const device =
+            new Tessor::schema::UsbDevice((Tessor::usb::installUsbProduction(), nullptr), 0, "UDISK-0");
+        return *device;
+    }
+
+    Tessor::schema::UsbDevice& m_device;
+};
 
 }  // namespace fuzz_support

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "core/PrintableText.h"
@@ -160,39 +161,56 @@ std::string labelOfThisThread(LoggerState& s)
     return s.defaultLabel;
 }
 
-std::string format(const char* format, va_list args)
+// Messages up to this long are formatted in the thread's own room.
+constexpr std::size_t kMessageRoom = 4096;
+
+// The message `format` makes of `args`: in `room` when it fits, else in
+// `longer`. A line thus costs no allocation: at the debugging level a
+// station logs one for every record it reads.
+std::string_view formatted(char (&room)[kMessageRoom], std::string& longer, const char* format, va_list args)
 {
     va_list copy;
     va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    const int length = std::vsnprintf(room, sizeof room, format, copy);
     va_end(copy);
     if (length <= 0) {
-        return std::string();
+        return {};
     }
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<std::size_t>(length));
-    return text;
+    if (static_cast<std::size_t>(length) < sizeof room) {
+        return {room, static_cast<std::size_t>(length)};
+    }
+    longer.resize(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(longer.data(), longer.size(), format, args);
+    longer.resize(static_cast<std::size_t>(length));
+    return longer;
 }
 
 // A record is one line whatever its message carries (a file name, a tool's
 // error text), so a reader taking a line a record never loses one.
-std::string lineOf(const std::string& label, int priority, const char* file, int line, const std::string& message)
+void appendRecord(std::string& out, std::string_view label, int priority, const char* file, int line,
+                  std::string_view message)
 {
-    std::string text;
-    text.reserve(label.size() + message.size() + 64);
-    text.append("[").append(label).append("] ").append(levelName(priority)).append(" ").append(file);
-    text.append(":").append(std::to_string(line)).append(" ").append(message);
-    return printableLine(text) + "\n";
+    out += '[';
+    appendPrintableLine(out, label);
+    out.append("] ").append(levelName(priority)).append(" ");
+    appendPrintableLine(out, file);
+    out.append(":").append(std::to_string(line)).append(" ");
+    appendPrintableLine(out, message);
+    out += '\n';
 }
 
 void writeLine(int priority, const char* file, int line, const char* fmt, va_list args)
 {
     LoggerState& s = state();
-    const std::string text = lineOf(labelOfThisThread(s), priority, file, line, format(fmt, args));
+    // Plain bytes, so a line logged as the thread ends still has its room.
+    thread_local char t_room[kMessageRoom];
+    std::string longer;
+    const std::string_view message = formatted(t_room, longer, fmt, args);
+    const std::string label = labelOfThisThread(s);
     Threads::Lock guard(s.writeLock);
-    s.pending += text;
-    s.fileBytes += static_cast<long long>(text.size());
+    const std::size_t before = s.pending.size();
+    appendRecord(s.pending, label, priority, file, line, message);
+    s.fileBytes += static_cast<long long>(s.pending.size() - before);
     // An error is on disk before the caller goes on, whatever happens next.
     if (s.stream == nullptr || s.unbuffered || priority <= LOG_ERR || s.pending.size() >= kPendingLimit) {
         flushPending(s);

@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fs::remove_all(entry.path());
         }
     }
-    UsbDevice& device = fuzz_support::slotFor(input);
+    const fuzz_support::SlotInUse slot(fuzz_support::scriptedRecord(input));
+    UsbDevice& device = slot.device();
     device.setFlashInfo(flash);
     DpfDevice* dpf = device.getDpfDevice();
     static const Sptr<DpfConfig> reader = [&] {

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         chip.RealPagePerBlock = input.byte() % 2 != 0 ? 94 : chip.PagePerBlock;
     }
 
-    UsbDevice& device = fuzz_support::slotFor(input);
+    const fuzz_support::SlotInUse slot(fuzz_support::scriptedRecord(input));
+    UsbDevice& device = slot.device();
     device.setFlashInfo(flash);
     // The station's settings are made once (making them looks at the
     // photo-frame folders); a run takes a copy with a scan configuration of
