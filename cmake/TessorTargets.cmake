@@ -69,16 +69,21 @@ function(tessor_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()
 
-# tessor_fuzz_target(NAME SOURCES t.cpp ... DEPS lib ...)
+# tessor_fuzz_target(NAME [TIMEOUT seconds] SOURCES t.cpp ... DEPS lib ...)
 # A target that defines LLVMFuzzerTestOneInput. The fuzzer build makes it a
 # libFuzzer program, run by hand on its seed corpus (corpus/NAME beside its
 # sources); every other build makes it a program that gives the target each
-# file of that corpus once, an engine test.
+# file of that corpus once, an engine test (TIMEOUT: its time limit, 60 s
+# unless given).
 function(tessor_fuzz_target name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 60)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE TESSOR_SAMPLES="${PROJECT_SOURCE_DIR}/samples")
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   if(TESSOR_SANITIZE STREQUAL "fuzzer")
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -87,7 +92,7 @@ function(tessor_fuzz_target name)
   endif()
   target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplay.cpp)
   add_test(NAME ${name} COMMAND ${name} ${corpus})
-  tessor_test_timeout(${name} 60)
+  tessor_test_timeout(${name} ${ARG_TIMEOUT})
   set_tests_properties(${name} PROPERTIES LABELS engine)
   set_property(GLOBAL APPEND PROPERTY TESSOR_ENGINE_TESTS ${name})
 endfunction()
