@@ -32,7 +32,6 @@ using schema::PHOTO_ADDRESS_T;
 
 namespace {
 
-constexpr int kBookMarkTextNumber = 0x50;
 constexpr int kBacklightOffset = 0x50;
 constexpr int kPhotosPerZone = 128;
 // The photo address table a frame can hold, in sectors.
@@ -141,7 +140,7 @@ int DpfCfgTable::serialize(void* buffer)
     r.maxImage.set(static_cast<uint16_t>(config->getMaxImagesCount()));
     r.currentImage.set(static_cast<uint16_t>(photos));
     r.totalText = static_cast<uint8_t>(config->getBooks().size() + 1);
-    r.bookMarkTextNumber = kBookMarkTextNumber;
+    r.bookMarkTextNumber = PhotoInfoRecord::BOOK_MARK_TEXT_NUMBER;
     r.movieAddress.set(getDpfAddress(schema::ADDRESS_MOVIES));
     r.mapStateAddress.set(getDpfAddress(schema::ADDRESS_PHOTO_STATE));
     r.mapAddress.set(getDpfAddress(schema::ADDRESS_PHOTO_MAP));
@@ -238,7 +237,7 @@ int DpfCfgTable::reverseSerialize(void* sector)
     TESSOR_ASSERT(m_dpfDevice != nullptr && m_dpfDevice->getDpfConfig());
     PhotoInfoRecord record;
     std::memcpy(&record, sector, sizeof record);
-    if (record.magic.get() != PhotoInfoRecord::MAGIC || record.bookMarkTextNumber != kBookMarkTextNumber) {
+    if (!record.isTable()) {
         CPLOG(3, "%s: the sector holds no photo-frame configuration table", getName());
         return -1;
     }

@@ -27,6 +27,7 @@ struct SdkRecord {
 struct PhotoInfoRecord {
     static constexpr uint16_t MAGIC = 0xAA55;
     static constexpr int MENU_AREAS = 26;
+    static constexpr uint8_t BOOK_MARK_TEXT_NUMBER = 0x50;
 
     Le16 magic;
     Be16 maxImage;
@@ -89,6 +90,10 @@ struct PhotoInfoRecord {
     Be32 timeAddresses[3];  // areas 27 to 29
     uint8_t reserved6[16];
     MenuLevelRecord menuLevels[7];
+
+    // Whether the sector this record was taken from holds a table (or the
+    // photo state, which repeats the table's head).
+    bool isTable() const { return magic.get() == MAGIC && bookMarkTextNumber == BOOK_MARK_TEXT_NUMBER; }
 };
 static_assert(sizeof(PhotoInfoRecord) == 396);
 static_assert(offsetof(PhotoInfoRecord, keyDetectMin) == 0x14);

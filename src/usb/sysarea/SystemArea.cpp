@@ -20,6 +20,7 @@
 #include "usb/sysarea/ErasedSector.h"
 #include "usb/sysarea/FlashRecordFit.h"
 #include "usb/sysarea/IndexTablesRead.h"
+#include "usb/sysarea/PhotoFrameTableRead.h"
 #include "usb/sysarea/SystemCopyCompare.h"
 
 namespace Tessor::usb {
@@ -160,6 +161,10 @@ private:
         if (fault.empty()) {
             const Bytes& bitmap = m_reads.front().pageBitmap();
             fault = IndexTablesRead(m_flash, m_booted, m_record, bitmap, level1Header(m_device)).fault();
+        }
+        // A frame's photo-frame code reads its table.
+        if (fault.empty() && (m_booted.PhotoEn != 0 || !m_reads.front().dpfBytes().empty())) {
+            fault = PhotoFrameTableRead(m_flash).fault();
         }
         return fault;
     }

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "DpfRoad.h"
+#include "platform/taval/SpareZone.h"
 #include "schema/ui/LowFormatRoad.h"
 #include "support/FlashContent.h"
 #include "support/StationFolder.h"
@@ -244,6 +245,22 @@ TEST_P(DpfUserRunCopies, EveryCopyTakesTheNewUnits)
     expectTaken(folder);
 }
 
+// User and login runs on a station for frames refuse the device at its plug
+// with 0x803B, a cause naming `piece`, and leave its flash as it was.
+void expectRefused(const std::string& folder, const std::string& piece)
+{
+    code_test::StationFolder station(DpfRoad::station());
+    UsbConfiguration::instance()->setDpfSupport(true);
+    for (const _FUNCTION_T function : {FUNCTION_USER, FUNCTION_LOGIN}) {
+        SCOPED_TRACE(function == FUNCTION_USER ? "user run" : "login run");
+        const uint64_t before = test_support::FlashContent(folder).digest();
+        const engine_test::Verdict verdict = engine_test::plugInto(function, folder);
+        EXPECT_EQ(verdict.code, 0x803B) << verdict.cause;
+        EXPECT_NE(verdict.cause.find(piece), std::string::npos) << verdict.cause;
+        EXPECT_EQ(test_support::FlashContent(folder).digest(), before);
+    }
+}
+
 // The pages of a copy's run that no field of its table lists hold the
 // photo-frame code behind the external code: on a frame of one copy no other
 // copy tells what they should hold, but its page bitmap tells which pages
@@ -269,20 +286,81 @@ TEST(DpfDamagedFrame, AnErasedPhotoFrameCodePageOfItsRunIsRefused)
         ASSERT_TRUE(flash.ok()) << flash.error();
         ASSERT_TRUE(flash.erase(page * 4, 4));
     }
-    const std::string named = "the system page at block " + std::to_string(page / kPagesPerBlock) + " page " +
+    expectRefused(folder, "the system page at block " + std::to_string(page / kPagesPerBlock) + " page " +
                               std::to_string(page % kPagesPerBlock) +
-                              ", between its table and its build information, is erased";
-    code_test::StationFolder station(DpfRoad::station());
-    UsbConfiguration::instance()->setDpfSupport(true);
-    for (const _FUNCTION_T function : {FUNCTION_USER, FUNCTION_LOGIN}) {
-        SCOPED_TRACE(function == FUNCTION_USER ? "user run" : "login run");
-        const uint64_t before = test_support::FlashContent(folder).digest();
-        const engine_test::Verdict verdict = engine_test::plugInto(function, folder);
-        EXPECT_EQ(verdict.code, 0x803B) << verdict.cause;
-        EXPECT_NE(verdict.cause.find(named), std::string::npos) << verdict.cause;
-        EXPECT_EQ(test_support::FlashContent(folder).digest(), before);
-    }
+                              ", between its table and its build information, is erased");
 }
+
+// Where the frame's photo-frame table lies in the flash file, whose sectors
+// its addresses number however the device groups planes: the first sector
+// of a block with the table's magic that does not name itself as the photo
+// state; -1 when none does.
+int64_t tableSector(const std::string& folder)
+{
+    test_support::FlashContent flash(folder);
+    EXPECT_TRUE(flash.ok()) << flash.error();
+    for (int64_t at = 0; flash.ok() && at < int64_t(kBlocks) * kSectorsPerBlock; at += kSectorsPerBlock) {
+        const test_support::FlashContent::Records record = flash.read(at, 1);
+        const Bytes sector(record.begin(), record.begin() + std::min<size_t>(record.size(), 512));
+        if (sector.size() == 512 && sector[0] == 0x55 && sector[1] == 0xAA && sector[7] == 0x50 &&
+            be32(sector, 0x58) != at) {
+            return at;
+        }
+    }
+    return -1;
+}
+
+class DpfDamagedFrameTable : public ::testing::TestWithParam<int> {};
+
+// The photo-frame table has no checksum: damaged so that it reads clean,
+// zeroed or with a bit of its head, of its tail or of its photo state's
+// place flipped, it is refused by user and login runs at the plug with
+// 0x803B naming it, the flash as it was; put back, the frame is taken
+// again. The scan priority of the produce is the parameter (0: block mode).
+TEST_P(DpfDamagedFrameTable, ATableZeroedOrFlippedIsRefused)
+{
+    const std::string folder = produce({"6605", 2}, {}, GetParam());
+    const int64_t table = tableSector(folder);
+    ASSERT_GE(table, 0) << "no photo-frame table on the flash";
+    expectTaken(folder);
+    const std::string named = "the photo-frame table at block " + std::to_string(table / kSectorsPerBlock);
+    const struct {
+        const char* name;
+        std::function<void(uint8_t*)> edit;
+        std::string named;
+    } damages[] = {
+        {"zeroed", [](uint8_t* sector) { std::fill_n(sector, 512, 0); },
+         "no photo-frame table lies before the photo state"},
+        {"its key-detect minimum flipped", [](uint8_t* sector) { sector[0x14] ^= 0x10; },
+         named + " differs in byte 20 from the head its photo state repeats"},
+        {"its photo state's place flipped", [](uint8_t* sector) { sector[0x5B] ^= 0x01; },
+         named + " names sector "},
+        {"a byte past its record flipped", [](uint8_t* sector) { sector[400] ^= 0x04; },
+         named + " holds data in byte 400, past its record"},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        test_support::FlashContent::Records kept;
+        {
+            test_support::FlashContent flash(folder);
+            ASSERT_TRUE(flash.ok()) << flash.error();
+            kept = flash.read(table, 1);
+            // The sector's parity dropped: it reads clean as changed.
+            ASSERT_TRUE(flash.change(table, [&](uint8_t* record) {
+                damage.edit(record);
+                Tessor::taval::markProgrammed(record);
+            }));
+        }
+        expectRefused(folder, damage.named);
+        ASSERT_TRUE(test_support::FlashContent(folder).write(table, kept));
+    }
+    expectTaken(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DpfDamagedFrameTable, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int>& test) {
+                             return std::string(test.param == 0 ? "BlockMode" : "SinglePlane");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Variants, DpfUserRunCopies,
                          ::testing::Values(Variant{"6716", 2}, Variant{"6716V31", 2}, Variant{"6716V32", 2},
