@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -24,8 +25,9 @@ bool sameBytes(const fs::path& a, const fs::path& b, uint64_t size)
     const int left = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
     const int right = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
     bool same = left >= 0 && right >= 0;
-    std::vector<char> mine(kChunk);
-    std::vector<char> theirs(kChunk);
+    // A folder of many small files allocates and clears no whole chunk for each.
+    std::vector<char> mine(size_t(std::min<uint64_t>(kChunk, size)));
+    std::vector<char> theirs(mine.size());
     for (uint64_t at = 0; same && at < size; at += kChunk) {
         const size_t n = size_t(std::min<uint64_t>(kChunk, size - at));
         same = readAt(left, mine.data(), n, off_t(at)) == n && readAt(right, theirs.data(), n, off_t(at)) == n &&
@@ -52,11 +54,15 @@ bool matches(const CopySource::Entry& given, const fs::path& copied)
 
 }  // namespace
 
-std::string CopiedTree::firstDifference(const CopySource& what, const std::string& readBack)
+std::optional<std::string> CopiedTree::firstDifference(const CopySource& what, const std::string& readBack,
+                                                       const std::function<bool()>& stop)
 {
     for (const CopySource::Folder& folder : what.folders()) {
         const fs::path copied = fs::path(readBack) / folder.relative;
         for (const CopySource::Entry& entry : folder.entries) {
+            if (stop && stop()) {
+                return std::nullopt;
+            }
             if (std::string changed = what.whyChanged(folder, entry); !changed.empty()) {
                 return changed;
             }
@@ -65,7 +71,7 @@ std::string CopiedTree::firstDifference(const CopySource& what, const std::strin
             }
         }
     }
-    return {};
+    return std::string();
 }
 
 }  // namespace Tessor::taval

@@ -4,6 +4,7 @@
 // volume then holds what was given.
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "platform/taval/CopiedTree.h"
@@ -64,6 +65,7 @@ bool VirtualDevice::readsBackAs(const CopySource& what, int64_t volumeByte, cons
         return false;
     }
     std::string errors;
+    bool compared = false;
     const ToolRuns::Outcome read =
         m_tools.run({"mcopy", "-s", "-n", "-Q", "-i", disk + "@@" + std::to_string(volumeByte), "::/", folder + "/"},
                     kStill, stop, errors);
@@ -72,7 +74,9 @@ bool VirtualDevice::readsBackAs(const CopySource& what, int64_t volumeByte, cons
             *refusal = "the volume cannot be read back: " + why;
         }
     } else {
-        *refusal = CopiedTree::firstDifference(what, folder);
+        const std::optional<std::string> difference = CopiedTree::firstDifference(what, folder, stop);
+        compared = difference.has_value();
+        *refusal = difference.value_or("");
     }
     // The copy tool opens the disk again as it goes, and it and the
     // comparison go by name: a device folder moved amid them was read, or
@@ -82,7 +86,7 @@ bool VirtualDevice::readsBackAs(const CopySource& what, int64_t volumeByte, cons
         *refusal = "the device's folder was moved during the copy";
     }
     std::filesystem::remove_all(std::filesystem::path(now).parent_path() / READ_BACK_FOLDER, ec);
-    return read == ToolRuns::Outcome::Succeeded && refusal->empty();
+    return read == ToolRuns::Outcome::Succeeded && compared && refusal->empty();
 }
 
 RamLunTable VirtualDevice::servedUnits() const {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,10 +47,13 @@ public:
     const TempFolder& folder() const { return m_folder; }
 
     // Copies `source` as a station does: true when the copy is made, else
-    // why in `refusal`. `during` runs each time the copy asks whether to stop.
-    bool copy(const std::string& source, std::string* refusal, std::function<void()> during = {})
+    // why in `refusal`. `during` runs each time the copy asks whether to
+    // stop, and `stopWhen` answers.
+    bool copy(const std::string& source, std::string* refusal, std::function<void()> during = {},
+              std::function<bool()> stopWhen = {})
     {
         m_during = std::move(during);
+        m_stopWhen = std::move(stopWhen);
         const int copied = copyDirectory2FlashUntil(source.c_str(), "SIMCOPY:", 1, &FormattedDevice::asked, this);
         *refusal = getCopyRefusal();
         return copied != 0;
@@ -88,10 +92,11 @@ public:
 private:
     static int asked(void* self)
     {
-        if (const auto& during = static_cast<FormattedDevice*>(self)->m_during) {
-            during();
+        const auto* device = static_cast<FormattedDevice*>(self);
+        if (device->m_during) {
+            device->m_during();
         }
-        return 0;
+        return device->m_stopWhen && device->m_stopWhen() ? 1 : 0;
     }
 
     TempFolder m_folder;
@@ -99,6 +104,7 @@ private:
     std::string m_device;
     std::string m_disk;
     std::function<void()> m_during;
+    std::function<bool()> m_stopWhen;
 };
 
 void writeFile(const std::string& path, const std::string& content)
@@ -319,4 +325,31 @@ TEST(DeviceCopy, AMovedDeviceIsReadBackWhereItWentOrRefused)
             device.expectHolds(folder);
         }
     }
+}
+
+// A stop asked once the copy tool has read the volume back ends the
+// comparison of what it read: a station stopping, or a pull, amid a folder
+// of many names is not kept waiting for it.
+TEST(DeviceCopy, AStopEndsTheComparisonOfTheReadBack)
+{
+    FormattedDevice device("-F 16", 40000);
+    const std::string folder = device.folder().file("copy");
+    for (int i = 0; i < 50; ++i) {
+        writeFile(folder + "/file " + std::to_string(i) + ".txt", std::to_string(i));
+    }
+    const fs::path readBack = fs::path(device.disk()).parent_path() / Tessor::taval::READ_BACK_FOLDER;
+    // While the tool runs the copy asks every 20 ms; the comparison asks
+    // before each entry, one right after another.
+    auto last = std::chrono::steady_clock::time_point();
+    std::string refusal;
+    const bool copied = device.copy(folder, &refusal, {}, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        const bool quick = now - last < std::chrono::milliseconds(5);
+        last = now;
+        std::error_code ec;
+        const auto read = std::distance(fs::directory_iterator(readBack, ec), fs::directory_iterator());
+        return quick && read == 50;
+    });
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(refusal, "");
 }
