@@ -95,8 +95,9 @@ std::vector<engine_test::Report> userRun(const std::string& folder, bool photoFr
         change(*settings);
     }
     user.start(0, settings);
-    user.waitRunEnded(0);
-    EXPECT_TRUE(user.waitUiIdle());
+    // The state is set before its report reaches the window.
+    const UiSignalType last = user.waitRunEnded(0) == "StateBuildOk" ? UI_SIG_BUILD_OK : UI_SIG_STATUS;
+    EXPECT_NE(user.ui().waitLastSignal(0, last), -1) << "no end of the run reported";
     const std::vector<engine_test::Report> reports = user.ui().reports(0);
     if (cause != nullptr) {
         *cause = user.ui().lastCause(0);
