@@ -798,8 +798,18 @@ protected:
         settings->setLoginOp(operation);
         const size_t before = engine.ui().reports(0).size();
         engine.start(0, settings);
-        EXPECT_TRUE(test_support::waitUntil([&] { return engine.ui().reports(0).size() != before; }, ROAD_LIMIT))
-            << "no report of the login run";
+        // The state of the run before stays until this run moves on, and
+        // this run's end is set before it is reported: its end report
+        // tells that this run ended.
+        EXPECT_TRUE(test_support::waitUntil(
+            [&] {
+                const std::vector<Report> reports = engine.ui().reports(0);
+                return std::any_of(reports.begin() + std::ptrdiff_t(before), reports.end(), [](const Report& r) {
+                    return r.signal == UI_SIG_BUILD_OK || (r.signal == UI_SIG_STATUS && r.code != 0);
+                });
+            },
+            ROAD_LIMIT))
+            << "no end of the login run reported";
         return engine.waitRunEnded(0, ROAD_LIMIT);
     }
 
