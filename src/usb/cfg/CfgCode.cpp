@@ -108,20 +108,26 @@ void CfgCode::setFlagTableSteps(int pagesPerBlock)
     m_code.bBlksPerFlagSector = static_cast<uint8_t>(SECTOR_BYTES / std::max(pagesPerBlock, 1) * 8);
 }
 
-// The switches of the later controllers: from the flash profile, the rest fixed.
-void CfgCode::setControlSwitches(const _FLASH_CHIP_INFO& chip)
+CodeCtrl CfgCode::withFlashSwitches(CodeCtrl c, const _FLASH_CHIP_INFO& chip)
 {
-    CodeCtrl& c = m_code;
     c.speedLow = lowByte(chip.Speedlow);
     c.bootloadEn = lowByte(chip.BootLoadEn);
     c.bSpeedChangeEn = lowByte(chip.SpeedChgEn);
     c.pRstDisa = lowByte(chip.ResetEnable);
     c.pLogRdRstDisa = lowByte(chip.LogRdRstEn);
     c.pLogWrRstDisa = lowByte(chip.LogWrRstEn);
-    c.blockModeFlags = 0;
     c.bSofCheckIntvTime = lowByte(chip.SofCheckTime);
     c.bSofErrNum = lowByte(chip.SofErrNum);
     c.bPramUse = 5;
+    return c;
+}
+
+// The switches of the later controllers: from the flash profile, the rest fixed.
+void CfgCode::setControlSwitches(const _FLASH_CHIP_INFO& chip)
+{
+    CodeCtrl& c = m_code;
+    c = withFlashSwitches(c, chip);
+    c.blockModeFlags = 0;
     c.bLEDFreqc = 0x30;
     c.bLEDOnOff = 0;
     c.PhotoEn = 0;

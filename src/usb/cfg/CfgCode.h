@@ -46,6 +46,10 @@ public:
     // photo-frame code pages and the page bitmap's blocks. Every other
     // field is the same in each copy of a run.
     static CodeCtrl placedAt(CodeCtrl record, CfgVariant variant, const AllocatAddress& copy, int pagesPerBlock);
+    // `record` with the controller switches the flash `chip` gives set from
+    // it, as every table but the 6706's holds them (speed, boot load,
+    // resets, SOF check) and the RAM use the firmware takes.
+    static CodeCtrl withFlashSwitches(CodeCtrl record, const _FLASH_CHIP_INFO& chip);
 
     void setSectorNumber4ExternalCode(int sectors) { m_code.bSectorsPerCode = static_cast<uint8_t>(sectors); }
     int getSectorNumber4ExternalCode() const { return m_code.bSectorsPerCode; }

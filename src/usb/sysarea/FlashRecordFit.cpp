@@ -8,6 +8,7 @@
 #include "schema/device/ScanConfig.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/BuildInfo.h"
+#include "usb/cfg/CfgCode.h"
 #include "usb/cfg/CfgFlash.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/CfgTableLayout.h"
@@ -81,7 +82,7 @@ std::string FlashRecordFit::faultOf(schema::UsbDevice* device, CfgVariant varian
     const int blocks = chips * disk->getBlocksPerChip();
     const int planes = blockMode ? (read.MaxPlanes + 1) * (read.MaxInterleaves + 1) * (read.MaxChips + 1) : 1;
     const int eccOpen = usesTwelveBitEcc(disk->getSectorsPerPage(), static_cast<uint32_t>(chip.ID)) ? 1 : 0;
-    CodeCtrl flashOfCode = code;
+    CodeCtrl flashOfCode = variant == CfgVariant::V6706 ? code : CfgCode::withFlashSwitches(code, chip);
     flashOfCode.bCeCount = static_cast<uint8_t>(chips);
     flashOfCode.wTotalBlocks = static_cast<uint16_t>(blocks / std::max(planes, 1));
     flashOfCode.bFlashMode = static_cast<uint8_t>(2 * (chip.BusWord & 0xFF) + eccOpen);

@@ -4,7 +4,8 @@
 // from the device as the factory left it: the scan's level and priority its
 // build information keeps, the speed its scan measured (the record's read
 // and write cycles), the voltage, block mode and the block sets; and the
-// code-control record's chips, blocks and flash mode the same way.
+// code-control record's chips, blocks, flash mode and the controller
+// switches the part gives the same way.
 #pragma once
 
 #include <string>

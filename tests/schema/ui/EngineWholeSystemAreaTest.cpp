@@ -455,6 +455,9 @@ TEST_P(EngineWholeSystemAreaOneCopy, AOneCopyDeviceWithOnePieceErasedOrChangedIs
                   flipTableBits(kFlashRecord + 2, 1), misfit + "2 of its flash record is "},
                  {"its flash record's byte 39", copy.tablePage, copy.startSector, flipTableBits(kFlashRecord + 39, 1),
                   misfit + "39 of its flash record is "},
+                 // The slow-speed switch the part gives, in every chip set's code-control record.
+                 {"bit 0 of its code-control record's byte 0", copy.tablePage, copy.startSector,
+                  flipTableBits(spotsOf(GetParam()).code, 1), misfit + "0 of its code-control record is "},
                  {"a reserved build-information byte 0xFF", copy.buildPage, copy.startSector, byteSet(81, 0xFF),
                   strayBuildByte(copy, 81)}});
 }
