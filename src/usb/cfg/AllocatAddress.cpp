@@ -30,15 +30,6 @@ AllocatAddress::Address pageFrom(schema::UsbDevice* device, int tableBlock, int 
         new BaseAddress(device, tableBlock + n / pagesPerBlock, n % pagesPerBlock, sector));
 }
 
-AllocatAddress::Address containerOf(schema::UsbDevice* device, const std::vector<AllocatAddress::Address>& pages)
-{
-    AllocatAddress::Address container(new BaseAddress(device, 0, 0, 0));
-    for (const AllocatAddress::Address& page : pages) {
-        container->addData(Sptr<schema::BaseData>(page));
-    }
-    return container;
-}
-
 }  // namespace
 
 AllocatAddress::AllocatAddress() : BaseData("Allocata Address")
@@ -111,6 +102,15 @@ std::vector<AllocatAddress::Address> AllocatAddress::pagesOf(const Address& addr
         pages.push_back(Address(address->getData(i)));
     }
     return pages;
+}
+
+AllocatAddress::Address AllocatAddress::containerOf(schema::UsbDevice* device, const std::vector<Address>& pages)
+{
+    Address container(new BaseAddress(device, 0, 0, 0));
+    for (const Address& page : pages) {
+        container->addData(Sptr<schema::BaseData>(page));
+    }
+    return container;
 }
 
 std::vector<int> AllocatAddress::pageBitmapBlocks() const

@@ -63,6 +63,8 @@ public:
 
     // The pages a container address holds; nothing for an empty address.
     static std::vector<Address> pagesOf(const Address& address);
+    // A container address of `device` holding `pages`, the inverse of pagesOf.
+    static Address containerOf(schema::UsbDevice* device, const std::vector<Address>& pages);
     // The blocks that hold the page bitmap, in the order it is stored.
     std::vector<int> pageBitmapBlocks() const;
     // The 6605's code pages, from its external-code index as read back,

@@ -39,10 +39,6 @@ constexpr int kMaxPhotoMapSectors = 128;
 constexpr uint32_t kUnusedEntry = 0xFFFFFFFF;
 constexpr uint16_t kUnusedBlock = 0xFFFF;
 constexpr int kZones = 16;
-constexpr int kLayouts = 10;
-// Width and height the frame adds to each screen item's top and left.
-constexpr uint8_t kSdkWidth[kLayouts] = {15, 11, 7, 15, 31, 15, 31, 63, 82, 15};
-constexpr uint8_t kSdkHeight[kLayouts] = {7, 15, 15, 7, 15, 7, 15, 127, 105, 7};
 // The menus of the table, in record order.
 constexpr int kMenuIds[] = {0, 1, 2, 3, 4, 6, 7};
 const char* const kMenuNames[] = {"MenuM0(MainMenu)",    "Menu00(L1-Clock)",        "Menu10(L1-Photo)",
@@ -159,10 +155,10 @@ int DpfCfgTable::serialize(void* buffer)
 void DpfCfgTable::serializeSdk(PhotoInfoRecord* record)
 {
     Sptr<DpfConfig> config = m_dpfDevice->getDpfConfig();
-    for (int i = 0; i < kLayouts; ++i) {
+    for (int i = 0; i < SdkRecord::ITEMS; ++i) {
         const schema::ItemCoordinate* c = config->getCoordinate(i);
-        record->sdk[i] = SdkRecord{static_cast<uint8_t>(c->Top), static_cast<uint8_t>(c->Top + kSdkWidth[i]),
-                                   static_cast<uint8_t>(c->Left), static_cast<uint8_t>(c->Left + kSdkHeight[i])};
+        record->sdk[i] = SdkRecord{static_cast<uint8_t>(c->Top), static_cast<uint8_t>(c->Top + SdkRecord::WIDTH[i]),
+                                   static_cast<uint8_t>(c->Left), static_cast<uint8_t>(c->Left + SdkRecord::HEIGHT[i])};
     }
 }
 

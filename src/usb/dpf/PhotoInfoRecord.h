@@ -18,6 +18,11 @@ struct MenuLevelRecord {
 static_assert(sizeof(MenuLevelRecord) == 12);
 
 struct SdkRecord {
+    static constexpr int ITEMS = 10;
+    // Width and height the frame adds to each screen item's top and left.
+    static constexpr uint8_t WIDTH[ITEMS] = {15, 11, 7, 15, 31, 15, 31, 63, 82, 15};
+    static constexpr uint8_t HEIGHT[ITEMS] = {7, 15, 15, 7, 15, 7, 15, 127, 105, 7};
+
     uint8_t top;
     uint8_t topEnd;
     uint8_t left;
@@ -83,7 +88,7 @@ struct PhotoInfoRecord {
     Be32 mapAddress;
     Be32 textAddress;
     Be16 photoZones[16];
-    SdkRecord sdk[10];
+    SdkRecord sdk[SdkRecord::ITEMS];
     uint8_t reserved4[4];
     Be32 menuAddresses[MENU_AREAS];  // areas 1 to 26
     Be32 reserved5;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/Sector.h"
 #include "schema/data/DiskInfo.h"
@@ -58,10 +59,69 @@ PhotoFrameTableRead::PhotoFrameTableRead(const BootedFlash& flash) : m_flash(fla
                                        [](unsigned char b) { return b != 0; });
         if (past != table->end()) {
             m_fault = named + " holds data in byte " + std::to_string(past - table->begin()) + ", past its record";
+            return;
+        }
+        if (const std::string tail = tailFault(recordOf(*table), at, stateAt, perBlock); !tail.empty()) {
+            m_fault = named + " " + tail;
         }
         return;
     }
     m_fault = "no photo-frame table lies on the flash";
+}
+
+std::string PhotoFrameTableRead::tailFault(const PhotoInfoRecord& record, int64_t table, int64_t state,
+                                           int64_t sectorsPerBlock)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    const auto zeros = [&](const auto& field) {
+        const auto* from = reinterpret_cast<const unsigned char*>(&field);
+        const auto* stray = std::find_if(from, from + sizeof field, [](unsigned char b) { return b != 0; });
+        return stray == from + sizeof field ? std::string()
+                                            : "holds data in reserved byte " + std::to_string(stray - bytes);
+    };
+    for (const std::string& fault : {zeros(record.reserved4), zeros(record.reserved5), zeros(record.reserved6)}) {
+        if (!fault.empty()) {
+            return fault;
+        }
+    }
+    for (int i = 0; i < SdkRecord::ITEMS; ++i) {
+        const SdkRecord& item = record.sdk[i];
+        if (item.topEnd != uint8_t(item.top + SdkRecord::WIDTH[i]) ||
+            item.leftEnd != uint8_t(item.left + SdkRecord::HEIGHT[i])) {
+            return "gives screen item " + std::to_string(i) + " another size than the frame's";
+        }
+    }
+    // Areas 1 to 29 take a block or more each, in order, from the table's
+    // block on, before the photos and their state.
+    std::vector<uint32_t> areas;
+    for (const Be32& area : record.menuAddresses) {
+        areas.push_back(area.get());
+    }
+    for (const Be32& area : record.timeAddresses) {
+        areas.push_back(area.get());
+    }
+    int64_t after = table;
+    for (size_t i = 0; i < areas.size(); ++i) {
+        if (areas[i] % sectorsPerBlock != 0 || areas[i] <= after || areas[i] >= state) {
+            return "names sector " + std::to_string(areas[i]) + " for area " + std::to_string(i + 1) +
+                   ", which is no block between area " + std::to_string(i) + "'s and the photo state's";
+        }
+        after = areas[i];
+    }
+    for (size_t i = 0; i < std::size(record.menuLevels); ++i) {
+        const MenuLevelRecord& level = record.menuLevels[i];
+        // The main menu's count is one less than its entries.
+        const size_t entries = i == 0 ? uint8_t(level.count + 1) : level.count;
+        const auto stray = entries <= std::size(level.subFunctions)
+                               ? std::find_if(level.subFunctions + entries, std::end(level.subFunctions),
+                                              [](uint8_t b) { return b != 0; })
+                               : std::begin(level.subFunctions);
+        if (level.zero != 0 || stray != std::end(level.subFunctions)) {
+            return "holds menu level " + std::to_string(i) + " of " + std::to_string(entries) +
+                   " entries that is not laid out as the frame's";
+        }
+    }
+    return "";
 }
 
 std::optional<Bytes> PhotoFrameTableRead::read(int64_t sector) const

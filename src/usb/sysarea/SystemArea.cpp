@@ -9,6 +9,7 @@
 #include "core/ByteOrder.h"
 #include "core/Sector.h"
 #include "schema/base/Log.h"
+#include "schema/base/UsbConfiguration.h"
 #include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/CfgPageSteps.h"
@@ -16,6 +17,7 @@
 #include "usb/cfg/CfgTableIndex.h"
 #include "usb/cfg/CfgTableLayout.h"
 #include "usb/cfg/ChipSetCapabilities.h"
+#include "usb/cfg/CmdExternalCode.h"
 #include "usb/cfg/CodeCtrlLayout.h"
 #include "usb/sysarea/ErasedSector.h"
 #include "usb/sysarea/FlashRecordFit.h"
@@ -164,9 +166,38 @@ private:
         }
         // A frame's photo-frame code reads its table.
         if (fault.empty() && (m_booted.PhotoEn != 0 || !m_reads.front().dpfBytes().empty())) {
+            fault = dpfCodeFault();
+        }
+        if (fault.empty() && (m_booted.PhotoEn != 0 || !m_reads.front().dpfBytes().empty())) {
             fault = PhotoFrameTableRead(m_flash).fault();
         }
         return fault;
+    }
+
+    // No record lists a frame's photo-frame code behind the external-code
+    // index, and without a page bitmap an erased page of it reads as one
+    // the factory passed over: on a station for frames, each copy holds as
+    // many pages of it as the station's photo-frame code takes, which a user
+    // run writes there.
+    std::string dpfCodeFault() const
+    {
+        const SystemCopyRead& booted = m_reads.front();
+        const Sptr<CmdExternalCode> station = m_device->getDpfCode();
+        if (!booted.places()->getExternalCodeIndexAddress() || !schema::UsbConfiguration::instance()->isDpfSupport() ||
+            !station || !station->getCode()) {
+            return "";
+        }
+        const size_t takes =
+            size_t(station->getPagesPerPiece(booted.sectorsPerPage())) * size_t(station->getCode()->getCount());
+        for (const SystemCopyRead& read : m_reads) {
+            const size_t holds = AllocatAddress::pagesOf(read.places()->getDpfCodeAddress()).size();
+            if (holds != takes) {
+                return read.name() + " is not whole: it holds " + std::to_string(holds) +
+                       " pages of photo-frame code between its table and its build information, the station's (" +
+                       station->getCode()->fileNames() + ") takes " + std::to_string(takes);
+            }
+        }
+        return "";
     }
 
     // Every record is whole and names a copy's table; the records stand on

@@ -17,6 +17,7 @@
 #include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cfg/CodeCtrlLayout.h"
+#include "usb/cfg/ExternalCode.h"
 #include "usb/cfg/ExternalCodeIndex.h"
 #include "usb/cfg/TlcPages.h"
 #include "usb/cmd/FlagPageBitmap.h"
@@ -111,6 +112,9 @@ DeviceResult SystemAreaModel::buildForRewrite(schema::UsbDevice* device, const S
     model->m_keptSectors = booted.sectorsPerPage();
     model->m_keptCode = booted.codeBytes();
     model->m_keptDpf = booted.dpfBytes();
+    if (schema::UsbConfiguration::instance()->isDpfSupport()) {
+        model->m_dpfCode = device->getDpfCode();
+    }
     for (const SystemCopyRead& read : area.copies()) {
         model->m_copies.push_back(read.places());
         model->m_flagTables.push_back(read.pageBitmap().empty() ? Bytes() : read.flagTable());
@@ -193,16 +197,15 @@ std::vector<SystemAreaModel::Piece> SystemAreaModel::piecesOf(size_t i) const
     if (listed.size() > written) {
         const size_t from = written * size_t(m_keptSectors) * SECTOR_BYTES;
         const Bytes past(m_keptCode.begin() + long(std::min(from, m_keptCode.size())), m_keptCode.end());
+        const std::vector<AllocatAddress::Address> pages(listed.begin() + long(written), listed.end());
         // On a photo-frame station they are the frame's code.
-        const bool frame = schema::UsbConfiguration::instance()->isDpfSupport();
-        pieces.push_back(keptPiece(frame ? "photo-frame code" : "external code past the station's image",
-                                   frame ? DeviceCode::DPF_CODE_WRITE_FAILED : DeviceCode::EXTERNAL_CODE_WRITE_FAILED,
-                                   {listed.begin() + long(written), listed.end()}, m_keptSectors, past));
+        pieces.push_back(m_dpfCode ? dpfPiece(pages, past)
+                                   : keptPiece("external code past the station's image",
+                                               DeviceCode::EXTERNAL_CODE_WRITE_FAILED, pages, m_keptSectors, past));
     }
     const std::vector<AllocatAddress::Address> dpf = AllocatAddress::pagesOf(copy.getDpfCodeAddress());
     if (!dpf.empty()) {
-        pieces.push_back(
-            keptPiece("photo-frame code", DeviceCode::DPF_CODE_WRITE_FAILED, dpf, m_keptSectors, m_keptDpf));
+        pieces.push_back(dpfPiece(dpf, m_keptDpf));
     }
     if (!m_flagTables[i].empty()) {
         pieces.push_back(keptPiece("flag table", DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED,
@@ -267,6 +270,20 @@ SystemAreaModel::Piece SystemAreaModel::codePiece(const Sptr<CmdExternalCode>& p
     Sptr<CmdExternalCode> code(new CmdExternalCode(*prototype));
     code->setAddress(pages);
     return objectPiece(name, m_device, code);
+}
+
+SystemAreaModel::Piece SystemAreaModel::dpfPiece(const std::vector<AllocatAddress::Address>& pages,
+                                                 const Bytes& kept) const
+{
+    // The station's photo-frame code where its pages are the frame's, so a
+    // page damaged in a way that reads clean is written right; the frame's
+    // own where the station has none of the frame's size.
+    if (m_dpfCode && m_dpfCode->getCode() &&
+        size_t(m_dpfCode->getPagesPerPiece(m_keptSectors)) * size_t(m_dpfCode->getCode()->getCount()) ==
+            pages.size()) {
+        return codePiece(m_dpfCode, "photo-frame code", AllocatAddress::containerOf(m_device, pages));
+    }
+    return keptPiece("photo-frame code", DeviceCode::DPF_CODE_WRITE_FAILED, pages, m_keptSectors, kept);
 }
 
 SystemAreaModel::Piece SystemAreaModel::flagPiece(const AllocatAddress& copy) const

@@ -78,6 +78,9 @@ private:
     Piece indexRecordPiece(const AllocatAddress& copy) const;
     Piece codeIndexPiece(const AllocatAddress& copy) const;
     Piece codePiece(const Sptr<CmdExternalCode>& code, const std::string& name, const AllocatAddress::Address& pages) const;
+    // The photo-frame code on `pages`; `kept`, as the device holds it, when
+    // the station's does not take them.
+    Piece dpfPiece(const std::vector<AllocatAddress::Address>& pages, const Bytes& kept) const;
     Piece flagPiece(const AllocatAddress& copy) const;
     Piece buildPiece(const AllocatAddress& copy) const;
     Piece pageBitmapPiece(const AllocatAddress& copy) const;
@@ -98,8 +101,8 @@ private:
     Sptr<PageBitmap> m_pageBitmap;
     std::vector<Sptr<AllocatAddress>> m_copies;
     // A rewrite: the code pages' sectors past the station's image and the
-    // photo-frame code's, as the booted copy holds them, and each copy's
-    // flag table as read.
+    // photo-frame code's, as the booted copy holds them (for a station with
+    // no photo-frame code of their size), and each copy's flag table as read.
     int m_keptSectors = 0;
     Bytes m_keptCode;
     Bytes m_keptDpf;

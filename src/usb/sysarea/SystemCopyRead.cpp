@@ -29,15 +29,6 @@ bool usable(const std::vector<unsigned char>& bitmap, int64_t page)
     return page >= 0 && static_cast<size_t>(page / 8) < bitmap.size() && (bitmap[size_t(page / 8)] >> (page % 8) & 1) == 0;
 }
 
-Sptr<BaseAddress> containerOf(schema::UsbDevice* device, const std::vector<Sptr<BaseAddress>>& pages)
-{
-    Sptr<BaseAddress> container(new BaseAddress(device, 0, 0, 0));
-    for (const Sptr<BaseAddress>& page : pages) {
-        container->addData(Sptr<schema::BaseData>(page));
-    }
-    return container;
-}
-
 // The first byte the factory leaves zero and the sector does not: the
 // password's padding after its end and every byte past the record.
 std::optional<size_t> strayByteOfBuild(const std::vector<unsigned char>& build)
@@ -176,7 +167,7 @@ void SystemCopyRead::readPageBitmap()
         return;
     }
     m_pageBitmap.resize(size_t(length));
-    m_places->setPageBitmapAddress(containerOf(m_flash.device(), pages));
+    m_places->setPageBitmapAddress(AllocatAddress::containerOf(m_flash.device(), pages));
 }
 
 void SystemCopyRead::readBuild()
@@ -222,7 +213,7 @@ void SystemCopyRead::readRun()
         }
         dpf.push_back(run[i]);
     }
-    m_places->setDpfCodeAddress(containerOf(m_flash.device(), dpf));
+    m_places->setDpfCodeAddress(AllocatAddress::containerOf(m_flash.device(), dpf));
     Sptr<BaseAddress> bad;
     (void)readPages(dpf, m_dpfBytes, bad);  // each read programmed above
 }

@@ -3,7 +3,8 @@
 // the run from the table to the build information reads as it did, the code
 // pages the table lists and the photo-frame code behind the external code
 // (which the 6605's table does not list) included; on the 6605 whether the
-// user station is configured for photo frames or not.
+// user station is configured for photo frames or not, in one plane and in
+// block mode, with one copy and with two.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ struct UserRun {
     Variant variant;
     engine_test::Keys flash;
     bool userPhotoFrames = true;
+    int scanPriority = -1;  // of the produce; 0: block mode, 1: one plane
 };
 
 void PrintTo(const UserRun& r, std::ostream* out) { *out << r.name; }
@@ -111,7 +113,7 @@ class DpfUserRun : public ::testing::TestWithParam<UserRun> {};
 TEST_P(DpfUserRun, EveryPageOfTheSystemRunIsKept)
 {
     const UserRun& c = GetParam();
-    const std::string folder = produce(c.variant, c.flash);
+    const std::string folder = produce(c.variant, c.flash, c.scanPriority);
     const system_area::Copy before = bootCopy(folder);
     const Bytes code = photoFrameCodeHead();
     ASSERT_FALSE(code.empty());
@@ -147,7 +149,7 @@ TEST(DpfUserRunReadBack, ACodePageRefusedOrStoredOtherwiseFailsTheRun)
         {"photo-frame code page stored otherwise", "ChangedPages", true, 0x8040,
          "the photo-frame code of system-area copy 0 did not read back as written", false},
         {"photo-frame code page refused", "ProgramFailPages", true, 0x8040,
-         "writing the photo-frame code of system-area copy 0: programming the photo-frame code at", true},
+         "writing the photo-frame code of system-area copy 0: programming ", true},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -262,16 +264,10 @@ void expectRefused(const std::string& folder, const std::string& piece)
     }
 }
 
-// The pages of a copy's run that no field of its table lists hold the
-// photo-frame code behind the external code: on a frame of one copy no other
-// copy tells what they should hold, but its page bitmap tells which pages
-// the factory wrote, so one erased is refused by user and login runs at the
-// plug with 0x803B naming it, the flash as it was.
-TEST(DpfDamagedFrame, AnErasedPhotoFrameCodePageOfItsRunIsRefused)
+// The pages of a copy's run that no field of its table lists: the
+// photo-frame code behind the external code.
+std::vector<int64_t> photoFrameCodePages(const system_area::Copy& copy)
 {
-    const std::string folder = produce({"6605", 1}, {}, 1);
-    const system_area::Copy copy = bootCopy(folder);
-    ASSERT_FALSE(copy.pageBitmap.empty());
     std::vector<int64_t> unlisted;
     for (const int64_t page : copy.runPages) {
         if (std::find(copy.codePages.begin(), copy.codePages.end(), page) == copy.codePages.end() &&
@@ -279,17 +275,66 @@ TEST(DpfDamagedFrame, AnErasedPhotoFrameCodePageOfItsRunIsRefused)
             unlisted.push_back(page);
         }
     }
-    ASSERT_FALSE(unlisted.empty()) << "the frame holds no photo-frame code past its listed pages";
-    const int64_t page = unlisted.back();
-    constexpr int64_t kPagesPerBlock = kSectorsPerBlock / 4;
+    return unlisted;
+}
+
+class DpfDamagedFrameCode : public ::testing::TestWithParam<int> {};
+
+// On a frame of one copy no other copy tells what its photo-frame code
+// should hold. One page of it erased is refused by user and login runs at
+// the plug with 0x803B naming the copy, the flash as it was: in one plane
+// the page bitmap tells the page was written, in block mode (no page
+// bitmap) the station's photo-frame code tells how many pages it takes.
+// One changed so that it reads clean is written right by a user run, which
+// writes the station's photo-frame code. The scan priority of the produce
+// is the parameter (0: block mode).
+TEST_P(DpfDamagedFrameCode, AnErasedPageIsRefusedAndAChangedOneWrittenRight)
+{
+    const bool blockMode = GetParam() == 0;
+    const std::string folder = produce({"6605", 1}, {}, GetParam());
+    const system_area::Copy copy = bootCopy(folder);
+    EXPECT_EQ(copy.pageBitmap.empty(), blockMode);
+    const std::vector<int64_t> dpf = photoFrameCodePages(copy);
+    ASSERT_GE(dpf.size(), 2u) << "the frame holds no photo-frame code past its listed pages";
+    int64_t sectorsPerPage = 0;
+    {
+        std::string error;
+        const auto device = Tessor::taval::VirtualDevice::open(folder, &error);
+        ASSERT_TRUE(device) << error;
+        sectorsPerPage = device->description().geometry.sectorsPerPage;
+    }
+    const int64_t pagesPerBlock = kSectorsPerBlock / sectorsPerPage;
+    const int64_t last = dpf.back();
+    test_support::FlashContent::Records kept;
     {
         test_support::FlashContent flash(folder);
         ASSERT_TRUE(flash.ok()) << flash.error();
-        ASSERT_TRUE(flash.erase(page * 4, 4));
+        kept = flash.read(last * sectorsPerPage, int(sectorsPerPage));
+        ASSERT_TRUE(flash.erase(last * sectorsPerPage, int(sectorsPerPage)));
     }
-    expectRefused(folder, "the system page at block " + std::to_string(page / kPagesPerBlock) + " page " +
-                              std::to_string(page % kPagesPerBlock) +
-                              ", between its table and its build information, is erased");
+    const std::string name = "the copy of the system area at block " + std::to_string(copy.tablePage / pagesPerBlock) +
+                             " page " + std::to_string(copy.tablePage % pagesPerBlock);
+    expectRefused(folder, blockMode ? name + " is not whole: it holds " + std::to_string(dpf.size() - 1) +
+                                          " pages of photo-frame code between its table and its build "
+                                          "information, the station's (releases/code/dpf_6716V31.img) takes " +
+                                          std::to_string(dpf.size())
+                                    : "the system page at block " + std::to_string(last / pagesPerBlock) + " page " +
+                                          std::to_string(last % pagesPerBlock) +
+                                          ", between its table and its build information, is erased");
+    {
+        test_support::FlashContent flash(folder);
+        ASSERT_TRUE(flash.write(last * sectorsPerPage, kept));
+        // The sector's parity dropped: it reads clean as changed.
+        ASSERT_TRUE(flash.change(dpf.front() * sectorsPerPage + copy.startSector, [](uint8_t* record) {
+            record[100] ^= 0x10;
+            Tessor::taval::markProgrammed(record);
+        }));
+    }
+    EXPECT_EQ(userRun(folder), builtReports(0));
+    const system_area::Copy after = bootCopy(folder);
+    EXPECT_EQ(after.runPages, copy.runPages);
+    EXPECT_TRUE(after.run == copy.run) << "the photo-frame code reads otherwise than the factory wrote it";
+    expectTaken(folder);
 }
 
 // Where the frame's photo-frame table lies in the flash file, whose sectors
@@ -314,8 +359,9 @@ int64_t tableSector(const std::string& folder)
 class DpfDamagedFrameTable : public ::testing::TestWithParam<int> {};
 
 // The photo-frame table has no checksum: damaged so that it reads clean,
-// zeroed or with a bit of its head, of its tail or of its photo state's
-// place flipped, it is refused by user and login runs at the plug with
+// zeroed or with a bit of its head, of its photo state's place, past its
+// record or of its tail (reserved bytes, screen items, area addresses, menu
+// levels) flipped, it is refused by user and login runs at the plug with
 // 0x803B naming it, the flash as it was; put back, the frame is taken
 // again. The scan priority of the produce is the parameter (0: block mode).
 TEST_P(DpfDamagedFrameTable, ATableZeroedOrFlippedIsRefused)
@@ -338,6 +384,17 @@ TEST_P(DpfDamagedFrameTable, ATableZeroedOrFlippedIsRefused)
          named + " names sector "},
         {"a byte past its record flipped", [](uint8_t* sector) { sector[400] ^= 0x04; },
          named + " holds data in byte 400, past its record"},
+        // Past the head, which nothing repeats.
+        {"a reserved byte of its tail flipped", [](uint8_t* sector) { sector[0x118] ^= 0x01; },
+         named + " holds data in reserved byte 280"},
+        {"the end of its clock's screen item flipped", [](uint8_t* sector) { sector[0x84 + 4 * 4 + 1] ^= 0x02; },
+         named + " gives screen item 4 another size than the frame's"},
+        {"a low bit of its area 2 address flipped", [](uint8_t* sector) { sector[0xB4 + 3] ^= 0x01; },
+         named + " names sector "},
+        {"a high bit of its area 27 address flipped", [](uint8_t* sector) { sector[0x11C + 1] ^= 0x04; },
+         named + " names sector "},
+        {"an entry past its setting menu's count flipped", [](uint8_t* sector) { sector[0x168 + 11] ^= 0x08; },
+         named + " holds menu level 4 of "},
     };
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.name);
@@ -358,10 +415,13 @@ TEST_P(DpfDamagedFrameTable, ATableZeroedOrFlippedIsRefused)
     expectTaken(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, DpfDamagedFrameTable, ::testing::Values(1, 0),
-                         [](const ::testing::TestParamInfo<int>& test) {
-                             return std::string(test.param == 0 ? "BlockMode" : "SinglePlane");
-                         });
+const auto kLayoutName = [](const ::testing::TestParamInfo<int>& test) {
+    return std::string(test.param == 0 ? "BlockMode" : "SinglePlane");
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DpfDamagedFrameTable, ::testing::Values(1, 0), kLayoutName);
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DpfDamagedFrameCode, ::testing::Values(1, 0), kLayoutName);
 
 INSTANTIATE_TEST_SUITE_P(Variants, DpfUserRunCopies,
                          ::testing::Values(Variant{"6716", 2}, Variant{"6716V31", 2}, Variant{"6716V32", 2},
@@ -371,7 +431,10 @@ INSTANTIATE_TEST_SUITE_P(
     Variants, DpfUserRun,
     ::testing::Values(UserRun{"V6716", {"6716", 1}, {}}, UserRun{"V6605", {"6605", 2}, {}},
                       UserRun{"V6716V31Tlc", {"6716V31", 1}, engine_test::TLC_192_FLASH},
-                      UserRun{"V6605OnAStationWithoutPhotoFrames", {"6605", 2}, {}, false}),
+                      UserRun{"V6605OnAStationWithoutPhotoFrames", {"6605", 2}, {}, false},
+                      UserRun{"V6605OneCopyOnePlane", {"6605", 1}, {}, true, 1},
+                      UserRun{"V6605OneCopyBlockMode", {"6605", 1}, {}, true, 0},
+                      UserRun{"V6605TwoCopiesBlockMode", {"6605", 2}, {}, true, 0}),
     [](const ::testing::TestParamInfo<UserRun>& test) { return std::string(test.param.name); });
 
 }  // namespace
