@@ -60,7 +60,7 @@ Bytes SystemCopyCompare::tableAt(const SystemCopyRead& copy, const SystemCopyRea
     return table;
 }
 
-std::string SystemCopyCompare::placeInTable(size_t at) const
+std::optional<std::string> SystemCopyCompare::recordPlace(size_t at) const
 {
     struct Record {
         int offset;
@@ -69,6 +69,7 @@ std::string SystemCopyCompare::placeInTable(size_t at) const
     };
     const Record records[] = {
         {0, 8, "signature"},
+        {CfgTable::kChecksumOffset, 4, "checksum"},
         {m_layout.flashInfo, FlashCtrlLayout::length(m_variant), "flash record"},
         {m_layout.udisk, LunTableLayout::length(m_variant), "unit record"},
         {m_layout.codeCtrl, CodeCtrlLayout::length(m_variant), "code-control record"},
@@ -81,7 +82,12 @@ std::string SystemCopyCompare::placeInTable(size_t at) const
             return "byte " + std::to_string(int(at) - r.offset) + " of its " + r.name;
         }
     }
-    return "byte " + std::to_string(at) + " of its table, which no record uses";
+    return std::nullopt;
+}
+
+std::string SystemCopyCompare::placeInTable(size_t at) const
+{
+    return recordPlace(at).value_or("byte " + std::to_string(at) + " of its table, which no record uses");
 }
 
 std::string SystemCopyCompare::ownPlaces(const SystemCopyRead& copy) const
@@ -90,6 +96,12 @@ std::string SystemCopyCompare::ownPlaces(const SystemCopyRead& copy) const
     table.resize(SECTOR_BYTES);
     if (const std::optional<size_t> at = firstDifference(table, tableAt(copy, copy))) {
         return copy.name() + " names another place than where it lies in " + placeInTable(*at);
+    }
+    // The factory leaves them zero, and no other copy need repeat them.
+    for (size_t at = 0; at < table.size(); ++at) {
+        if (table[at] != 0 && !recordPlace(at)) {
+            return copy.name() + " holds data in " + placeInTable(at);
+        }
     }
     if (!copy.pageBitmap().empty()) {
         // Its flag table repeats the page bitmap's bits of the blocks that hold it.

@@ -10,6 +10,7 @@
 // earlier runs), the code, the photo-frame code and the page bitmap.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "usb/cfg/CfgTableLayout.h"
@@ -23,7 +24,8 @@ public:
     SystemCopyCompare(CfgVariant variant, int pagesPerBlock);
 
     // The first field of `copy` that contradicts its places or its page
-    // bitmap, one line; empty when none does.
+    // bitmap, or the first byte of its table that no record uses and holds
+    // data, one line; empty when none does.
     std::string ownPlaces(const SystemCopyRead& copy) const;
     // The first byte in which `copy` differs from what the copy the device
     // booted gives it, one line; empty when none does.
@@ -33,7 +35,10 @@ private:
     // The table `copy` holds when its other fields are those of `source`,
     // with the checksum `copy` holds.
     SystemCopyRead::Bytes tableAt(const SystemCopyRead& copy, const SystemCopyRead& source) const;
-    // "byte N of its <record>" for byte `at` of a table sector.
+    // "byte N of its <record>" for byte `at` of a table sector; none for a
+    // byte no record uses.
+    std::optional<std::string> recordPlace(size_t at) const;
+    // The same, "byte N of its table, which no record uses" for such a byte.
     std::string placeInTable(size_t at) const;
 
     CfgVariant m_variant;

@@ -317,25 +317,26 @@ TEST_P(EngineWholeSystemArea, AProducedDeviceWithOnePieceErasedOrChangedIsRefuse
 
 // Where a table of the chip set keeps what the damage below changes: the
 // code-control record, its chip and LED bytes (-1: none), the descriptors
-// and the low byte of their language id.
+// and the low byte of their language id; and a byte no record uses.
 struct TableSpots {
     int code;
     int chip;
     int led;
     int descriptors;
     int language;
+    int unused;
 };
 
 TableSpots spotsOf(const std::string& chipSet)
 {
     if (chipSet == "6716") {
-        return {0x7F, 9, 5, 0x100, 74};
+        return {0x7F, 9, 5, 0x100, 74, 0x1FC};
     }
     if (chipSet == "6605") {
-        return {0x7D, 6, -1, 0xE2, 20};
+        return {0x7D, 6, -1, 0xE2, 20, 0x1D7};
     }
     const bool v6726 = chipSet == "6726";
-    return {v6726 ? 0x88 : 0x87, 9, 5, v6726 ? 0x11D : 0x11C, 20};
+    return {v6726 ? 0x88 : 0x87, 9, 5, v6726 ? 0x11D : 0x11C, 20, v6726 ? 0x1AD : 0x1AC};
 }
 
 // Table byte `at`, found `was`, made `value`, the checksum made right.
@@ -459,7 +460,11 @@ TEST_P(EngineWholeSystemAreaOneCopy, AOneCopyDeviceWithOnePieceErasedOrChangedIs
                  {"bit 0 of its code-control record's byte 0", copy.tablePage, copy.startSector,
                   flipTableBits(spotsOf(GetParam()).code, 1), misfit + "0 of its code-control record is "},
                  {"a reserved build-information byte 0xFF", copy.buildPage, copy.startSector, byteSet(81, 0xFF),
-                  strayBuildByte(copy, 81)}});
+                  strayBuildByte(copy, 81)},
+                 {"a table byte no record uses", copy.tablePage, copy.startSector,
+                  flipTableBits(spotsOf(GetParam()).unused, 0x01),
+                  copyName(copy) + " holds data in byte " + std::to_string(spotsOf(GetParam()).unused) +
+                      " of its table, which no record uses"}});
 }
 
 // A device of one chip set, flash and layout, with one copy of its system
