@@ -278,24 +278,34 @@ std::vector<int64_t> photoFrameCodePages(const system_area::Copy& copy)
     return unlisted;
 }
 
-class DpfDamagedFrameCode : public ::testing::TestWithParam<int> {};
+struct FrameLayout {
+    const char* chipSet;
+    int scanPriority;  // of the produce; 0: block mode, 1: one plane
+};
+
+void PrintTo(const FrameLayout& f, std::ostream* out) { *out << f.chipSet << " " << f.scanPriority; }
+
+class DpfDamagedFrameCode : public ::testing::TestWithParam<FrameLayout> {};
 
 // On a frame of one copy no other copy tells what its photo-frame code
 // should hold. One page of it erased is refused by user and login runs at
-// the plug with 0x803B naming the copy, the flash as it was: in one plane
-// the page bitmap tells the page was written, in block mode (no page
-// bitmap) the station's photo-frame code tells how many pages it takes.
-// One changed so that it reads clean is written right by a user run, which
-// writes the station's photo-frame code. The scan priority of the produce
-// is the parameter (0: block mode).
+// the plug with 0x803B naming the copy, the flash as it was: the 6716's
+// table lists the page; the 6605's does not, and in one plane its page
+// bitmap tells the page was written, in block mode (no page bitmap) the
+// station's photo-frame code tells how many pages it takes. One changed so
+// that it reads clean is written right by a user run, which writes the
+// station's photo-frame code.
 TEST_P(DpfDamagedFrameCode, AnErasedPageIsRefusedAndAChangedOneWrittenRight)
 {
-    const bool blockMode = GetParam() == 0;
-    const std::string folder = produce({"6605", 1}, {}, GetParam());
+    const FrameLayout& layout = GetParam();
+    const bool blockMode = layout.scanPriority == 0;
+    const bool listed = std::string(layout.chipSet) != "6605";
+    const std::string folder = produce({layout.chipSet, 1}, {}, layout.scanPriority);
     const system_area::Copy copy = bootCopy(folder);
     EXPECT_EQ(copy.pageBitmap.empty(), blockMode);
-    const std::vector<int64_t> dpf = photoFrameCodePages(copy);
-    ASSERT_GE(dpf.size(), 2u) << "the frame holds no photo-frame code past its listed pages";
+    // The 6716 lists the photo-frame code's pages behind the external code's.
+    const std::vector<int64_t> dpf = listed ? copy.codePages : photoFrameCodePages(copy);
+    ASSERT_GE(dpf.size(), 2u) << "the frame holds no photo-frame code";
     int64_t sectorsPerPage = 0;
     {
         std::string error;
@@ -312,20 +322,23 @@ TEST_P(DpfDamagedFrameCode, AnErasedPageIsRefusedAndAChangedOneWrittenRight)
         kept = flash.read(last * sectorsPerPage, int(sectorsPerPage));
         ASSERT_TRUE(flash.erase(last * sectorsPerPage, int(sectorsPerPage)));
     }
-    const std::string name = "the copy of the system area at block " + std::to_string(copy.tablePage / pagesPerBlock) +
-                             " page " + std::to_string(copy.tablePage % pagesPerBlock);
-    expectRefused(folder, blockMode ? name + " is not whole: it holds " + std::to_string(dpf.size() - 1) +
-                                          " pages of photo-frame code between its table and its build "
-                                          "information, the station's (releases/code/dpf_6716V31.img) takes " +
-                                          std::to_string(dpf.size())
-                                    : "the system page at block " + std::to_string(last / pagesPerBlock) + " page " +
-                                          std::to_string(last % pagesPerBlock) +
-                                          ", between its table and its build information, is erased");
+    const auto placeOf = [&](int64_t page) {
+        return "block " + std::to_string(page / pagesPerBlock) + " page " + std::to_string(page % pagesPerBlock);
+    };
+    const std::string notWhole = "the copy of the system area at " + placeOf(copy.tablePage) + " is not whole: ";
+    expectRefused(folder, listed ? notWhole + "1 of its " + std::to_string(dpf.size()) +
+                                       " code pages are erased or unreadable, the first at " + placeOf(last)
+                          : blockMode ? notWhole + "it holds " + std::to_string(dpf.size() - 1) +
+                                            " pages of photo-frame code between its table and its build "
+                                            "information, the station's (releases/code/dpf_6716V31.img) takes " +
+                                            std::to_string(dpf.size())
+                                      : "the system page at " + placeOf(last) +
+                                            ", between its table and its build information, is erased");
     {
         test_support::FlashContent flash(folder);
         ASSERT_TRUE(flash.write(last * sectorsPerPage, kept));
         // The sector's parity dropped: it reads clean as changed.
-        ASSERT_TRUE(flash.change(dpf.front() * sectorsPerPage + copy.startSector, [](uint8_t* record) {
+        ASSERT_TRUE(flash.change(last * sectorsPerPage + copy.startSector, [](uint8_t* record) {
             record[100] ^= 0x10;
             Tessor::taval::markProgrammed(record);
         }));
@@ -415,13 +428,18 @@ TEST_P(DpfDamagedFrameTable, ATableZeroedOrFlippedIsRefused)
     expectTaken(folder);
 }
 
-const auto kLayoutName = [](const ::testing::TestParamInfo<int>& test) {
-    return std::string(test.param == 0 ? "BlockMode" : "SinglePlane");
-};
+INSTANTIATE_TEST_SUITE_P(Layouts, DpfDamagedFrameTable, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int>& test) {
+                             return std::string(test.param == 0 ? "BlockMode" : "SinglePlane");
+                         });
 
-INSTANTIATE_TEST_SUITE_P(Layouts, DpfDamagedFrameTable, ::testing::Values(1, 0), kLayoutName);
-
-INSTANTIATE_TEST_SUITE_P(Layouts, DpfDamagedFrameCode, ::testing::Values(1, 0), kLayoutName);
+INSTANTIATE_TEST_SUITE_P(Layouts, DpfDamagedFrameCode,
+                         ::testing::Values(FrameLayout{"6605", 1}, FrameLayout{"6605", 0}, FrameLayout{"6716", 1},
+                                           FrameLayout{"6716", 0}),
+                         [](const ::testing::TestParamInfo<FrameLayout>& test) {
+                             return std::string("V") + test.param.chipSet +
+                                    (test.param.scanPriority == 0 ? "BlockMode" : "SinglePlane");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Variants, DpfUserRunCopies,
                          ::testing::Values(Variant{"6716", 2}, Variant{"6716V31", 2}, Variant{"6716V32", 2},
