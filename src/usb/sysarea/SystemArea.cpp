@@ -129,7 +129,9 @@ private:
         }
         for (const int64_t step : steps) {
             if (!m_indexed || step / m_ppb < kFirstIndexBlock) {
-                (void)takeCopy(step);
+                if (!takeCopy(step)) {
+                    m_tableless.push_back(step);
+                }
                 continue;
             }
             Bytes image = m_flash.read(step, 0, CfgTableIndex::kSectors);
@@ -157,6 +159,9 @@ private:
             }
         }
         std::string fault = recordFault();
+        if (fault.empty()) {
+            fault = lostCopyFault();
+        }
         if (fault.empty()) {
             fault = disagreement();
         }
@@ -229,6 +234,56 @@ private:
         return "";
     }
 
+    // A copy whose table was lost (erased, zeroed, or bits flipped under a
+    // dropped parity) leaves the rest of it behind: a step page before the
+    // last copy found, where no piece of a copy found lies, that holds no
+    // table but has the code every copy holds where a copy's first code page
+    // lies from its table, is such a copy. A bad block's page reads as data
+    // too, but holds no code there.
+    std::string lostCopyFault() const
+    {
+        const SystemCopyRead& booted = m_reads.front();
+        const std::vector<AllocatAddress::Address> code = AllocatAddress::pagesOf(booted.places()->getExternalCodeAddress());
+        const size_t codePage = size_t(booted.sectorsPerPage()) * SECTOR_BYTES;
+        if (code.empty() || booted.codeBytes().size() < codePage) {
+            return "";
+        }
+        const Bytes firstCode(booted.codeBytes().begin(), booted.codeBytes().begin() + std::ptrdiff_t(codePage));
+        const int64_t codeOffset =
+            m_flash.linearOf(*code.front()) - m_flash.linearOf(*booted.places()->getCfgTableAddress());
+        int64_t last = -1;
+        const SystemCopyRead* lastCopy = nullptr;
+        std::set<int64_t> pieces;
+        for (const SystemCopyRead& read : m_reads) {
+            if (const int64_t table = m_flash.linearOf(*read.places()->getCfgTableAddress()); table > last) {
+                last = table;
+                lastCopy = &read;
+            }
+            for (const AllocatAddress::Address& page : read.places()->allPages()) {
+                pieces.insert(m_flash.linearOf(*page));
+            }
+            for (const int block : read.places()->pageBitmapBlocks()) {
+                for (int64_t page = int64_t{block} * m_ppb; page < int64_t{block + 1} * m_ppb; ++page) {
+                    pieces.insert(page);
+                }
+            }
+        }
+        for (const int64_t step : m_tableless) {
+            const int64_t codeAt = step + codeOffset;
+            if (step >= last || codeOffset <= 0 || codeAt >= m_pages || pieces.count(step) != 0 ||
+                pieces.count(codeAt) != 0) {
+                continue;
+            }
+            const Bytes sector = m_flash.read(step, m_start, 1);
+            if ((sector.empty() || !CfgTable::isSealed(sector.data())) &&
+                m_flash.read(codeAt, m_start, booted.sectorsPerPage()) == firstCode) {
+                return "the step page at " + AllocatAddress::nameOf(*m_flash.pageAt(step, 0)) +
+                       " holds no sound table but a copy's code follows it, before " + lastCopy->name();
+            }
+        }
+        return "";
+    }
+
     // Each copy's own places, then every other byte against the booted copy.
     std::string disagreement() const
     {
@@ -265,6 +320,7 @@ private:
     std::vector<SystemCopyRead> m_reads;
     std::vector<Record> m_records;
     std::vector<int64_t> m_erasedSteps;
+    std::vector<int64_t> m_tableless;
     std::string m_fault;
 };
 

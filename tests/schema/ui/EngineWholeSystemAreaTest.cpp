@@ -270,8 +270,21 @@ void expectEachRefused(const std::string& folder, const std::vector<Damage>& dam
     expectTaken(folder);
 }
 
+// How a refusal names copy `lost` of `chipSet` once its table is lost, before
+// copy `next`: the index record that leads to it, or, on firmware that finds
+// its copies on the step pages, its step page with the copy's code after it.
+std::string lostTable(const std::string& chipSet, const system_area::Copy& lost, const system_area::Copy& next)
+{
+    if (isIndexPointer(chipSet)) {
+        return "the index record at " + placeOf(lost.indexRecords.at(0)) + " names page " +
+               std::to_string(lost.tablePage) + ", where no table stands";
+    }
+    return "the step page at " + placeOf(lost.tablePage) + " holds no sound table but a copy's code follows it, before " +
+           copyName(next);
+}
+
 // A produced device whose level-1 index table or an index record is erased,
-// or one of whose copies differs in what the factory wrote, is refused; put
+// copy 0's table lost, or one of whose copies differs in what the factory wrote, is refused; put
 // back as it was, it is taken again.
 TEST_P(EngineWholeSystemArea, AProducedDeviceWithOnePieceErasedOrChangedIsRefused)
 {
@@ -294,6 +307,11 @@ TEST_P(EngineWholeSystemArea, AProducedDeviceWithOnePieceErasedOrChangedIsRefuse
          differsFromBooted(copy1, copy0, "byte 13 of its flash record")},
         {"a byte of copy 1's code changed", copy1.codePages.at(0), copy1.startSector,
          [](uint8_t* code) { code[100] ^= 0x10; }, differsFromBooted(copy1, copy0, "byte 100 of its code")},
+        // Zeros read clean but are no table, as an erased page is none: the
+        // rest of copy 0 is left behind.
+        {"copy 0's table zeroed", copy0.tablePage, copy0.startSector, [](uint8_t* table) { std::fill_n(table, 512, 0); },
+         lostTable(GetParam(), copy0, copy1)},
+        {"copy 0's table erased", copy0.tablePage, -1, {}, lostTable(GetParam(), copy0, copy1)},
         // The set's last data block dropped from its level-2 table.
         {"a level-2 index table listing a data block fewer", m_area.indexTables[0].level2Pages.at(0), copy0.startSector,
          [](uint8_t* level2) {
