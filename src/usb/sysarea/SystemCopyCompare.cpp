@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/CeilDivide.h"
@@ -92,6 +94,14 @@ std::string SystemCopyCompare::placeInTable(size_t at) const
 
 std::string SystemCopyCompare::ownPlaces(const SystemCopyRead& copy) const
 {
+    // Each piece stands on a page of its own: a field naming another
+    // piece's page would have a run write one over the other.
+    std::set<std::string> taken;
+    for (const AllocatAddress::Address& page : copy.places()->allPages()) {
+        if (!taken.insert(AllocatAddress::nameOf(*page)).second) {
+            return copy.name() + " names " + AllocatAddress::nameOf(*page) + " for two of its pieces";
+        }
+    }
     Bytes table = copy.table();
     table.resize(SECTOR_BYTES);
     if (const std::optional<size_t> at = firstDifference(table, tableAt(copy, copy))) {

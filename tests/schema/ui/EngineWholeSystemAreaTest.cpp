@@ -446,6 +446,15 @@ TEST_P(EngineWholeSystemArea, RunsAfterAUserRunCutInACopyRefuseTheDevice)
 
 class EngineWholeSystemAreaOneCopy : public ::testing::TestWithParam<const char*> {};
 
+// Where a table of the chip set keeps its build information's page offset.
+int pageOffsetByte(const std::string& chipSet)
+{
+    if (chipSet == "6716V31" || chipSet == "6716V32") {
+        return 0x1AF;
+    }
+    return chipSet == "6726" ? 0x1B0 : 0x1FF;
+}
+
 // A device with one copy of its system area has no other copy to tell what
 // a damaged piece should hold: each piece is checked on its own, its flash
 // record against the flash the station identified.
@@ -482,7 +491,12 @@ TEST_P(EngineWholeSystemAreaOneCopy, AOneCopyDeviceWithOnePieceErasedOrChangedIs
                  {"a table byte no record uses", copy.tablePage, copy.startSector,
                   flipTableBits(spotsOf(GetParam()).unused, 0x01),
                   copyName(copy) + " holds data in byte " + std::to_string(spotsOf(GetParam()).unused) +
-                      " of its table, which no record uses"}});
+                      " of its table, which no record uses"},
+                 // A user run would write its build information over its flag table.
+                 {"its build-information page offset naming its flag table", copy.tablePage, copy.startSector,
+                  tableByte(pageOffsetByte(GetParam()), uint8_t(copy.buildPage - copy.tablePage),
+                            uint8_t(copy.flagPage - copy.tablePage)),
+                  copyName(copy) + " names " + placeOf(copy.flagPage) + " for two of its pieces"}});
 }
 
 // A device of one chip set, flash and layout, with one copy of its system
