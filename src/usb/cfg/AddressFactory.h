@@ -58,6 +58,13 @@ public:
     // Why no size of block set can hold the system area; empty when one may.
     const std::string& getRefusal() const { return m_refusal; }
 
+    struct CodePages {
+        int perPiece = 0;
+        int total = 0;
+    };
+    // The pages `code` takes with sectorsPerPage per page; none without an image.
+    static CodePages codePages(const Sptr<ExternalCode>& code, int sectorsPerPage);
+
 protected:
     int init() override;
     // One copy's configuration run; false when the set has no room for it.
@@ -68,12 +75,6 @@ protected:
     Address allocateAddress(int firstPage, int sector, Sptr<AddrInfo> request);
 
 private:
-    struct CodePages {
-        int perPiece = 0;
-        int total = 0;
-    };
-    // The pages `code` takes with sectorsPerPage per page.
-    static CodePages codePages(const Sptr<ExternalCode>& code, int sectorsPerPage);
     // The external code this device's run writes: the image of its start,
     // whatever a later start has reloaded since.
     Sptr<ExternalCode> runExternalCode() const;

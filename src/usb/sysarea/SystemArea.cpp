@@ -12,6 +12,7 @@
 #include "schema/base/UsbConfiguration.h"
 #include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
+#include "usb/cfg/AddressFactory.h"
 #include "usb/cfg/CfgPageSteps.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/CfgTableIndex.h"
@@ -172,9 +173,9 @@ private:
         // A frame's photo-frame code reads its table.
         if (fault.empty() && (m_booted.PhotoEn != 0 || !m_reads.front().dpfBytes().empty())) {
             fault = dpfCodeFault();
-        }
-        if (fault.empty() && (m_booted.PhotoEn != 0 || !m_reads.front().dpfBytes().empty())) {
-            fault = PhotoFrameTableRead(m_flash).fault();
+            if (fault.empty()) {
+                fault = PhotoFrameTableRead(m_flash).fault();
+            }
         }
         return fault;
     }
@@ -192,11 +193,10 @@ private:
             !station || !station->getCode()) {
             return "";
         }
-        const size_t takes =
-            size_t(station->getPagesPerPiece(booted.sectorsPerPage())) * size_t(station->getCode()->getCount());
+        const int takes = AddressFactory::codePages(station->getCode(), booted.sectorsPerPage()).total;
         for (const SystemCopyRead& read : m_reads) {
             const size_t holds = AllocatAddress::pagesOf(read.places()->getDpfCodeAddress()).size();
-            if (holds != takes) {
+            if (holds != size_t(takes)) {
                 return read.name() + " is not whole: it holds " + std::to_string(holds) +
                        " pages of photo-frame code between its table and its build information, the station's (" +
                        station->getCode()->fileNames() + ") takes " + std::to_string(takes);

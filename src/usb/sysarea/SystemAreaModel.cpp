@@ -10,6 +10,7 @@
 #include "schema/base/UsbConfiguration.h"
 #include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
+#include "usb/cfg/AddressFactory.h"
 #include "usb/cfg/CfgCode.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/CfgTableIndex.h"
@@ -17,7 +18,6 @@
 #include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cfg/CodeCtrlLayout.h"
-#include "usb/cfg/ExternalCode.h"
 #include "usb/cfg/ExternalCodeIndex.h"
 #include "usb/cfg/TlcPages.h"
 #include "usb/cmd/FlagPageBitmap.h"
@@ -63,6 +63,9 @@ DeviceResult SystemAreaModel::capture()
     m_build = *table->getBuildInfo();
     m_pagesPerBlock = m_device->getDiskInfo()->getPagesPerBlock();
     m_externalCode = m_device->getExternalCode();
+    if (schema::UsbConfiguration::instance()->isDpfSupport()) {
+        m_dpfCode = m_device->getDpfCode();
+    }
     return DeviceResult::success();
 }
 
@@ -90,9 +93,6 @@ DeviceResult SystemAreaModel::buildForFactoryRun(schema::UsbDevice* device)
                                      "filling the configuration table: " + finished.cause());
     }
     TESSOR_HAND_ON(model->capture());
-    if (schema::UsbConfiguration::instance()->isDpfSupport()) {
-        model->m_dpfCode = device->getDpfCode();
-    }
     if (PlaneLayout::isSinglePlane(device)) {
         model->m_flag = device->getFlagBitmap();
         model->m_pageBitmap = device->getPageBitmap();
@@ -112,9 +112,6 @@ DeviceResult SystemAreaModel::buildForRewrite(schema::UsbDevice* device, const S
     model->m_keptSectors = booted.sectorsPerPage();
     model->m_keptCode = booted.codeBytes();
     model->m_keptDpf = booted.dpfBytes();
-    if (schema::UsbConfiguration::instance()->isDpfSupport()) {
-        model->m_dpfCode = device->getDpfCode();
-    }
     for (const SystemCopyRead& read : area.copies()) {
         model->m_copies.push_back(read.places());
         model->m_flagTables.push_back(read.pageBitmap().empty() ? Bytes() : read.flagTable());
@@ -278,9 +275,7 @@ SystemAreaModel::Piece SystemAreaModel::dpfPiece(const std::vector<AllocatAddres
     // The station's photo-frame code where its pages are the frame's, so a
     // page damaged in a way that reads clean is written right; the frame's
     // own where the station has none of the frame's size.
-    if (m_dpfCode && m_dpfCode->getCode() &&
-        size_t(m_dpfCode->getPagesPerPiece(m_keptSectors)) * size_t(m_dpfCode->getCode()->getCount()) ==
-            pages.size()) {
+    if (m_dpfCode && size_t(AddressFactory::codePages(m_dpfCode->getCode(), m_keptSectors).total) == pages.size()) {
         return codePiece(m_dpfCode, "photo-frame code", AllocatAddress::containerOf(m_device, pages));
     }
     return keptPiece("photo-frame code", DeviceCode::DPF_CODE_WRITE_FAILED, pages, m_keptSectors, kept);

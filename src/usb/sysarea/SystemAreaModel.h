@@ -72,7 +72,7 @@ public:
 
 private:
     explicit SystemAreaModel(schema::UsbDevice* device);
-    // Takes the device's table as it is laid out now.
+    // Takes the device's table as it is laid out now, and the codes the run writes.
     [[nodiscard]] schema::DeviceResult capture();
     Piece tablePiece(const AllocatAddress& copy) const;
     Piece indexRecordPiece(const AllocatAddress& copy) const;
