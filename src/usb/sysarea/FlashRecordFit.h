@@ -25,8 +25,9 @@ public:
     // code-control record `code` and build-information sector `build`,
     // contradicts the flash identified on `device`, one line; empty when
     // it fits.
-    static std::string faultOf(schema::UsbDevice* device, CfgVariant variant, const unsigned char* table,
-                               const CodeCtrl& code, const unsigned char* build);
+    [[nodiscard]] static std::string faultOf(schema::UsbDevice* device, CfgVariant variant,
+                                             const unsigned char* table, const CodeCtrl& code,
+                                             const unsigned char* build);
 };
 
 }  // namespace Tessor::usb

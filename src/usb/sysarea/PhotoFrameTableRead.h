@@ -33,8 +33,8 @@ private:
     // factory run lays it out: reserved bytes zero, each screen item the
     // frame's size, areas 1 to 29 on blocks in their order between the
     // table and the photo state, each menu level's entries past its count zero.
-    static std::string tailFault(const PhotoInfoRecord& record, int64_t table, int64_t state,
-                                 int64_t sectorsPerBlock);
+    [[nodiscard]] static std::string tailFault(const PhotoInfoRecord& record, int64_t table, int64_t state,
+                                               int64_t sectorsPerBlock);
     // Linear physical sector `sector`, as the frame's table numbers sectors;
     // none when it cannot be read.
     std::optional<std::vector<unsigned char>> read(int64_t sector) const;

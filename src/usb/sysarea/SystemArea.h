@@ -49,10 +49,10 @@ public:
     // system area is whole.
     const std::string& fault() const { return m_fault; }
     // Of a whole system area, where the booted copy's flash record (or its
-    // code-control record's chips, blocks and flash mode) or an index
-    // record contradicts the flash identified on `device`, one line; empty
-    // when they fit.
-    std::string flashFault(schema::UsbDevice* device) const;
+    // code-control record's chips, blocks, flash mode and switches) or an
+    // index record contradicts the flash identified on `device`, one line;
+    // empty when they fit.
+    [[nodiscard]] std::string flashFault(schema::UsbDevice* device) const;
 
 private:
     SystemArea() = default;

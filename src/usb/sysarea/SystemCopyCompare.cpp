@@ -15,6 +15,7 @@
 #include "usb/cfg/CfgCode.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/CodeCtrlLayout.h"
+#include "usb/cfg/DescriptorBlocks.h"
 #include "usb/cfg/ExternalCodeIndex.h"
 #include "usb/cfg/FlashCtrlLayout.h"
 #include "usb/cfg/LunTableLayout.h"
@@ -75,7 +76,9 @@ std::optional<std::string> SystemCopyCompare::recordPlace(size_t at) const
         {m_layout.flashInfo, FlashCtrlLayout::length(m_variant), "flash record"},
         {m_layout.udisk, LunTableLayout::length(m_variant), "unit record"},
         {m_layout.codeCtrl, CodeCtrlLayout::length(m_variant), "code-control record"},
-        {m_layout.descriptors, m_layout.descriptorBlock == CfgTableLayout::TBL_INFO ? 252 : 144, "descriptors"},
+        {m_layout.descriptors,
+         int(m_layout.descriptorBlock == CfgTableLayout::TBL_INFO ? sizeof(_CFG_TBL_INFO) : sizeof(CFG_INFO_V31)),
+         "descriptors"},
         {m_layout.mp3, m_layout.mp3 < 0 ? 0 : schema::Mp3Config::RECORD_SIZE, "MP3 record"},
         {m_layout.pageOffset4Build, 1, "build-information page offset"},
     };

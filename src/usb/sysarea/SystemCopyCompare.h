@@ -26,10 +26,10 @@ public:
     // The first field of `copy` that contradicts its places or its page
     // bitmap, or the first byte of its table that no record uses and holds
     // data, one line; empty when none does.
-    std::string ownPlaces(const SystemCopyRead& copy) const;
+    [[nodiscard]] std::string ownPlaces(const SystemCopyRead& copy) const;
     // The first byte in which `copy` differs from what the copy the device
     // booted gives it, one line; empty when none does.
-    std::string againstBooted(const SystemCopyRead& copy, const SystemCopyRead& booted) const;
+    [[nodiscard]] std::string againstBooted(const SystemCopyRead& copy, const SystemCopyRead& booted) const;
 
 private:
     // The table `copy` holds when its other fields are those of `source`,
