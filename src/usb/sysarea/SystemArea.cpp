@@ -56,7 +56,7 @@ public:
           m_start(booted.getAddress()->getSectorNo()),
           m_indexed(ChipSetCapabilities::ofDevice(device).indexRecords)
     {
-        if (!takeCopy(m_flash.linearOf(*booted.getAddress()))) {
+        if (takeCopy(m_flash.linearOf(*booted.getAddress())) != Table::copy) {
             m_fault = "the table the device booted does not stand on the flash at " +
                       AllocatAddress::nameOf(*booted.getAddress());
             return;
@@ -95,25 +95,28 @@ private:
         return nullptr;
     }
 
-    // Reads the copy whose table stands on `page`, once; false when no sound
-    // table there names the page as its own.
-    bool takeCopy(int64_t page)
+    // What a page read for a copy's table holds: a copy's table, naming the
+    // page as its own; no sound table; or a sound one naming another page.
+    enum class Table { copy, none, another };
+
+    // Reads the copy whose table stands on `page`, once.
+    [[nodiscard]] Table takeCopy(int64_t page)
     {
         if (copyAt(page) != nullptr) {
-            return true;
+            return Table::copy;
         }
         Bytes sector = page < m_pages ? m_flash.read(page, m_start, 1) : Bytes();
         if (sector.empty() || !CfgTable::isSealed(sector.data())) {
-            return false;
+            return Table::none;
         }
         CodeCtrl code;
         CodeCtrlLayout::read(m_variant, code, sector.data() + m_layout.codeCtrl);
         if (int64_t{code.wCfgTblBlkAddr} * m_ppb + code.bCfgTblPage != page) {
-            return false;
+            return Table::another;
         }
         const uint8_t buildOffset = sector[static_cast<size_t>(m_layout.pageOffset4Build)];
         m_reads.emplace_back(m_flash, m_variant, code, buildOffset, m_start, std::move(sector));
-        return true;
+        return Table::copy;
     }
 
     // The step pages of either flash mode hold a table, or, for firmware that
@@ -130,7 +133,7 @@ private:
         }
         for (const int64_t step : steps) {
             if (!m_indexed || step / m_ppb < kFirstIndexBlock) {
-                if (!takeCopy(step)) {
+                if (takeCopy(step) == Table::none) {
                     m_tableless.push_back(step);
                 }
                 continue;
@@ -139,7 +142,7 @@ private:
             if (!image.empty() && CfgTableIndex::tablePageOf(image.data())) {
                 const int64_t table = *CfgTableIndex::tablePageOf(image.data());
                 // The first record that leads to a copy is that copy's.
-                if (takeCopy(table) && !copyAt(table)->places()->getCfgTableIndexAddress()) {
+                if (takeCopy(table) == Table::copy && !copyAt(table)->places()->getCfgTableIndexAddress()) {
                     copyAt(table)->places()->setCfgTableIndexAddress(m_flash.pageAt(step, 0));
                 }
                 m_records.push_back({step, std::move(image)});
@@ -274,9 +277,7 @@ private:
                 pieces.count(codeAt) != 0) {
                 continue;
             }
-            const Bytes sector = m_flash.read(step, m_start, 1);
-            if ((sector.empty() || !CfgTable::isSealed(sector.data())) &&
-                m_flash.read(codeAt, m_start, booted.sectorsPerPage()) == firstCode) {
+            if (m_flash.read(codeAt, m_start, booted.sectorsPerPage()) == firstCode) {
                 return "the step page at " + AllocatAddress::nameOf(*m_flash.pageAt(step, 0)) +
                        " holds no sound table but a copy's code follows it, before " + lastCopy->name();
             }
@@ -320,6 +321,7 @@ private:
     std::vector<SystemCopyRead> m_reads;
     std::vector<Record> m_records;
     std::vector<int64_t> m_erasedSteps;
+    // Step pages that hold no sound table.
     std::vector<int64_t> m_tableless;
     std::string m_fault;
 };
