@@ -21,17 +21,32 @@ std::vector<TlcPages::Address> TlcPages::systemPages(schema::UsbDevice* device)
 
 TlcPages::Address TlcPages::_allocatAdd(schema::UsbDevice* device, Address target)
 {
-    return TlcPartnerPages::_allocatAdd(device, systemPages(device), target);
+    return duplicateOf(device, systemPages(device), target);
+}
+
+TlcPages::Address TlcPages::duplicateOf(schema::UsbDevice* device, const std::vector<Address>& systemPages,
+                                        Address target)
+{
+    Sptr<FlashInfo> flash = device != nullptr ? device->getFlashInfo() : Sptr<FlashInfo>();
+    if (!flash || flash->getChipInfo()->TLC == 0) {
+        return Address();
+    }
+    return TlcPartnerPages::_allocatAdd(device, systemPages, target);
+}
+
+std::vector<TlcPages::Address> TlcPages::duplicatedPages(const AllocatAddress& copy)
+{
+    std::vector<Address> pages = copy.pagesButPageBitmap();
+    const Address flag = copy.getFlagTableAddress();
+    std::erase_if(pages, [&](const Address& page) { return page == flag; });
+    return pages;
 }
 
 std::vector<TlcPages::Address> TlcPages::writeOrder(schema::UsbDevice* device, Address target)
 {
     std::vector<Address> pages;
-    Sptr<FlashInfo> flash = device != nullptr ? device->getFlashInfo() : Sptr<FlashInfo>();
-    if (flash && flash->getChipInfo()->TLC != 0) {
-        if (Address duplicate = _allocatAdd(device, target)) {
-            pages.push_back(duplicate);
-        }
+    if (Address duplicate = _allocatAdd(device, target)) {
+        pages.push_back(duplicate);
     }
     pages.push_back(target);
     return pages;

@@ -25,6 +25,7 @@
 #include "usb/sysarea/IndexTablesRead.h"
 #include "usb/sysarea/PhotoFrameTableRead.h"
 #include "usb/sysarea/SystemCopyCompare.h"
+#include "usb/sysarea/TlcDuplicatesRead.h"
 
 namespace Tessor::usb {
 
@@ -360,7 +361,7 @@ std::string SystemArea::flashFault(schema::UsbDevice* device) const
                    " gives another flash format than the flash the station identified";
         }
     }
-    return "";
+    return TlcDuplicatesRead::faultOf(device, m_copies);
 }
 
 }  // namespace Tessor::usb

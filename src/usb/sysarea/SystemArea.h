@@ -10,7 +10,9 @@
 // set as the factory writes them. Read through the firmware the device
 // booted, before anything is written to it; once the station has
 // identified the flash, the booted copy's flash record and the index
-// records' flash format are checked against it (FlashRecordFit).
+// records' flash format are checked against it (FlashRecordFit), and on
+// triple-level-cell flash each page's duplicate against the page
+// (TlcDuplicatesRead).
 #pragma once
 
 #include <string>
@@ -50,7 +52,8 @@ public:
     const std::string& fault() const { return m_fault; }
     // Of a whole system area, where the booted copy's flash record (or its
     // code-control record's chips, blocks, flash mode and switches) or an
-    // index record contradicts the flash identified on `device`, one line;
+    // index record contradicts the flash identified on `device`, or a
+    // duplicate on triple-level-cell flash differs from its page, one line;
     // empty when they fit.
     [[nodiscard]] std::string flashFault(schema::UsbDevice* device) const;
 

@@ -31,6 +31,7 @@ public:
                    int startSector, Bytes table);
 
     const Sptr<AllocatAddress>& places() const { return m_places; }
+    const BootedFlash& flash() const { return m_flash; }
     const CodeCtrl& code() const { return m_code; }
     std::string name() const { return m_places->name(); }
     // What the copy misses, each piece named with its place, joined by "; ";

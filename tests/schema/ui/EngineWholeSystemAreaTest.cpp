@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -556,6 +557,144 @@ TEST_P(EngineWholeSystemAreaTaken, EveryDeviceAFactoryOrUserRunBuiltIsTaken)
         }
     }
 }
+
+// A device of a chip set on a triple-level-cell part of `realPages` real
+// pages a block, with `copies` copies of its system area.
+struct TlcDevice {
+    const char* name;
+    const char* chipSet;
+    int copies;
+    Keys flash;
+    int64_t pagesPerBlock;
+    int realPages;
+    int sectorsPerPage;
+};
+
+void PrintTo(const TlcDevice& device, std::ostream* out) { *out << device.name; }
+
+// The partner a page's duplicate lies on, as the part pairs its pages; -1: none.
+int64_t partnerOf(const TlcDevice& device, int64_t page)
+{
+    const int64_t at = page % device.pagesPerBlock;
+    const bool paired = device.realPages == 94 ? at >= 6 && at <= 93 && at % 3 == 0
+                                               : at == 4 || at == 191 || (at >= 7 && at <= 190 && at % 3 == 1);
+    if (!paired) {
+        return -1;
+    }
+    return page - at + (at == 4 ? 1 : at == 191 ? 189 : at - 4);
+}
+
+class EngineWholeSystemAreaTlc : public ::testing::TestWithParam<TlcDevice> {};
+
+// On triple-level-cell flash each system page but the flag table and page
+// bitmap has a duplicate on its partner page where no system page lies. One
+// changed (an index record's with its checksums made right, a table's
+// sealed again, so each reads clean; a code page's) is refused by both
+// runs, naming the page and its duplicate; put back, the device is taken,
+// and taken again after a user run.
+TEST_P(EngineWholeSystemAreaTlc, ADuplicateThatDiffersFromItsPageIsRefused)
+{
+    const TlcDevice& device = GetParam();
+    const std::string folder = makeDevice(std::string("TlcDuplicate") + device.name, device.chipSet, device.flash);
+    LowFormatStation station(device.chipSet, device.copies);
+    ASSERT_EQ(factoryRun(folder), "StateBuildOk");
+    const system_area::SystemArea area = system_area::read(folder);
+    ASSERT_EQ(area.problems, std::vector<std::string>{});
+    ASSERT_EQ(area.copies.size(), size_t(device.copies));
+    const auto place = [&](int64_t page) {
+        return "block " + std::to_string(page / device.pagesPerBlock) + " page " +
+               std::to_string(page % device.pagesPerBlock);
+    };
+    // The reader finds an index record's duplicate as a record too: the
+    // records are those on the step pages, whose partners they are not.
+    std::vector<int64_t> records;
+    for (const system_area::Copy& copy : area.copies) {
+        for (const int64_t record : copy.indexRecords) {
+            if (std::none_of(copy.indexRecords.begin(), copy.indexRecords.end(),
+                             [&](int64_t other) { return partnerOf(device, other) == record; })) {
+                records.push_back(record);
+            }
+        }
+    }
+    std::set<int64_t> systemPages(records.begin(), records.end());
+    for (const system_area::Copy& copy : area.copies) {
+        systemPages.insert({copy.tablePage, copy.flagPage, copy.buildPage});
+        systemPages.insert(copy.codePages.begin(), copy.codePages.end());
+        systemPages.insert(copy.pageBitmapPages.begin(), copy.pageBitmapPages.end());
+    }
+    const auto duplicated = [&](int64_t page) {
+        return partnerOf(device, page) >= 0 && systemPages.count(partnerOf(device, page)) == 0;
+    };
+    // The record's words keep their sum, in each of its four repeats.
+    const auto recordEdit = [](uint8_t* record) {
+        record[7] = uint8_t(record[7] + 4);
+        const uint16_t word = uint16_t((record[8] << 8 | record[9]) - 4);
+        record[8] = uint8_t(word >> 8);
+        record[9] = uint8_t(word);
+    };
+    const auto tableEdit = [](uint8_t* table) {
+        table[0x0C + 13] ^= 1;
+        seal(table);
+    };
+    struct Change {
+        std::string piece;
+        int64_t page;
+        int64_t copyTable;
+        std::vector<int> sectors;
+        std::function<void(uint8_t*)> edit;
+    };
+    std::vector<Change> changes;
+    for (const system_area::Copy& copy : area.copies) {
+        for (const int64_t record : copy.indexRecords) {
+            if (std::count(records.begin(), records.end(), record) != 0 && duplicated(record)) {
+                changes.push_back({"an index record's duplicate", record, copy.tablePage, {0, 1, 2, 3}, recordEdit});
+            }
+        }
+        if (duplicated(copy.tablePage)) {
+            changes.push_back({"a table's duplicate", copy.tablePage, copy.tablePage, {copy.startSector}, tableEdit});
+        }
+        for (const int64_t code : copy.codePages) {
+            if (duplicated(code)) {
+                changes.push_back({"a code page's duplicate", code, copy.tablePage, {copy.startSector},
+                                   [](uint8_t* bytes) { bytes[100] ^= 0x10; }});
+            }
+        }
+    }
+    ASSERT_FALSE(changes.empty()) << "no system page of the device has a duplicate";
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.piece + " at " + place(change.page));
+        const int64_t duplicate = partnerOf(device, change.page);
+        const int64_t first = duplicate * device.sectorsPerPage;
+        test_support::FlashContent::Records kept;
+        {
+            test_support::FlashContent flash(folder);
+            ASSERT_TRUE(flash.ok()) << flash.error();
+            kept = flash.read(first, device.sectorsPerPage);
+            for (const int sector : change.sectors) {
+                ASSERT_TRUE(flash.change(first + sector, change.edit));
+            }
+        }
+        expectRefused(folder, "the page at " + place(change.page) + " of the copy of the system area at " +
+                                  place(change.copyTable) + " and its duplicate at " + place(duplicate) +
+                                  " differ in byte ");
+        test_support::FlashContent flash(folder);
+        ASSERT_TRUE(flash.write(first, kept));
+    }
+    expectTaken(folder);
+    // A user run writes the duplicates again as it writes their pages.
+    ASSERT_EQ(userRun(folder), "StateBuildOk");
+    expectTaken(folder);
+}
+
+const Keys TLC_94_FLASH = {{"Device.FlashId", TLC_94_LARGE_PAGE_FLASH_ID}, {"Device.BlocksPerChip", "256"},
+                           {"Device.RealBlocksPerChip", "200"},           {"Device.PagesPerBlock", "128"},
+                           {"Device.RealPagesPerBlock", "94"},            {"Device.SectorsPerPage", "16"}};
+
+INSTANTIATE_TEST_SUITE_P(Devices, EngineWholeSystemAreaTlc,
+                         ::testing::Values(TlcDevice{"V32Tlc192", "6716V32", 3, TLC_192_FLASH, 256, 192, 8},
+                                           TlcDevice{"V31Tlc94", "6716V31", 3, TLC_94_FLASH, 128, 94, 16},
+                                           TlcDevice{"V6716Tlc192", "6716", 3, TLC_192_FLASH, 256, 192, 8}),
+                         [](const ::testing::TestParamInfo<TlcDevice>& test) { return std::string(test.param.name); });
 
 const Keys TWO_CHIPS = [] {
     Keys keys = ONE_GBIT_FLASH;

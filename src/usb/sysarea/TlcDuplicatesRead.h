@@ -1,0 +1,26 @@
+// On triple-level-cell flash the writers of a copy put each of its pages
+// (but the flag table and page bitmap) on its partner page too, where no
+// system page of the device lies: the controller may read either, so each
+// such duplicate must read, whole, as the page it repeats.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "usb/sysarea/SystemCopyRead.h"
+
+namespace Tessor::schema {
+class UsbDevice;
+}
+
+namespace Tessor::usb {
+
+class TlcDuplicatesRead {
+public:
+    // Of the copies read from `device`, whose flash is identified, the first
+    // duplicate that differs from its page, one line; empty when all agree
+    // or the flash has none.
+    [[nodiscard]] static std::string faultOf(schema::UsbDevice* device, const std::vector<SystemCopyRead>& copies);
+};
+
+}  // namespace Tessor::usb
