@@ -2,7 +2,6 @@
 
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/AllocatAddress.h"
-#include "usb/profile/FlashInfo.h"
 
 namespace Tessor::usb {
 
@@ -21,17 +20,7 @@ std::vector<TlcPages::Address> TlcPages::systemPages(schema::UsbDevice* device)
 
 TlcPages::Address TlcPages::_allocatAdd(schema::UsbDevice* device, Address target)
 {
-    return duplicateOf(device, systemPages(device), target);
-}
-
-TlcPages::Address TlcPages::duplicateOf(schema::UsbDevice* device, const std::vector<Address>& systemPages,
-                                        Address target)
-{
-    Sptr<FlashInfo> flash = device != nullptr ? device->getFlashInfo() : Sptr<FlashInfo>();
-    if (!flash || flash->getChipInfo()->TLC == 0) {
-        return Address();
-    }
-    return TlcPartnerPages::_allocatAdd(device, systemPages, target);
+    return TlcPartnerPages::duplicateOf(device, systemPages(device), target);
 }
 
 std::vector<TlcPages::Address> TlcPages::duplicatedPages(const AllocatAddress& copy)

@@ -17,9 +17,6 @@ public:
     // Where target's duplicate goes: its partner, unless one of the
     // device's system pages sits there.
     static Address _allocatAdd(schema::UsbDevice* device, Address target);
-    // The same among `systemPages`, on triple-level-cell flash only: empty
-    // where the writers write no duplicate of target.
-    static Address duplicateOf(schema::UsbDevice* device, const std::vector<Address>& systemPages, Address target);
     // The pages of `copy` whose writers duplicate them: all but its flag
     // table and page bitmap.
     static std::vector<Address> duplicatedPages(const AllocatAddress& copy);

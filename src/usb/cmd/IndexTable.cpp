@@ -18,7 +18,6 @@
 #include "usb/cmd/PageBitmap.h"
 #include "usb/cmd/PlaneLayout.h"
 #include "usb/cmd/TlcPartnerPages.h"
-#include "usb/profile/FlashInfo.h"
 
 namespace Tessor::usb {
 
@@ -37,12 +36,6 @@ bool isFirmware240(schema::UsbDevice* device)
     Sptr<schema::VersionInfo> version = device->getVersion();
     // A device that never reported its version counts as the oldest firmware.
     return !version || version->getVersionNumber() == schema::VERSION_6706;
-}
-
-bool isTlc(schema::UsbDevice* device)
-{
-    Sptr<FlashInfo> flash = device->getFlashInfo();
-    return flash && flash->getChipInfo()->TLC != 0;
 }
 
 }  // namespace
@@ -251,16 +244,13 @@ DeviceResult IndexTable::writeItem(schema::UsbDevice* device, int n, const Sptr<
         return DeviceResult::success();
     }
     CPLOG(7, "Index table %d are write to %s", n, address->logData());
-    if (isTlc(device)) {
-        std::vector<TlcPartnerPages::Address> ownPages;
-        for (const Sptr<IndexItem>& other : m_items) {
-            ownPages.push_back(other->getAddress());
-        }
-        TlcPartnerPages::Address partner = TlcPartnerPages::_allocatAdd(device, ownPages, address);
-        if (partner) {
-            // The partner copy is not checked; the item's own write is.
-            (void)device->writeFlashSectors(partner, 1, bytes);
-        }
+    std::vector<TlcPartnerPages::Address> ownPages;
+    for (const Sptr<IndexItem>& other : m_items) {
+        ownPages.push_back(other->getAddress());
+    }
+    if (TlcPartnerPages::Address partner = TlcPartnerPages::duplicateOf(device, ownPages, address)) {
+        // The partner copy is not checked; the item's own write is.
+        (void)device->writeFlashSectors(partner, 1, bytes);
     }
     if (device->writeFlashSectors(address, 1, bytes) != 0) {
         CPLOG(3, "Write Block on %d for index table for device %s failed", address->getBlockNo(), device->getName());

@@ -63,4 +63,14 @@ TlcPartnerPages::Address TlcPartnerPages::_allocatAdd(schema::UsbDevice* device,
     return tlcPageAddress(device, target);
 }
 
+TlcPartnerPages::Address TlcPartnerPages::duplicateOf(schema::UsbDevice* device,
+                                                      const std::vector<Address>& systemPages, Address target)
+{
+    Sptr<FlashInfo> flash = device != nullptr ? device->getFlashInfo() : Sptr<FlashInfo>();
+    if (!flash || flash->getChipInfo()->TLC == 0) {
+        return Address();
+    }
+    return _allocatAdd(device, systemPages, target);
+}
+
 }  // namespace Tessor::usb

@@ -23,6 +23,9 @@ public:
     // Where target's duplicate goes: its partner, unless one of the device's
     // system pages (empty entries are skipped) sits there.
     static Address _allocatAdd(schema::UsbDevice* device, const std::vector<Address>& systemPages, Address target);
+    // The same on triple-level-cell flash only: empty where the writers
+    // write no duplicate of target.
+    static Address duplicateOf(schema::UsbDevice* device, const std::vector<Address>& systemPages, Address target);
 };
 
 }  // namespace Tessor::usb

@@ -21,6 +21,8 @@ IndexTablesRead::IndexTablesRead(const BootedFlash& flash, const CodeCtrl& code,
     // blocks, whose tables lie on their first plane.
     m_planes = BootedFlash::groupsRawAddresses(record, code) ? record.MaxPlanes + 1 : 1;
     m_setBlocks = blocks / m_planes;
+    m_level1Duplicated = level1Header == 6 && (code.blockModeFlags & 1) == 0 &&
+                         (record.MaxPlanes + 1) * (record.MaxInterleaves + 1) * (record.MaxChips + 1) == 1;
     for (int set = 0; set < code.bBlockSetNum && set < CodeCtrl::kBlockSets && m_fault.empty(); ++set) {
         if (code.wSetBlocks[set] > 0) {
             readSet(set);
@@ -56,8 +58,13 @@ void IndexTablesRead::readSet(int set)
             t[IndexTable::SET_NO_OFFSET] != set) {
             continue;
         }
-        const std::string fault = level1Fault(set, *at, t.data());
+        std::vector<Sptr<BaseAddress>> level2;
+        const std::string fault = level1Fault(set, *at, t.data(), level2);
         if (fault.empty()) {
+            SetTables& tables = m_tables.emplace_back();
+            tables.pages.push_back(at);
+            tables.pages.insert(tables.pages.end(), level2.begin(), level2.end());
+            tables.duplicated.assign(tables.pages.begin() + (m_level1Duplicated ? 0 : 1), tables.pages.end());
             return;
         }
         first = first.empty() ? fault : first;
@@ -65,7 +72,8 @@ void IndexTablesRead::readSet(int set)
     m_fault = first.empty() ? "no level-1 index table of block set " + std::to_string(set) + " is on the flash" : first;
 }
 
-std::string IndexTablesRead::level1Fault(int set, const BaseAddress& at, const unsigned char* t) const
+std::string IndexTablesRead::level1Fault(int set, const BaseAddress& at, const unsigned char* t,
+                                         std::vector<Sptr<BaseAddress>>& level2Pages) const
 {
     const std::string level1 =
         "the level-1 index table of block set " + std::to_string(set) + " at " + AllocatAddress::nameOf(at);
@@ -86,6 +94,7 @@ std::string IndexTablesRead::level1Fault(int set, const BaseAddress& at, const u
         if (!data) {
             return level1 + " names a level-2 table in block " + std::to_string(block) + ", which is not on the flash";
         }
+        level2Pages.push_back(tablePage(block, m_code.bSetStartSector[set]));
         named.push_back(block);
         named.insert(named.end(), data->begin(), data->end());
         listed += data->size();

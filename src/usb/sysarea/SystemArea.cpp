@@ -83,6 +83,7 @@ public:
     }
 
     const std::string& fault() const { return m_fault; }
+    const std::vector<IndexTablesRead::SetTables>& indexTables() const { return m_indexTables; }
 
 private:
     // The copy whose sound table names `page` as its own.
@@ -156,7 +157,7 @@ private:
               static_cast<int>(m_reads.size()), static_cast<int>(m_records.size()));
     }
 
-    std::string firstFault() const
+    std::string firstFault()
     {
         for (const SystemCopyRead& read : m_reads) {
             if (!read.missing().empty()) {
@@ -172,7 +173,9 @@ private:
         }
         if (fault.empty()) {
             const Bytes& bitmap = m_reads.front().pageBitmap();
-            fault = IndexTablesRead(m_flash, m_booted, m_record, bitmap, level1Header(m_device)).fault();
+            const IndexTablesRead tables(m_flash, m_booted, m_record, bitmap, level1Header(m_device));
+            fault = tables.fault();
+            m_indexTables = tables.tables();
         }
         // A frame's photo-frame code reads its table.
         if (fault.empty() && (m_booted.PhotoEn != 0 || !m_reads.front().dpfBytes().empty())) {
@@ -324,6 +327,7 @@ private:
     std::vector<int64_t> m_erasedSteps;
     // Step pages that hold no sound table.
     std::vector<int64_t> m_tableless;
+    std::vector<IndexTablesRead::SetTables> m_indexTables;
     std::string m_fault;
 };
 
@@ -335,6 +339,7 @@ Sptr<SystemArea> SystemArea::read(schema::UsbDevice* device, CfgTable& booted)
     const Search search(device, booted);
     area->m_copies = search.copies();
     area->m_records = search.indexRecords();
+    area->m_indexTables = search.indexTables();
     area->m_variant = *booted.getVariant();
     area->m_fault = search.fault();
     return area;
@@ -361,7 +366,10 @@ std::string SystemArea::flashFault(schema::UsbDevice* device) const
                    " gives another flash format than the flash the station identified";
         }
     }
-    return TlcDuplicatesRead::faultOf(device, m_copies);
+    if (std::string fault = TlcDuplicatesRead::faultOf(device, m_copies); !fault.empty()) {
+        return fault;
+    }
+    return TlcDuplicatesRead::indexTablesFault(device, booted.flash(), m_indexTables);
 }
 
 }  // namespace Tessor::usb

@@ -11,8 +11,8 @@
 // booted, before anything is written to it; once the station has
 // identified the flash, the booted copy's flash record and the index
 // records' flash format are checked against it (FlashRecordFit), and on
-// triple-level-cell flash each page's duplicate against the page
-// (TlcDuplicatesRead).
+// triple-level-cell flash each page's duplicate, and each index table's,
+// against the page (TlcDuplicatesRead).
 #pragma once
 
 #include <string>
@@ -21,6 +21,7 @@
 #include "schema/base/Sptr.h"
 #include "schema/data/BaseAddress.h"
 #include "usb/cfg/CfgVariant.h"
+#include "usb/sysarea/IndexTablesRead.h"
 #include "usb/sysarea/SystemCopyRead.h"
 
 namespace Tessor::schema {
@@ -62,6 +63,7 @@ private:
 
     std::vector<SystemCopyRead> m_copies;
     std::vector<IndexRecord> m_records;
+    std::vector<IndexTablesRead::SetTables> m_indexTables;
     CfgVariant m_variant{};
     std::string m_fault;
 };

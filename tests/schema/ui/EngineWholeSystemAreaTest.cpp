@@ -568,6 +568,8 @@ struct TlcDevice {
     int64_t pagesPerBlock;
     int realPages;
     int sectorsPerPage;
+    // Whether its index tables lie on pages with partners.
+    bool indexTablesDuplicated = false;
 };
 
 void PrintTo(const TlcDevice& device, std::ostream* out) { *out << device.name; }
@@ -589,7 +591,8 @@ class EngineWholeSystemAreaTlc : public ::testing::TestWithParam<TlcDevice> {};
 // On triple-level-cell flash each system page but the flag table and page
 // bitmap has a duplicate on its partner page where no system page lies. One
 // changed (an index record's with its checksums made right, a table's
-// sealed again, so each reads clean; a code page's) is refused by both
+// sealed again, so each reads clean; a code page's; an index table's, on a
+// device whose tables lie on pages with partners) is refused by both
 // runs, naming the page and its duplicate; put back, the device is taken,
 // and taken again after a user run.
 TEST_P(EngineWholeSystemAreaTlc, ADuplicateThatDiffersFromItsPageIsRefused)
@@ -680,6 +683,46 @@ TEST_P(EngineWholeSystemAreaTlc, ADuplicateThatDiffersFromItsPageIsRefused)
         test_support::FlashContent flash(folder);
         ASSERT_TRUE(flash.write(first, kept));
     }
+    // An index table's duplicate, a block it lists changed (the tables carry
+    // no check), among the set's sectors.
+    int indexTables = 0;
+    for (const system_area::IndexTables& set : area.indexTables) {
+        std::vector<int64_t> pages = set.level2Pages;
+        pages.push_back(set.level1Page);
+        for (const int64_t page : pages) {
+            const int64_t duplicate = partnerOf(device, page);
+            if (duplicate < 0) {
+                continue;
+            }
+            SCOPED_TRACE("the index table at " + place(page));
+            const int64_t first = duplicate * device.sectorsPerPage;
+            test_support::FlashContent::Records kept;
+            {
+                test_support::FlashContent flash(folder);
+                ASSERT_TRUE(flash.ok()) << flash.error();
+                kept = flash.read(first, device.sectorsPerPage);
+                int sector = -1;
+                for (int s = 0; s < device.sectorsPerPage && sector < 0; ++s) {
+                    const auto table = flash.read(page * device.sectorsPerPage + s, 1);
+                    if (std::any_of(table.begin(), table.begin() + 512, [](uint8_t b) { return b != 0xFF; }) &&
+                        table == flash.read(first + s, 1)) {
+                        sector = s;
+                    }
+                }
+                if (sector < 0 && page == set.level1Page) {
+                    continue;  // a level-1 table the firmware's own command wrote, without duplicate
+                }
+                ASSERT_GE(sector, 0) << "the duplicate does not hold the table";
+                ASSERT_TRUE(flash.change(first + sector, [](uint8_t* bytes) { bytes[1] ^= 1; }));
+            }
+            expectRefused(folder, "the index table at " + place(page) + " and its duplicate at " + place(duplicate) +
+                                      " differ in byte 1");
+            test_support::FlashContent flash(folder);
+            ASSERT_TRUE(flash.write(first, kept));
+            ++indexTables;
+        }
+    }
+    EXPECT_EQ(indexTables > 0, device.indexTablesDuplicated);
     expectTaken(folder);
     // A user run writes the duplicates again as it writes their pages.
     ASSERT_EQ(userRun(folder), "StateBuildOk");
@@ -690,10 +733,26 @@ const Keys TLC_94_FLASH = {{"Device.FlashId", TLC_94_LARGE_PAGE_FLASH_ID}, {"Dev
                            {"Device.RealBlocksPerChip", "200"},           {"Device.PagesPerBlock", "128"},
                            {"Device.RealPagesPerBlock", "94"},            {"Device.SectorsPerPage", "16"}};
 
+// The first pages of every block past the system area's unusable: the
+// index tables lie on a page with a partner, where their duplicates go.
+const Keys TLC_192_FIRST_PAGES_WEAK = [] {
+    Keys keys = TLC_192_FLASH;
+    std::string weak;
+    for (int block = 32; block < 2048; ++block) {
+        for (int page = 0; page < 4; ++page) {
+            weak += (weak.empty() ? "" : ",") + std::to_string((block * 256 + page) * 8);
+        }
+    }
+    keys.insert({{"Faults.WeakSectors", weak}});
+    return keys;
+}();
+
 INSTANTIATE_TEST_SUITE_P(Devices, EngineWholeSystemAreaTlc,
                          ::testing::Values(TlcDevice{"V32Tlc192", "6716V32", 3, TLC_192_FLASH, 256, 192, 8},
                                            TlcDevice{"V31Tlc94", "6716V31", 3, TLC_94_FLASH, 128, 94, 16},
-                                           TlcDevice{"V6716Tlc192", "6716", 3, TLC_192_FLASH, 256, 192, 8}),
+                                           TlcDevice{"V6716Tlc192", "6716", 3, TLC_192_FLASH, 256, 192, 8},
+                                           TlcDevice{"V32Tlc192FirstPagesWeak", "6716V32", 3, TLC_192_FIRST_PAGES_WEAK,
+                                                     256, 192, 8, true}),
                          [](const ::testing::TestParamInfo<TlcDevice>& test) { return std::string(test.param.name); });
 
 const Keys TWO_CHIPS = [] {
