@@ -118,15 +118,24 @@ std::vector<ShortNames::Entry> ShortNames::of(const std::vector<std::string>& na
             tailed.push_back(i);
         }
     }
+    // The next tail to try for each shortened basis, named by its alias
+    // with the first tail of as many digits: every tail before it is taken,
+    // so each is tried once, however many bases a shortened one stands for.
+    // The entries a folder holds at most leave far fewer names than tails.
     std::unordered_map<std::string, uint32_t> nextTail;
     for (const size_t i : tailed) {
         const FatName::ShortBytes basis = entries[i].bytes;
-        uint32_t& n = nextTail.try_emplace(asText(basis), 1).first->second;
-        while (n < kLastTail && !free(withTail(basis, n))) {
-            ++n;
+        for (uint32_t least = 1; least <= kLastTail; least *= 10) {
+            uint32_t& n = nextTail.try_emplace(asText(withTail(basis, least)), least).first->second;
+            while (n < least * 10 && !free(withTail(basis, n))) {
+                ++n;
+            }
+            if (n < least * 10) {
+                entries[i].bytes = withTail(basis, n++);
+                used.insert(asText(entries[i].bytes));
+                break;
+            }
         }
-        entries[i].bytes = withTail(basis, n++);
-        used.insert(asText(entries[i].bytes));
     }
     return entries;
 }

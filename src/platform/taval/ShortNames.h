@@ -2,8 +2,9 @@
 // takes its own, every other one an alias by FAT's rules (its basis, the
 // first characters of its base and extension in capitals, with a numeric
 // tail "~n" unless the basis is the name itself), none taken twice and none
-// reading as another entry's name. Aliases alike are counted per basis, so a
-// folder of many names alike costs no more per name than one of a few.
+// reading as another entry's name. Tails are counted per basis as cut for
+// them, so a folder of many names alike, or of many bases that are cut
+// alike, costs no more per name than one of a few.
 #pragma once
 
 #include <cstdint>
