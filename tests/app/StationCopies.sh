@@ -5,12 +5,14 @@
 #  - folders of 1,200 and 2,600 long names alike, links that lead out of the
 #    folder (a file and a folder), a long name beside a name that is its
 #    alias (at the top and in a folder) are built name- and byte-exact;
-#  - names mtools takes for one (the dotted capital I beside i, the Kelvin
-#    sign beside k) are refused naming both;
+#  - names mtools or Windows takes for one (the dotted capital I beside i,
+#    the Kelvin sign beside k; both small sigmas) are refused naming both;
 #  - a file larger than a FAT file can be or than the unit, a file that grows
 #    during the copy and a copy folder removed during it are named so;
 #  - a copy tool stopped (SIGSTOP) is ended with its cause while another port
-#    builds its device, and leaves nothing running.
+#    builds its device, and leaves nothing running;
+#  - a file swapped for a FIFO after the walk fails its device at once, and
+#    the station ends on SIGTERM within seconds.
 # Usage: StationCopies.sh TESSOR USBSIM CODETREE SAMPLES
 set -eu
 tessor=$1 usbsim=$2 codetree=$3 samples=$4
@@ -31,9 +33,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The copy tool as found on the path, but for the read-back of two devices:
+# The copy tool as found on the path, but for the read-back of some devices:
 # that of Stopped stops itself, that of Growing first adds to a file of the
-# copy folder, that of Vanish first removes the folder.
+# copy folder, that of Vanish first removes the folder, that of Fifo waits
+# until a file of the copy folder is a FIFO.
 mkdir -p "$work/bin"
 cat >"$work/bin/mcopy" <<EOF
 #!/bin/sh
@@ -41,6 +44,7 @@ case "\$*" in
   */devices/Stopped/*) echo \$\$ >"$work/stopped"; kill -STOP \$\$ ;;
   */devices/Growing/*) echo more >>"$copy/grow.txt" ;;
   */devices/Vanish/*) rm -rf "$copy" ;;
+  */devices/Fifo/*) for i in \$(seq 100); do [ -p "$copy/z/b.txt" ] && break; sleep 0.1; done ;;
 esac
 exec $(command -v mcopy) "\$@"
 EOF
@@ -148,6 +152,10 @@ fresh
 mkdir "$copy/sub"
 touch "$copy/sub/k.txt" "$copy/sub/$kelvin.txt"
 refused Kelvin "'sub/k.txt' and 'sub/$kelvin.txt': $folds"
+fresh
+final_sigma=$'\xcf\x82' sigma=$'\xcf\x83'
+touch "$copy/$sigma.txt" "$copy/$final_sigma.txt"
+refused Sigma "'$final_sigma.txt' and '$sigma.txt': $folds"
 
 fresh
 truncate -s 64G "$copy/huge.bin"
@@ -175,11 +183,50 @@ await "$station/out" "^UDISK-0 STATUS: .*\(0x8015\) Copy directory of '$copy' on
 stopped=$(cat "$work/stopped")
 [ ! -r "/proc/$stopped/stat" ] || [ "$(sed 's/.*) //' "/proc/$stopped/stat" | cut -c1)" = Z ] ||
   fail "the stopped copy tool was left running"
+"$usbsim" unplug "$station/ports" 0 >/dev/null
+
+# A file swapped for a FIFO once the copy has opened the file before it (the
+# walk opens none): the copy's open of it, or the read-back's look at it,
+# fails the device at once.
+fresh
+truncate -s 80M "$copy/a.bin"
+mkdir "$copy/z"
+echo b >"$copy/z/b.txt"
+device Fifo
+before=$(grep -c "^UDISK-0 STATUS" "$station/out" || true)
+"$usbsim" plug "$station/ports" 0 "$station/devices/Fifo" >/dev/null
+end=$((SECONDS + limit))
+# Looked for with shell built-ins alone, as quickly as they go.
+opened() {
+  local fd
+  for fd in "/proc/$station_pid/fd/"*; do
+    [ "$fd" -ef "$copy/a.bin" ] && return 0
+  done
+  return 1
+}
+until opened || (($(grep -c "^UDISK-0 STATUS" "$station/out" || true) > before)) || ((SECONDS >= end)); do
+  :
+done
+mkfifo "$work/b.fifo"
+mv -f "$work/b.fifo" "$copy/z/b.txt"
+swapped=$SECONDS
+await "$station/out" "^UDISK-0 STATUS: .*\(0x8015\) Copy directory of '$copy' on disk 'Fifo' failed: z/b.txt: it changed while it was copied" ||
+  fail "the swapped FIFO: $(grep '^UDISK-0 STATUS' "$station/out" | tail -n 1)"
+((SECONDS - swapped <= 30)) || fail "the swapped FIFO failed its device after $((SECONDS - swapped)) s"
 
 if grep -q 'Copy files retry' "$station/tessor.log"; then
   fail "a copy was tried again: $(grep -m 3 'Copy files retry' "$station/tessor.log")"
 fi
+# The station ends within seconds, whatever its copies waited on.
 kill -TERM "$station_pid"
-wait "$station_pid" || fail "the station ended with status $?"
-station_pid=
+end=$((SECONDS + 30))
+while kill -0 "$station_pid" 2>/dev/null && ((SECONDS < end)); do
+  sleep 0.1
+done
+if kill -0 "$station_pid" 2>/dev/null; then
+  fail "the station did not end within 30 s of SIGTERM"
+else
+  wait "$station_pid" || fail "the station ended with status $?"
+  station_pid=
+fi
 exit $((failures > 0))

@@ -1,6 +1,6 @@
 #include "platform/taval/CopiedTree.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/ini/RegularFile.h"
 #include "platform/taval/CopySource.h"
 #include "platform/taval/FileTransfer.h"
 
@@ -20,36 +21,47 @@ namespace {
 
 constexpr size_t kChunk = 1 << 16;
 
-bool sameBytes(const fs::path& a, const fs::path& b, uint64_t size)
+// Whether the files open as `left` and `right` hold the same `size` bytes.
+bool sameBytes(int left, int right, uint64_t size)
 {
-    const int left = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
-    const int right = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
-    bool same = left >= 0 && right >= 0;
     // A folder of many small files allocates and clears no whole chunk for each.
     std::vector<char> mine(size_t(std::min<uint64_t>(kChunk, size)));
     std::vector<char> theirs(mine.size());
+    bool same = true;
     for (uint64_t at = 0; same && at < size; at += kChunk) {
         const size_t n = size_t(std::min<uint64_t>(kChunk, size - at));
         same = readAt(left, mine.data(), n, off_t(at)) == n && readAt(right, theirs.data(), n, off_t(at)) == n &&
                std::memcmp(mine.data(), theirs.data(), n) == 0;
     }
-    for (const int fd : {left, right}) {
+    return same;
+}
+
+// Why `entry` of `folder` is not `copied`: a folder a folder, a file a file
+// with the same bytes; empty when it is. Neither open waits on what it finds.
+std::string difference(const CopySource& what, const CopySource::Folder& folder, const CopySource::Entry& entry,
+                       const fs::path& copied)
+{
+    const std::string otherwise =
+        what.shown(folder, entry) + ": this volume cannot store it as given: it reads back otherwise";
+    if (entry.folder >= 0) {
+        std::error_code ec;
+        return fs::is_directory(copied, ec) ? std::string() : otherwise;
+    }
+    std::string why;
+    const int given = what.open(folder, entry, &why);
+    if (given < 0) {
+        return why;
+    }
+    const int read = IO::openRegularFile(copied.string(), why);
+    struct stat st = {};
+    const bool same = read >= 0 && ::fstat(read, &st) == 0 && uint64_t(st.st_size) == entry.bytes &&
+                      sameBytes(given, read, entry.bytes);
+    for (const int fd : {given, read}) {
         if (fd >= 0) {
             ::close(fd);
         }
     }
-    return same;
-}
-
-// A folder copied as a folder, a file as a file with the same bytes.
-bool matches(const CopySource::Entry& given, const fs::path& copied)
-{
-    std::error_code ec;
-    if (given.folder >= 0) {
-        return fs::is_directory(copied, ec);
-    }
-    return fs::is_regular_file(copied, ec) && fs::file_size(copied, ec) == given.bytes && !ec &&
-           sameBytes(given.path, copied, given.bytes);
+    return same ? std::string() : otherwise;
 }
 
 }  // namespace
@@ -66,8 +78,8 @@ std::optional<std::string> CopiedTree::firstDifference(const CopySource& what, c
             if (std::string changed = what.whyChanged(folder, entry); !changed.empty()) {
                 return changed;
             }
-            if (!matches(entry, copied / entry.name)) {
-                return what.shown(folder, entry) + ": this volume cannot store it as given: it reads back otherwise";
+            if (std::string differs = difference(what, folder, entry, copied / entry.name); !differs.empty()) {
+                return differs;
             }
         }
     }

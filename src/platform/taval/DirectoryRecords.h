@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/ByteOrder.h"
+#include "platform/taval/FatLimits.h"
 
 namespace Tessor::taval {
 
@@ -23,7 +24,7 @@ struct ShortEntry {
     Le16 clusterLow;
     Le32 size;
 };
-static_assert(sizeof(ShortEntry) == 32);
+static_assert(sizeof(ShortEntry) == FatLimits::ENTRY_BYTES);
 
 struct LongNameEntry {
     uint8_t order;
@@ -35,7 +36,7 @@ struct LongNameEntry {
     Le16 cluster;
     Le16 last[2];
 };
-static_assert(sizeof(LongNameEntry) == 32);
+static_assert(sizeof(LongNameEntry) == FatLimits::ENTRY_BYTES);
 
 constexpr uint8_t kFolderAttribute = 0x10;
 constexpr uint8_t kFileAttribute = 0x20;  // archive

@@ -11,6 +11,7 @@
 
 #include "core/CeilDivide.h"
 #include "core/PrintableText.h"
+#include "platform/taval/UpcaseTable.h"
 
 namespace Tessor::taval {
 
@@ -178,6 +179,16 @@ std::wstring FatName::volumeKey(const std::string& name)
     const locale_t locale = utf8Locale();
     for (wchar_t& c : key) {
         c = wchar_t(towlower_l(wint_t(c), locale));
+    }
+    return key;
+}
+
+std::u16string FatName::windowsKey(const std::string& name)
+{
+    std::u16string key = longName(name);
+    key.erase(key.find_last_not_of(u". ") + 1);
+    for (char16_t& unit : key) {
+        unit = UpcaseTable::upper(unit);
     }
     return key;
 }

@@ -2,7 +2,8 @@
 // name of the 8.3 form in plain ASCII whose letters are of one case in its
 // base and in its extension is kept as a short name alone, with the case
 // told by the entry; every other name gets a long name beside a short alias.
-// Names are told apart as mtools tells them, which reads the copy back.
+// Names are told apart as mtools tells them, which reads the copy back, and
+// as Windows does.
 #pragma once
 
 #include <array>
@@ -40,6 +41,11 @@ public:
     // it (so the Kelvin sign is a k and the dotted capital I an i). Names of
     // one folder with the same key are one name on the volume.
     static std::wstring volumeKey(const std::string& name);
+    // `name` as Windows tells names apart: without its trailing dots and
+    // blanks, each UTF-16 unit in capitals by its upper-case table (so both
+    // small sigmas are one). Names of one folder with the same key are one
+    // name there.
+    static std::u16string windowsKey(const std::string& name);
     [[nodiscard]] static bool isUtf8(const std::string& text);
 };
 

@@ -1,8 +1,9 @@
 // The room a FAT volume gives a copy, and which of its limits what the copy
-// is given passes: the size of a FAT file, the bytes its free clusters hold,
-// its free clusters (each file and folder takes whole ones, a folder's
-// entries and a growing root directory too), or the entries of a FAT12/16
-// root directory (a long name takes several).
+// is given passes: the entries of a folder or of the root directory (a long
+// name takes several; a FAT12/16 root holds a fixed number), the length of a
+// path, the bytes its free clusters hold, or its free clusters (each file
+// and folder takes whole ones, a folder's entries and a growing root
+// directory too). The size of a file the walk checks (see CopySource).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ public:
         uint64_t used;
         uint64_t room;
     };
+    // The entries a folder's "." and ".." take.
+    static constexpr uint64_t DOTS = 2;
     // The clusters a folder of `entries` directory entries takes, its own
     // "." and ".." besides.
     static uint64_t folderClusters(uint64_t entries, uint64_t clusterBytes);

@@ -5,6 +5,7 @@
 #include "core/ByteOrder.h"
 #include "core/CeilDivide.h"
 #include "core/Sector.h"
+#include "platform/taval/FatLimits.h"
 
 namespace Tessor::taval {
 
@@ -14,7 +15,6 @@ namespace {
 constexpr uint32_t kFat16Clusters = 4085;
 constexpr uint32_t kFat32Clusters = 65525;
 constexpr uint32_t kFirstCluster = 2;
-constexpr uint32_t kEntryBytes = 32;
 constexpr uint32_t kInfoLead = 0x41615252;    // "RRaA"
 constexpr uint32_t kInfoStruct = 0x61417272;  // "rrAa"
 constexpr int kInfoFree = 488;
@@ -38,7 +38,8 @@ bool FatVolume::load(std::string* why)
     m_fatSectors = fieldAt<Le16>(boot + 22) != 0 ? fieldAt<Le16>(boot + 22) : fieldAt<Le32>(boot + 36);
     m_fatStart = reserved;
     m_rootStart = m_fatStart + int64_t(m_fats) * m_fatSectors;
-    m_dataStart = m_rootStart + int64_t(ceilDivide<uint64_t>(uint64_t(m_rootEntries) * kEntryBytes, SECTOR_BYTES));
+    m_dataStart =
+        m_rootStart + int64_t(ceilDivide<uint64_t>(uint64_t(m_rootEntries) * FatLimits::ENTRY_BYTES, SECTOR_BYTES));
     if (sectorBytes != SECTOR_BYTES || m_clusterSectors == 0 || (m_clusterSectors & (m_clusterSectors - 1)) != 0 ||
         reserved == 0 || m_fats == 0 || m_fatSectors == 0 || total <= uint64_t(m_dataStart)) {
         *why = "its boot sector describes no FAT volume";

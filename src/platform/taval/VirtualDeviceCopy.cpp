@@ -127,7 +127,10 @@ bool VirtualDevice::copyIn(const std::string& source, const ToolRuns::StopCheck&
             }
             first += fieldAt<Le32>(entry + 8);
         }
-        const CopySource what(source);
+        const CopySource what(source, stopped);
+        if (what.stopped()) {
+            return false;
+        }
         if (!what.refusal().empty()) {
             *refusal = what.refusal();
             return false;

@@ -1,16 +1,15 @@
 #include "platform/taval/VolumeCopy.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "platform/taval/DirectoryRecords.h"
+#include "platform/taval/FatLimits.h"
 #include "platform/taval/FileTransfer.h"
 #include "platform/taval/ShortNames.h"
 
@@ -18,7 +17,6 @@ namespace Tessor::taval {
 
 namespace {
 
-constexpr uint64_t kEntryBytes = 32;
 constexpr size_t kLongNameUnits = 13;
 constexpr uint8_t kLastLongName = 0x40;
 // How much of a file one write takes at most.
@@ -129,7 +127,7 @@ bool VolumeCopy::readRoot(std::string* why)
 {
     why->clear();
     if (m_volume.rootEntries() != 0) {
-        m_root.assign(size_t(m_volume.rootEntries()) * kEntryBytes, 0);
+        m_root.assign(size_t(m_volume.rootEntries()) * FatLimits::ENTRY_BYTES, 0);
         if (!m_volume.read(m_volume.rootStart(), int64_t(m_root.size() / SECTOR_BYTES), m_root.data())) {
             return false;
         }
@@ -147,8 +145,8 @@ bool VolumeCopy::readRoot(std::string* why)
             }
         }
     }
-    for (m_rootUsed = 0; m_rootUsed < m_root.size() / kEntryBytes; ++m_rootUsed) {
-        const uint8_t* entry = &m_root[m_rootUsed * kEntryBytes];
+    for (m_rootUsed = 0; m_rootUsed < m_root.size() / FatLimits::ENTRY_BYTES; ++m_rootUsed) {
+        const uint8_t* entry = &m_root[m_rootUsed * FatLimits::ENTRY_BYTES];
         if (entry[0] == kEndOfDirectory) {
             break;
         }
@@ -163,7 +161,7 @@ bool VolumeCopy::readRoot(std::string* why)
 
 FatRoom::Root VolumeCopy::root() const
 {
-    return {m_rootUsed, m_root.size() / kEntryBytes};
+    return {m_rootUsed, m_root.size() / FatLimits::ENTRY_BYTES};
 }
 
 bool VolumeCopy::write(const StopCheck& stop, std::string* refusal)
@@ -199,10 +197,7 @@ bool VolumeCopy::write(const StopCheck& stop, std::string* refusal)
             }
             uint32_t first = 0;
             if (entry.folder >= 0) {
-                uint64_t inner = 0;
-                for (const CopySource::Entry& e : m_what.folders()[size_t(entry.folder)].entries) {
-                    inner += FatName::directoryEntries(e.name);
-                }
+                const uint64_t inner = m_what.folders()[size_t(entry.folder)].directoryEntries;
                 std::vector<uint32_t> clusters =
                     m_volume.take(uint32_t(FatRoom::folderClusters(inner, m_volume.clusterBytes())));
                 if (clusters.empty()) {
@@ -243,13 +238,8 @@ bool VolumeCopy::writeFile(const CopySource::Folder& folder, const CopySource::E
         }
         *first = clusters.front();
     }
-    const int fd = ::open(entry.path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = m_what.open(folder, entry, refusal);
     if (fd < 0) {
-        const int error = errno;
-        *refusal = m_what.whyChanged(folder, entry);
-        if (refusal->empty()) {
-            *refusal = m_what.shown(folder, entry) + ": it cannot be read: " + std::strerror(error);
-        }
         return false;
     }
     std::vector<uint8_t> run;
@@ -305,7 +295,7 @@ bool VolumeCopy::writeRoot(const std::vector<uint8_t>& entries, std::string* ref
     if (entries.empty()) {
         return true;
     }
-    const uint64_t from = m_rootUsed * kEntryBytes;
+    const uint64_t from = m_rootUsed * FatLimits::ENTRY_BYTES;
     const uint64_t to = from + entries.size();
     if (to > m_root.size()) {
         // Only a FAT32 root grows; the room was counted before the copy.

@@ -3,16 +3,21 @@
 // the FAT, the names alike, the links or the free space; and copies the
 // volume cannot hold as given refused at once with their real cause.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TavalTestSupport.h"
@@ -48,16 +53,23 @@ public:
 
     // Copies `source` as a station does: true when the copy is made, else
     // why in `refusal`. `during` runs each time the copy asks whether to
-    // stop, and `stopWhen` answers.
+    // stop once it has written onto the volume, and `stopWhen` answers
+    // every time.
     bool copy(const std::string& source, std::string* refusal, std::function<void()> during = {},
               std::function<bool()> stopWhen = {})
     {
         m_during = std::move(during);
         m_stopWhen = std::move(stopWhen);
+        // Any write the copy makes dates the disk anew.
+        m_unwritten = fs::file_time_type::clock::now() - std::chrono::hours(24);
+        fs::last_write_time(m_disk, m_unwritten);
         const int copied = copyDirectory2FlashUntil(source.c_str(), "SIMCOPY:", 1, &FormattedDevice::asked, this);
         *refusal = getCopyRefusal();
         return copied != 0;
     }
+
+    // Whether the last copy wrote onto the volume.
+    bool written() const { return fs::last_write_time(m_disk) != m_unwritten; }
 
     // fsck.fat finds nothing wrong, and mtools reads back every name and
     // byte of folder `expected`, and nothing else.
@@ -93,7 +105,7 @@ private:
     static int asked(void* self)
     {
         const auto* device = static_cast<FormattedDevice*>(self);
-        if (device->m_during) {
+        if (device->m_during && device->written()) {
             device->m_during();
         }
         return device->m_stopWhen && device->m_stopWhen() ? 1 : 0;
@@ -105,6 +117,7 @@ private:
     std::string m_disk;
     std::function<void()> m_during;
     std::function<bool()> m_stopWhen;
+    fs::file_time_type m_unwritten;
 };
 
 void writeFile(const std::string& path, const std::string& content)
@@ -114,16 +127,23 @@ void writeFile(const std::string& path, const std::string& content)
 }
 
 // A folder like an operator's: many names alike in two folders (one of them
-// the top, where its root grows), names kept as short names alone in
-// either case, names whose alias another entry's name is (in both orders),
-// names beyond ASCII in both of Unicode's forms, empty files and folders, a
-// deep tree, and files of many clusters.
+// the top, where its root grows), distinct bases that are cut alike for
+// their tails, names kept as short names alone in either case, names whose
+// alias another entry's name is (in both orders), names beyond ASCII in both
+// of Unicode's forms, empty files and folders, a deep tree, and files of many
+// clusters.
 void fillFolder(const std::string& folder, int alike, const std::string& alikeFolder)
 {
     for (int i = 0; i < alike; ++i) {
         writeFile(folder + "/" + alikeFolder + "file number " + std::to_string(i) + " with a long name.txt",
                   std::to_string(i));
         writeFile(folder + "/tracks/Track " + std::to_string(i) + " of the album.mp3", std::string(i % 7, 't'));
+    }
+    // Enough for tails of three digits.
+    for (int i = 0; i < 300; ++i) {
+        char base[16];
+        std::snprintf(base, sizeof base, "ab%06d", i);
+        writeFile(folder + "/bases/" + base + " long name.txt", base);
     }
     for (const std::string& sub : {std::string(), std::string("sub/")}) {
         writeFile(folder + "/" + sub + "1234567890.txt", "long first");
@@ -139,7 +159,7 @@ void fillFolder(const std::string& folder, int alike, const std::string& alikeFo
     fs::create_directories(folder + "/empty folder");
     std::string deep = folder + "/deep";
     for (int level = 0; level < 40; ++level) {
-        deep += "/level " + std::to_string(level);
+        deep += "/l " + std::to_string(level);
     }
     writeFile(deep + "/bottom.txt", "bottom");
     std::string large(300000, '\0');
@@ -199,12 +219,13 @@ TEST(DeviceCopy, EveryFatHoldsAFolderAsGiven)
     }
 }
 
-// Names mtools takes for one are refused naming both, by its folding of
-// letters to lower case (the dotted capital I is an i, the Kelvin sign a k,
-// the Ohm sign an omega, the Angstrom sign an a with a ring, the capital
-// sharp s a sharp s), and pairs it keeps apart are built: the long s and s,
-// the dotless i and i, the micro sign and mu.
-TEST(DeviceCopy, NamesMtoolsTakesForOneAreRefusedNamingBoth)
+// Names mtools or Windows takes for one are refused naming both: by mtools'
+// folding of letters to lower case (the dotted capital I is an i, the
+// Kelvin sign a k, the Ohm sign an omega, the Angstrom sign an a with a
+// ring, the capital sharp s a sharp s), by Windows' upper-case table (both
+// small sigmas are the capital sigma); and pairs both keep apart are built:
+// the long s and s, the dotless i and i, the micro sign and mu.
+TEST(DeviceCopy, NamesAReaderTakesForOneAreRefusedNamingBoth)
 {
     const std::string asOne = "': the volume would keep these names as one, as it drops trailing dots and blanks and "
                               "does not tell letter case apart";
@@ -214,6 +235,7 @@ TEST(DeviceCopy, NamesMtoolsTakesForOneAreRefusedNamingBoth)
         {{"\u03C9", "\u2126"}, "'\u03C9' and '\u2126" + asOne},
         {{"\u00E5 ring", "\u212B RING"}, "'\u00E5 ring' and '\u212B RING" + asOne},
         {{"stra\u00DFe.txt", "STRA\u1E9EE.TXT"}, "'STRA\u1E9EE.TXT' and 'stra\u00DFe.txt" + asOne},
+        {{"\u03C3.txt", "sub/\u03C2.txt", "sub/\u03C3.TXT"}, "'sub/\u03C2.txt' and 'sub/\u03C3.TXT" + asOne},
         {{"s.txt", "\u017F.txt", "i.doc", "\u0131.doc", "\u00B5.txt", "\u03BC.txt"}, ""},
     };
     for (const auto& [names, refused] : cases) {
@@ -258,6 +280,13 @@ TEST(DeviceCopy, ACopyThatCannotBeMadeIsRefusedWithItsCause)
          "sub/gone.txt: a link to nothing (../gone.txt)", {}},
         {"above", [](const std::string& f) { fs::create_directory_symlink("..", f + "/sub/up"); },
          "sub/up: a link to a folder it lies in, which would be copied into itself without end", {}},
+        {"back from outside",
+         [](const std::string& f) {
+             fs::create_directories(f + "/../o");
+             fs::create_directory_symlink("../copy", f + "/../o/back");
+             fs::create_directory_symlink("../o", f + "/too");
+         },
+         "too/back: a link to a folder it lies in, which would be copied into itself without end", {}},
         {"fat", [&](const std::string& f) { sparse(f + "/sub/huge.bin", 5ull << 30); },
          "sub/huge.bin: its 5368709120 bytes are more than a FAT file can hold (4294967295 bytes)", {}},
         {"volume", [&](const std::string& f) { sparse(f + "/big.bin", 30u << 20); },
@@ -352,4 +381,112 @@ TEST(DeviceCopy, AStopEndsTheComparisonOfTheReadBack)
     });
     EXPECT_FALSE(copied);
     EXPECT_EQ(refusal, "");
+}
+
+// A stop reaches the walk of the copy folder: asked from the start, it ends
+// the copy before the walk comes to an entry it would refuse, and nothing
+// is written.
+TEST(DeviceCopy, AStopEndsTheWalk)
+{
+    FormattedDevice device("-F 16", 40000);
+    const std::string folder = device.folder().file("copy");
+    for (int i = 0; i < 100; ++i) {
+        writeFile(folder + "/file " + std::to_string(i) + ".txt", std::to_string(i));
+    }
+    ASSERT_EQ(::mkfifo((folder + "/zz fifo").c_str(), 0600), 0);
+    std::string refusal;
+    EXPECT_FALSE(device.copy(folder, &refusal, {}, [] { return true; }));
+    EXPECT_EQ(refusal, "");
+    EXPECT_FALSE(device.written());
+}
+
+// A file swapped for a FIFO after the walk fails the copy at once, naming
+// it: its open waits on nothing.
+TEST(DeviceCopy, AFileSwappedForAFifoFailsTheCopyAtOnce)
+{
+    FormattedDevice device("-F 16", 40000);
+    const std::string folder = device.folder().file("copy");
+    const std::string swapped = folder + "/sub/a.txt";
+    writeFile(swapped, "a");
+    // A copy that waits on the FIFO is let go after a while, too late.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread release([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!ended.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) {
+            const int writer = ::open(swapped.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::string refusal;
+    const bool copied = device.copy(folder, &refusal, [&] {
+        if (fs::is_regular_file(swapped)) {
+            fs::remove(swapped);
+            EXPECT_EQ(::mkfifo(swapped.c_str(), 0600), 0);
+        }
+    });
+    const auto took = std::chrono::steady_clock::now() - start;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    ended.notify_all();
+    release.join();
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(refusal, "sub/a.txt: it changed while it was copied");
+    EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+// FAT's limits are kept to the last: a folder and a FAT32 root of 65,536
+// entries (long-name entries and a folder's "." and ".." among them) and a
+// path of 256 characters are built; one entry or character more is refused
+// before anything is written, naming the folder or the entry and the limit.
+TEST(DeviceCopy, FatLimitsAreKeptToTheLast)
+{
+    FormattedDevice device("-F 32 -s 1", 600000);
+    const std::string folder = device.folder().file("copy");
+    // Names of 247 characters take 20 entries each: 3,276 of them 65,520.
+    // Beside them the root holds "d", "p" and 14 short names, and "d" its
+    // "." and "..", and 14 short names.
+    for (const std::string& sub : {std::string(), std::string("/d")}) {
+        for (int i = 0; i < 3276; ++i) {
+            char head[16];
+            std::snprintf(head, sizeof head, "%05d ", i);
+            writeFile(folder + sub + "/" + head + std::string(241, 'n'), head);
+        }
+        for (int i = 0; i < 14; ++i) {
+            writeFile(folder + sub + "/S" + std::to_string(i), "");
+        }
+    }
+    // "p/" and 254 characters.
+    const std::string longest = std::string(250, 'p') + ".txt";
+    writeFile(folder + "/p/" + longest, "p");
+    struct Case {
+        std::string added;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"/d/ONEMORE", "d: its 3291 names take 65537 directory entries with its '.' and '..', more than the 65536 a "
+                        "FAT folder holds"},
+        {"/ONEMORE", "its 3293 names at the top take 65537 root-directory entries on unit 0, whose root directory "
+                      "holds at most 65536 entries, 0 of them in use"},
+        {"/p/" + longest + "x", "p/" + longest + "x: its path on the volume is 257 characters long, more than the 256 "
+                                "Windows opens below a volume's root"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.added);
+        writeFile(folder + c.added, "");
+        std::string refusal;
+        EXPECT_FALSE(device.copy(folder, &refusal));
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_FALSE(device.written());
+        fs::remove(folder + c.added);
+    }
+    std::string refusal;
+    ASSERT_TRUE(device.copy(folder, &refusal)) << refusal;
+    device.expectHolds(folder);
 }
