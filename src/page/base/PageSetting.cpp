@@ -23,6 +23,7 @@
 #include "page/base/PageHost.h"
 #include "page/base/PortRecord.h"
 #include "page/base/TextEdit.h"
+#include "page/base/TextFields.h"
 #include "platform/mfc/FileDialog.h"
 #include "platform/mfc/MessageBox.h"
 #include "core/CeilDivide.h"
@@ -45,8 +46,8 @@ using utils::MavikLang;
 
 namespace {
 
-constexpr int LABEL_BYTES = 11;
-constexpr int LABEL_CHECK_FROM = 5;
+// Typed volume labels are cut at eleven bytes of a double-byte code page.
+constexpr TypingRule VOLUME_RULE{11, nullptr, [](QChar c) { return c.unicode() > 0x100 ? 2 : 1; }};
 constexpr char LOGIN_ISO[] = "\\releases\\fileSystems\\iso\\Login.iso";
 constexpr char LOGIN_FOLDER_V30[] = "\\releases\\fileSystems\\kelvo_v30";
 constexpr char LOGIN_FOLDER_V31[] = "\\releases\\fileSystems\\kelvo_v31";
@@ -182,7 +183,7 @@ void PageSetting::loadPartitions()
     const int capacityMb = m_runSettings->getRealCapacity() / SECTORS_PER_MB;
     SetDlgItemText(m_ids.capacity, QString::number(capacityMb));
     m_totalSectors = capacityMb * SECTORS_PER_MB;
-    SetDlgItemText(m_ids.password, utils::fromAnsi(m_runSettings->getPassword()));
+    fillPassword();
     applyPasswordRule();
 
     if (QComboBox* box = combo(m_ids.count)) {
@@ -244,8 +245,9 @@ void PageSetting::loadPartitions()
                        MavikLang::text(m_kinds[at] == DISK_CDROM ? "ISO File:" : "Directory:"));
         m_partSectors[at] = static_cast<int>(part->getCapacity());
         setMb(m_ids.partCapacity[at], m_partSectors[at]);
-        SetDlgItemText(m_ids.volume[at], utils::fromAnsi(part->getVolumeLabel()));
-        SetDlgItemText(m_ids.content[at], utils::fromAnsi(part->getCopyPath()));
+        m_texts.fill(edit(m_ids.volume[at]), part->getVolumeLabel(), "VolumeLabel" + std::to_string(i),
+                     schema::VolumeLabel::BYTES);
+        m_texts.fill(edit(m_ids.content[at]), part->getCopyPath(), "CopyPath" + std::to_string(i));
         setChecked(m_ids.writeProtect[at], part->getWriteProtected());
         if (i == 0) {
             setChecked(HIDDEN_BOX, part->getHide());
@@ -422,7 +424,11 @@ void PageSetting::OnClickedEncrypt()
             setMb(m_ids.partCapacity[0], m_cdImageSectors > 0 ? m_cdImageSectors : m_partSectors[0]);
         } else {
             Sptr<schema::PartInfo> first = m_runSettings->getPartInfo(0);
-            SetDlgItemText(m_ids.content[0], first ? utils::fromAnsi(first->getCopyPath()) : QString());
+            if (first) {
+                m_texts.fill(edit(m_ids.content[0]), first->getCopyPath(), "CopyPath0");
+            } else {
+                SetDlgItemText(m_ids.content[0], QString());
+            }
             setMb(m_ids.partCapacity[0], m_partSectors[0]);
         }
         SetDlgItemText(m_ids.password, QString());
@@ -479,25 +485,14 @@ void PageSetting::applyPasswordRule()
         return;
     }
     if (GetDlgItemText(m_ids.password).isEmpty() && m_runSettings) {
-        SetDlgItemText(m_ids.password, utils::fromAnsi(m_runSettings->getPassword()));
+        fillPassword();
     }
 }
 
-void PageSetting::limitVolumeLabel(int index)
+void PageSetting::fillPassword()
 {
-    QLineEdit* label = edit(m_ids.volume[static_cast<size_t>(index)]);
-    if (label == nullptr || label->text().size() <= LABEL_CHECK_FROM) {
-        return;
-    }
-    const QString text = label->text();
-    int weight = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        weight += text[i].unicode() > 0x100 ? 2 : 1;
-        if (weight > LABEL_BYTES) {
-            label->setText(text.left(i));
-            label->setCursorPosition(i);
-            return;
-        }
+    if (QLineEdit* password = edit(m_ids.password)) {
+        m_texts.fill(password, m_runSettings->getPassword(), "Password");
     }
 }
 
@@ -506,6 +501,10 @@ bool PageSetting::acceptVolumeLabels()
     using Fault = schema::VolumeLabel::Fault;
     for (int i = 0; i < selectedCount(); ++i) {
         const int id = m_ids.volume[static_cast<size_t>(i)];
+        // A label shown as it was read is kept as it was read.
+        if (!m_texts.changed(edit(id))) {
+            continue;
+        }
         if (!acceptText(*this, id, partitionFieldLabel(i, "Volume:"), schema::VolumeLabel::BYTES)) {
             m_error = 1;
             return false;
@@ -539,14 +538,16 @@ bool PageSetting::acceptContents()
             continue;
         }
         const bool image = m_kinds[at] == DISK_CDROM;
-        if (!acceptText(*this, m_ids.content[at], partitionFieldLabel(i, image ? "ISO File:" : "Directory:"))) {
+        QLineEdit* shown = edit(m_ids.content[at]);
+        if (m_texts.changed(shown) &&
+            !acceptText(*this, m_ids.content[at], partitionFieldLabel(i, image ? "ISO File:" : "Directory:"))) {
             m_error = 1;
             return false;
         }
         // Typed by hand or gone since it was chosen: every device would
         // fail copying it.
         std::error_code ec;
-        const std::filesystem::path path = HostPath::toHost(utils::toAnsi(content));
+        const std::filesystem::path path = HostPath::toHost(m_texts.bytes(shown));
         if (image ? std::filesystem::is_regular_file(path, ec) : std::filesystem::is_directory(path, ec)) {
             continue;
         }
@@ -748,8 +749,8 @@ void PageSetting::commitPartInfo()
         }
         Sptr<schema::PartInfo> part(new schema::PartInfo(m_partSectors[at]));
         part->setPartitionIndex(i);
-        part->setVolumeLabel(utils::toAnsi(GetDlgItemText(m_ids.volume[at])));
-        part->setCopyPath(utils::toAnsi(GetDlgItemText(m_ids.content[at])));
+        part->setVolumeLabel(m_texts.bytes(edit(m_ids.volume[at])));
+        part->setCopyPath(m_texts.bytes(edit(m_ids.content[at])));
         part->setIsEncrypted(m_encrypt != 0);
         part->setWriteProtected(isChecked(m_ids.writeProtect[at]));
         part->setDiskType(m_kinds[at]);
@@ -809,7 +810,7 @@ QGroupBox* PageSetting::createPartitionGroup(int index, bool volumeRules)
     QObject::connect(browse, &QPushButton::clicked, this, [this, index] { OnClickedBrowse(index); });
     QObject::connect(confirm, &QPushButton::clicked, this, [this] { OnClickedConfirmPartition(); });
     if (volumeRules) {
-        QObject::connect(volume, &QLineEdit::textChanged, this, [this, index] { limitVolumeLabel(index); });
+        m_texts.watch(volume, VOLUME_RULE);
         QObject::connect(protect, &QCheckBox::clicked, this, [this] { OnClickedWriteProtect(); });
     }
     if (index == 0) {

@@ -13,6 +13,7 @@
 
 #include "core/Sector.h"
 #include "page/base/PageConfig.h"
+#include "page/base/TextFields.h"
 
 class QComboBox;
 class QGroupBox;
@@ -76,9 +77,6 @@ public:
     void OnClickedRemovable(int index) { onClickedDisk(index, schema::DISK_REMOVABLE); }
     void OnClickedLocalDisk(int index) { onClickedDisk(index, schema::DISK_LOCAL); }
     void OnClickedBrowse(int index);
-    // Cuts the volume label of partition `index` to 11 bytes of a
-    // double-byte code page.
-    void limitVolumeLabel(int index);
     // Says why the first volume label of the active partitions that the
     // code page or FAT cannot hold as given is refused, and sets the error;
     // true when all can be held.
@@ -119,6 +117,8 @@ protected:
     [[nodiscard]] bool takeCapacities(std::array<int, PARTITIONS>* partitions = nullptr);
 
     PartitionIds m_ids{};
+    // The text edits showing the settings' texts.
+    TextFields m_texts;
 
 private:
     QLineEdit* edit(int id) const;
@@ -145,6 +145,7 @@ private:
     void clearPartitionFields(int index);
     void checkKind(int index, int kind);
     void applyPasswordRule();
+    void fillPassword();
     [[nodiscard]] bool setupLoginPartition();
     bool anyDeviceBusy();
     // Sectors still needed for partition 1's content.

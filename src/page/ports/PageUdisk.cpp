@@ -16,7 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
@@ -60,14 +60,15 @@ constexpr char MP3_CODE_KEY[] = "Mp3Code";
 constexpr char MP3_CODE_IMAGE[] = "releases\\code\\VOR_MP3_Code.img";
 constexpr unsigned PATH_SIZE = 261;
 constexpr int TEXT_LIMIT = 8;
+// The product texts, the serial label and the password: typed up to eight
+// characters of the narrow range.
+constexpr TypingRule TEXT_RULE{TEXT_LIMIT, [](QChar c) { return c.unicode() <= 0x100; }};
 // The vendor and product codes are 16 bits, shown as four hexadecimal digits.
 const NumberRange CODE_RANGE{0, 0xFFFF, Digits::HEX};
 constexpr int SHEET_WIDTH = 770;
 constexpr int SHEET_HEIGHT = 560;
 // English captions take more room below the pages.
 constexpr int SHEET_HEIGHT_ENGLISH = 605;
-
-bool narrowUnit(QChar c) { return c.unicode() <= 0x100; }
 
 QStringList texts(std::initializer_list<const char*> keys)
 {
@@ -321,63 +322,35 @@ void PageUdisk::connectLists()
     selected(IDC_LED_FREQUENCY, [this](int index) { m_runSettings->setLedFreq(index); });
 }
 
+QLineEdit* PageUdisk::textEdit(int id) const { return static_cast<QLineEdit*>(GetDlgItem(id)); }
+
 void PageUdisk::connectEdits()
 {
-    auto changed = [this](int id, auto handler) {
-        connect(static_cast<QLineEdit*>(GetDlgItem(id)), &QLineEdit::textChanged, this, handler);
-    };
-    changed(IDC_VENDOR_TEXT, [this] {
-        filterEdit(IDC_VENDOR_TEXT, TEXT_LIMIT, narrowUnit);
-        holder->toMultiByteStringVendor(GetDlgItemText(IDC_VENDOR_TEXT));
-    });
-    changed(IDC_PRODUCT_TEXT, [this] {
-        filterEdit(IDC_PRODUCT_TEXT, TEXT_LIMIT, narrowUnit);
-        holder->toMultiByteStringProduct(GetDlgItemText(IDC_PRODUCT_TEXT));
-    });
-    changed(IDC_SN_LABEL, [this] {
-        filterEdit(IDC_SN_LABEL, TEXT_LIMIT, narrowUnit);
-        holder->toMultiByteStringSerialLabel(GetDlgItemText(IDC_SN_LABEL));
-    });
+    // What the operator types is stored at once.
+    m_texts.watch(textEdit(IDC_VENDOR_TEXT), TEXT_RULE,
+                  [this] { holder->toMultiByteStringVendor(GetDlgItemText(IDC_VENDOR_TEXT)); });
+    m_texts.watch(textEdit(IDC_PRODUCT_TEXT), TEXT_RULE,
+                  [this] { holder->toMultiByteStringProduct(GetDlgItemText(IDC_PRODUCT_TEXT)); });
+    m_texts.watch(textEdit(IDC_SN_LABEL), TEXT_RULE,
+                  [this] { holder->toMultiByteStringSerialLabel(GetDlgItemText(IDC_SN_LABEL)); });
+    m_texts.watch(textEdit(IDC_PASSWORD), TEXT_RULE,
+                  [this] { m_runSettings->setPassword(utils::toAnsi(GetDlgItemText(IDC_PASSWORD))); });
     // Only the operator's own typing reseeds the serial counter, at Apply:
     // the page showing a stored or counted number must not hand it out again.
-    connect(static_cast<QLineEdit*>(GetDlgItem(IDC_SN_START)), &QLineEdit::textEdited, this,
-            [this] { m_startTyped = true; });
-    changed(IDC_PASSWORD, [this] {
-        filterEdit(IDC_PASSWORD, TEXT_LIMIT, narrowUnit);
-        m_runSettings->setPassword(utils::toAnsi(GetDlgItemText(IDC_PASSWORD)));
-    });
+    connect(textEdit(IDC_SN_START), &QLineEdit::textEdited, this, [this] { m_startTyped = true; });
 }
 
 bool PageUdisk::acceptTexts()
 {
-    // Each field holds no more bytes than its edit takes characters.
+    // Each field holds no more bytes than its edit takes characters; one
+    // that shows what was read keeps it as read.
     const std::pair<int, const char*> fields[] = {{IDC_SN_LABEL, "Lable"},
                                                   {IDC_VENDOR_TEXT, "Vendor Information:"},
                                                   {IDC_PRODUCT_TEXT, "Product Information:"}};
     return std::all_of(std::begin(fields), std::end(fields), [this](const auto& field) {
-        return acceptText(*this, field.first, MavikLang::text(field.second), TEXT_LIMIT);
+        return !m_texts.changed(textEdit(field.first)) ||
+               acceptText(*this, field.first, MavikLang::text(field.second), TEXT_LIMIT);
     });
-}
-
-bool PageUdisk::filterEdit(int id, int limit, bool (*allowed)(QChar))
-{
-    auto* line = static_cast<QLineEdit*>(GetDlgItem(id));
-    const QString text = line->text();
-    QString kept = text.left(limit);
-    for (int i = 0; i < kept.size(); ++i) {
-        if (!allowed(kept[i])) {
-            kept.truncate(i);
-            break;
-        }
-    }
-    if (kept == text) {
-        return false;
-    }
-    // Written back without a second change notice: the caller stores it.
-    const QSignalBlocker quiet(line);
-    line->setText(kept);
-    line->setCursorPosition(static_cast<int>(kept.size()));
-    return true;
 }
 
 std::optional<int> PageUdisk::takeCode(int id, int kept, const char* label)
@@ -426,8 +399,8 @@ void PageUdisk::setSerialMode(int mode) { m_runSettings->setSnMode(mode); }
 bool PageUdisk::OnInitDialog()
 {
     const ConfigInfo& settings = *m_runSettings;
-    SetDlgItemText(IDC_PRODUCT_TEXT, utils::fromAnsi(settings.getProductString()));
-    SetDlgItemText(IDC_VENDOR_TEXT, utils::fromAnsi(settings.getVendorString()));
+    m_texts.fill(textEdit(IDC_PRODUCT_TEXT), settings.getProductString(), "ProductString", TEXT_LIMIT);
+    m_texts.fill(textEdit(IDC_VENDOR_TEXT), settings.getVendorString(), "VendorString", TEXT_LIMIT);
     SetDlgItemText(IDC_VENDOR_CODE, QString::asprintf("%04X", settings.getVendorCode()));
     SetDlgItemText(IDC_PRODUCT_CODE, QString::asprintf("%04X", settings.getProductCode()));
     static_cast<QComboBox*>(GetDlgItem(IDC_LED_STATUS))->setCurrentIndex(settings.getLedStatus());
@@ -435,7 +408,7 @@ bool PageUdisk::OnInitDialog()
     const int mode = settings.getSnMode();
     static_cast<QAbstractButton*>(GetDlgItem(mode == 1 ? IDC_SN_FIX : mode == 2 ? IDC_SN_INC : IDC_SN_AUTO))
         ->setChecked(true);
-    SetDlgItemText(IDC_SN_LABEL, utils::fromAnsi(settings.getSerialNoLabel()));
+    m_texts.fill(textEdit(IDC_SN_LABEL), settings.getSerialNoLabel(), "SerialNoLabel", TEXT_LIMIT);
     showSerialStart(nextSerial());
 
     static_cast<QComboBox*>(GetDlgItem(IDC_SCAN_LEVEL))->setCurrentIndex(m_scanSettings->getScanLevel());
@@ -465,6 +438,11 @@ bool PageUdisk::OnInitDialog()
     char path[PATH_SIZE] = {};
     GetPrivateProfileStringA(SETTING_SECTION, MP3_CODE_KEY, "NULL", path, PATH_SIZE, USER_SETTING);
     SetDlgItemText(IDC_EXT_CODE, utils::fromAnsi(path));
+
+    // Told once the page is up.
+    if (const QString unshown = m_texts.unshownMessage(); !unshown.isEmpty()) {
+        QTimer::singleShot(0, this, [unshown] { mfc::AfxMessageBox(unshown); });
+    }
     return true;
 }
 
@@ -602,11 +580,11 @@ bool PageUdisk::OnClickedApply()
     }
     {
         Threads::Lock guard(*holder);
-        holder->toMultiByteStringSerialLabel(GetDlgItemText(IDC_SN_LABEL));
-        holder->toMultiByteStringVendor(GetDlgItemText(IDC_VENDOR_TEXT));
-        holder->toMultiByteStringProduct(GetDlgItemText(IDC_PRODUCT_TEXT));
+        m_runSettings->setSerialNoLabel(m_texts.bytes(textEdit(IDC_SN_LABEL)));
+        m_runSettings->setVendorString(m_texts.bytes(textEdit(IDC_VENDOR_TEXT)));
+        m_runSettings->setProductString(m_texts.bytes(textEdit(IDC_PRODUCT_TEXT)));
         m_runSettings->setLedFreq(std::max(0, static_cast<QComboBox*>(GetDlgItem(IDC_LED_FREQUENCY))->currentIndex()));
-        m_runSettings->setPassword(utils::toAnsi(GetDlgItemText(IDC_PASSWORD)));
+        m_runSettings->setPassword(m_texts.bytes(textEdit(IDC_PASSWORD)));
         m_runSettings->setBlockMode(static_cast<QAbstractButton*>(GetDlgItem(IDC_BLOCK_MODE))->isChecked());
         if (hasError()) {
             clearError();

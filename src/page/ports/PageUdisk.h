@@ -130,9 +130,7 @@ private:
     // True when the serial label and the product texts can be kept as given;
     // false once the first the profile or the device cannot hold was refused.
     [[nodiscard]] bool acceptTexts();
-    // Cuts the edit's text at its limit and at the first character not
-    // allowed, writing it back with the caret at the cut; true when cut.
-    bool filterEdit(int id, int limit, bool (*allowed)(QChar));
+    QLineEdit* textEdit(int id) const;
     // The code in edit `id`; none once refused with its range, `kept` shown again.
     [[nodiscard]] std::optional<int> takeCode(int id, int kept, const char* label);
     // The start number the operator typed since the page last showed one,

@@ -149,10 +149,17 @@ TEST_F(UdiskPage, TextEditsAreCutAtTheirLimitAndFirstForbiddenCharacter)
         {PageUdisk::IDC_PRODUCT_TEXT, "AB" + QString::fromUtf8("中") + "C", "AB"},
         {PageUdisk::IDC_SN_LABEL, QString::fromUtf8("é") + "1234567", QString::fromUtf8("é") + "1234567"},
         {PageUdisk::IDC_PASSWORD, "secret-word", "secret-w"},
+        {1179, "abcde" + QString::fromUtf8("中文汉字"), "abcde" + QString::fromUtf8("中文汉")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        edit(c.id).setText(c.typed);
+        edit(c.id).selectAll();
+        if (edit(c.id).isVisible()) {
+            QApplication::clipboard()->setText(c.typed);
+            QTest::keyClick(&edit(c.id), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            edit(c.id).insert(c.typed);
+        }
         EXPECT_EQ(c.kept, edit(c.id).text());
         EXPECT_EQ(c.kept.size(), edit(c.id).cursorPosition());
     }
@@ -586,6 +593,70 @@ TEST_F(UdiskPage, SaveStoresTheSerialStartThePageShows)
         EXPECT_EQ(c.saved, usb::ProfileUser("SettingInformation").getConfigInfo()->getSerialNumbers()->peekSerialNO());
         sheet().SetActivePage(1);
     }
+}
+
+// Each text field shows what the profile holds, whole, however the typing
+// rule would cut it; a value a field cannot show is named in one box as the
+// page opens; and a Save with the fields left alone stores every value as
+// it was read, the hidden password too.
+TEST_F(UdiskPage, TheFieldsShowWhatTheProfileHoldsAndASaveKeepsIt)
+{
+    const std::string juanbiao = "\xBE\xED\xB1\xEA";  // 卷标 in the code page
+    const std::string mima = "\xC3\xDC\xC2\xEB";      // 密码
+    Sptr<schema::ConfigInfo> stored = usb::ProfileUser("SettingInformation").getConfigInfo();
+    stored->setSerialNoLabel(juanbiao);
+    stored->setVendorString(juanbiao);
+    stored->setProductString("PRODUCT10B");
+    stored->setPassword(mima);
+    stored->clearData();
+    Sptr<schema::PartInfo> part(new schema::PartInfo(64 * 2048));
+    part->setVolumeLabel("TWELVE-BYTES");
+    stored->addPartInfo(part);
+    ASSERT_EQ(0, usb::ProfileUser("SettingInformation").setConfigInfo(stored));
+    ASSERT_NO_FATAL_FAILURE(openStation());
+    // Told once the page is up.
+    test_support::waitOnGui([] { return true; });
+    EXPECT_EQ(m_boxes->texts().join(" | ").toStdString(),
+              "These values cannot be shown whole, each is kept as read unless you change it:\n"
+              "VolumeLabel0: The text is longer than the field holds!\n"
+              "ProductString: The text is longer than the field holds!");
+    EXPECT_EQ(QString::fromUtf8("卷标"), edit(PageUdisk::IDC_SN_LABEL).text());
+    EXPECT_EQ(QString::fromUtf8("卷标"), edit(PageUdisk::IDC_VENDOR_TEXT).text());
+    EXPECT_EQ("PRODUCT10B", edit(PageUdisk::IDC_PRODUCT_TEXT).text());
+    EXPECT_EQ(QString::fromUtf8("密码"), edit(PageUdisk::IDC_PASSWORD).text());
+    EXPECT_EQ("TWELVE-BYTES", edit(1179).text());
+    test_support::saveScreenshot(sheet(), "settings-page-fields-as-read");
+
+    m_boxes->clear();
+    QTest::mouseClick(&button(PageUdisk::IDC_SAVE), Qt::LeftButton);
+    EXPECT_TRUE(m_boxes->texts().isEmpty()) << m_boxes->texts().join(" | ").toStdString();
+    for (const Sptr<schema::ConfigInfo>& kept :
+         {usb::ProfileUser("SettingInformation").getConfigInfo(), m_station->record(1).getRunSettings()}) {
+        EXPECT_EQ(juanbiao, kept->getSerialNoLabel());
+        EXPECT_EQ(juanbiao, kept->getVendorString());
+        EXPECT_EQ("PRODUCT10B", kept->getProductString());
+        EXPECT_EQ(mima, kept->getPassword());
+        ASSERT_EQ(1, kept->getPartCount());
+        EXPECT_EQ("TWELVE-BYTES", kept->getPartInfo(0)->getVolumeLabel());
+    }
+
+    // Changed, a field is taken as any typed text is.
+    sheet().SetActivePage(1);
+    for (const int id : {int(PageUdisk::IDC_PRODUCT_TEXT), 1179}) {
+        edit(id).setFocus();
+        QTest::keyClick(&edit(id), Qt::Key_End);
+        QTest::keyClick(&edit(id), Qt::Key_Backspace);
+    }
+    QTest::mouseClick(&button(PageUdisk::IDC_SAVE), Qt::LeftButton);
+    EXPECT_EQ(QStringList{"Product Information: The text is longer than the field holds!"}, m_boxes->texts());
+    QTest::keyClick(&edit(PageUdisk::IDC_PRODUCT_TEXT), Qt::Key_Backspace);
+    m_boxes->clear();
+    QTest::mouseClick(&button(PageUdisk::IDC_SAVE), Qt::LeftButton);
+    EXPECT_TRUE(m_boxes->texts().isEmpty()) << m_boxes->texts().join(" | ").toStdString();
+    Sptr<schema::ConfigInfo> saved = usb::ProfileUser("SettingInformation").getConfigInfo();
+    EXPECT_EQ("PRODUCT1", saved->getProductString());
+    EXPECT_EQ("TWELVE-BYTE", saved->getPartInfo(0)->getVolumeLabel());
+    EXPECT_EQ(juanbiao, saved->getSerialNoLabel());
 }
 
 TEST_F(UdiskPage, SaveWithNoDeviceKeepsTheSavedPartitions)

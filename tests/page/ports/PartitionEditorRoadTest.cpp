@@ -38,9 +38,11 @@ TEST(PartitionEditorRoad, TheProducedUnitsCarryTheEditedLabelsAndSizes)
     static_cast<QComboBox*>(page.GetDlgItem(1174))->setCurrentIndex(1);
     page.OnSelChangePartitionCount();
     edit(1176).setText("8");
-    // Labels are cut at 11 bytes of the code page.
-    edit(1179).setText("FIRSTVOLUME1");
-    edit(1180).setText(QString::fromUtf8("数据盘ABCDEF"));
+    // Typed labels are cut at 11 bytes of the code page.
+    for (const auto& [id, typed] : {std::pair{1179, QString("FIRSTVOLUME1")}, {1180, QString::fromUtf8("数据盘ABCDEF")}}) {
+        edit(id).selectAll();
+        edit(id).insert(typed);
+    }
     EXPECT_EQ("FIRSTVOLUME", edit(1179).text());
     const std::string second = utils::toAnsi(QString::fromUtf8("数据盘ABCDE"));
     EXPECT_EQ(second, utils::toAnsi(edit(1180).text()));

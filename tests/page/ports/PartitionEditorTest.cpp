@@ -197,35 +197,15 @@ TEST_F(PartitionEditor, AZeroSizedDiskReportsItsEmptyPartitions)
     EXPECT_EQ(QStringList{"(partSectors[0] <= 0) || (partSectors[1] <= 0)"}, m_boxes->texts());
 }
 
-TEST_F(PartitionEditor, VolumeLabelsAreCutAtElevenBytesOfTheCodePage)
+TEST_F(PartitionEditor, VolumeLabelsAreCommittedInTheCodePage)
 {
-    struct Case {
-        QString typed;
-        QString kept;
-    };
-    const Case cases[] = {
-        {"abcdefghijkl", "abcdefghijk"},
-        {"abcde" + QString::fromUtf8("中文汉字"), "abcde" + QString::fromUtf8("中文汉")},
-        {QString::fromUtf8("中文汉字五六"), QString::fromUtf8("中文汉字五")},
-        {"abcdefghijk", "abcdefghijk"},
-        {QString::fromUtf8("中文汉字五"), QString::fromUtf8("中文汉字五")},
-    };
     auto* edit = static_cast<QLineEdit*>(m_page.GetDlgItem(Ids::volume[0]));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed.toStdString());
-        edit->setText(c.typed);
-        m_page.limitVolumeLabel(0);
-        EXPECT_EQ(c.kept, edit->text());
-        EXPECT_EQ(c.kept.size(), edit->cursorPosition());
+    for (const auto& [shown, bytes] : {std::pair{"abcde" + QString::fromUtf8("中文汉"), 11u}, {QString("abcdefghij"), 10u}}) {
+        edit->setText(shown);
+        m_page.OnClickedConfirmPartition();
+        m_page.commitPartInfo();
+        EXPECT_EQ(bytes, m_holder->getConfigInfo()->getPartInfo(0)->getVolumeLabel().size());
     }
-    // Committed in the code page: eleven bytes.
-    m_page.OnClickedConfirmPartition();
-    m_page.commitPartInfo();
-    EXPECT_EQ(10u, m_holder->getConfigInfo()->getPartInfo(0)->getVolumeLabel().size());
-    edit->setText("abcde" + QString::fromUtf8("中文汉字"));
-    m_page.limitVolumeLabel(0);
-    m_page.commitPartInfo();
-    EXPECT_EQ(11u, m_holder->getConfigInfo()->getPartInfo(0)->getVolumeLabel().size());
 }
 
 TEST_F(PartitionEditor, EncryptingThreePartitionsKeepsTwoBehindALoginPartition)
