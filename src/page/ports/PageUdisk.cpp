@@ -258,7 +258,10 @@ QLayout* PageUdisk::buildExternalCodeRow()
 {
     auto* code = new QHBoxLayout;
     code->addWidget(new QLabel(QString::fromUtf8("外部代码:")));
-    code->addWidget(addEdit(IDC_EXT_CODE), 1);
+    // Shows the image chosen with "...", which alone sets it.
+    QLineEdit* chosen = addEdit(IDC_EXT_CODE);
+    chosen->setReadOnly(true);
+    code->addWidget(chosen, 1);
     auto* browse = new QPushButton("...");
     addControl(IDC_EXT_CODE_BROWSE, browse);
     code->addWidget(browse);

@@ -709,6 +709,12 @@ TEST_F(UdiskPage, TheExternalCodeImageIsCopiedUpToItsLimit)
     };
     const std::string before = station();
     const QString shown = m_page->GetDlgItemText(PageUdisk::IDC_EXT_CODE);
+    // Only the file chosen with "..." sets it: nothing typed or pasted is taken.
+    edit(PageUdisk::IDC_EXT_CODE).setFocus();
+    QTest::keyClicks(&edit(PageUdisk::IDC_EXT_CODE), "typed.img");
+    QApplication::clipboard()->setText("pasted.img");
+    QTest::keyClick(&edit(PageUdisk::IDC_EXT_CODE), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(shown, m_page->GetDlgItemText(PageUdisk::IDC_EXT_CODE));
     m_files->answer(QString::fromStdString(big.string()));
     m_page->OnClickedExtCode();
     EXPECT_EQ(QStringList{"Image File Is Too Big!"}, m_boxes->texts());
