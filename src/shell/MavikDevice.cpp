@@ -225,6 +225,7 @@ void MavikDevice::ejectAtRunEnd(bool ejecting)
     // The eject asked during the run is asked again: a step that did not
     // take it has let it go.
     if (ejecting) {
+        m_ejectAskedAgain.store(true);
         sendToDevice(UI_SIG_EJECT, Sptr<UiEvent>());
     }
 }
@@ -406,12 +407,23 @@ void MavikDevice::onProgress(const Sptr<UiEvent>& event)
 void MavikDevice::onStatus(const Sptr<UiEvent>& event)
 {
     const int code = event->getErrorCode();
-    const bool ejecting = endRun(code == DeviceCode::CANCELLED ? UI_STOPPED : UI_FAILED, event);
+    // The eject asked again at the run's end was refused: the port says so
+    // and leaves the device to the operator.
+    const bool refused = code == DeviceCode::EJECT_FAILED && m_ejectAskedAgain.exchange(false);
+    const bool ejecting = !refused && endRun(code == DeviceCode::CANCELLED ? UI_STOPPED : UI_FAILED, event);
+    if (refused) {
+        setState(UI_FAILED, event);
+    }
     onProgressControl(channel, [](page::UProgressInfoCtrl& progress) { progress.setFullBar(true); });
     m_busy.store(0);
-    // The cause gives way on a line too short for it; the build
-    // information shows the line whole.
-    writeStatusLine(statusLine(code, look, event->getErrorCause()), event->getErrorCause());
+    if (ejecting && (code == DeviceCode::EJECT_FAILED || code == DeviceCode::CANCELLED)) {
+        // The operator's own eject, or stop, ended the run: no failure.
+        writeStatusLine(stoppedToEjectLine(deviceName(), look));
+    } else {
+        // The cause gives way on a line too short for it; the build
+        // information shows the line whole.
+        writeStatusLine(statusLine(code, look, event->getErrorCause()), event->getErrorCause());
+    }
     ejectAtRunEnd(ejecting);
 }
 
@@ -449,12 +461,13 @@ void MavikDevice::onPlugOff(const Sptr<UiEvent>& event)
     });
     writeStatusLine(std::string());
     m_busy.store(0);
+    m_ejectAskedAgain.store(false);
 }
 
 void MavikDevice::onCancelOk(const Sptr<UiEvent>& event)
 {
     const bool ejecting = endRun(UI_READY, event);
-    writeStatusLine(cancelledLine(look));
+    writeStatusLine(ejecting ? stoppedToEjectLine(deviceName(), look) : cancelledLine(look));
     ejectAtRunEnd(ejecting);
 }
 

@@ -82,6 +82,8 @@ private:
     std::atomic<uint32_t> m_endTick{0};
     std::atomic<uint32_t> m_elapsed{0};
     std::atomic<int> m_busy{0};
+    // The eject asked during a run was asked again at its end.
+    std::atomic<bool> m_ejectAskedAgain{false};
     std::atomic<int> m_state{0};
     std::atomic<schema::UsbDevice*> m_device{nullptr};
     // The plug generation of the device the port shows: the operator's

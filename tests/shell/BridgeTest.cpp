@@ -420,11 +420,14 @@ TEST_F(BridgeTest, AnEjectDuringARunShowsTheRunsEndUntilTheDeviceLeaves)
         int code;
         std::string line;
     };
+    // A run the operator's eject or stop ended is no failure.
+    const std::string stopped = "'NULL' The run was stopped and the device is ejected!";
     const End ends[] = {
         {schema::UI_SIG_BUILD_OK, 0, "UDisk have build OK!"},
-        {schema::UI_SIG_STATUS, 0x8027,
-         "Some errors found:Cannot eject usb device(0x8027) scanning: the operator ejected the device,"},
-        {schema::UI_SIG_CANCEL, 0, "Producting process have been canceled"},
+        {schema::UI_SIG_STATUS, 0x8027, stopped},
+        {schema::UI_SIG_STATUS, 0x8029, stopped},
+        {schema::UI_SIG_STATUS, 0x8024, "Some errors found:Verify Flash Data Failed!(0x8024) scanning"},
+        {schema::UI_SIG_CANCEL, 0, stopped},
     };
     for (const Way& way : ways) {
         for (const End& end : ends) {
@@ -461,6 +464,20 @@ TEST_F(BridgeTest, AnEjectDuringARunShowsTheRunsEndUntilTheDeviceLeaves)
             const std::vector<Sptr<UiEvent>> again = port.sent();
             ASSERT_EQ(again.size(), 1u);
             EXPECT_EQ(again[0]->getType(), schema::UI_SIG_EJECT);
+            if (end.code == 0x8024) {
+                // The device refuses the eject asked again: said, and not asked once more.
+                Sptr<UiEvent> refusal(new UiEvent(schema::UI_SIG_STATUS));
+                refusal->setDevice(&port.device);
+                refusal->setError(schema::DeviceResult::failure(0x8027, "the device did not eject"));
+                port.record.onStatus(refusal);
+                EXPECT_EQ(port.record.getState(), usb::UI_FAILED);
+                EXPECT_EQ(port.record.getStatusText().rfind("Some errors found:Cannot eject usb device(0x8027) the "
+                                                            "device did not eject,", 0),
+                          0u)
+                    << port.record.getStatusText();
+                EXPECT_TRUE(port.sent().empty());
+                EXPECT_FALSE(port.record.isBusy());
+            }
 
             // The device leaves: the port is free again.
             port.record.onPlugOff(report);

@@ -213,6 +213,21 @@ std::unique_ptr<SheetStation> windowWithProducedDisk(schema::_FUNCTION_T functio
     return station;
 }
 
+// The factory window of one port, shown, with the device `name` ready to
+// start in it; none when it does not get ready.
+std::unique_ptr<SheetStation> factoryWindowWithReadyPort(const std::string& name)
+{
+    auto station = std::make_unique<SheetStation>(1, schema::FUNCTION_FACTORY);
+    station->sheet().show();
+    auto& page = *dynamic_cast<page::PageProgress*>(station->sheet().GetPage(0));
+    station->plug(0, name, produced_test::bigDevice());
+    if (!reaches(*station, 0, usb::UI_READY) ||
+        !waitOnGui([&] { return page.getChannel(0)->labelWindow->isEnabled(); })) {
+        return nullptr;
+    }
+    return station;
+}
+
 TEST_F(OperatorInputTest, EveryPortActionOfTheProductionPage)
 {
     SheetStation station(3, schema::FUNCTION_FACTORY);
@@ -280,12 +295,10 @@ TEST_F(OperatorInputTest, TheBuildInformationAndTheLogHoldAFailuresWholeCause)
 // run ends, shows that end, and the device leaves.
 TEST_F(OperatorInputTest, AnEjectAskedDuringARunShowsTheRunsEndUntilTheDeviceLeaves)
 {
-    SheetStation station(1, schema::FUNCTION_FACTORY);
-    station.sheet().show();
+    const std::unique_ptr<SheetStation> window = factoryWindowWithReadyPort("mid-run");
+    ASSERT_TRUE(window);
+    SheetStation& station = *window;
     auto& page = *dynamic_cast<page::PageProgress*>(station.sheet().GetPage(0));
-    station.plug(0, "mid-run", produced_test::bigDevice());
-    ASSERT_TRUE(reaches(station, 0, usb::UI_READY));
-    ASSERT_TRUE(waitOnGui([&] { return page.getChannel(0)->labelWindow->isEnabled(); }));
     // The device's thread is held in the low format, then where the built
     // device takes its first request.
     enum Phase { BEFORE, IN_LOW_FORMAT, FORMATTING, BUILT, LEFT };
@@ -337,6 +350,44 @@ TEST_F(OperatorInputTest, AnEjectAskedDuringARunShowsTheRunsEndUntilTheDeviceLea
     EXPECT_TRUE(reaches(station, 0, usb::UI_UNPLUGGED)) << station.engineState(0);
     EXPECT_TRUE(waitOnGui([&] { return progress.getStateText().isEmpty(); }));
     station.hub().setOperationHook(nullptr);
+}
+
+// An eject asked by Yes on the eject question while the device is scanned,
+// a step the eject stops: the port's line says so, never that the device
+// could not be ejected, and the device leaves.
+TEST_F(OperatorInputTest, AnEjectAskedDuringTheScanSaysTheDeviceIsEjected)
+{
+    test_support::LogCapture log;
+    const std::unique_ptr<SheetStation> window = factoryWindowWithReadyPort("mid-scan");
+    ASSERT_TRUE(window);
+    SheetStation& station = *window;
+    auto& page = *dynamic_cast<page::PageProgress*>(station.sheet().GetPage(0));
+    // The device's thread is held in the scan while the operator answers.
+    std::atomic<int> phase{0};
+    station.hub().setOperationHook([&](int) {
+        if (phase == 0 && station.engineState(0) == "StateScan") {
+            phase = 1;
+            while (phase == 1) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        return false;
+    });
+    struct LetGo {
+        std::atomic<int>& phase;
+        ~LetGo() { phase = 2; }
+    } letGo{phase};
+
+    click(page.getChannel(0)->labelWindow, Qt::LeftButton);
+    ASSERT_TRUE(waitOnGui([&] { return phase == 1; })) << station.engineState(0);
+    askToEject(page.getChannel(0)->labelWindow, QMessageBox::Yes);
+    ASSERT_TRUE(waitOnGui([&] { return station.record(0).getState() == usb::UI_EJECT_AFTER_RUN; }));
+    phase = 2;
+    EXPECT_TRUE(reaches(station, 0, usb::UI_UNPLUGGED)) << station.engineState(0);
+    station.hub().setOperationHook(nullptr);
+    EXPECT_TRUE(log.contains("Port 1 line: 'SIMmid-scan' The run was stopped and the device is ejected!")) << log.text();
+    EXPECT_FALSE(log.contains("Cannot eject")) << log.text();
+    EXPECT_TRUE(waitOnGui([&] { return page.getChannel(0)->progress->getStateText().isEmpty(); }));
 }
 
 TEST_F(OperatorInputTest, TheUserPagesPortButtonAndProgress)

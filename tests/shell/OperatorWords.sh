@@ -15,8 +15,8 @@
 # - a partition that does not fit beside the login unit fails its device
 #   with 0x8020, the whole cause in the build information and the log;
 # - an eject asked with the eject question while a device is scanned: the
-#   port says the device leaves when its run ends, shows that end and the
-#   device leaves.
+#   port says the device leaves when its run ends, then that the eject
+#   stopped the run, and the device leaves.
 # The window's pictures go to the artifacts folder.
 # Usage: OperatorWords.sh MAVIK USBSIM CODETREE SAMPLES ARTIFACTS
 set -eu
@@ -320,7 +320,7 @@ B" "PR	Y"; do
 
   # A partition that does not fit beside the login unit: the bar shows the
   # code, the build information and the log the whole cause. A device
-  # ejected while it is scanned shows its end until it leaves.
+  # ejected while it is scanned says so until it leaves.
   what=cause-$tag
   lay_out_station UDiskFactory "$what"
   sed -i -e 's/^capacityPolicy=.*/capacityPolicy=1/' -e 's/^PtnEncrypt0=.*/PtnEncrypt0=1/' \
@@ -371,13 +371,11 @@ B" "PR	Y"; do
   await "$log" "event of 'SLOW': HW_EVT_EJECTED" || fail "$what: the device was not ejected"
   await "$log" "Port 2 line: \$" || fail "$what: the port was not cleared"
   # What the port said from the eject on: that the device leaves at the
-  # run's end, that end, and nothing once it left.
+  # run's end, that the eject ended the run, and nothing once it left.
   said=$(logged | sed -n 's/.*Port 2 line: //p' | tail -3 | paste -sd'|')
   note=$(text_of "The device will be ejected when its run ends!")
-  case $said in
-    "'SLOW' $note|"*"(0x8027) "*"the operator ejected the device,"*"|") ;;
-    *) fail "$what: the port said '$said'" ;;
-  esac
+  ended=$(text_of "The run was stopped and the device is ejected!")
+  [ "$said" = "'SLOW' $note|'SLOW' $ended|" ] || fail "$what: the port said '$said'"
   stop_station
 done
 exit $((failures > 0))

@@ -199,6 +199,11 @@ std::string ejectAfterRunLine(const std::string& name, const TextLookup& look)
     return formatText("'%s' %s", name.c_str(), look("The device will be ejected when its run ends!").c_str());
 }
 
+std::string stoppedToEjectLine(const std::string& name, const TextLookup& look)
+{
+    return formatText("'%s' %s", name.c_str(), look("The run was stopped and the device is ejected!").c_str());
+}
+
 std::string cancelledLine(const TextLookup& look)
 {
     return look("Producting process have been canceled, click left button to re-begin or right button to eject it!");

@@ -35,6 +35,8 @@ std::string readyLine(const std::string& name, const std::string& flashId, bool 
 std::string statusLine(int code, const TextLookup& look, const std::string& cause = std::string());
 // A device the operator asked to eject while its run goes.
 std::string ejectAfterRunLine(const std::string& name, const TextLookup& look);
+// Such a device whose run the operator's eject or stop ended.
+std::string stoppedToEjectLine(const std::string& name, const TextLookup& look);
 std::string cancelledLine(const TextLookup& look);
 // A build of `realSectors`, configured for `configuredSectors`, that took
 // `elapsedMs`, with the scan mode the device chose.
