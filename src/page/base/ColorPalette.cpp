@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -32,7 +33,12 @@ COLORREF rgb(int red, int green, int blue)
 // small squares in red, green and yellow, all shifted while pressed.
 class ColorDialogButton : public QAbstractButton {
 public:
-    explicit ColorDialogButton(QWidget* parent) : QAbstractButton(parent) { setGeometry(167, 126, 16, 16); }
+    explicit ColorDialogButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setGeometry(167, 126, 16, 16);
+        // The palette's keys are the palette's.
+        setFocusPolicy(Qt::NoFocus);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -210,6 +216,12 @@ void ColorPalette::onMouseMove(QPoint global)
 
 void ColorPalette::onButtonDown(QPoint global)
 {
+    // A press beside the palette closes it, as any popup's; the pointer
+    // takes a colour there only when dragged out of the palette.
+    if (!rect().contains(mapFromGlobal(global))) {
+        finish(false);
+        return;
+    }
     m_pressPoint = global;
     m_moved = false;
     update();
@@ -218,14 +230,30 @@ void ColorPalette::onButtonDown(QPoint global)
 void ColorPalette::onButtonUp(QPoint global)
 {
     if (m_moved || (m_pressPoint && global == *m_pressPoint)) {
-        choose();
+        finish(true);
     }
 }
 
-void ColorPalette::choose()
+void ColorPalette::onKey(int key)
 {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        finish(true);
+    } else if (key == Qt::Key_Escape) {
+        finish(false);
+    }
+}
+
+void ColorPalette::finish(bool choosing)
+{
+    if (m_finished) {
+        return;
+    }
     m_finished = true;
-    m_owner->OnLButtonUp(m_current);
+    if (choosing) {
+        m_owner->OnLButtonUp(m_current);
+    } else {
+        m_owner->paletteClosed();
+    }
 }
 
 void ColorPalette::dismiss()
@@ -238,10 +266,13 @@ void ColorPalette::mouseMoveEvent(QMouseEvent* event) { onMouseMove(event->globa
 
 void ColorPalette::mousePressEvent(QMouseEvent* event)
 {
-    // Presses outside the palette take the colour there, so the popup does
-    // not close on them.
+    // A press that closes the palette does nothing else: the picker under
+    // it does not open the palette again.
+    setAttribute(Qt::WA_NoMouseReplay);
     if (event->button() == Qt::LeftButton) {
         onButtonDown(event->globalPosition().toPoint());
+    } else {
+        finish(false);
     }
 }
 
@@ -252,17 +283,13 @@ void ColorPalette::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
+void ColorPalette::keyPressEvent(QKeyEvent* event) { onKey(event->key()); }
+
 void ColorPalette::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (!m_finished) {
-        m_finished = true;
-        if (m_moved) {
-            m_owner->OnLButtonUp(m_current);
-        } else {
-            m_owner->paletteClosed();
-        }
-    }
+    // Closed by losing the activation: nothing was chosen.
+    finish(false);
 }
 
 }  // namespace Tessor::page

@@ -41,10 +41,14 @@ public:
 
     ColorPalette(CColorPicker* owner, mfc::COLORREF start);
 
-    // The pointer's moves and the left button, in screen coordinates.
+    // The pointer's moves and the left button, in screen coordinates. A
+    // press beside the palette closes it, choosing nothing.
     void onMouseMove(QPoint global);
     void onButtonDown(QPoint global);
     void onButtonUp(QPoint global);
+    // Return or Enter chooses the colour shown, Escape closes the palette
+    // choosing nothing.
+    void onKey(int key);
 
     // Closes the palette without telling the picker.
     void dismiss();
@@ -60,6 +64,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Closed by losing the activation rather than by a choice.
     void hideEvent(QHideEvent* event) override;
 
@@ -67,7 +72,8 @@ private:
     // The pixel at the screen point: the palette's own drawing inside it,
     // the eyedropper service outside.
     std::optional<mfc::COLORREF> pixelAt(QPoint global) const;
-    void choose();
+    // Ends the palette once: with its colour chosen, or with nothing.
+    void finish(bool choosing);
 
     CColorPicker* m_owner;
     mfc::COLORREF m_start;

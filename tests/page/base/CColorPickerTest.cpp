@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 
 #include "page/base/CColorPicker.h"
 #include "page/base/ColorPalette.h"
@@ -172,17 +173,72 @@ TEST_F(Picker, TheSameColourChosenAgainReportsNothing)
     EXPECT_EQ("edited", m_buddy->text());
 }
 
+// The button pressed in the palette, or on the picker as it opens, and let
+// go beside it takes the colour there.
 TEST_F(Picker, TheEyedropperTakesAColourOutsideThePalette)
 {
-    ColorPalette* palette = open();
+    for (const bool pressedInPalette : {true, false}) {
+        SCOPED_TRACE(pressedInPalette);
+        m_picker->SetColor(0x00FFFFFF);
+        ColorPalette* palette = open();
+        if (pressedInPalette) {
+            palette->onButtonDown(onPalette(palette, 5, 5));
+        }
+        const QPoint outside = m_picker->mapToGlobal(QPoint(-15, -15));
+        palette->onMouseMove(outside);
+        EXPECT_EQ(0x00123456u, palette->currentColor());
+        palette->onButtonUp(outside);
+        settle();
+        EXPECT_FALSE(m_picker->isPaletteOpen());
+        EXPECT_EQ(0x00123456u, m_picker->GetColor());
+        EXPECT_EQ("#563412", m_buddy->text());
+    }
+}
+
+// Return takes the colour the palette shows; a press beside the palette, a
+// press of another button, Escape and the loss of the activation close it
+// with the colour as it was, whatever lies under the pointer.
+TEST_F(Picker, ReturnChoosesAndEveryOtherWayOutChangesNothing)
+{
     const QPoint outside = m_picker->mapToGlobal(QPoint(-15, -15));
-    palette->onButtonDown(outside);
-    palette->onMouseMove(outside + QPoint(1, 0));
-    EXPECT_EQ(0x00123456u, palette->currentColor());
-    palette->onButtonUp(outside + QPoint(1, 0));
-    settle();
-    EXPECT_EQ(0x00123456u, m_picker->GetColor());
-    EXPECT_EQ("#563412", m_buddy->text());
+    const struct {
+        const char* way;
+        std::function<void(ColorPalette&)> end;
+        bool chooses;
+    } ways[] = {
+        {"Return", [](ColorPalette& p) { QTest::keyClick(&p, Qt::Key_Return); }, true},
+        {"Enter", [](ColorPalette& p) { QTest::keyClick(&p, Qt::Key_Enter); }, true},
+        {"Escape", [](ColorPalette& p) { QTest::keyClick(&p, Qt::Key_Escape); }, false},
+        {"a click beside it", [&](ColorPalette& p) {
+             p.onMouseMove(outside);
+             p.onButtonDown(outside);
+             p.onButtonUp(outside);
+         }, false},
+        // As the window system gives it: to the window under the pointer,
+        // which hands it to the open palette.
+        {"a click on the picker", [this](ColorPalette&) {
+             const QPoint at = m_picker->mapTo(&m_window, m_picker->rect().center());
+             QTest::mouseClick(m_window.windowHandle(), Qt::LeftButton, {}, at);
+         }, false},
+        {"a right click", [](ColorPalette& p) { QTest::mouseClick(&p, Qt::RightButton, {}, QPoint(135, 65)); },
+         false},
+        {"the loss of the activation", [](ColorPalette& p) { p.hide(); }, false},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        m_picker->SetColor(0x00FFFFFF);
+        settle();
+        m_commands = 0;
+        ColorPalette* palette = open();
+        palette->onMouseMove(onPalette(palette, 135, 65));
+        ASSERT_EQ(0x000000FFu, palette->currentColor());
+        way.end(*palette);
+        settle();
+        EXPECT_FALSE(m_picker->isPaletteOpen());
+        EXPECT_EQ(way.chooses ? 0x000000FFu : 0x00FFFFFFu, m_picker->GetColor());
+        EXPECT_EQ(way.chooses ? "#FF0000" : "#FFFFFF", m_buddy->text());
+        EXPECT_EQ(way.chooses ? 1 : 0, m_commands);
+    }
 }
 
 TEST_F(Picker, BelowTheGridTheStartingColourReturns)
