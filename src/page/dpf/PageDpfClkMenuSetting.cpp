@@ -25,7 +25,7 @@ PageDpfClkMenuSetting::PageDpfClkMenuSetting(QWidget* parent)
 {
 }
 
-void PageDpfClkMenuSetting::OnBnClickedMenuConfirm()
+void PageDpfClkMenuSetting::confirmMenus()
 {
     buildKnum();
     renderFrameLanguage(0);

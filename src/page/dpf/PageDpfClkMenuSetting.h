@@ -10,8 +10,10 @@ class PageDpfClkMenuSetting : public PageDpfMenuSetting {
 public:
     enum : int { IDD = 168, IDC_CONFIRM = 1014, IDC_NOTICE = 1285 };
     explicit PageDpfClkMenuSetting(QWidget* parent = nullptr);
+
+protected:
     // Glyph file first, then the pictures, then the sub-function numbers.
-    void OnBnClickedMenuConfirm() override;
+    void confirmMenus() override;
 };
 
 }  // namespace Tessor::page

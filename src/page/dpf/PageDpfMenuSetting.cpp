@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
@@ -116,7 +117,6 @@ bool PageDpfMenuSetting::OnInitDialog()
     SetDlgItemText(m_noticeId, QString::fromStdU16String(utils::MenuConfirmNotice));
     for (Group& group : m_groups) {
         group.exit->addItems({QString::fromUtf8("返回上一级"), QString::fromUtf8("退出到图片")});
-        group.exit->setCurrentIndex(m_dpfConfig->getMenuCfg()->getMenuList(group.description.menu.listId)->getStyle());
     }
     return true;
 }
@@ -124,10 +124,43 @@ bool PageDpfMenuSetting::OnInitDialog()
 void PageDpfMenuSetting::showEvent(QShowEvent* event)
 {
     PageConfig::showEvent(event);
+    if (m_dpfConfig && !m_unconfirmed) {
+        keepConfirmed();
+    }
     refresh();
     if (window() != this) {
         window()->resize(850, 635);
     }
+}
+
+void PageDpfMenuSetting::hideEvent(QHideEvent* event)
+{
+    PageConfig::hideEvent(event);
+    // Left for another page, not for another window: what the operator did
+    // not confirm is void, its pictures drawn again as the menus stand.
+    if (event->spontaneous() || !m_unconfirmed) {
+        return;
+    }
+    for (size_t g = 0; g < m_groups.size(); ++g) {
+        *m_dpfConfig->getMenuCfg()->getMenuList(m_groups[g].description.menu.listId) = m_confirmed[g];
+    }
+    m_unconfirmed = false;
+    refresh();
+}
+
+void PageDpfMenuSetting::OnBnClickedMenuConfirm()
+{
+    confirmMenus();
+    keepConfirmed();
+}
+
+void PageDpfMenuSetting::keepConfirmed()
+{
+    m_confirmed.clear();
+    for (const Group& group : m_groups) {
+        m_confirmed.push_back(*m_dpfConfig->getMenuCfg()->getMenuList(group.description.menu.listId));
+    }
+    m_unconfirmed = false;
 }
 
 void PageDpfMenuSetting::fillLists(Group& group)
@@ -165,6 +198,7 @@ void PageDpfMenuSetting::refresh()
     for (Group& group : m_groups) {
         group.editor.rebuild(m_dpfConfig, language());
         fillLists(group);
+        group.exit->setCurrentIndex(m_dpfConfig->getMenuCfg()->getMenuList(group.description.menu.listId)->getStyle());
     }
     if (!m_groups[0].editor.governsOn()) {
         setSubMenuEnabled(false);
@@ -186,6 +220,7 @@ void PageDpfMenuSetting::OnCheckChange(int g)
     }
     const bool governed = group.editor.governsOn();
     group.editor.checksChanged(m_dpfConfig, checks, language());
+    m_unconfirmed = true;
     if (g == 0 && governed != group.editor.governsOn()) {
         setSubMenuEnabled(group.editor.governsOn());
     }
@@ -200,6 +235,7 @@ void PageDpfMenuSetting::OnOrderChange(int g)
     }
     Group& group = m_groups[size_t(g)];
     group.editor.orderChanged(m_dpfConfig, itemTexts(group.order), language());
+    m_unconfirmed = true;
     renderFrameLanguage(g);
 }
 
@@ -207,6 +243,7 @@ void PageDpfMenuSetting::OnExitChange(int g)
 {
     if (groupEnabled(g)) {
         m_groups[size_t(g)].editor.setExitStyle(m_dpfConfig, m_groups[size_t(g)].exit->currentIndex());
+        m_unconfirmed = true;
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "page/base/PageConfig.h"
 #include "page/dpf/DpfMenuEditor.h"
+#include "schema/dpf/DpfMenuList.h"
 #include "platform/mfc/ColorRef.h"
 
 class QComboBox;
@@ -58,7 +59,9 @@ public:
     void OnCheckChange(int g);
     void OnOrderChange(int g);
     void OnExitChange(int g);
-    virtual void OnBnClickedMenuConfirm() = 0;
+    // The menus as edited become the settings' menus: until then the
+    // edits are void, and leaving the page undoes them.
+    void OnBnClickedMenuConfirm();
 
     // The pictures of group `g`: in the frame's language (written when the
     // language is 0 or 1) and in English.
@@ -78,8 +81,12 @@ public:
     int language() const;
 
 protected:
+    // The page's own part of the confirmation: pictures, glyphs and
+    // sub-function numbers.
+    virtual void confirmMenus() = 0;
     bool OnInitDialog() override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     Sptr<schema::DpfConfig> m_dpfConfig;
 
@@ -101,8 +108,12 @@ private:
     void setSubMenuEnabled(bool enable);
     std::string workDir() const;
     bool groupEnabled(int g) const;
+    // The menus as they stand become the ones leaving the page keeps.
+    void keepConfirmed();
 
     std::vector<Group> m_groups;
+    std::vector<schema::DpfMenuList> m_confirmed;
+    bool m_unconfirmed = false;
     int m_noticeId;
     bool m_filling = false;
 };

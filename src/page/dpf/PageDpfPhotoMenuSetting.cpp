@@ -21,7 +21,7 @@ void PageDpfPhotoMenuSetting::refresh()
     }
 }
 
-void PageDpfPhotoMenuSetting::OnBnClickedMenuConfirm()
+void PageDpfPhotoMenuSetting::confirmMenus()
 {
     buildKnum();
     updateSubFunctions(0);

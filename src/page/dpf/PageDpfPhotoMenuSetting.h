@@ -9,9 +9,11 @@ class PageDpfPhotoMenuSetting : public PageDpfMenuSetting {
 public:
     enum : int { IDD = 2000, IDC_CONFIRM = 1014, IDC_NOTICE = 1284 };
     explicit PageDpfPhotoMenuSetting(QWidget* parent = nullptr);
-    // Glyph file and sub-function numbers first, then the pictures.
-    void OnBnClickedMenuConfirm() override;
     void refresh() override;
+
+protected:
+    // Glyph file and sub-function numbers first, then the pictures.
+    void confirmMenus() override;
 };
 
 }  // namespace Tessor::page

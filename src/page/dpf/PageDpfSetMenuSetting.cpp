@@ -25,7 +25,7 @@ PageDpfSetMenuSetting::PageDpfSetMenuSetting(QWidget* parent)
 {
 }
 
-void PageDpfSetMenuSetting::OnBnClickedMenuConfirm()
+void PageDpfSetMenuSetting::confirmMenus()
 {
     renderFrameLanguage(0);
     renderFrameLanguage(1);

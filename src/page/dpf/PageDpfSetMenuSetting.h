@@ -10,8 +10,10 @@ class PageDpfSetMenuSetting : public PageDpfMenuSetting {
 public:
     enum : int { IDD = 174, IDC_CONFIRM = 1281, IDC_NOTICE = 1286 };
     explicit PageDpfSetMenuSetting(QWidget* parent = nullptr);
+
+protected:
     // The pictures first, so the glyph file packs the glyphs just drawn.
-    void OnBnClickedMenuConfirm() override;
+    void confirmMenus() override;
 };
 
 }  // namespace Tessor::page

@@ -128,6 +128,36 @@ TEST_F(MenuPages, ClockEntriesGoToTheTopAndTheDisplayGroupFollowsItsEntry)
     test_support::saveScreenshot(*page, "page_dpf_clock_menu");
 }
 
+// A menu change counts once "菜单确认" confirms it, as the page's notice
+// says: leaving the page without it puts the menus, their pictures and the
+// lists back as they were, so Save stores no change the page called void.
+TEST_F(MenuPages, AChangeLeftUnconfirmedIsVoid)
+{
+    auto page = open<PageDpfClkMenuSetting>();
+    const fs::path shown = root() / "releases/dpf/menu/english/mainMenu/L1Clock.img";
+    const std::string before = readBytes(shown);
+    const QStringList order = texts(page->orderList(0));
+    for (const bool confirmed : {false, true}) {
+        SCOPED_TRACE(confirmed);
+        setCheck(page->checkList(0), 1, false);  // SETTING
+        page->exitCombo(0)->setCurrentIndex(1);
+        page->OnExitChange(0);
+        ASSERT_FALSE(entry(1, 7).getState());
+        ASSERT_NE(before, readBytes(shown));
+        if (confirmed) {
+            page->OnBnClickedMenuConfirm();
+        }
+        page->hide();
+        page->show();
+        EXPECT_EQ(!confirmed, entry(1, 7).getState());
+        EXPECT_EQ(confirmed ? 1 : 0, m_dpf->getMenuCfg()->getMenuList(1)->getStyle());
+        EXPECT_EQ(confirmed ? 1 : 0, page->exitCombo(0)->currentIndex());
+        EXPECT_EQ(!confirmed, page->checkList(0)->item(1)->checkState() == Qt::Checked);
+        EXPECT_EQ(!confirmed, texts(page->orderList(0)) == order);
+        EXPECT_EQ(!confirmed, readBytes(shown) == before);
+    }
+}
+
 TEST_F(MenuPages, DisplayMenuAlwaysShowsTheDigitalClockAndExit)
 {
     auto page = open<PageDpfClkMenuSetting>();
