@@ -700,9 +700,10 @@ TEST(EngineHighFormatCopy, AStopAnEjectOrAPullEndsACopyWhoseToolDoesNotEnd)
     const int ports = static_cast<int>(std::size(devices));
     Engine engine(ports, FUNCTION_FACTORY);
     ASSERT_TRUE(engine.ui().waitLayerReady());
+    // Made once: made again for each port, it would be gone under the copies already walking it.
+    const std::string content = contentWith("endless", {"a.txt"});
     for (int port = 0; port < ports; ++port) {
-        plugAndStart(engine, port, std::string("Endless-") + devices[port].how,
-                     {{DISK_REMOVABLE, REST, contentWith("endless", {"a.txt"})}});
+        plugAndStart(engine, port, std::string("Endless-") + devices[port].how, {{DISK_REMOVABLE, REST, content}});
     }
     for (int port = 0; port < ports; ++port) {
         const Ended& d = devices[port];
