@@ -73,8 +73,10 @@ int saveBitmapFile(const QImage& image, const std::string& path)
 
 QImage loadBitmapFile(const std::string& path)
 {
+    QByteArray bytes;
+    std::string reason;
     QImage image;
-    if (!image.load(QString::fromStdString(HostPath::toHost(path)), "BMP")) {
+    if (!WholeFile::read(HostPath::toHost(path), bytes, reason) || !image.loadFromData(bytes, "BMP")) {
         return QImage();
     }
     return image.convertToFormat(QImage::Format_RGB32);

@@ -1,7 +1,9 @@
 #include "utils/FileSizes.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -9,6 +11,7 @@
 #include "core/HostPath.h"
 #include "core/Megabyte.h"
 #include "core/Sector.h"
+#include "platform/ini/RegularFile.h"
 
 namespace Tessor::utils {
 
@@ -31,15 +34,18 @@ uint64_t getFolderSize(const std::string& folder)
 
 int64_t getFileSectorCount(const std::string& path, uint32_t limitMb)
 {
-    const std::string host = HostPath::toHost(path);
-    std::error_code ec;
-    if (!fs::is_regular_file(host, ec) || !std::ifstream(host, std::ios::binary).is_open()) {
+    std::string reason;
+    const int fd = IO::openRegularFile(HostPath::toHost(path), reason);
+    if (fd < 0) {
         return 0;
     }
-    const uintmax_t size = fs::file_size(host, ec);
-    if (ec) {
+    struct stat status = {};
+    const bool sized = fstat(fd, &status) == 0;
+    ::close(fd);
+    if (!sized) {
         return 0;
     }
+    const auto size = static_cast<uint64_t>(status.st_size);
     const uint64_t mb = ceilDivide(size, BYTES_PER_MB);
     if (limitMb != 0 && mb > limitMb) {
         return -1;

@@ -1,5 +1,10 @@
 #include "utils/WholeFile.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "platform/ini/RegularFile.h"
 #include "core/HostPath.h"
 #include "platform/orrin/PlatformLog.h"
@@ -14,6 +19,22 @@ bool WholeFile::write(const std::string& path, const QByteArray& bytes)
         return false;
     }
     return true;
+}
+
+bool WholeFile::read(const std::string& hostFile, QByteArray& bytes, std::string& reason)
+{
+    const int fd = IO::openRegularFile(hostFile, reason);
+    if (fd < 0) {
+        return false;
+    }
+    std::string text;
+    const bool whole = IO::readAll(fd, text);
+    if (!whole) {
+        reason = std::strerror(errno);
+    }
+    ::close(fd);
+    bytes = whole ? QByteArray(text.data(), qsizetype(text.size())) : QByteArray();
+    return whole;
 }
 
 }  // namespace Tessor::utils

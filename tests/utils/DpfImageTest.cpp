@@ -2,6 +2,8 @@
 // by byte.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QImage>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "utils/BmpFile.h"
 #include "platform/pelt/DeviceImage.h"
 #include "utils/DpfImage.h"
+#include "utils/WholeFile.h"
 
 namespace {
 
@@ -98,6 +101,21 @@ TEST(BmpFile, TwentyFourBitFileHasTheExactHeaderAndBottomUpPaddedRows)
     EXPECT_EQ(0x06, byteAt(pixels, 1));
     EXPECT_EQ(0xA5, byteAt(pixels, 362));  // (0xA1, 0xA2, 0xA3)
     EXPECT_EQ(0x14, byteAt(pixels, 363));
+}
+
+// A FIFO with no writer would hold the window in its open for good.
+TEST(BmpFile, WhatIsNoPlainFileIsRefusedWithoutWaitingOnIt)
+{
+    qtApp();
+    test_support::TempFolder dir;
+    const fs::path fifo = fs::path(dir.path()) / "menu0.bmp";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    EXPECT_TRUE(loadBitmapFile(fifo.string()).isNull());
+    EXPECT_TRUE(loadBitmapFile(dir.path()).isNull());
+    QByteArray bytes;
+    std::string reason;
+    EXPECT_FALSE(WholeFile::read(fifo.string(), bytes, reason));
+    EXPECT_EQ("is not a regular file", reason);
 }
 
 TEST(DpfImage, ScreensOfOneColourGiveThatColourThroughout)

@@ -1,5 +1,6 @@
 // Folder and CD-image sizes the partition editor turns into sector counts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -59,6 +60,9 @@ TEST(FileSectorCount, RefusesWhatCannotBeMeasuredOrCounted)
     test_support::TempFolder dir;
     EXPECT_EQ(0, getFileSectorCount(dir.path() + "/missing.iso", 0));
     EXPECT_EQ(0, getFileSectorCount(dir.path(), 0));  // a folder is no image
+    const fs::path fifo = fs::path(dir.path()) / "fifo.iso";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    EXPECT_EQ(0, getFileSectorCount(fifo.string(), 0));
     // 2 TiB and more needs more sectors than a 32-bit count holds.
     const fs::path huge = fs::path(dir.path()) / "huge.iso";
     if (makeFile(huge, 2048ull << 30)) {

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,6 +29,7 @@
 #include "utils/EbookReflow.h"
 #include "utils/FolderContents.h"
 #include "utils/MavikLang.h"
+#include "utils/WholeFile.h"
 #include "core/HostPath.h"
 
 namespace Tessor::page {
@@ -458,14 +458,13 @@ void PageDpfBasicSetting::OnCbnSelchangeLcdType()
     const QString source = QString::fromStdString(hostPath(kCodeFolder + type + ".img"));
     const std::string target = hostPath(std::string(kCodeFolder) + kActiveLcdImage);
     // The reason goes to the log: the system words it in English.
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        CPLOG(3, "%s can not be opened: %s", source.toUtf8().constData(), in.errorString().toUtf8().constData());
+    QByteArray image;
+    std::string reason;
+    if (!utils::WholeFile::read(source.toStdString(), image, reason)) {
+        CPLOG(3, "%s can not be opened: %s", source.toUtf8().constData(), reason.c_str());
         mfc::AfxMessageBox(QString("%1 %2").arg(utils::MavikLang::text("Can not open the file"), source));
         return;
     }
-    const QByteArray image = in.readAll();
-    std::string reason;
     if (!IO::replaceFile(target, image.constData(), size_t(image.size()), nullptr, reason)) {
         CPLOG(3, "%s can not be written: %s", target.c_str(), reason.c_str());
         mfc::AfxMessageBox(
@@ -484,8 +483,8 @@ void PageDpfBasicSetting::OnBnClickedBrowseText(int slot)
         return;
     }
     const int pathEdit = IDC_EBOOK_PATH[size_t(slot)];
-    QFile file(chosen);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QFileInfo file(chosen);
+    if (!file.isFile()) {
         SetDlgItemText(pathEdit, QString());
         return;
     }
@@ -500,16 +499,12 @@ void PageDpfBasicSetting::OnBnClickedBrowseText(int slot)
 
 void PageDpfBasicSetting::importTextFile(const QString& path)
 {
-    QFile file(path);
     QByteArray text;
     std::vector<unsigned char> lines;
     try {
-        if (!file.open(QIODevice::ReadOnly)) {
-            mfc::AfxMessageBox(utf8("读文本文件失败"));
-            return;
-        }
-        text = file.readAll();
-        if (text.size() != file.size()) {
+        std::string reason;
+        if (!utils::WholeFile::read(path.toStdString(), text, reason)) {
+            CPLOG(3, "%s can not be read: %s", path.toUtf8().constData(), reason.c_str());
             mfc::AfxMessageBox(utf8("读文本文件失败"));
             return;
         }

@@ -6,7 +6,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -664,15 +663,17 @@ void PageUdisk::OnClickedExtCode()
     if (!work.empty() && ::chdir(work.c_str()) != 0) {
         CPLOG(3, "The work folder %s cannot be made current again", work.c_str());
     }
-    QFile source(path);
-    if (source.size() > EXT_CODE_LIMIT) {
+    if (QFileInfo(path).size() > EXT_CODE_LIMIT) {
         mfc::AfxMessageBox(MavikLang::text("Image File Is Too Big!"));
         return;
     }
     const QString target = QString::fromStdString(HostPath::toHost(MP3_CODE_IMAGE));
     if (QFileInfo(path).canonicalFilePath() != QFileInfo(target).canonicalFilePath()) {
-        if (!source.open(QIODevice::ReadOnly) || !utils::WholeFile::write(MP3_CODE_IMAGE, source.readAll())) {
-            CPLOG(3, "External code image %s not copied", utils::toAnsi(path).c_str());
+        QByteArray image;
+        std::string reason;
+        if (!utils::WholeFile::read(path.toStdString(), image, reason) ||
+            !utils::WholeFile::write(MP3_CODE_IMAGE, image)) {
+            CPLOG(3, "External code image %s not copied: %s", utils::toAnsi(path).c_str(), reason.c_str());
             mfc::AfxMessageBox(MavikLang::text("Image File Can Not Be Copied!"));
             return;
         }
