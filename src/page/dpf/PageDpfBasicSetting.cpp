@@ -264,7 +264,9 @@ void PageDpfBasicSetting::buildControls()
     auto* ebooks = new QGroupBox(utf8("电子书设置"), this);
     auto* ebookLayout = new QGridLayout(ebooks);
     for (int slot = 0; slot < EBOOK_SLOTS; ++slot) {
+        // Shows the book chosen with its button, which alone imports one.
         auto* path = new QLineEdit(ebooks);
+        path->setReadOnly(true);
         auto* browse = new QPushButton(utf8("．．．"), ebooks);
         addControl(IDC_EBOOK_PATH[size_t(slot)], path);
         addControl(IDC_EBOOK_BROWSE[size_t(slot)], browse);

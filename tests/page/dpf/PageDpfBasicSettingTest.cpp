@@ -229,6 +229,11 @@ TEST_F(BasicPage, BooksAreReflowedIntoTheEbookFolderAndListed)
     EXPECT_EQ(std::string(expected.begin(), expected.end()), ebook("notes.txt"));
     EXPECT_EQ(QString::fromStdString((root() / "in" / "notes.abc").string()), text(Page::IDC_EBOOK_PATH[0]));
     EXPECT_EQ(std::vector<std::string>{"releases\\dpf\\ebook\\notes.txt"}, m_dpf->getBooks());
+    // The slot shows the book its button imported: typing imports nothing.
+    QWidget* path = m_page->GetDlgItem(Page::IDC_EBOOK_PATH[1]);
+    path->setFocus();
+    QTest::keyClicks(path, "typed.txt");
+    EXPECT_EQ("", text(Page::IDC_EBOOK_PATH[1]));
 
     // Up to 8 MiB and what lies below the next MiB are taken; 9 MiB is not.
     writeBytes(root() / "in" / "big.txt", std::string(9000000, 'a'));
