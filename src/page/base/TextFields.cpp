@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QStringList>
 #include <algorithm>
 #include <limits>
 
@@ -26,6 +25,15 @@ int weightOf(const TypingRule& rule, const QString& text)
 }
 
 }  // namespace
+
+QString unshownMessage(const QStringList& lines)
+{
+    if (lines.isEmpty()) {
+        return QString();
+    }
+    return MavikLang::text("These values cannot be shown whole, each is kept as read unless you change it:") + '\n' +
+           lines.join('\n');
+}
 
 TextFields::Field& TextFields::field(const QLineEdit* edit)
 {
@@ -134,11 +142,7 @@ QString TextFields::unshownMessage() const
             lines << fieldMessage(QString::fromStdString(shown.key), shown.unshown);
         }
     }
-    if (lines.isEmpty()) {
-        return QString();
-    }
-    lines.prepend(MavikLang::text("These values cannot be shown whole, each is kept as read unless you change it:"));
-    return lines.join('\n');
+    return page::unshownMessage(lines);
 }
 
 }  // namespace Tessor::page

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -24,6 +25,10 @@ struct TypingRule {
     // What a character weighs towards the limit; null: 1 each.
     int (*weight)(QChar) = nullptr;
 };
+
+// Values a page's fields cannot show as they are, each line naming its key
+// and why, in the one message the page tells them in; empty for none.
+QString unshownMessage(const QStringList& lines);
 
 class TextFields {
 public:

@@ -15,6 +15,7 @@
 #include "page/base/NumberEdit.h"
 #include "page/base/PageHost.h"
 #include "page/base/TextEdit.h"
+#include "page/base/TextFields.h"
 #include "platform/ini/Ini.h"
 #include "platform/ini/IniSectionNames.h"
 #include "platform/mfc/MessageBox.h"
@@ -231,9 +232,28 @@ QTreeWidgetItem* CFlashConfigPage::insertRow(const QString& model, const QString
 void CFlashConfigPage::loadProfile(const QString& section)
 {
     m_shownSection = narrow(section);
+    QStringList unshown;
     for (int i = 0; i < usb::FLASH_PROFILE_KEY_COUNT; ++i) {
         loadKey(i, m_shownSection);
+        const KeyControl& key = KEY_CONTROLS[i];
+        if (m_kept[i] && key.visible) {
+            unshown << fieldMessage(QString::fromStdString(keyName(i)),
+                                    MavikLang::text("The field can not show the value") + " " +
+                                        QString::number(static_cast<int>(m_kept[i]->value)));
+        }
     }
+    if (!unshown.isEmpty()) {
+        mfc::AfxMessageBox(unshownMessage(unshown), mfc::MB_OK);
+    }
+}
+
+int CFlashConfigPage::controlState(int index)
+{
+    QWidget* control = GetDlgItem(KEY_CONTROLS[index].id);
+    if (KEY_CONTROLS[index].kind == TYPE) {
+        return static_cast<QComboBox*>(control)->currentIndex();
+    }
+    return static_cast<QCheckBox*>(control)->isChecked() ? 1 : 0;
 }
 
 void CFlashConfigPage::loadKey(int index, const std::string& section)
@@ -241,13 +261,33 @@ void CFlashConfigPage::loadKey(int index, const std::string& section)
     const KeyControl& key = KEY_CONTROLS[index];
     const unsigned value = GetPrivateProfileIntA(section.c_str(), keyName(index).c_str(), 0, m_fileName.c_str());
     QWidget* control = GetDlgItem(key.id);
+    // A list or a switch shows some values alone (the type -1 as none
+    // chosen); another the section holds is kept as read while its control
+    // is left alone.
+    bool shown = true;
     switch (key.kind) {
-    case TYPE: static_cast<QComboBox*>(control)->setCurrentIndex(static_cast<int>(value)); break;
-    case BUS: static_cast<QCheckBox*>(control)->setChecked(value == 16); break;
-    case CHECK: static_cast<QCheckBox*>(control)->setChecked(value != 0); break;
+    case TYPE:
+        static_cast<QComboBox*>(control)->setCurrentIndex(static_cast<int>(value));
+        shown = static_cast<int>(value) == static_cast<QComboBox*>(control)->currentIndex();
+        break;
+    case BUS:
+        static_cast<QCheckBox*>(control)->setChecked(value == 16);
+        shown = value == 8 || value == 16;
+        break;
+    case CHECK:
+        static_cast<QCheckBox*>(control)->setChecked(value != 0);
+        shown = value <= 1;
+        break;
     case INT: SetDlgItemText(key.id, QString::number(value)); break;
     case HEX: SetDlgItemText(key.id, "0x" + QString::number(value, 16)); break;
     case NONE: break;
+    }
+    m_kept[index].reset();
+    // A key the section lacks reads as 0 and has nothing to keep.
+    char text[TEXT_SIZE] = {};
+    if (!shown && GetPrivateProfileStringA(section.c_str(), keyName(index).c_str(), "", text, TEXT_SIZE,
+                                           m_fileName.c_str()) > 0) {
+        m_kept[index] = KeptValue{value, controlState(index)};
     }
 }
 
@@ -266,6 +306,9 @@ bool CFlashConfigPage::writeProfile(const QString& section)
         case INT: text = QString::number(parseNumber(GetDlgItemText(key.id)).value_or(0)); break;
         case HEX: text = GetDlgItemText(key.id); break;
         case NONE: text = "0"; break;
+        }
+        if (m_kept[i] && controlState(i) == m_kept[i]->state) {
+            text = QString::number(static_cast<int>(m_kept[i]->value));
         }
         if (WritePrivateProfileStringA(name.c_str(), keyName(i).c_str(), narrow(text).c_str(), m_fileName.c_str()) ==
             0) {

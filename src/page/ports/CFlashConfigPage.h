@@ -5,9 +5,12 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <optional>
 #include <string>
 
 #include "page/base/PageConfig.h"
+#include "usb/profile/FlashProfileFields.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -66,10 +69,20 @@ private:
     [[nodiscard]] bool checkNumbers();
     // Key `index` of `section` into its control.
     void loadKey(int index, const std::string& section);
+    // What the list or switch of key `index` shows: its choice, or 1 checked.
+    int controlState(int index);
     // True when the row's section has a part number to show.
     bool hasSection(const QTreeWidgetItem& row);
     // The row's model, id and section into the controls.
     void showRow(QTreeWidgetItem& row);
+
+    // A value read that its list or switch cannot show, and the state the
+    // control was left in: written back as read while the control keeps it.
+    struct KeptValue {
+        unsigned value;
+        int state;
+    };
+    std::array<std::optional<KeptValue>, usb::FLASH_PROFILE_KEY_COUNT> m_kept;
 
     QTreeWidget* m_list;
     std::string m_fileName;

@@ -418,6 +418,43 @@ TEST_F(FlashConfigPage, TheFieldsFollowTheChosenRowAndModifyAndDeleteActOnItsSec
     m_boxes->setAnswer(0);
 }
 
+// A value a control cannot show (a type past the list, a bus width other
+// than 8 or 16, a switch other than 0 or 1, shown or hidden) is named as
+// its row is shown, and written back as the file holds it while the
+// operator leaves its control alone; changed, as he set it.
+TEST_F(FlashConfigPage, ValuesTheControlsCannotShowAreNamedAndKept)
+{
+    std::ofstream(m_file) << "[ECD35195]\nPartNumber=ODD-VALUES\nFlashType=5\nBusWidth=0\nDualDie=2\n"
+                             "PhysicalCopyBack=3\nBlockPerChip=0x400\n";
+    m_page = std::make_unique<CFlashConfigPage>();
+    m_page->show();
+    selectRow("ECD35195");
+    test_support::waitOnGui([] { return true; });
+    EXPECT_EQ(m_boxes->texts().join(" | ").toStdString(),
+              "These values cannot be shown whole, each is kept as read unless you change it:\n"
+              "FlashType: The field can not show the value 5\n"
+              "BusWidth: The field can not show the value 0\n"
+              "DualDie: The field can not show the value 2");
+    EXPECT_EQ("1024", m_page->GetDlgItemText(1222));
+
+    m_boxes->clear();
+    m_page->OnClickedModify();
+    const std::string kept = sectionText(m_file, "ECD35195");
+    for (const char* line : {"\nFlashType=5\n", "\nBusWidth=0\n", "\nDualDie=2\n", "\nPhysicalCopyBack=3\n",
+                             "\nBlockPerChip=1024\n"}) {
+        EXPECT_NE(std::string::npos, kept.find(line)) << line << kept;
+    }
+
+    // Changed, a control's value is written as it shows.
+    static_cast<QComboBox*>(m_page->GetDlgItem(1237))->setCurrentIndex(0);
+    static_cast<QCheckBox*>(m_page->GetDlgItem(1269))->setChecked(false);
+    m_page->OnClickedModify();
+    const std::string changed = sectionText(m_file, "ECD35195");
+    for (const char* line : {"\nFlashType=0\n", "\nDualDie=0\n", "\nBusWidth=0\n", "\nPhysicalCopyBack=3\n"}) {
+        EXPECT_NE(std::string::npos, changed.find(line)) << line << changed;
+    }
+}
+
 TEST_F(FlashConfigPage, AnAddedChipIdentifiesADeviceWithItsId)
 {
     typeFreshChip();
