@@ -2,6 +2,7 @@
 
 #include "DevicePresets.h"
 #include "DeviceTable.h"
+#include "FolderArguments.h"
 
 #include <sys/stat.h>
 
@@ -35,6 +36,9 @@ int fail(const std::string& message) {
     return 1;
 }
 
+// Where the table writer logs its errors, in the device's folder.
+constexpr const char* kTableLog = "usbsim.log";
+
 // Options with a value, and the description key each sets.
 const std::map<std::string, std::string> kValueOptions = {
     {"--variant", "Device.Variant"},      {"--chips", "Device.Chips"},
@@ -51,6 +55,10 @@ const std::map<std::string, std::string> kFlagOptions = {
     {"--dual", "Device.DualChannel"},
     {"--strict", "Device.StrictProgram"},
 };
+
+// The files a device is kept in.
+constexpr const char* kDeviceFiles[] = {Tessor::taval::DEVICE_FILE, Tessor::taval::FLASH_FILE,
+                                        Tessor::taval::LOGICAL_FILE, Tessor::taval::PAGES_FILE};
 
 // The description without fault rules and timing model, so that writing
 // the table meets neither.
@@ -70,7 +78,7 @@ DescriptionFile plainOf(const DescriptionFile& file) {
 // is watched.
 bool writeTable(const std::string& folder, const std::vector<TableLun>& luns, std::string* error) {
     Tessor::schema::UsbConfiguration::instance("");
-    Tessor::schema::UsbConfiguration::instance()->setLogFilename(folder + "/usbsim.log");
+    Tessor::schema::UsbConfiguration::instance()->setLogFilename(folder + "/" + kTableLog);
     Tessor::schema::setLogLevel(Tessor::schema::LOG_ERR);
     ::unsetenv(Tessor::taval::PortsFolder::kEnvironment);
     return writeDeviceTable(folder, luns, error);
@@ -81,14 +89,32 @@ bool writeTable(const std::string& folder, const std::vector<TableLun>& luns, st
 // before is left as it was.
 std::vector<std::string> missingFiles(const std::string& folder) {
     std::vector<std::string> missing;
-    for (const char* file : {Tessor::taval::DEVICE_FILE, Tessor::taval::FLASH_FILE, Tessor::taval::LOGICAL_FILE,
-                             Tessor::taval::PAGES_FILE}) {
+    for (const char* file : kDeviceFiles) {
         std::error_code ec;
         if (std::filesystem::symlink_status(folder + "/" + file, ec).type() == std::filesystem::file_type::not_found) {
             missing.push_back(folder + "/" + file);
         }
     }
     return missing;
+}
+
+// The first entry of `folder` that is none of a device's own; empty when
+// the folder holds nothing else, or is not there.
+std::string foreignEntry(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // Besides its files, what a plugged device's copies and its table's writer leave.
+        bool own = name == Tessor::taval::READ_BACK_FOLDER || name == kTableLog;
+        for (const char* file : kDeviceFiles) {
+            own = own || name == file;
+        }
+        if (!own) {
+            return name;
+        }
+    }
+    return std::string();
 }
 
 // The outermost folder of the path to `folder` that does not exist yet;
@@ -106,7 +132,11 @@ std::filesystem::path outermostMissing(const std::string& folder) {
 
 }  // namespace
 
-int createDevice(const std::vector<std::string>& args) {
+int createDevice(std::vector<std::string> args) {
+    std::string refused;
+    if (!takeFolderArgument(&args, 0, &refused)) {
+        return fail(refused);
+    }
     if (args.empty()) {
         return fail("create needs a folder");
     }
@@ -156,6 +186,10 @@ int createDevice(const std::vector<std::string>& args) {
     if (fs::symlink_status(description, ec).type() != fs::file_type::not_found) {
         return fail(printableText(description) + " exists already; a device is never overwritten");
     }
+    if (const std::string other = foreignEntry(folder); !other.empty()) {
+        return fail(printableText(folder) + " holds '" + printableExcerpt(other) +
+                    "', which is no file of a device; a device is made in a folder of its own");
+    }
     const fs::path made = outermostMissing(folder);
     const std::vector<std::string> files = missingFiles(folder);
     // A device refused leaves the folders it was to live in as they were.
@@ -189,12 +223,15 @@ int createDevice(const std::vector<std::string>& args) {
     return 0;
 }
 
-int printIniSection(const std::vector<std::string>& args) {
+int printIniSection(std::vector<std::string> args) {
+    std::string error;
+    if (!takeFolderArgument(&args, 0, &error)) {
+        return fail(error);
+    }
     if (args.size() != 1) {
         return fail("ini-section needs a device folder");
     }
     DeviceDescription description;
-    std::string error;
     if (!DeviceDescription::load(args[0], &description, &error)) {
         return fail(error);
     }
@@ -213,12 +250,15 @@ int printIniSection(const std::vector<std::string>& args) {
     return 0;
 }
 
-int exportDevice(const std::vector<std::string>& args) {
+int exportDevice(std::vector<std::string> args) {
+    std::string error;
+    if (!takeFolderArgument(&args, 0, &error) || !takeFolderArgument(&args, 1, &error)) {
+        return fail(error);
+    }
     const bool force = args.size() == 3 && args[2] == "--force";
     if (args.size() != 2 && !force) {
         return fail("export needs a device folder and an output folder (and --force to copy a plugged device)");
     }
-    std::string error;
     std::shared_ptr<VirtualDevice> device = VirtualDevice::openForExport(args[0], &error);
     if (!device) {
         return fail(error);

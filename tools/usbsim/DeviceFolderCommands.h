@@ -5,6 +5,6 @@
 #include <vector>
 
 // Each returns the process exit code and writes its errors to stderr.
-int createDevice(const std::vector<std::string>& args);
-int printIniSection(const std::vector<std::string>& args);
-int exportDevice(const std::vector<std::string>& args);
+int createDevice(std::vector<std::string> args);
+int printIniSection(std::vector<std::string> args);
+int exportDevice(std::vector<std::string> args);

@@ -1,5 +1,7 @@
 #include "PortCommands.h"
 
+#include "FolderArguments.h"
+
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -131,7 +133,11 @@ int portWithDrive(const std::string& ports, const std::string& drive) {
 
 }  // namespace
 
-int plugDevice(const std::vector<std::string>& args) {
+int plugDevice(std::vector<std::string> args) {
+    std::string error;
+    if (!takeFolderArgument(&args, 0, &error) || !takeFolderArgument(&args, 2, &error)) {
+        return fail(error + "; nothing plugged");
+    }
     if (args.size() != 3) {
         return fail("plug needs a ports folder, a port number and a device folder");
     }
@@ -145,7 +151,6 @@ int plugDevice(const std::vector<std::string>& args) {
     if (!fs::is_directory(ports, ec)) {
         return fail(printableText(ports) + ": not a ports folder");
     }
-    std::string error;
     Watcher watcher;
     if (!readWatcher(ports, &watcher, &error)) {
         return fail(error + "; nothing plugged");
@@ -184,7 +189,11 @@ int plugDevice(const std::vector<std::string>& args) {
     return 0;
 }
 
-int unplugDevice(const std::vector<std::string>& args) {
+int unplugDevice(std::vector<std::string> args) {
+    std::string error;
+    if (!takeFolderArgument(&args, 0, &error)) {
+        return fail(error + "; nothing unplugged");
+    }
     if (args.size() != 2) {
         return fail("unplug needs a ports folder and a port number");
     }
@@ -194,7 +203,6 @@ int unplugDevice(const std::vector<std::string>& args) {
     }
     const std::string& ports = args[0];
     const std::string entry = portEntry(ports, port);
-    std::string error;
     Watcher watcher;
     if (!readWatcher(ports, &watcher, &error)) {
         return fail(error + "; nothing unplugged");

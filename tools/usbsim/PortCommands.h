@@ -5,5 +5,5 @@
 #include <vector>
 
 // Each returns the process exit code and writes its errors to stderr.
-int plugDevice(const std::vector<std::string>& args);
-int unplugDevice(const std::vector<std::string>& args);
+int plugDevice(std::vector<std::string> args);
+int unplugDevice(std::vector<std::string> args);

@@ -20,13 +20,19 @@ namespace Tessor::taval {
 namespace {
 
 // A copy's file, made or emptied; a FIFO or a folder in its place is
-// refused rather than waited on.
+// refused rather than waited on. One not finished whole (a full disk, a
+// read that failed) is removed: no reader takes a cut copy for the device.
 class OutFile {
 public:
     explicit OutFile(const std::string& path)
-        : m_file(IO::createWritableFile(path, m_reason)), m_fd(m_file == nullptr ? -1 : ::fileno(m_file)) {}
+        : m_path(path),
+          m_file(IO::createWritableFile(path, m_reason)),
+          m_fd(m_file == nullptr ? -1 : ::fileno(m_file)) {}
     ~OutFile() {
         if (m_file != nullptr) {
+            if (!m_whole) {
+                ::unlink(m_path.c_str());
+            }
             std::fclose(m_file);
         }
     }
@@ -55,13 +61,18 @@ public:
     }
     // Leaves a hole for zeros; the final size is set by finish.
     bool skip(size_t n) { return ::lseek(m_fd, off_t(n), SEEK_CUR) >= 0; }
-    bool finish(int64_t size) { return ::ftruncate(m_fd, off_t(size)) == 0; }
+    bool finish(int64_t size) {
+        m_whole = ::ftruncate(m_fd, off_t(size)) == 0;
+        return m_whole;
+    }
     bool moveTo(int64_t offset) { return ::lseek(m_fd, off_t(offset), SEEK_SET) >= 0; }
 
 private:
+    const std::string m_path;
     std::string m_reason;
     FILE* m_file;
     int m_fd;
+    bool m_whole = false;
 };
 
 bool allZero(const uint8_t* p, size_t n) {

@@ -334,6 +334,11 @@ TEST(UsbsimTool, RefusalsEndAsTheHelpTellsAndLeaveNothing) {
     std::filesystem::create_directories(linked);
     std::filesystem::create_symlink(dir.path() + "/elsewhere.ini", linked + "/device.ini");
     const std::string longDrive(100000, 'D');
+    // A folder of the operator's: no device is made among its files.
+    const std::string own = dir.path() + "/own";
+    std::filesystem::create_directories(own);
+    std::ofstream(own + "/notes.txt") << "kept";
+    const std::string optionTaken = "is an option where a folder is due";
     const struct {
         std::string args;
         int status;
@@ -341,6 +346,11 @@ TEST(UsbsimTool, RefusalsEndAsTheHelpTellsAndLeaveNothing) {
     } cases[] = {
         {"", 2, "a command is needed"},
         {"frobnicate", 2, "unknown command"},
+        {"create " + own, 1, "holds 'notes.txt', which is no file of a device"},
+        {"create -h", 1, "'-h' " + optionTaken},
+        {"create --preset G1", 1, "'--preset' " + optionTaken},
+        {"export " + dir.path() + "/dev --force", 1, "'--force' " + optionTaken},
+        {"plug " + ports + " 1 --help", 1, "'--help' " + optionTaken},
         {"create " + dir.path() + "/new/dev --variant 9999", 1, "'9999'"},
         {"create " + dir.path() + "/new/dev --logical 4096 --lun 5000", 1, "within the 4096 sectors"},
         {"create " + kept + " --variant 9999", 1, "'9999'"},
@@ -358,7 +368,7 @@ TEST(UsbsimTool, RefusalsEndAsTheHelpTellsAndLeaveNothing) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.args.substr(0, 200));
-        const CommandResult r = usbsim(row.args);
+        const CommandResult r = run("cd " + dir.path() + " && " + USBSIM_PATH + " " + row.args);
         EXPECT_EQ(r.status, row.status) << r.output.substr(0, 2000);
         EXPECT_NE(r.output.find(row.told), std::string::npos) << r.output.substr(0, 2000);
         if (row.status == 1) {
@@ -366,11 +376,34 @@ TEST(UsbsimTool, RefusalsEndAsTheHelpTellsAndLeaveNothing) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/new"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/-h"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/--force"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(own), std::filesystem::directory_iterator()), 1);
     EXPECT_TRUE(std::filesystem::is_empty(kept));
     EXPECT_TRUE(std::filesystem::is_empty(ports));
     EXPECT_EQ(test_support::readFile(lost + "/flash.bin"), "x");
     EXPECT_FALSE(std::filesystem::exists(lost + "/device.ini"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/elsewhere.ini"));
+}
+
+// A folder whose name starts with '-' is given after "--"; an export cut
+// short (here by the file size the process may write, as a full disk cuts
+// it) leaves no copy behind that a reader could take for the device.
+TEST(UsbsimTool, FoldersAfterTwoDashesAndNoCutExport) {
+    TempFolder dir;
+    const CommandResult made = run("cd " + dir.path() + " && " + USBSIM_PATH + " create -- -dev --drive DASH --logical 8192");
+    ASSERT_EQ(made.status, 0) << made.output;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/-dev/device.ini"));
+    EXPECT_EQ(usbsim("ini-section -- " + dir.path() + "/-dev").status, 0);
+    const std::string out = dir.path() + "/out";
+    const CommandResult cut =
+        run("sh -c \"trap '' XFSZ; ulimit -f 64; exec " + std::string(USBSIM_PATH) + " export " + dir.path() +
+            "/-dev " + out + "\"");
+    EXPECT_EQ(cut.status, 1) << cut.output;
+    EXPECT_NE(cut.output.find("logical.img"), std::string::npos) << cut.output;
+    EXPECT_FALSE(std::filesystem::exists(out + "/logical.img"));
+    EXPECT_EQ(usbsim("export -- " + dir.path() + "/-dev " + out).status, 0);
+    EXPECT_EQ(std::filesystem::file_size(out + "/logical.img"), 8192u * 512u);
 }
 
 // The firmware version a device reports is chosen at its creation.
