@@ -36,6 +36,7 @@
 #include "usb/profile/FlashInfo.h"
 #include "usb/profile/uniSerialNO.h"
 #include "platform/mfc/ShellOpen.h"
+#include "support/PulledAndLetGo.h"
 
 namespace {
 
@@ -362,7 +363,9 @@ TEST_F(MainWindowTest, APlugAfterTheRoadShowsWhatTheDeviceWasBuiltWith)
     std::string error;
     ASSERT_EQ(station.hub().unplug(0), 0);
     ASSERT_TRUE(waitOnGui([&] { return station.record(0).getState() == usb::UI_UNPLUGGED; }));
-    ASSERT_EQ(station.hub().plug(0, engine_test::EngineEnvironment::instance().folder() + "/devices/rebuilt", &error),
+    ASSERT_EQ(test_support::plugWhenLetGo(station.hub(), 0,
+                                          engine_test::EngineEnvironment::instance().folder() + "/devices/rebuilt",
+                                          &error),
               0)
         << error;
     const QString formatted = QString("has been formatted %1(MB)").arg(capacity);

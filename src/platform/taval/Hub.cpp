@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <system_error>
 
 #include "core/PrintableText.h"
@@ -15,20 +14,25 @@ namespace {
 std::mutex g_hubsMutex;
 std::vector<Hub*> g_hubs;
 
-// A drive text no device plugged into a running hub has: the device's own,
-// or else the first free one of it with a number after it, as a host names
-// a second drive that calls itself the same. The caller holds the hubs' lock.
-std::string freeDriveText(const std::string& wanted) {
-    std::set<std::string> taken;
+// The record of a running hub whose drive text is `drive`; null when none.
+// The caller holds the hubs' lock.
+std::shared_ptr<DeviceRecord> recordOfDrive(const std::string& drive) {
     for (Hub* hub : g_hubs) {
         for (int i = 0; i < hub->portCount(); ++i) {
-            if (const std::shared_ptr<DeviceRecord> record = hub->port(i)->current()) {
-                taken.insert(record->driveText());
+            if (std::shared_ptr<DeviceRecord> record = hub->port(i)->findDrive(drive)) {
+                return record;
             }
         }
     }
+    return nullptr;
+}
+
+// A drive text no device record of a running hub has: the device's own, or
+// else the first free one of it with a number after it, as a host names a
+// second drive that calls itself the same. The caller holds the hubs' lock.
+std::string freeDriveText(const std::string& wanted) {
     std::string text = wanted;
-    for (int n = 1; taken.count(text) != 0; ++n) {
+    for (int n = 1; recordOfDrive(text); ++n) {
         const std::string number = std::to_string(n);
         text = wanted.substr(0, size_t(USB_DEVICE_DRIVE_TEXT_SIZE - 1) - number.size()) + number;
     }
@@ -70,15 +74,8 @@ Hub* Hub::of(const DEVICE_INIT_T* init) {
 
 std::shared_ptr<VirtualDevice> Hub::findDrive(const std::string& drive) {
     std::lock_guard<std::mutex> lock(g_hubsMutex);
-    for (Hub* hub : g_hubs) {
-        for (auto& p : hub->m_ports) {
-            const std::shared_ptr<DeviceRecord> record = p->current();
-            if (record && record->device()->present() && record->driveText() == drive) {
-                return record->device();
-            }
-        }
-    }
-    return nullptr;
+    const std::shared_ptr<DeviceRecord> record = recordOfDrive(drive);
+    return record ? record->device() : nullptr;
 }
 
 bool Hub::watchPortsFolder() {
@@ -119,12 +116,18 @@ int Hub::plug(int index, const std::string& folder, std::string* error) {
     }
     std::error_code ec;
     const std::string canonical = std::filesystem::weakly_canonical(folder, ec).string();
-    // By its folder, or by the device itself when its folder was renamed.
     for (auto& other : m_ports) {
-        const std::shared_ptr<VirtualDevice> held = other->device();
-        if ((!other->folder().empty() && other->folder() == canonical) || (held && held->keptIn(canonical))) {
+        switch (other->holding(canonical)) {
+        case Port::Holding::Plugged:
             *error = printableText(folder) + ": plugged into port " + std::to_string(other->index()) + " already";
             return kPluggedElsewhere;
+        case Port::Holding::Leaving:
+            // Taken once that run has let go: two runs never share a device.
+            *error = printableText(folder) + ": pulled out of port " + std::to_string(other->index()) +
+                     ", whose run has not let go of it yet";
+            return kLeaving;
+        case Port::Holding::None:
+            break;
         }
     }
     if (p->device()) {

@@ -37,18 +37,23 @@ public:
     Port* port(int index);
 
     // Plugs the device kept in `folder` into a port, with a drive text no
-    // other plugged device has. 0 on success; negative with `error` set when
-    // the folder is no device, the port is taken or the device is plugged
-    // elsewhere already (then nothing is plugged): kPluggedElsewhere when it
-    // is in another port of this hub.
+    // device record the engine keeps has. 0 on success; negative with
+    // `error` set when the folder is no device, the port is taken or the
+    // device is held elsewhere already (then nothing is plugged):
+    // kPluggedElsewhere when it is in another port of this hub, kLeaving
+    // when it was pulled out of a port (this one too) whose run has not let
+    // go of it yet.
     [[nodiscard]] int plug(int port, const std::string& folder, std::string* error);
     static constexpr int kPluggedElsewhere = -2;
+    static constexpr int kLeaving = -6;
     // Pulls the device out of a port; negative when the port is empty.
     [[nodiscard]] int unplug(int port);
     // Reports a library error of the device on a port.
     [[nodiscard]] int injectError(int port, int code);
     std::shared_ptr<VirtualDevice> device(int port);
-    // The plugged device whose drive text is `drive`, on any running hub.
+    // The device of the record whose drive text is `drive`, on any running
+    // hub: a drive stays its record's, plugged or pulled out, until the
+    // engine closes the record, so a run never reaches another device by it.
     static std::shared_ptr<VirtualDevice> findDrive(const std::string& drive);
 
     // Waits until every event so far reached the engine.

@@ -1,8 +1,9 @@
 // The 23 operations of a device record: each runs on the device the record
 // was made for. Non-zero = success; a record whose device is gone fails
-// with 0.
+// with 0 and DEVICE_GONE_ERROR.
 #include "platform/taval/Operations.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/taval/Hub.h"
@@ -21,6 +22,9 @@ int onDevice(_USB_DEVICE_T* record, const char* what, Body&& body) {
     }
     const bool ok = body(*r->device());
     r->port().hub().afterOperation(*r);
+    if (!ok) {
+        errno = r->device()->present() ? EIO : DEVICE_GONE_ERROR;
+    }
     return ok ? 1 : 0;
 }
 

@@ -67,17 +67,42 @@ void Port::close(const std::shared_ptr<DeviceRecord>& record) {
     m_pulled.erase(std::remove(m_pulled.begin(), m_pulled.end(), record), m_pulled.end());
 }
 
-std::shared_ptr<DeviceRecord> Port::find(const _USB_DEVICE_T* usb) const {
+template <class Match>
+std::shared_ptr<DeviceRecord> Port::findKept(Match match) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_current && m_current->usb() == usb) {
+    if (m_current && match(*m_current)) {
         return m_current;
     }
     for (const auto& r : m_pulled) {
-        if (r->usb() == usb) {
+        if (match(*r)) {
             return r;
         }
     }
     return nullptr;
+}
+
+std::shared_ptr<DeviceRecord> Port::find(const _USB_DEVICE_T* usb) const {
+    return findKept([&](const DeviceRecord& r) { return r.usb() == usb; });
+}
+
+std::shared_ptr<DeviceRecord> Port::findDrive(const std::string& drive) const {
+    return findKept([&](const DeviceRecord& r) { return r.driveText() == drive; });
+}
+
+Port::Holding Port::holding(const std::string& folder) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // By its folder, or by the device itself when its folder was renamed.
+    if (m_current && (m_folder == folder || m_current->device()->keptIn(folder))) {
+        return Holding::Plugged;
+    }
+    // A device pulled out is known by itself alone: another may be in its
+    // folder now.
+    for (const auto& r : m_pulled) {
+        if (r->device()->keptIn(folder)) {
+            return Holding::Leaving;
+        }
+    }
+    return Holding::None;
 }
 
 }  // namespace Tessor::taval

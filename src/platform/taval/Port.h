@@ -45,8 +45,17 @@ public:
     // The record this port keeps for an engine pointer; null when it keeps
     // none (closed and pulled out, or never made here).
     std::shared_ptr<DeviceRecord> find(const _USB_DEVICE_T* record) const;
+    // A record this port keeps whose drive text is `drive`; null when none.
+    std::shared_ptr<DeviceRecord> findDrive(const std::string& drive) const;
+    // What this port does with the device kept in `folder` (canonical).
+    enum class Holding { None, Plugged, Leaving };
+    Holding holding(const std::string& folder) const;
 
 private:
+    // The record kept here (plugged in, or pulled out and not closed) that
+    // `match` takes; null when none.
+    template <class Match>
+    std::shared_ptr<DeviceRecord> findKept(Match match) const;
 
     Hub& m_hub;
     const int m_index;

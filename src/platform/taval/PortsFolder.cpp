@@ -150,16 +150,19 @@ void PortsFolder::plug(int port) {
     const int plugged = m_hub.plug(port, taken.entry.folder(), &error);
     // A device moved here may be refused once while the pull from its old
     // port is still to come, by a look that read that port before the move:
-    // such a refusal is told only when the next look finds it standing.
+    // such a refusal is told only when the next look finds it standing. One
+    // whose old port's run has not let go of it yet is taken once it has,
+    // untold.
     const bool elsewhere = plugged == Hub::kPluggedElsewhere;
+    const bool leaving = plugged == Hub::kLeaving;
     if (plugged == 0) {
         taken.entry.takeMadeFlash();
-    } else if (!taken.told && (taken.waiting || !elsewhere)) {
+    } else if (!leaving && !taken.told && (taken.waiting || !elsewhere)) {
         tell(printableText(entry) + " not plugged: " + error);
         taken.told = true;
     }
     taken.plugged = plugged == 0;
-    taken.waiting = elsewhere;
+    taken.waiting = elsewhere || leaving;
 }
 
 void PortsFolder::tell(const std::string& text) {

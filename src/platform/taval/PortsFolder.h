@@ -66,8 +66,9 @@ private:
     bool m_watching = true;
     // Per port, the entry last taken and what came of it. An entry refused
     // is not tried again, one made anew is; one refused while its device
-    // sat in another port of this hub is tried again until that port lets
-    // go of it. A refusal is told once.
+    // sat in another port of this hub, or while a port's run still held it
+    // pulled out, is tried again until that port lets go of it. A refusal
+    // is told once.
     struct Taken {
         PortEntry entry;
         bool plugged = false;

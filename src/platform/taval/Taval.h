@@ -3,6 +3,7 @@
 // calls. Devices behind it are simulated (see Hub.h for the test controls).
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
@@ -93,7 +94,8 @@ struct DEVICE_MGR_T {
 };
 
 // Operations table: 23 slots, each returns non-zero for success and 0 for
-// failure. Reads leave their data in the record's data buffer.
+// failure, with the last OS error DEVICE_GONE_ERROR when the device has
+// left its port. Reads leave their data in the record's data buffer.
 struct DEV_OPERATIONS_T {
     void* unused;                                                                   // 0
     int (*readLogicalSectors)(_USB_DEVICE_T* dev, unsigned first, unsigned count);  // 1
@@ -136,6 +138,10 @@ struct DEV_OPERATIONS_T {
                            unsigned char flag);                                     // 21
     int (*volumeControl)(VOLUME_DEVICE_T* volume, int operation);                   // 22: ops 3, 4
 };
+
+// The last OS error (errno) an operation leaves when it failed because its
+// device has left the port, as a host's call on a removed disk does.
+constexpr int DEVICE_GONE_ERROR = ENODEV;
 
 // Slot numbers of the operations table.
 enum DEV_OPERATION_SLOT {
@@ -250,6 +256,7 @@ typedef int (*COPY_STOP_CHECK)(void* context);
 const char* getCopyRefusal();
 
 // Vendor SCSI pass-through (data in). Returns non-zero when the command was
-// delivered; *scsiStatus is then 0 (good) or 2 (check condition).
+// delivered; *scsiStatus is then 0 (good) or 2 (check condition). Not
+// delivered to a device that has left its port: DEVICE_GONE_ERROR.
 [[nodiscard]] int scsiPassThroughIn(void* diskHandle, const unsigned char cdb[16], unsigned char* buffer,
                       int length, int timeoutSeconds, int* scsiStatus);

@@ -1,4 +1,5 @@
 // Life cycle of the device library and its window-side calls.
+#include <cerrno>
 #include <cstring>
 
 #include "platform/taval/Hub.h"
@@ -70,6 +71,7 @@ int scsiPassThroughIn(void* diskHandle, const unsigned char cdb[16], unsigned ch
     if (record == nullptr || !record->device()->present() || cdb == nullptr || buffer == nullptr || length < 0 ||
         scsiStatus == nullptr) {
         PLATFORM_LOG(3, "pass-through to a missing device or without a buffer (timeout %d s)", timeoutSeconds);
+        errno = record != nullptr && !record->device()->present() ? DEVICE_GONE_ERROR : EINVAL;
         return 0;
     }
     *scsiStatus = record->device()->vendorCommand(cdb, buffer, length);

@@ -167,6 +167,7 @@ int UsbDevice::reset()
     m_scanBitmapFactory = Sptr<usb::ScanBitmapFactory>();
     resetCancel();
     m_lastFailure.clear();
+    m_gone = false;
     m_removalReported = false;
     releaseRecord();
     CPLOG(7, "program run at %d line of %s() at %s", __LINE__, __func__, __FILE__);

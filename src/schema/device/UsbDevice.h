@@ -158,7 +158,10 @@ public:
     // itself, or the operator's stop when `code` is the stop asked for.
     DeviceResult failed(int code, const std::string& step) const;
     // What failed and how the device answered, as the steps' causes name it.
-    void noteFailure(std::string what) const { m_lastFailure = std::move(what); }
+    void noteFailure(std::string what) const;
+    // A command found the device gone from its port (pulled out, or moved
+    // to another): whatever failed since failed for that.
+    bool deviceGone() const { return m_gone; }
 
     // Device commands. Reads return the record's data buffer, which the next
     // read overwrites; int commands return 0 or their negative failure value.
@@ -208,6 +211,13 @@ protected:
 private:
     // The bound record, or null after the log line every command gives.
     _USB_DEVICE_T* commandRecord() const;
+    // One operation of the library's table on `record`: false when it
+    // failed, and the device found gone (deviceGone) when the library says
+    // so.
+    template <typename Fn, typename... Args>
+    bool callSlot(_USB_DEVICE_T* record, Fn DEV_OPERATIONS_T::*slot, Args... args) const;
+    // Takes the last OS error of a library call that failed.
+    void noteCallError(int error) const;
     // A sector counted inside `chip` becomes one counted over the device.
     int deviceWideSector(int chip, int sector) const;
     _USB_DEVICE_T* currentRecord() const;
@@ -274,8 +284,9 @@ private:
     std::atomic<int> m_proScanMode{0};
     Sptr<usb::AllocatAddress> m_allocatAddress;
     Sptr<BaseAddress> m_preAllocatedCfgIndex;
-    // Only the slot's thread, which runs the commands, notes and reads it.
+    // Only the slot's thread, which runs the commands, notes and reads them.
     mutable std::string m_lastFailure;
+    mutable bool m_gone = false;
 };
 
 }  // namespace Tessor::schema

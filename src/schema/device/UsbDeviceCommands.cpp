@@ -16,16 +16,6 @@ namespace Tessor::schema {
 
 namespace {
 
-// A missing table or slot counts as a failed call, never as a crash.
-template <typename Fn, typename... Args>
-bool callSlot(_USB_DEVICE_T* record, Fn DEV_OPERATIONS_T::*slot, Args... args)
-{
-    if (record->operations == nullptr || record->operations->*slot == nullptr) {
-        return false;
-    }
-    return (record->operations->*slot)(record, args...) != 0;
-}
-
 // "N sectors at sector S of chip C", as the failure texts name a stretch of flash.
 std::string flashStretch(int count, int chip, int sector)
 {
@@ -34,6 +24,31 @@ std::string flashStretch(int count, int chip, int sector)
 }
 
 }  // namespace
+
+// A missing table or slot counts as a failed call, never as a crash.
+template <typename Fn, typename... Args>
+bool UsbDevice::callSlot(_USB_DEVICE_T* record, Fn DEV_OPERATIONS_T::*slot, Args... args) const
+{
+    if (record->operations == nullptr || record->operations->*slot == nullptr) {
+        return false;
+    }
+    errno = 0;
+    if ((record->operations->*slot)(record, args...) != 0) {
+        return true;
+    }
+    noteCallError(errno);
+    return false;
+}
+
+void UsbDevice::noteCallError(int error) const
+{
+    m_gone = m_gone || error == DEVICE_GONE_ERROR;
+}
+
+void UsbDevice::noteFailure(std::string what) const
+{
+    m_lastFailure = m_gone ? what + " (the device has left its port)" : std::move(what);
+}
 
 DeviceResult UsbDevice::failed(int code, const std::string& step) const
 {
@@ -355,8 +370,12 @@ int UsbDevice::volumeControl(_VOLUME_OP_T operation)
         break;
     case VOLUME_RUN_START:
     case VOLUME_AFTER_FLASH_ID:
+        errno = 0;
         done = record->operations != nullptr && record->operations->volumeControl != nullptr &&
                record->volume != nullptr && record->operations->volumeControl(record->volume, operation) != 0;
+        if (!done) {
+            noteCallError(errno);
+        }
         break;
     }
     if (!done) {
@@ -468,6 +487,7 @@ bool UsbDevice::readScanSectors(unsigned char chip, unsigned int sector, const u
             return true;
         }
         lastError = errno;
+        noteCallError(lastError);
     }
     CPLOG(3, "code err %d", lastError);
     noteFailure("the device failed vendor read command " + std::to_string(command) + " at sector " +

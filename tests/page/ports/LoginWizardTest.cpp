@@ -21,6 +21,7 @@
 #include "support/Screenshot.h"
 #include "support/SystemAreaReader.h"
 #include "support/TempFolder.h"
+#include "support/PulledAndLetGo.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ TEST_F(LoginWizard, APasswordChangeReachesTheDisksTable)
         EXPECT_EQ("N3wSecret9", copy.buildRecord.password) << copy.tablePage;
     }
     std::string error;
-    ASSERT_EQ(0, m_station->hub().plug(0, m_disk, &error)) << error;
+    ASSERT_EQ(0, test_support::plugWhenLetGo(m_station->hub(), 0, m_disk, &error)) << error;
     ASSERT_TRUE(waitOnGui([&] {
         return m_station->record(0).getState() == usb::UI_READY &&
                m_station->app().config->getConfigInfo()->getPassword() == "N3wSecret9";

@@ -34,7 +34,8 @@ TEST(TavalHub, EventsArriveInOrderAndNoneAfterDestory) {
         ASSERT_EQ(engine.hub().unplug(1), 0);
         ASSERT_NE(a->operations->ejectDisk(a), 0);
         ASSERT_NE(a->operations->ejectDisk(a), 0);
-        ASSERT_EQ(engine.hub().plug(1, dir.path() + "/b", &error), 0);
+        // Another device in the port b left, b's record still held.
+        ASSERT_EQ(engine.hub().plug(1, makeDevice(dir.path(), "c"), &error), 0);
         _USB_DEVICE_T* b2 = engine.record(1);
         EXPECT_NE(b2, b);  // a new plug-in, a new record
         ASSERT_EQ(engine.hub().injectError(1, 9), 0);
@@ -201,7 +202,7 @@ TEST(TavalHub, ClosingWhilePluggingAndPullingKeepsEveryRecordUntilClosed) {
     });
     std::string error;
     for (int i = 0; i < 50; ++i) {
-        ASSERT_EQ(engine.hub().plug(0, folder, &error), 0) << error;
+        ASSERT_EQ(test_support::plugWhenLetGo(engine.hub(), 0, folder, &error), 0) << error;
         {
             std::lock_guard<std::mutex> lock(mutex);
             toClose.push_back(engine.record(0));
@@ -247,7 +248,7 @@ TEST(TavalHub, PlugAndPullNeverWaitForAnotherPortsErase) {
     EXPECT_TRUE(test_support::waitBlocked(eraserId));
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(engine.hub().plug(1, other, &error), 0) << error;
-        EXPECT_EQ(engine.hub().unplug(1), 0);
+        test_support::pullAndLetGo(engine.init, 1);
     }
     EXPECT_TRUE(running.load()) << "the plugs waited for the erase";
 
@@ -442,6 +443,23 @@ TEST(TavalHub, EveryChangeBetweenTwoLooksIsReportedPullsFirst) {
         const size_t seen = engine.delivered().size();
         testing::internal::CaptureStderr();
         c.change(station);
+        station.folder->poll();
+        // No port takes a device pulled out until the engine has closed the
+        // record its run held: the next look after that does.
+        std::vector<_USB_DEVICE_T*> pulled;
+        const std::vector<DEVICE_EVENT_T> changed = engine.delivered();
+        for (size_t i = seen; i < changed.size(); ++i) {
+            if (changed[i].kind == HW_EVT_REMOVED) {
+                pulled.push_back(changed[i].device);
+            }
+        }
+        for (_USB_DEVICE_T* r : pulled) {
+            for (int port = 0; port < 4; ++port) {
+                const std::shared_ptr<Tessor::taval::VirtualDevice> device = engine.hub().device(port);
+                EXPECT_FALSE(device && device->description().driveText == r->driveText) << port;
+            }
+            EXPECT_NE(engine.init.commandEntry(&engine.init, r, HW_CMD_CLOSE_DEVICE), 0);
+        }
         station.folder->poll();
         const std::string told = testing::internal::GetCapturedStderr();
         EXPECT_EQ(told.find(*c.told == '\0' ? "not plugged" : c.told) != std::string::npos, *c.told != '\0') << told;

@@ -12,6 +12,7 @@
 #include "platform/taval/Hub.h"
 #include "platform/taval/Taval.h"
 #include "support/DeviceIni.h"
+#include "support/PulledAndLetGo.h"
 #include "support/TempFolder.h"
 
 namespace taval_test {

@@ -71,7 +71,7 @@ struct Plugged {
     }
     // Pulls the device and plugs it in again: a new record.
     void replug() {
-        ASSERT_EQ(engine.hub().unplug(0), 0);
+        test_support::pullAndLetGo(engine.init, 0);
         std::string error;
         ASSERT_EQ(engine.hub().plug(0, folder, &error), 0) << error;
         r = engine.record(0);

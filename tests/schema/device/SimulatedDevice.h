@@ -11,6 +11,7 @@
 #include "platform/orrin/Orrin.h"
 #include "platform/taval/Hub.h"
 #include "support/DeviceIni.h"
+#include "support/PulledAndLetGo.h"
 #include "support/TempFolder.h"
 
 class SimulatedDevice : public DeviceFixture {
@@ -64,8 +65,7 @@ protected:
     // Pulled and plugged again: the controller boots from what its flash holds.
     void replug()
     {
-        ASSERT_EQ(hub->unplug(0), 0);
-        hub->waitEventsDelivered();
+        test_support::pullAndLetGo(init, 0);
         plugged() = nullptr;
         std::string error;
         ASSERT_EQ(hub->plug(0, folder.string(), &error), 0) << error;

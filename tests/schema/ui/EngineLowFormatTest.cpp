@@ -113,7 +113,7 @@ TEST_P(EngineLowFormat, ScannedDeviceIsLowFormattedAndBootsFromItsTable)
     EXPECT_EQ(area.indexTables[0].set, 0);
     EXPECT_FALSE(area.indexTables[0].dataBlocks.empty());
 
-    ASSERT_EQ(engine.hub().unplug(0), 0);
+    release(engine, 0);
     std::string error;
     ASSERT_EQ(engine.hub().plug(0, folder, &error), 0) << error;
     const int64_t boot = engine.hub().device(0)->bootSector();

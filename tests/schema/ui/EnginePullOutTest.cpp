@@ -7,6 +7,7 @@
 
 #include "EngineHarness.h"
 #include "support/Waits.h"
+#include "support/PulledAndLetGo.h"
 
 namespace {
 
@@ -83,13 +84,15 @@ TEST(EnginePullOutTest, DevicePulledOutInEachStateIsReleasedWhileAnotherFinishes
             EXPECT_EQ(reports[i].signal, UI_SIG_STATUS) << ::testing::PrintToString(reports);
             EXPECT_NE(reports[i].code, 0);
         }
+        // Plugged in again, it is taken by no port while its run holds it.
+        std::string error;
+        EXPECT_EQ(engine.hub().plug(port, folders[size_t(port)], &error), Tessor::taval::Hub::kLeaving) << error;
         engine.request(port, UI_SIG_RELEASED);
         EXPECT_TRUE(engine.waitState(port, "StateUnplug")) << "in " << engine.stateOf(port);
         EXPECT_TRUE(CommandLog::instance().waitCommands(port, {HW_CMD_AFTER_PLUG_IN, HW_CMD_CLOSE_DEVICE}))
             << ::testing::PrintToString(CommandLog::instance().commands(port));
         // Released: the same device is found again on its port.
-        std::string error;
-        ASSERT_EQ(engine.hub().plug(port, folders[size_t(port)], &error), 0) << error;
+        ASSERT_EQ(test_support::plugWhenLetGo(engine.hub(), port, folders[size_t(port)], &error), 0) << error;
         EXPECT_TRUE(engine.waitState(port, "StateWait")) << "in " << engine.stateOf(port);
     }
     engine.hub().setOperationHook(nullptr);

@@ -7,6 +7,7 @@
 #include "DeviceTable.h"
 #include "EngineHarness.h"
 #include "platform/taval/OpLog.h"
+#include "support/PulledAndLetGo.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST_P(EngineRoadTest, FollowsItsRoad)
         SCOPED_TRACE("step " + std::to_string(stepNo++));
         switch (step.action) {
         case PLUG:
-            ASSERT_EQ(engine.hub().plug(0, folder, &error), 0) << error;
+            ASSERT_EQ(test_support::plugWhenLetGo(engine.hub(), 0, folder, &error), 0) << error;
             break;
         case UNPLUG:
             ASSERT_EQ(engine.hub().unplug(0), 0);

@@ -10,6 +10,7 @@
 
 #include "EngineHarness.h"
 #include "support/Waits.h"
+#include "support/PulledAndLetGo.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(EngineSoakTest, RandomPlugsPullsSwapsAndStartsLoseNoDevice)
     std::string error;
     auto plug = [&](int port) {
         const std::string& folder = devices[port][random() % 2];
-        ASSERT_EQ(engine.hub().plug(port, folder, &error), 0) << error;
+        ASSERT_EQ(test_support::plugWhenLetGo(engine.hub(), port, folder, &error), 0) << error;
         ++plugs[port];
         full[port] = true;
     };

@@ -97,11 +97,14 @@ inline std::vector<Report> leaveLowFormat(Engine& engine, int port, size_t from)
 // Pulls the device out and lets the port go, as the window does.
 inline void release(Engine& engine, int port)
 {
+    const _USB_DEVICE_T* record = engine.hub().port(port)->record();
     ASSERT_EQ(engine.hub().unplug(port), 0);
     ASSERT_NE(engine.ui().waitLastSignal(port, UI_SIG_PLUGGED_OFF), -1)
         << ::testing::PrintToString(engine.ui().reports(port));
     engine.request(port, UI_SIG_RELEASED);
     ASSERT_TRUE(engine.waitState(port, "StateUnplug")) << engine.stateOf(port);
+    // The device is taken again once the engine's close of its record came.
+    ASSERT_TRUE(test_support::waitUntil([&] { return !engine.hub().port(port)->find(record); }));
 }
 
 // A factory run on port 0 that builds the device with two copies of its

@@ -111,8 +111,7 @@ protected:
     void replug()
     {
         if (hub->device(0)) {
-            ASSERT_EQ(hub->unplug(0), 0);
-            hub->waitEventsDelivered();
+            test_support::pullAndLetGo(init, 0);
         }
         plugged() = nullptr;
         std::string error;

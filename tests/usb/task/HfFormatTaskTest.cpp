@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Fills, HfFormatTask, ::testing::Values(0x00, 0xFF));
 
 class HfFormatFault : public HfFormatTask {};
 
-TEST_P(HfFormatFault, CopySwitchAndFormatFailuresGiveTheirCodes)
+TEST_P(HfFormatFault, CopySwitchLockAndFormatFailuresGiveTheirCodes)
 {
     struct Case {
         const char* rule;
@@ -187,6 +187,11 @@ TEST_P(HfFormatFault, CopySwitchAndFormatFailuresGiveTheirCodes)
         {"FailCopy=always", 0, DeviceCode::FILE_COPY_FAILED, TaskHfFormatAllPartitions::COPY_ATTEMPTS},
         {"FailCopy=1", 0, 0, 3},
         {"FailSwitch=always", 0, DeviceCode::PARTITION_SWITCH_FAILED, 1},
+        // The volume operations in order: unlock after the format, unlock
+        // before the first copy, lock before the switch, lock again after it.
+        {"FailVolume=1", 0, 0, 2},
+        {"FailVolume=3", 0, DeviceCode::LOCK_VOLUME_FAILED, 1},
+        {"FailVolume=4", 0, DeviceCode::LOCK_VOLUME_FAILED, 1},
         {"FailLogicalWrite=1", -0x8036, 0x8036, 0},
     };
     for (const Case& c : cases) {

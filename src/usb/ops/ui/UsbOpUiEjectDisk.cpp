@@ -19,6 +19,11 @@ Sptr<BaseState> UsbOpUiEjectDisk::process(Sptr<BaseEvent> event)
     device->resetCancel();
     if (const int ejected = device->ejectDisk(); ejected != 0) {
         CPLOG(3, "Eject USB disk failed with the device %s", device->getName());
+        // Gone from its port: its removal ends it, and its plug has ended
+        // with the one report it gave.
+        if (device->deviceGone()) {
+            return noState;
+        }
         event->setError(device->failed(-ejected, "ejecting the device"));
         return lookupDeviceState(event, STATE_ERROR);
     }

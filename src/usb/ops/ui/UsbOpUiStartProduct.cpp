@@ -66,9 +66,14 @@ Sptr<BaseState> UsbOpUiStartProduct::process(Sptr<BaseEvent> event)
         event->setError(refused);
         return lookupDeviceState(event, STATE_ERROR);
     }
-    // Volume results are not tested on this road.
+    // The run-start notice may go unheard; a volume the device does not
+    // let the run lock (the device gone among the reasons) is no volume to
+    // build.
     (void)device->volumeControl(VOLUME_RUN_START);
-    (void)device->volumeControl(VOLUME_LOCK);
+    if (device->volumeControl(VOLUME_LOCK) != 0) {
+        event->setError(device->failed(DeviceCode::LOCK_VOLUME_FAILED, "locking the volume for the run"));
+        return lookupDeviceState(event, STATE_ERROR);
+    }
     int next = STATE_SCAN;
     const _FUNCTION_T function = UsbConfiguration::instance()->getCurrentFunction();
     if (function == FUNCTION_LOGIN) {

@@ -32,11 +32,20 @@ int TaskHfFormatAllPartitions::init()
     return 0;
 }
 
-void TaskHfFormatAllPartitions::volume(UsbDevice* device, int operation)
+DeviceResult TaskHfFormatAllPartitions::lock(UsbDevice* device, _VOLUME_OP_T operation, int partition)
 {
-    if (device->volumeControl(static_cast<_VOLUME_OP_T>(operation)) != 0) {
-        CPLOG(3, operation == VOLUME_UNLOCK ? "%s unlock volume failed" : "%s lock volume failed",
-              device->getName());
+    if (device->volumeControl(operation) == 0) {
+        return DeviceResult::success();
+    }
+    CPLOG(3, "%s lock volume failed", device->getName());
+    return device->failed(DeviceCode::LOCK_VOLUME_FAILED,
+                          "locking the volume for partition " + std::to_string(partition));
+}
+
+void TaskHfFormatAllPartitions::unlock(UsbDevice* device)
+{
+    if (device->volumeControl(VOLUME_UNLOCK) != 0) {
+        CPLOG(3, "%s unlock volume failed", device->getName());
     }
 }
 
@@ -107,7 +116,7 @@ int TaskHfFormatAllPartitions::startup(UsbDevice* device, Sptr<BaseEvent> event)
     const uint32_t elapsed = SystemInfo::getSystemTick() - started;
     CPLOG(7, "Format Disk time %d s %d ms", static_cast<int>(elapsed / 1000), static_cast<int>(elapsed % 1000));
     shared_delay(SETTLE_MS);
-    volume(device, VOLUME_UNLOCK);
+    unlock(device);
     if (!partitions) {
         return 0;
     }
@@ -124,7 +133,10 @@ int TaskHfFormatAllPartitions::startup(UsbDevice* device, Sptr<BaseEvent> event)
         const bool folderCopy = !bootCopy && !part->getCopyPath().empty() && !cdrom;
         if (bootCopy || folderCopy) {
             if (i > 0) {
-                volume(device, VOLUME_LOCK);
+                if (const DeviceResult locked = lock(device, VOLUME_LOCK, part->getPartitionIndex()); !locked.ok()) {
+                    event->setError(locked);
+                    return 0;
+                }
                 CPLOG(7, "Switch Partition %d .....", part->getPartitionIndex());
                 if (const int switched =
                         device->switchPartition(static_cast<unsigned char>(part->getPartitionIndex()));
@@ -136,15 +148,19 @@ int TaskHfFormatAllPartitions::startup(UsbDevice* device, Sptr<BaseEvent> event)
                     return 0;
                 }
                 shared_delay(SETTLE_MS);
-                volume(device, VOLUME_LOCK_AGAIN);
-                volume(device, VOLUME_UNLOCK);
+                if (const DeviceResult locked = lock(device, VOLUME_LOCK_AGAIN, part->getPartitionIndex());
+                    !locked.ok()) {
+                    event->setError(locked);
+                    return 0;
+                }
+                unlock(device);
             }
             if (bootCopy) {
                 CPLOG(7, "Copy boot files %s .....", bootFile.c_str());
             } else {
                 CPLOG(7, "copy %s partition %d", part->getCopyPath().c_str(), i);
             }
-            volume(device, VOLUME_UNLOCK);
+            unlock(device);
             const std::string& source = bootCopy ? bootFile : part->getCopyPath();
             if (const DeviceResult copied = copy(device, source, target); !copied.ok()) {
                 const std::string failed =

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/taval/Taval.h"
 #include "schema/task/BaseTask.h"
 
 namespace Tessor::schema {
@@ -30,7 +31,11 @@ private:
     // eject of the device ends the copy under way and the attempts at once,
     // with its code.
     static DeviceResult copy(UsbDevice* device, const std::string& source, const std::string& target);
-    static void volume(UsbDevice* device, int operation);
+    // A lock the device refuses fails with DeviceCode::LOCK_VOLUME_FAILED:
+    // the unit it guards may be no longer this device's.
+    [[nodiscard]] static DeviceResult lock(UsbDevice* device, _VOLUME_OP_T operation, int partition);
+    // An unlock the device refuses is only logged.
+    static void unlock(UsbDevice* device);
 };
 
 }  // namespace Tessor::schema
