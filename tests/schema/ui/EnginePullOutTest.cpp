@@ -155,43 +155,56 @@ TEST(EnginePullOutTest, ARequestForADeviceNoLongerInItsSlotIsDropped)
         << ::testing::PrintToString(engine.ui().reports(0));
 }
 
-// Pulled while it is identified, the device fails that with its code and the
-// window answers with an eject, which meets a device already gone: nothing
-// is reported of a device after it is gone.
-TEST(EnginePullOutTest, NothingIsReportedOfADevicePulledDuringIdentificationOnceItIsGone)
+// Pulled after each operation of the plug's read but its last: a fresh
+// device in the factory, and a produced one in a user run, whose plug reads
+// its whole system area. Nothing is said to be wrong with a device that is
+// gone (a read that failed was told as the device's fault, and the window's
+// eject after it met a device gone): its removal is the one report its plug
+// ends with. Each time it is let go of and taken again.
+TEST(EnginePullOutTest, APullDuringThePlugsReadIsItsOneReport)
 {
     EngineEnvironment& environment = EngineEnvironment::instance();
     UsbConfiguration::instance()->setChipSet("6716");
-    Engine engine(1, FUNCTION_FACTORY);
-    engine.ui().setAnswering(true);
-    ASSERT_TRUE(engine.ui().waitLayerReady());
     const std::string folder = environment.makeDevice("identified", roadDevice());
-    std::atomic<int> operations{0};
-    std::atomic<int> pullAt{0};
-    engine.hub().setOperationHook([&](int) { return engine.stateOf(0) == "StateInit" && ++operations == pullAt; });
-    size_t before = 0;
-    std::vector<int> commands;
-    for (int at : {1, 2, 4, 6}) {
-        SCOPED_TRACE("pulled at identification operation " + std::to_string(at));
-        operations = 0;
-        pullAt = at;
+    for (const _FUNCTION_T function : {FUNCTION_FACTORY, FUNCTION_USER}) {
+        SCOPED_TRACE(function == FUNCTION_FACTORY ? "factory" : "user run");
+        Engine engine(1, function);
+        ASSERT_TRUE(engine.ui().waitLayerReady());
+        std::atomic<int> operations{0};
+        std::atomic<int> pullAt{0};
+        engine.hub().setOperationHook([&](int) { return engine.stateOf(0) == "StateInit" && ++operations == pullAt; });
+        // Plugged and left in: the read's operations counted; the factory
+        // builds the device the user run takes.
         std::string error;
-        ASSERT_EQ(engine.hub().plug(0, folder, &error), 0) << error;
-        // Released by the window's answer to the removal.
-        commands.insert(commands.end(), {HW_CMD_AFTER_PLUG_IN, HW_CMD_CLOSE_DEVICE});
-        ASSERT_TRUE(CommandLog::instance().waitCommands(0, commands))
-            << ::testing::PrintToString(CommandLog::instance().commands(0));
-        EXPECT_TRUE(engine.waitState(0, "StateUnplug")) << "in " << engine.stateOf(0);
-        ASSERT_TRUE(engine.waitSlotIdle(0));
-        ASSERT_TRUE(engine.waitUiIdle());
-        const std::vector<Report> all = engine.ui().reports(0);
-        const std::vector<Report> reports(all.begin() + long(before), all.end());
-        before = all.size();
-        ASSERT_FALSE(reports.empty());
-        EXPECT_EQ(reports.front(), (Report{UI_SIG_FOUND, 0, 0})) << ::testing::PrintToString(reports);
-        EXPECT_EQ(reports.back(), (Report{UI_SIG_PLUGGED_OFF, 0, 0})) << ::testing::PrintToString(reports);
+        ASSERT_EQ(test_support::plugWhenLetGo(engine.hub(), 0, folder, &error), 0) << error;
+        ASSERT_TRUE(engine.waitState(0, "StateWait")) << "in " << engine.stateOf(0) << ": " << engine.ui().lastCause(0);
+        const int read = operations;
+        ASSERT_GT(read, 3);
+        if (function == FUNCTION_FACTORY) {
+            ASSERT_TRUE(engine.startFitted(0));
+            ASSERT_EQ(engine.waitRunEnded(0), "StateBuildOk") << engine.ui().lastCause(0);
+        }
+        engine.ui().setAnswering(true);
+        ASSERT_EQ(engine.hub().unplug(0), 0);
+        ASSERT_TRUE(engine.waitState(0, "StateUnplug")) << "in " << engine.stateOf(0);
+        size_t before = engine.ui().reports(0).size();
+        for (int at = 1; at < read; ++at) {
+            SCOPED_TRACE("pulled after operation " + std::to_string(at) + " of " + std::to_string(read));
+            operations = 0;
+            pullAt = at;
+            ASSERT_EQ(test_support::plugWhenLetGo(engine.hub(), 0, folder, &error), 0) << error;
+            // Released by the window's answer to the removal.
+            EXPECT_TRUE(test_support::waitUntil([&] { return engine.ui().reports(0).size() >= before + 2; }));
+            EXPECT_TRUE(engine.waitState(0, "StateUnplug")) << "in " << engine.stateOf(0);
+            ASSERT_TRUE(engine.waitSlotIdle(0));
+            ASSERT_TRUE(engine.waitUiIdle());
+            const std::vector<Report> all = engine.ui().reports(0);
+            EXPECT_EQ(std::vector<Report>(all.begin() + long(before), all.end()),
+                      (std::vector<Report>{{UI_SIG_FOUND, 0, 0}, {UI_SIG_PLUGGED_OFF, 0, 0}}));
+            before = all.size();
+        }
+        engine.hub().setOperationHook(nullptr);
     }
-    engine.hub().setOperationHook(nullptr);
 }
 
 TEST(EnginePullOutTest, EjectDuringEachWorkPassEndsAsItsQueueOrderSays)

@@ -37,29 +37,23 @@ std::vector<std::string> portDevices(int port)
     return {environment.makeDevice(name + "a"), environment.makeDevice(name + "b", FAULTS[port % 5])};
 }
 
-// Found and gone alternate, and every found device is next ready or failed.
+// Found and gone alternate. A device pulled while its plug reads it may be
+// gone without being ready or failed: its removal is that plug's report.
 void checkPort(int port, const std::vector<Report>& reports, int plugs)
 {
     SCOPED_TRACE("port " + std::to_string(port));
     int found = 0;
     int gone = 0;
     bool plugged = false;
-    bool identified = true;
     for (const Report& report : reports) {
         switch (report.signal) {
         case UI_SIG_FOUND:
             ASSERT_FALSE(plugged) << "found twice without a removal";
             plugged = true;
-            identified = false;
             ++found;
-            break;
-        case UI_SIG_READY:
-        case UI_SIG_STATUS:
-            identified = true;
             break;
         case UI_SIG_PLUGGED_OFF:
             ASSERT_TRUE(plugged) << "gone without being found";
-            ASSERT_TRUE(identified) << "gone before it was ready or failed";
             plugged = false;
             ++gone;
             break;

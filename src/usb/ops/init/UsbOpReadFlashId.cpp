@@ -22,8 +22,8 @@ Sptr<BaseState> UsbOpReadFlashId::process(Sptr<BaseEvent> event)
     }
     doCpLog(event);
     runTasks(event);
-    if (event->getErrorCode() != 0) {
-        return lookupDeviceState(event, STATE_ERROR);
+    if (event->getErrorCode() != 0 || hasUsbDevice(event)->deviceGone()) {
+        return failedStep(event);
     }
     if (hasUsbDevice(event)->getFlashInfo() ||
         UsbConfiguration::instance()->getCurrentFunction() != FUNCTION_FACTORY) {

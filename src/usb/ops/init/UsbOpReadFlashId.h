@@ -1,13 +1,13 @@
 // Identifies the flash; the device then waits for production.
 #pragma once
 
-#include "schema/ops/DeviceOperator.h"
+#include "usb/ops/init/UsbOpInitStep.h"
 
 namespace Tessor::usb {
 
-class UsbOpReadFlashId : public schema::DeviceOperator {
+class UsbOpReadFlashId : public UsbOpInitStep {
 public:
-    UsbOpReadFlashId() : DeviceOperator("ReadFlashId", 0) { init(); }
+    UsbOpReadFlashId() : UsbOpInitStep("ReadFlashId", 0) { init(); }
 
     Sptr<schema::BaseState> process(Sptr<schema::BaseEvent> event) override;
 

@@ -1,6 +1,6 @@
 #include "usb/ops/init/UsbOpReadVersion.h"
 
-#include "schema/state/DeviceStateType.h"
+#include "schema/device/UsbDevice.h"
 #include "usb/task/init/TaskCfgTableDown.h"
 #include "usb/task/init/TaskReadVersion.h"
 #include "usb/task/init/TaskScanCodeDownload.h"
@@ -23,8 +23,8 @@ Sptr<BaseState> UsbOpReadVersion::process(Sptr<BaseEvent> event)
     }
     doCpLog(event);
     runTasks(event);
-    if (event->getErrorCode() != 0) {
-        return lookupDeviceState(event, STATE_ERROR);
+    if (event->getErrorCode() != 0 || hasUsbDevice(event)->deviceGone()) {
+        return failedStep(event);
     }
     isDeviceEvent(event)->setType(DEV_SIG_READ_FLASH_ID);
     return noState;

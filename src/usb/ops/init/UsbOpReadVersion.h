@@ -1,13 +1,13 @@
 // Reads the version block and downloads the default table and the scan code.
 #pragma once
 
-#include "schema/ops/DeviceOperator.h"
+#include "usb/ops/init/UsbOpInitStep.h"
 
 namespace Tessor::usb {
 
-class UsbOpReadVersion : public schema::DeviceOperator {
+class UsbOpReadVersion : public UsbOpInitStep {
 public:
-    UsbOpReadVersion() : DeviceOperator("ReadVersion", 0) { init(); }
+    UsbOpReadVersion() : UsbOpInitStep("ReadVersion", 0) { init(); }
 
     Sptr<schema::BaseState> process(Sptr<schema::BaseEvent> event) override;
 
