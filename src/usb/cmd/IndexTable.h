@@ -1,7 +1,8 @@
 // The index tables of one block set: a level-1 table naming the set's
 // reserved blocks and the blocks of its level-2 tables, and level-2 tables
-// listing its data blocks, 256 to a table. Building them takes their blocks
-// out of the set, so it is left with data blocks only.
+// listing its data blocks, 256 to a table, as IndexTableLayout lays them
+// out. Building them takes their blocks out of the set, so it is left with
+// data blocks only.
 #pragma once
 
 #include <cstdint>
@@ -37,11 +38,6 @@ public:
     schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
     schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
 
-    // Each fails (DeviceCode::INDEX_TABLE_FAILED) when a table finds no
-    // free page in the blocks it may take.
-    schema::DeviceResult createLevel2Table();
-    schema::DeviceResult createLevel1Table();
-    Sptr<schema::BaseAddress> allocateAddress(int block);
 
     // Level-1 first, then the level-2 tables; empty when the set got none.
     const std::vector<Sptr<IndexItem>>& getItems() const { return m_items; }
@@ -50,12 +46,11 @@ public:
     Sptr<BlockSet> getBlockSet() const { return m_blockSet; }
 
 private:
+    // The address of a table on `page` of set block `block`.
+    Sptr<schema::BaseAddress> addressOf(int block, int page) const;
     // The address the item is erased, written and read back at.
     Sptr<schema::BaseAddress> itemAddress(const Sptr<IndexItem>& item) const;
     schema::DeviceResult writeItem(schema::UsbDevice* device, int n, const Sptr<IndexItem>& item);
-    int fillLevel1Header(unsigned char* table, bool fw240);
-    // Whether the level-1 table's lists end before the set number.
-    bool level1Fits(bool fw240, bool blockMode) const;
     unsigned char setNo() const;
 
     std::vector<Sptr<IndexItem>> m_items;
