@@ -60,6 +60,17 @@ bool CfgTableIndex::isWholeImage(const uint8_t* image)
     return true;
 }
 
+bool CfgTableIndex::holdsImage(const uint8_t* image)
+{
+    for (int copy = 0; copy < kImageSize; copy += kCopyStride) {
+        if (tablePageOf(image + copy) || std::all_of(image + copy + kRecordSize, image + copy + kCopyStride,
+                                                     [](uint8_t b) { return b == kFill; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int CfgTableIndex::myInit()
 {
     m_length = kImageSize;

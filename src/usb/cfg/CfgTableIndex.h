@@ -39,6 +39,9 @@ public:
     // Whether a 2048-byte image read back is one the writer makes: four
     // copies of a sound record, each followed by the fill.
     static bool isWholeImage(const uint8_t* image);
+    // Whether a 2048-byte image read back is laid out as the writer's, in
+    // one of its four parts at least: a sound record, or the fill after it.
+    static bool holdsImage(const uint8_t* image);
 
     const uint8_t* image() const { return reinterpret_cast<const uint8_t*>(m_buffer.data()); }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/ByteOrder.h"
 #include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
@@ -296,6 +297,11 @@ void putLittleEndian(unsigned char* at, uint32_t value)
 }
 
 }  // namespace
+
+bool BlockBitmap::isOwnSector(const unsigned char* sector)
+{
+    return fieldAt<Le32>(sector) == kBlockBitmapMagic && fieldAt<Le32>(sector + 4) == kBlockBitmapMagic;
+}
 
 // One sector next to the sector-bitmap image: two magics, the image header's
 // sector number, 0, then as many bitmap bytes as fit.

@@ -55,6 +55,8 @@ public:
     schema::DeviceResult MultiPlane2singlePlane(int planesPerChip, int groups, unsigned char* out) const;
 
     schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
+    // Whether a sector read back is the one writeFlash writes: its two magics.
+    static bool isOwnSector(const unsigned char* sector);
     int myInit() override;
     int myInitLater() override;
 

@@ -2,10 +2,15 @@
 // flash as the factory run writes them: each in its own block, on the
 // block's first usable page, from the set's start sector. The level-1 table
 // of a set lies in one of the set's first blocks; the search goes up the
-// blocks until it meets it, then follows it to the level-2 tables, which
-// must list as many data blocks as the table gives the set.
+// blocks until it meets it, then follows it to the level-2 tables. The
+// blocks they name are the set's: none twice, none past the flash, none
+// where the system area lies or the page bitmap leaves no usable page, and
+// as many data blocks as the table gives the set. Laid out again over those
+// blocks in the set's order, as the factory lays them out
+// (IndexTableLayout), the tables must come out byte for byte as they are.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,9 +35,12 @@ public:
 
     // The tables of the block sets `code` lists; `pageBitmap` gives the
     // first usable page of each block (empty: page 0); `level1Header` is
-    // the header length of the firmware's level-1 tables.
+    // the header length of the firmware's level-1 tables; `systemBlocks`
+    // names what of the system area lies in each flash block it holds
+    // (device-wide block numbers).
     IndexTablesRead(const BootedFlash& flash, const CodeCtrl& code, const FlashCtrl& record,
-                    const std::vector<unsigned char>& pageBitmap, int level1Header);
+                    const std::vector<unsigned char>& pageBitmap, int level1Header,
+                    const std::map<int64_t, std::string>& systemBlocks);
 
     // The first table missing or not as the factory writes it, one line;
     // empty when every set's tables are.
@@ -40,24 +48,36 @@ public:
     const std::vector<SetTables>& tables() const { return m_tables; }
 
 private:
+    // A block a table names, and where.
+    struct Named {
+        int block;
+        std::string table;
+        int byte;
+    };
+
     void readSet(int set);
-    // Why the level-1 table `t` of `set` at `at` is not as the factory writes
-    // it with its level-2 tables; empty when it is.
-    // Its level-2 tables' pages go to `level2`.
-    std::string level1Fault(int set, const schema::BaseAddress& at, const unsigned char* t,
-                            std::vector<Sptr<schema::BaseAddress>>& level2) const;
+    // Why the level-1 table `t` of `set`, found in set block `block` at
+    // `at`, and its level-2 tables are not as the factory writes them;
+    // empty when they are. Their pages go to `tables`.
+    std::string setFault(int set, int block, const Sptr<schema::BaseAddress>& at, const std::vector<unsigned char>& t,
+                         SetTables& tables) const;
+    // Why a block named is none of the set's; empty when it may be.
+    std::string namedFault(const Named& named, const std::vector<bool>& seen) const;
     // Where the table of set-block `block` lies, from `sector` on; none when the block has no usable page.
     Sptr<schema::BaseAddress> tablePage(int block, int sector) const;
-    // The data blocks the level-2 table in `block` lists; none when it is not on the flash.
-    std::optional<std::vector<int>> level2Blocks(int block, int sector) const;
+    // The set block flash block `flashBlock` lies in.
+    int setBlockOf(int64_t flashBlock) const;
 
     const BootedFlash& m_flash;
     CodeCtrl m_code;
     const std::vector<unsigned char>& m_pageBitmap;
     int m_header;
+    // Flash blocks a set block spans from its first, in block mode over several planes.
     int m_planes = 1;
     int m_setBlocks = 0;
+    bool m_blockMode = false;
     bool m_level1Duplicated = false;
+    std::map<int, std::string> m_systemBlocks;
     std::vector<SetTables> m_tables;
     std::string m_fault;
 };

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
 
 #include "core/ByteOrder.h"
 #include "core/Sector.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/data/DiskInfo.h"
@@ -20,6 +22,7 @@
 #include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cfg/CodeCtrlLayout.h"
+#include "usb/cmd/BlockBitmap.h"
 #include "usb/sysarea/ErasedSector.h"
 #include "usb/sysarea/FlashRecordFit.h"
 #include "usb/sysarea/IndexTablesRead.h"
@@ -148,13 +151,38 @@ private:
                     copyAt(table)->places()->setCfgTableIndexAddress(m_flash.pageAt(step, 0));
                 }
                 m_records.push_back({step, std::move(image)});
-            } else if (!image.empty() && isErasedSector(image.data()) &&
+            } else if (!image.empty() &&
                        CfgPageSteps::v31CfgTable8stepCheck(static_cast<int>(step), m_booted.bFlashMode)) {
-                m_erasedSteps.push_back(step);
+                // Erased, or a record the firmware passes over; a bad page
+                // reads as neither.
+                if (isErasedSector(image.data())) {
+                    if (step / m_ppb != blockBitmapBlock()) {
+                        m_noRecordSteps.push_back({step, "is erased"});
+                    }
+                } else if (CfgTableIndex::holdsImage(image.data())) {
+                    m_noRecordSteps.push_back({step, "holds no sound record"});
+                }
             }
         }
         CPLOG(7, "Device %s holds %d copies of its system area and %d index records", m_device->getName(),
               static_cast<int>(m_reads.size()), static_cast<int>(m_records.size()));
+    }
+
+    // The block the scan kept for its block bitmap: the first good block,
+    // which gets nothing else, so it holds the block bitmap's sector or
+    // reads erased; the bad ones below it read as neither. -1 when none does.
+    int64_t blockBitmapBlock()
+    {
+        if (!m_blockBitmapBlock) {
+            m_blockBitmapBlock = -1;
+            for (int64_t block = 0; block * m_ppb < m_pages && *m_blockBitmapBlock < 0; ++block) {
+                const Bytes first = m_flash.read(block * m_ppb, 0, 1);
+                if (!first.empty() && (isErasedSector(first.data()) || BlockBitmap::isOwnSector(first.data()))) {
+                    m_blockBitmapBlock = block;
+                }
+            }
+        }
+        return *m_blockBitmapBlock;
     }
 
     std::string firstFault()
@@ -173,7 +201,7 @@ private:
         }
         if (fault.empty()) {
             const Bytes& bitmap = m_reads.front().pageBitmap();
-            const IndexTablesRead tables(m_flash, m_booted, m_record, bitmap, level1Header(m_device));
+            const IndexTablesRead tables(m_flash, m_booted, m_record, bitmap, level1Header(m_device), systemBlocks());
             fault = tables.fault();
             m_indexTables = tables.tables();
         }
@@ -185,6 +213,21 @@ private:
             }
         }
         return fault;
+    }
+
+    // What of the system area lies in each flash block that holds some of it.
+    std::map<int64_t, std::string> systemBlocks() const
+    {
+        std::map<int64_t, std::string> blocks;
+        for (const SystemCopyRead& read : m_reads) {
+            for (const AllocatAddress::Address& page : read.places()->allPages()) {
+                blocks.emplace(m_flash.linearOf(*page) / m_ppb, read.name());
+            }
+        }
+        for (const Record& record : m_records) {
+            blocks.emplace(record.step / m_ppb, "the index record at " + AllocatAddress::nameOf(*m_flash.pageAt(record.step, 0)));
+        }
+        return blocks;
     }
 
     // No record lists a frame's photo-frame code behind the external-code
@@ -213,7 +256,8 @@ private:
     }
 
     // Every record is whole and names a copy's table; the records stand on
-    // the step pages one after the other, none erased between them.
+    // the step pages one after the other, none erased or other data between
+    // them: the firmware would pass over such a page to the next record.
     std::string recordFault() const
     {
         for (const Record& record : m_records) {
@@ -231,11 +275,10 @@ private:
                 return at + " repeats another code-control byte than the table it names";
             }
         }
-        for (const int64_t step : m_erasedSteps) {
+        for (const auto& [step, what] : m_noRecordSteps) {
             if (!m_records.empty() && step < m_records.back().step) {
-                return "the index record at " + AllocatAddress::nameOf(*m_flash.pageAt(step, 0)) +
-                       " is erased, before the one at " +
-                       AllocatAddress::nameOf(*m_flash.pageAt(m_records.back().step, 0));
+                return "the index record at " + AllocatAddress::nameOf(*m_flash.pageAt(step, 0)) + " " + what +
+                       ", before the one at " + AllocatAddress::nameOf(*m_flash.pageAt(m_records.back().step, 0));
             }
         }
         return "";
@@ -324,9 +367,11 @@ private:
     bool m_indexed;
     std::vector<SystemCopyRead> m_reads;
     std::vector<Record> m_records;
-    std::vector<int64_t> m_erasedSteps;
+    // Step pages of the booted flash mode read without a record, and how.
+    std::vector<std::pair<int64_t, const char*>> m_noRecordSteps;
     // Step pages that hold no sound table.
     std::vector<int64_t> m_tableless;
+    std::optional<int64_t> m_blockBitmapBlock;
     std::vector<IndexTablesRead::SetTables> m_indexTables;
     std::string m_fault;
 };
@@ -343,6 +388,13 @@ Sptr<SystemArea> SystemArea::read(schema::UsbDevice* device, CfgTable& booted)
     area->m_variant = *booted.getVariant();
     area->m_fault = search.fault();
     return area;
+}
+
+schema::DeviceResult SystemArea::refusal(schema::UsbDevice* device, const std::string& fault)
+{
+    CPLOG(3, "The system area of %s is not whole: %s", device->getName(), fault.c_str());
+    return schema::DeviceResult::failure(schema::DeviceCode::NO_CFG_TABLE,
+                                         "the system area its configuration table describes is not whole: " + fault);
 }
 
 std::string SystemArea::flashFault(schema::UsbDevice* device) const

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "schema/base/DeviceResult.h"
 #include "schema/base/Sptr.h"
 #include "schema/data/BaseAddress.h"
 #include "usb/cfg/CfgVariant.h"
@@ -43,6 +44,8 @@ public:
 
     // The system area of `device`, whose table `booted` the device booted from.
     static Sptr<SystemArea> read(schema::UsbDevice* device, CfgTable& booted);
+    // The device refused for `fault` (DeviceCode::NO_CFG_TABLE), logged.
+    static schema::DeviceResult refusal(schema::UsbDevice* device, const std::string& fault);
 
     // Every copy found as it was read, the booted one first, then the others
     // in the order of the step pages that lead to them; each with the

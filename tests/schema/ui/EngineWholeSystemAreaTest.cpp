@@ -251,6 +251,21 @@ void seal(uint8_t* table)
     }
 }
 
+// An index record with its XOR byte and complement sum made right again.
+void sealRecord(uint8_t* record)
+{
+    record[9] = 0;
+    for (int i = 0; i < 9; ++i) {
+        record[9] ^= record[i];
+    }
+    uint16_t sum = 0;
+    for (int i = 0; i < 10; i += 2) {
+        sum = uint16_t(sum + (record[i] << 8 | record[i + 1]));
+    }
+    record[10] = uint8_t(uint16_t(0 - sum) >> 8);
+    record[11] = uint8_t(0 - sum);
+}
+
 // Each damage on its own is refused by both runs; put back as it was, the
 // device is taken again.
 void expectEachRefused(const std::string& folder, const std::vector<Damage>& damages)
@@ -330,6 +345,14 @@ TEST_P(EngineWholeSystemArea, AProducedDeviceWithOnePieceErasedOrChangedIsRefuse
         const int64_t record = copy0.indexRecords[0];
         damages.push_back({"copy 0's index record erased", record, -1, {},
                            "the index record at " + placeOf(record) + " is erased"});
+        // The firmware passes over it to copy 1's, as over an erased one.
+        damages.push_back({"copy 0's index record's magic changed, its checks made right", record, 0,
+                           [](uint8_t* r) {
+                               r[2] ^= 0x01;
+                               sealRecord(r);
+                           },
+                           "the index record at " + placeOf(record) + " holds no sound record, before the one at " +
+                               placeOf(copy1.indexRecords.at(0))});
     }
     expectEachRefused(m_folder, damages);
 }
@@ -423,6 +446,62 @@ TEST_P(EngineWholeSystemArea, AProducedDeviceChangedWhereItReadsCleanIsRefused)
                                                                " of its descriptors")});
     }
     expectEachRefused(m_folder, damages);
+}
+
+// Entry `n` of a table of 16-bit block numbers, high byte first.
+int entryOf(const uint8_t* table, int n) { return table[2 * n] << 8 | table[2 * n + 1]; }
+
+std::function<void(uint8_t*)> entrySet(int n, int block)
+{
+    return [=](uint8_t* table) {
+        table[2 * n] = uint8_t(block >> 8);
+        table[2 * n + 1] = uint8_t(block);
+    };
+}
+
+// Index tables that list what no factory run lays out, each naming a block
+// that is the set's or a byte the layout fixes otherwise, are refused: the
+// tables are laid out again over the blocks they name and compared whole.
+TEST_P(EngineWholeSystemArea, ProducedDevicesWithForgedIndexTablesAreRefused)
+{
+    const system_area::IndexTables& tables = m_area.indexTables.at(0);
+    const system_area::Copy& copy0 = m_area.copies[0];
+    ASSERT_GE(tables.dataBlocks.size(), 2u);
+    const int64_t level2 = tables.level2Pages.at(0);
+    const std::string level2Name = "the level-2 index table of block set 0 at " + placeOf(level2);
+    const std::string level1Name = "the level-1 index table of block set 0 at " + placeOf(tables.level1Page);
+    const int first = tables.dataBlocks[0];
+    const int second = tables.dataBlocks[1];
+    // The reserved list starts at byte 176 (178 on the oldest firmware).
+    const int reservedAt = 176;
+    ASSERT_EQ(tables.reserved.at(0) + 1, tables.reserved.at(1)) << "the test takes the reserved blocks to follow";
+    expectEachRefused(
+        m_folder,
+        {{"a data block past the flash", level2, copy0.startSector, entrySet(0, 0x7FF0),
+          level2Name + " names block 32752 in byte 0, which the flash does not have"},
+         {"a data block where copy 0's table lies", level2, copy0.startSector,
+          entrySet(0, int(copy0.tablePage / PAGES_PER_BLOCK)),
+          level2Name + " names block " + std::to_string(copy0.tablePage / PAGES_PER_BLOCK) + " in byte 0, which holds " +
+              copyName(copy0)},
+         {"a data block listed twice", level2, copy0.startSector, entrySet(1, first),
+          level2Name + " names block " + std::to_string(first) + " in byte 2, which the set's tables name before"},
+         {"two data blocks swapped", level2, copy0.startSector,
+          [=](uint8_t* table) {
+              ASSERT_EQ(entryOf(table, 0), first);
+              entrySet(0, second)(table);
+              entrySet(1, first)(table);
+          },
+          level2Name + " differs in byte " + std::to_string((first >> 8) == (second >> 8) ? 1 : 0) +
+              " from the table the set's blocks lay out"},
+         {"the first reserved block moved by one", tables.level1Page, copy0.startSector,
+          [=](uint8_t* table) {
+              ASSERT_EQ(entryOf(table + reservedAt, 0), tables.reserved[0]);
+              entrySet(0, tables.reserved[0] + 1)(table + reservedAt);
+          },
+          level1Name + " names block " + std::to_string(tables.reserved[1]) + " in byte " +
+              std::to_string(reservedAt + 2) + ", which the set's tables name before"},
+         {"a byte the level-1 table leaves 0xFF set", tables.level1Page, copy0.startSector, byteSet(400, 0x00),
+          level1Name + " differs in byte 400 from the table the set's blocks lay out"}});
 }
 
 // A user run on a produced device is taken again; a user run cut in copy 1
@@ -768,6 +847,18 @@ const Keys FOUR_CHIPS = [] {
     return keys;
 }();
 
+// Bad blocks where the system area, the reserved blocks, the index tables
+// and the data blocks lie; blocks 0 and 1 bad leave the scan's block bitmap
+// block 2, on whose step pages no index record goes.
+Keys withBadBlocks(Keys keys, const char* blocks)
+{
+    keys.insert({"Faults.BadBlocks", blocks});
+    return keys;
+}
+
+const Keys BAD_BLOCKS = withBadBlocks(ONE_GBIT_FLASH, "0,1,3,9,30,31,200,513,777,1000");
+const Keys TWO_CHIPS_BAD_BLOCKS = withBadBlocks(TWO_CHIPS, "2,17,40,41,600,1025,1030,1500,2040");
+
 std::vector<Built> builtDevices()
 {
     std::vector<Built> devices;
@@ -778,6 +869,8 @@ std::vector<Built> builtDevices()
         devices.push_back({chipSet, 2, 0, "TwoChips", TWO_CHIPS});
         devices.push_back({chipSet, 3, 0, "FourChips", FOUR_CHIPS});
         devices.push_back({chipSet, 2, 1, "Tlc", TLC_192_FLASH});
+        devices.push_back({chipSet, 2, 1, "BadBlocks", BAD_BLOCKS});
+        devices.push_back({chipSet, 3, 0, "TwoChipsBadBlocks", TWO_CHIPS_BAD_BLOCKS});
     }
     return devices;
 }

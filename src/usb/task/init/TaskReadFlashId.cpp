@@ -1,7 +1,6 @@
 #include "usb/task/init/TaskReadFlashId.h"
 
 #include "schema/base/Assert.h"
-#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/UsbDevice.h"
@@ -36,10 +35,7 @@ int TaskReadFlashId::startup(UsbDevice* device, Sptr<BaseEvent> event)
         return 0;
     }
     if (const std::string fault = area->flashFault(device); !fault.empty()) {
-        CPLOG(3, "The system area of %s is not whole: %s", device->getName(), fault.c_str());
-        return taskResult(event, DeviceResult::failure(DeviceCode::NO_CFG_TABLE,
-                                                       "the system area its configuration table describes is "
-                                                       "not whole: " + fault));
+        return taskResult(event, usb::SystemArea::refusal(device, fault));
     }
     return 0;
 }

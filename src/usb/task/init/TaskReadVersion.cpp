@@ -93,10 +93,7 @@ int TaskReadVersion::startup(UsbDevice* device, Sptr<BaseEvent> event)
         const Sptr<usb::SystemArea> area = usb::SystemArea::read(device, *device->getCfgTable());
         device->setSystemArea(area);
         if (!area->fault().empty()) {
-            CPLOG(3, "The system area of %s is not whole: %s", device->getName(), area->fault().c_str());
-            return taskResult(event, DeviceResult::failure(DeviceCode::NO_CFG_TABLE,
-                                                           "the system area its configuration table describes is "
-                                                           "not whole: " + area->fault()));
+            return taskResult(event, usb::SystemArea::refusal(device, area->fault()));
         }
         if (config->getCurrentFunction() == FUNCTION_LOGIN) {
             CPLOG(7, "App configed as Kelvo Tools");
