@@ -8,8 +8,8 @@ namespace Tessor::usb {
 using schema::BaseAddress;
 
 BootedFlash::BootedFlash(schema::UsbDevice* device, const FlashCtrl& flash, const CodeCtrl& code,
-                         Sptr<schema::DiskInfo> geometry)
-    : m_device(device), m_flash(flash), m_grouped(groupsRawAddresses(flash, code)), m_geometry(geometry)
+                         Sptr<schema::DiskInfo> geometry, bool downloaded)
+    : m_device(device), m_flash(flash), m_grouped(!downloaded && groupsRawAddresses(flash, code)), m_geometry(geometry)
 {
 }
 

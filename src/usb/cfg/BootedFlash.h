@@ -22,8 +22,10 @@ namespace Tessor::usb {
 
 class BootedFlash {
 public:
+    // `downloaded`: the controller runs firmware the tool gave it, which
+    // reads the flash as it lies, whatever the table.
     BootedFlash(schema::UsbDevice* device, const FlashCtrl& flash, const CodeCtrl& code,
-                Sptr<schema::DiskInfo> geometry);
+                Sptr<schema::DiskInfo> geometry, bool downloaded = false);
 
     // Whether the firmware booted from a table of these records reads raw
     // addresses grouped over several planes.

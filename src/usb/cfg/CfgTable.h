@@ -111,6 +111,8 @@ public:
     // True when the firmware booted from this table reads raw flash
     // addresses in multi-plane blocks (block mode over several planes).
     bool groupsRawAddresses() const;
+    // The sector of each page the system area's pieces start at.
+    int startSector() const;
     int getCodeLength() const;
     int getCapacity() const;
     CFG_TABLE_TYPE_T getType() const { return m_type; }
@@ -146,7 +148,6 @@ private:
     void computePageOffset4Build();
     void saveImage(schema::UsbDevice* device, const std::vector<uint8_t>& image);
     int allocateUserDiskAddresses();
-    int startSector() const;
     schema::DeviceResult layOut(schema::UsbDevice* device, const Sptr<AllocatAddress>& copy);
     CodeAllocation codeAllocation(schema::UsbDevice* device, const Sptr<AllocatAddress>& copy) const;
 

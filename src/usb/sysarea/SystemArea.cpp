@@ -48,21 +48,23 @@ int level1Header(schema::UsbDevice* device)
 // Finds the copies and index records and checks them with the index tables.
 class Search {
 public:
-    Search(schema::UsbDevice* device, CfgTable& booted)
+    Search(schema::UsbDevice* device, CfgTable& booted, bool downloaded)
         : m_device(device),
           m_variant(*booted.getVariant()),
           m_layout(CfgTableLayout::of(m_variant)),
           m_booted(booted.getCodeCtrl()->record()),
           m_record(booted.getFlashCtrl()->record()),
-          m_flash(device, m_record, m_booted, booted.getFlashCtrl()->getDiskInfo()),
+          m_flash(device, m_record, m_booted, booted.getFlashCtrl()->getDiskInfo(), downloaded),
           m_ppb(m_flash.geometry()->getPagesPerBlock()),
           m_pages(int64_t{m_flash.geometry()->getTotalBlocks()} * m_ppb),
-          m_start(booted.getAddress()->getSectorNo()),
+          m_start(booted.startSector()),
           m_indexed(ChipSetCapabilities::ofDevice(device).indexRecords)
     {
-        if (takeCopy(m_flash.linearOf(*booted.getAddress())) != Table::copy) {
+        // Where the table names its own page, as the firmware it boots finds it.
+        const int64_t own = int64_t{m_booted.wCfgTblBlkAddr} * m_ppb + m_booted.bCfgTblPage;
+        if (takeCopy(own) != Table::copy) {
             m_fault = "the table the device booted does not stand on the flash at " +
-                      AllocatAddress::nameOf(*booted.getAddress());
+                      AllocatAddress::nameOf(*m_flash.pageAt(own, m_start));
             return;
         }
         findOthers();
@@ -378,10 +380,10 @@ private:
 
 }  // namespace
 
-Sptr<SystemArea> SystemArea::read(schema::UsbDevice* device, CfgTable& booted)
+Sptr<SystemArea> SystemArea::read(schema::UsbDevice* device, CfgTable& booted, bool downloaded)
 {
     Sptr<SystemArea> area(new SystemArea());
-    const Search search(device, booted);
+    const Search search(device, booted, downloaded);
     area->m_copies = search.copies();
     area->m_records = search.indexRecords();
     area->m_indexTables = search.indexTables();

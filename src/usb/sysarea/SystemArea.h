@@ -42,8 +42,10 @@ public:
         size_t copy;
     };
 
-    // The system area of `device`, whose table `booted` the device booted from.
-    static Sptr<SystemArea> read(schema::UsbDevice* device, CfgTable& booted);
+    // The system area of `device`, whose table `booted` the device booted
+    // from; `downloaded`: read through firmware the tool gave the
+    // controller since, which reads the flash as it lies.
+    static Sptr<SystemArea> read(schema::UsbDevice* device, CfgTable& booted, bool downloaded = false);
     // The device refused for `fault` (DeviceCode::NO_CFG_TABLE), logged.
     static schema::DeviceResult refusal(schema::UsbDevice* device, const std::string& fault);
 

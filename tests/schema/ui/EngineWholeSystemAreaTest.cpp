@@ -84,7 +84,13 @@ void expectTaken(const std::string& folder)
 // unit), in one plane or, at scan priority 0, in block mode, at `scanLevel`
 // (3: from the saved bitmaps, so the copies land where they did); the state
 // it ends in.
-std::string factoryRun(const std::string& folder, int scanLevel = -1, int priority = 1)
+// What a factory run tells besides the state it ends in: the cause of its
+// failure.
+struct FactoryTold {
+    std::string cause;
+};
+
+std::string factoryRun(const std::string& folder, int scanLevel = -1, int priority = 1, FactoryTold* told = nullptr)
 {
     Engine factory(1, FUNCTION_FACTORY);
     EXPECT_TRUE(factory.ui().waitLayerReady());
@@ -97,6 +103,13 @@ std::string factoryRun(const std::string& folder, int scanLevel = -1, int priori
     }
     factory.start(0, settings);
     const std::string state = factory.waitRunEnded(0);
+    if (told != nullptr) {
+        // The failure's report comes after the state.
+        if (state == "StateError") {
+            EXPECT_NE(factory.ui().waitLastSignal(0, UI_SIG_STATUS), -1);
+        }
+        told->cause = factory.ui().lastCause(0);
+    }
     EXPECT_EQ(factory.hub().unplug(0), 0);
     return state;
 }
@@ -806,6 +819,29 @@ TEST_P(EngineWholeSystemAreaTlc, ADuplicateThatDiffersFromItsPageIsRefused)
     // A user run writes the duplicates again as it writes their pages.
     ASSERT_EQ(userRun(folder), "StateBuildOk");
     expectTaken(folder);
+}
+
+// A triple-level-cell part of 256 pages a block (192 real) whose id the
+// station's flash-chip table gives a part of 128 pages (94 real): the
+// factory run addresses the flash as that part, and every erase of one of
+// the device's blocks wipes two of the run's. It must not be reported
+// built: it fails with the code and cause a user run's plug refuses it with.
+TEST(EngineWholeSystemAreaMisdescribed, AFactoryRunOnAPartTheStationDescribesOtherwiseFails)
+{
+    const std::string folder =
+        makeDevice("Misdescribed", "6716V31",
+                   {{"Device.FlashId", TLC_94_LARGE_PAGE_FLASH_ID}, {"Device.BlocksPerChip", "256"},
+                    {"Device.RealBlocksPerChip", "200"}, {"Device.PagesPerBlock", "256"},
+                    {"Device.RealPagesPerBlock", "192"}, {"Device.SectorsPerPage", "16"}});
+    LowFormatStation station("6716V31", 3);
+    FactoryTold told;
+    EXPECT_EQ(factoryRun(folder, -1, 1, &told), "StateError");
+    EXPECT_NE(told.cause.find("the system area its configuration table describes is not whole: "), std::string::npos)
+        << told.cause;
+    const uint64_t before = flashDigest(folder);
+    const Verdict verdict = plugInto(FUNCTION_USER, folder);
+    EXPECT_EQ(verdict.code, 0x803B) << verdict.cause;
+    EXPECT_EQ(flashDigest(folder), before);
 }
 
 const Keys TLC_94_FLASH = {{"Device.FlashId", TLC_94_LARGE_PAGE_FLASH_ID}, {"Device.BlocksPerChip", "256"},

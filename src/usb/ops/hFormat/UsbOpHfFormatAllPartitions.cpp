@@ -1,8 +1,10 @@
 #include "usb/ops/hFormat/UsbOpHfFormatAllPartitions.h"
 
 #include "platform/orrin/Orrin.h"
+#include "schema/base/UsbConfiguration.h"
 #include "schema/state/DeviceStateType.h"
 #include "usb/task/hFormat/TaskHfFormatAllPartitions.h"
+#include "usb/task/lFormat/TaskLfSystemAreaCheck.h"
 
 namespace Tessor::usb {
 
@@ -15,6 +17,10 @@ constexpr unsigned kStartDelayMs = 100;
 void UsbOpHfFormatAllPartitions::init()
 {
     addTasks(Sptr<BaseTask>(new TaskHfFormatAllPartitions(TASK_FORMAT_ALL, "HF::FormatAll")));
+    // A factory run reports built only a device a user or login run takes.
+    if (UsbConfiguration::instance()->getCurrentFunction() == FUNCTION_FACTORY) {
+        addTasks(Sptr<BaseTask>(new TaskLfSystemAreaCheck(TASK_VALIDATE_DATA, "HF::SystemAreaCheck")));
+    }
 }
 
 Sptr<BaseState> UsbOpHfFormatAllPartitions::process(Sptr<BaseEvent> event)

@@ -1,0 +1,19 @@
+// The last step of a factory run: the device as the run leaves it is read
+// as a user or login run's plug reads it, through the firmware and table it
+// boots with, and checked whole the same way. A device that plug would
+// refuse is failed with the plug's code and cause, not reported built.
+#pragma once
+
+#include "schema/task/BaseTask.h"
+
+namespace Tessor::schema {
+
+class TaskLfSystemAreaCheck : public BaseTask {
+public:
+    TaskLfSystemAreaCheck(TASK_TYPE_T type, const std::string& name);
+
+    [[nodiscard]] int startup(UsbDevice* device, Sptr<BaseEvent> event) override;
+    int init() override;
+};
+
+}  // namespace Tessor::schema
