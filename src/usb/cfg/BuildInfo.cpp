@@ -89,7 +89,6 @@ void BuildInfo::rewritten(const CfgDeviceView& device)
     takeVersions();
     m_buildTime = SystemInfo::getSystemClock(nullptr);
     m_realCapacity = static_cast<uint32_t>(device.settings->getRealCapacity());
-    m_configCapacity = static_cast<uint32_t>(device.settings->getConfigCapacity());
 }
 
 template <class Io, class Self, class StampT>

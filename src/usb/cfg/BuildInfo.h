@@ -32,8 +32,10 @@ public:
     schema::DeviceResult finish(schema::UsbDevice* device) override;
     void finish(const CfgDeviceView& device);
     // The information of a built device written again: this tool's
-    // versions, the time and the run's capacities; the scan's choices, the
-    // flash's capacity, the bad sectors and the password stay as they were.
+    // versions, the time and the run's real capacity; the scan's choices,
+    // the configured capacity (a user run's settings, read from the device,
+    // configure its units' sum), the flash's capacity, the bad sectors and
+    // the password stay as they were.
     void rewritten(const CfgDeviceView& device);
     // Fails with DeviceCode::CFG_TABLE_WRITE_FAILED when no page was
     // allocated or the sector could not be written.

@@ -24,6 +24,8 @@
 #include "support/FlashContent.h"
 #include "support/SystemAreaReader.h"
 #include "support/Waits.h"
+#include "usb/profile/uniSerialNO.h"
+#include "usb/station/StartSettings.h"
 
 namespace {
 
@@ -84,9 +86,10 @@ void expectTaken(const std::string& folder)
 // unit), in one plane or, at scan priority 0, in block mode, at `scanLevel`
 // (3: from the saved bitmaps, so the copies land where they did); the state
 // it ends in.
-// What a factory run tells besides the state it ends in: the cause of its
-// failure.
+// What a factory run tells besides the state it ends in: the serial
+// numbers it took from the station's counter, the cause of its failure.
 struct FactoryTold {
+    int64_t serialsTaken = 0;
     std::string cause;
 };
 
@@ -101,9 +104,12 @@ std::string factoryRun(const std::string& folder, int scanLevel = -1, int priori
     if (scanLevel >= 0) {
         settings->getScanConfig()->setScanLevel(scanLevel);
     }
+    const Sptr<uniSerialNO> serials = settings->getSerialNumbers();
+    const int64_t next = serials ? int64_t(serials->peekSerialNO().value_or(0)) : 0;
     factory.start(0, settings);
     const std::string state = factory.waitRunEnded(0);
     if (told != nullptr) {
+        told->serialsTaken = int64_t(serials ? serials->peekSerialNO().value_or(0) : 0) - next;
         // The failure's report comes after the state.
         if (state == "StateError") {
             EXPECT_NE(factory.ui().waitLastSignal(0, UI_SIG_STATUS), -1);
@@ -125,6 +131,28 @@ std::string userRun(const std::string& folder)
     Sptr<ConfigInfo> settings = encryptedSettings(user, 1);
     settings->setRealCapacity(user.slot(0)->getConfigInfo()->getRealCapacity());
     user.start(0, settings);
+    const std::string state = user.waitRunEnded(0);
+    EXPECT_EQ(user.hub().unplug(0), 0);
+    return state;
+}
+
+// A user run started as a user station starts it: with the settings its
+// plug read from the device's table (its own units and password), the
+// station's label on the first unit, fitted to the device; the state it
+// ends in.
+std::string userRunAsStation(const std::string& folder)
+{
+    Engine user(1, FUNCTION_USER);
+    EXPECT_TRUE(user.ui().waitLayerReady());
+    std::string error;
+    EXPECT_EQ(user.hub().plug(0, folder, &error), 0) << error;
+    EXPECT_TRUE(user.waitState(0, "StateWait")) << user.stateOf(0) << " " << user.ui().lastCause(0);
+    Sptr<ConfigInfo> own(new ConfigInfo(user.slot(0)->getConfigInfo()));
+    own->getPartInfo(0)->setVolumeLabel(user.ui().getConfigInfo()->getPartInfo(0)->getVolumeLabel());
+    const Tessor::usb::StartSettings fitted =
+        Tessor::usb::StartSettings::of(*own, *user.slot(0), user.ui().getConfigInfo()->getSerialNumbers());
+    EXPECT_TRUE(fitted.result().ok()) << fitted.result().cause();
+    user.start(0, fitted.settings());
     const std::string state = user.waitRunEnded(0);
     EXPECT_EQ(user.hub().unplug(0), 0);
     return state;
@@ -447,6 +475,11 @@ TEST_P(EngineWholeSystemArea, AProducedDeviceChangedWhereItReadsCleanIsRefused)
          byteSet(54, 0xFF), strayBuildByte(copy1, 54)},
         {"a reserved build-information byte of copy 0 0xFF", copy0.buildPage, copy0.startSector, byteSet(81, 0xFF),
          strayBuildByte(copy0, 81)},
+        // Each copy carries the versions of the run that wrote it.
+        {"the tool version in copy 1's build information", copy1.buildPage, copy1.startSector,
+         [](uint8_t* build) { build[0] ^= 0x01; }, differsFromBooted(copy1, copy0, "byte 0 of its build information")},
+        {"the code version in copy 1's build information", copy1.buildPage, copy1.startSector,
+         [](uint8_t* build) { build[5] ^= 0x01; }, differsFromBooted(copy1, copy0, "byte 5 of its build information")},
     };
     if (spots.led >= 0) {
         damages.push_back({"the booted copy 0's LED byte 0 -> 16", copy0.tablePage, copy0.startSector,
@@ -636,16 +669,25 @@ TEST_P(EngineWholeSystemAreaTaken, EveryDeviceAFactoryOrUserRunBuiltIsTaken)
                                               std::to_string(built.copies) + std::to_string(built.priority),
                                           built.chipSet, built.flash);
     LowFormatStation station(built.chipSet, built.copies);
-    ASSERT_EQ(factoryRun(folder, -1, built.priority), "StateBuildOk");
+    // Every copy carries the one number the run takes.
+    FactoryTold told;
+    ASSERT_EQ(factoryRun(folder, -1, built.priority, &told), "StateBuildOk");
+    EXPECT_EQ(told.serialsTaken, 1);
+    uint32_t configured = 0;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "as the factory built it" : "as a user run built it");
         const system_area::SystemArea area = system_area::read(folder);
         EXPECT_EQ(area.problems, std::vector<std::string>{});
-        EXPECT_EQ(area.copies.size(), size_t(built.copies));
+        ASSERT_EQ(area.copies.size(), size_t(built.copies));
         expectCopiesAgree(area);
         expectTaken(folder);
         if (run == 0) {
-            ASSERT_EQ(userRun(folder), "StateBuildOk");
+            configured = area.copies[0].buildRecord.configCapacity;
+            ASSERT_EQ(userRunAsStation(folder), "StateBuildOk");
+        } else {
+            // The station configures none; the user run's settings, read
+            // from the device, count its units.
+            EXPECT_EQ(area.copies[0].buildRecord.configCapacity, configured);
         }
     }
 }
