@@ -18,6 +18,7 @@
 #include "usb/dpf/DpfDevice.h"
 #include "usb/cfg/AddressFactory.h"
 #include "usb/cfg/BootedFlash.h"
+#include "usb/cfg/CodeCtrlLayout.h"
 #include "usb/cfg/CfgCode6605.h"
 #include "usb/cfg/CfgCode6706.h"
 #include "usb/cfg/CfgCode6716.h"
@@ -202,6 +203,18 @@ unsigned char CfgTable::pageOffsetBetween(const Sptr<BaseAddress>& table, const 
     const int pages =
         (build->getBlockNo() - table->getBlockNo()) * pagesPerBlock + build->getPageNo() - table->getPageNo();
     return static_cast<unsigned char>(pages & 0xFF);
+}
+
+std::vector<unsigned char> CfgTable::placedImage(CfgVariant variant, std::vector<unsigned char> image,
+                                                 const CodeCtrl& code, const AllocatAddress& copy, int pagesPerBlock)
+{
+    const CfgTableLayout layout = CfgTableLayout::of(variant);
+    image.resize(std::max(image.size(), size_t(SECTOR_BYTES)));
+    const CodeCtrl placed = CfgCode::placedAt(code, variant, copy, pagesPerBlock);
+    (void)CodeCtrlLayout::write(variant, placed, image.data() + layout.codeCtrl);  // the record's length
+    image[size_t(layout.pageOffset4Build)] =
+        pageOffsetBetween(copy.getCfgTableAddress(), copy.getBuildInfoAddress(), pagesPerBlock);
+    return image;
 }
 
 void CfgTable::computePageOffset4Build()

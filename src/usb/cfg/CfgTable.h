@@ -61,6 +61,12 @@ public:
     // The build information's page counted from the table's, in one byte.
     static unsigned char pageOffsetBetween(const Sptr<schema::BaseAddress>& table,
                                            const Sptr<schema::BaseAddress>& build, int pagesPerBlock);
+    // The table sector `image` of `variant`, with code-control record
+    // `code`, laid out for the copy at `copy`'s places: the fields that name
+    // the copy's own places and its build information's page offset are
+    // the copy's, every other byte is the image's; not sealed.
+    static std::vector<unsigned char> placedImage(CfgVariant variant, std::vector<unsigned char> image,
+                                                  const CodeCtrl& code, const AllocatAddress& copy, int pagesPerBlock);
     int reverseSerialize(void* raw) override;
     // The records, descriptors and build-information offset of a table
     // sector, nothing else: the device and its pages are left as they are.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
@@ -76,25 +77,42 @@ DeviceResult FlagPageBitmap::update(schema::UsbDevice* /*device*/)
 
 DeviceResult FlagPageBitmap::rebuild(const std::vector<int>& storedBlocks)
 {
-    const int blockBytes = m_pageBitmap->getPageBitmapLengthOfBlock();
-    std::memset(m_buffer.data(), 0, m_buffer.size());
-    int position = 0;
+    const unsigned char* bitmap = m_pageBitmap->getBitmap();
+    const std::optional<std::vector<unsigned char>> image = imageOf(
+        std::vector<unsigned char>(bitmap, bitmap + m_pageBitmap->getLength()), m_pageBitmap->getGeometry().pagesPerBlock,
+        storedBlocks);
+    if (!image) {
+        CPLOG(3, "Address(Block) have so  much address can be obtained for Flag table");
+        return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED,
+                                     "the page bitmap's blocks do not fit the flag table's sector");
+    }
+    std::memcpy(m_buffer.data(), image->data(), SECTOR_BYTES);
+    return DeviceResult::success();
+}
+
+std::optional<std::vector<unsigned char>> FlagPageBitmap::imageOf(const std::vector<unsigned char>& bitmap,
+                                                                  int pagesPerBlock,
+                                                                  const std::vector<int>& storedBlocks)
+{
+    const size_t blockBytes = size_t(ceilDivide(pagesPerBlock, 8));
+    std::vector<unsigned char> image(SECTOR_BYTES, 0);
+    size_t position = 0;
     int lastBlock = -1;
-    for (int block : storedBlocks) {
+    for (const int block : storedBlocks) {
         if (block == lastBlock) {
             continue;
         }
-        if (position + blockBytes > m_length) {
-            CPLOG(3, "Address(Block) have so  much address can be obtained for Flag table");
-            return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED,
-                                         "the page bitmap's blocks do not fit the flag table's sector");
+        if (position + blockBytes > image.size()) {
+            return std::nullopt;
         }
-        std::memcpy(m_buffer.data() + position, m_pageBitmap->getPageBitmapOfBlock(block),
-            static_cast<size_t>(blockBytes));
+        const size_t from = size_t(int64_t(block) * pagesPerBlock / 8);
+        for (size_t b = 0; b < blockBytes && from + b < bitmap.size(); ++b) {
+            image[position + b] = bitmap[from + b];
+        }
         position += blockBytes;
         lastBlock = block;
     }
-    return DeviceResult::success();
+    return image;
 }
 
 DeviceResult FlagPageBitmap::writeFlash(schema::UsbDevice* device)

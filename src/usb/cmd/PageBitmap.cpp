@@ -134,11 +134,6 @@ DeviceResult PageBitmap::storeInBlockSet(const Sptr<BlockSet>& set)
     return DeviceResult::success();
 }
 
-unsigned char* PageBitmap::getPageBitmapOfBlock(int block)
-{
-    return getBitmap() + int64_t(block) * m_geometry.pagesPerBlock / 8;
-}
-
 std::optional<int> PageBitmap::findFreePageInBlock(int block) const
 {
     return findFreePage(block, 0);

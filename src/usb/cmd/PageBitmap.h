@@ -40,7 +40,6 @@ public:
     // Marks the pages of a block usable (the blocks that hold this bitmap).
     void releaseBlock(int block);
 
-    unsigned char* getPageBitmapOfBlock(int block);
     int getPageBitmapLengthOfBlock() const { return ceilDivide(m_geometry.pagesPerBlock, 8); }
     std::optional<int> findFreePageInBlock(int block) const;
     // The n-th usable page (from 0) of the block, none when it has fewer.

@@ -11,13 +11,10 @@
 #include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/AddressFactory.h"
-#include "usb/cfg/CfgCode.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/CfgTableIndex.h"
-#include "usb/cfg/CfgTableLayout.h"
 #include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CmdExternalCode.h"
-#include "usb/cfg/CodeCtrlLayout.h"
 #include "usb/cfg/ExternalCodeIndex.h"
 #include "usb/cfg/TlcPages.h"
 #include "usb/cmd/FlagPageBitmap.h"
@@ -140,12 +137,8 @@ DeviceResult SystemAreaModel::buildForRewrite(schema::UsbDevice* device, const S
 
 SystemAreaModel::Bytes SystemAreaModel::tableImage(const AllocatAddress& copy) const
 {
-    const CfgTableLayout layout = CfgTableLayout::of(m_variant);
-    Bytes image = m_image;
-    const CodeCtrl placed = CfgCode::placedAt(m_code, m_variant, copy, m_pagesPerBlock);
-    (void)CodeCtrlLayout::write(m_variant, placed, image.data() + layout.codeCtrl);  // the record's length
-    image[size_t(layout.pageOffset4Build)] =
-        CfgTable::pageOffsetBetween(copy.getCfgTableAddress(), copy.getBuildInfoAddress(), m_pagesPerBlock);
+    Bytes image = CfgTable::placedImage(m_variant, m_image, m_code, copy, m_pagesPerBlock);
+    image.resize(m_image.size());
     CfgTable::seal(image.data());
     return image;
 }

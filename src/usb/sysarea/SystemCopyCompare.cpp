@@ -8,17 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/device/Mp3Config.h"
 #include "usb/cfg/BuildInfoSector.h"
-#include "usb/cfg/CfgCode.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/CodeCtrlLayout.h"
 #include "usb/cfg/DescriptorBlocks.h"
 #include "usb/cfg/ExternalCodeIndex.h"
 #include "usb/cfg/FlashCtrlLayout.h"
 #include "usb/cfg/LunTableLayout.h"
+#include "usb/cmd/FlagPageBitmap.h"
 
 namespace Tessor::usb {
 
@@ -50,13 +49,8 @@ SystemCopyCompare::SystemCopyCompare(CfgVariant variant, int pagesPerBlock)
 
 Bytes SystemCopyCompare::tableAt(const SystemCopyRead& copy, const SystemCopyRead& source) const
 {
-    Bytes table = source.table();
+    Bytes table = CfgTable::placedImage(m_variant, source.table(), source.code(), *copy.places(), m_pagesPerBlock);
     table.resize(SECTOR_BYTES);
-    const AllocatAddress& places = *copy.places();
-    const CodeCtrl placed = CfgCode::placedAt(source.code(), m_variant, places, m_pagesPerBlock);
-    (void)CodeCtrlLayout::write(m_variant, placed, table.data() + m_layout.codeCtrl);  // the record's length
-    table[size_t(m_layout.pageOffset4Build)] =
-        CfgTable::pageOffsetBetween(places.getCfgTableAddress(), places.getBuildInfoAddress(), m_pagesPerBlock);
     // Both sealed, the checksums differ only where another byte does, which names the field.
     const auto checksum = copy.table().begin() + CfgTable::kChecksumOffset;
     std::copy(checksum, checksum + 4, table.begin() + CfgTable::kChecksumOffset);
@@ -118,16 +112,12 @@ std::string SystemCopyCompare::ownPlaces(const SystemCopyRead& copy) const
     }
     if (!copy.pageBitmap().empty()) {
         // Its flag table repeats the page bitmap's bits of the blocks that hold it.
-        Bytes flag(SECTOR_BYTES, 0);
-        const int perBlock = ceilDivide(m_pagesPerBlock, 8);
-        const std::vector<int> blocks = copy.places()->pageBitmapBlocks();
-        for (size_t k = 0; k < blocks.size() && (k + 1) * size_t(perBlock) <= flag.size(); ++k) {
-            const size_t from = size_t(blocks[k]) * size_t(m_pagesPerBlock) / 8;
-            for (int b = 0; b < perBlock && from + size_t(b) < copy.pageBitmap().size(); ++b) {
-                flag[k * size_t(perBlock) + size_t(b)] = copy.pageBitmap()[from + size_t(b)];
-            }
+        const std::optional<Bytes> flag =
+            FlagPageBitmap::imageOf(copy.pageBitmap(), m_pagesPerBlock, copy.places()->pageBitmapBlocks());
+        if (!flag) {
+            return "the flag table of " + copy.name() + " cannot repeat the bits of its page bitmap's blocks";
         }
-        if (const std::optional<size_t> at = firstDifference(copy.flagTable(), flag)) {
+        if (const std::optional<size_t> at = firstDifference(copy.flagTable(), *flag)) {
             return "the flag table of " + copy.name() + " does not repeat its page bitmap's bits of its blocks at byte " +
                    std::to_string(*at);
         }
