@@ -286,12 +286,13 @@ private:
         return "";
     }
 
-    // A copy whose table was lost (erased, zeroed, or bits flipped under a
-    // dropped parity) leaves the rest of it behind: a step page before the
-    // last copy found, where no piece of a copy found lies, that holds no
-    // table but has the code every copy holds where a copy's first code page
-    // lies from its table, is such a copy. A bad block's page reads as data
-    // too, but holds no code there.
+    // A copy whose table was lost (erased, zeroed, forged, or bits flipped
+    // under a dropped parity) leaves the rest of it behind: a step page,
+    // before the last copy found or after it, where no piece of a copy
+    // found lies, that holds no table but has the code every copy holds
+    // where a copy's first code page lies from its table, is such a copy. A
+    // copy lost whole leaves no code, and a bad block's page reads as data
+    // but holds no code there.
     std::string lostCopyFault() const
     {
         const SystemCopyRead& booted = m_reads.front();
@@ -322,13 +323,13 @@ private:
         }
         for (const int64_t step : m_tableless) {
             const int64_t codeAt = step + codeOffset;
-            if (step >= last || codeOffset <= 0 || codeAt >= m_pages || pieces.count(step) != 0 ||
-                pieces.count(codeAt) != 0) {
+            if (codeOffset <= 0 || codeAt >= m_pages || pieces.count(step) != 0 || pieces.count(codeAt) != 0) {
                 continue;
             }
             if (m_flash.read(codeAt, m_start, booted.sectorsPerPage()) == firstCode) {
                 return "the step page at " + AllocatAddress::nameOf(*m_flash.pageAt(step, 0)) +
-                       " holds no sound table but a copy's code follows it, before " + lastCopy->name();
+                       " holds no sound table but a copy's code follows it, " + (step < last ? "before " : "after ") +
+                       lastCopy->name();
             }
         }
         return "";

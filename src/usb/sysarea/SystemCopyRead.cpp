@@ -101,11 +101,38 @@ void SystemCopyRead::readCodePages()
                                                       : "the table lists no code page");
         return;
     }
+    if (const std::string misfit = setSectorsMisfit(*pages.front()); !misfit.empty()) {
+        note(misfit);
+        return;
+    }
     Sptr<BaseAddress> first;
     if (const int erased = readPages(pages, m_codeBytes, first); erased > 0) {
         note(std::to_string(erased) + " of its " + std::to_string(pages.size()) +
              " code pages are erased or unreadable, the first at " + AllocatAddress::nameOf(*first));
     }
+}
+
+// Block set 0 uses sectors of the flash's pages, and no sector of the first
+// code page but those holds data (a piece shorter than its pages leaves
+// some of them erased).
+std::string SystemCopyRead::setSectorsMisfit(const BaseAddress& code) const
+{
+    const int sectors = m_flash.geometry()->getSectorsPerPage();
+    const int start = code.getSectorNo();
+    const int used = sectorsPerPage();
+    const std::string gives = "its code-control record gives block set 0 " + std::to_string(used) +
+                              " sectors a page from sector " + std::to_string(start);
+    if (start + used > sectors) {
+        return gives + ", where the flash's pages hold " + std::to_string(sectors);
+    }
+    const Bytes page = m_flash.read(m_flash.linearOf(code), 0, sectors);
+    for (int s = 0; s < sectors && !page.empty(); ++s) {
+        if ((s < start || s >= start + used) && !isErasedSector(page.data() + size_t(s) * SECTOR_BYTES)) {
+            return gives + ", where its first code page at " + AllocatAddress::nameOf(code) + " holds data in sector " +
+                   std::to_string(s);
+        }
+    }
+    return "";
 }
 
 void SystemCopyRead::readFlagTable()

@@ -54,6 +54,9 @@ public:
 private:
     void note(const std::string& part);
     void readCodePages();
+    // Why the sectors block set 0 uses of a page, from `code`'s on, do not
+    // fit the flash's pages or miss some the code holds; empty when not.
+    std::string setSectorsMisfit(const schema::BaseAddress& code) const;
     void readFlagTable();
     void readPageBitmap();
     void readBuild();

@@ -24,8 +24,6 @@
 #include "support/FlashContent.h"
 #include "support/SystemAreaReader.h"
 #include "support/Waits.h"
-#include "usb/profile/uniSerialNO.h"
-#include "usb/station/StartSettings.h"
 
 namespace {
 
@@ -49,13 +47,6 @@ std::string copyName(const system_area::Copy& copy)
 std::string differsFromBooted(const system_area::Copy& copy, const system_area::Copy& booted, const std::string& field)
 {
     return copyName(copy) + " differs from " + copyName(booted) + ", which the device booted, in " + field;
-}
-
-uint64_t flashDigest(const std::string& folder)
-{
-    test_support::FlashContent flash(folder);
-    EXPECT_TRUE(flash.ok()) << flash.error();
-    return flash.digest();
 }
 
 // Both runs refuse the device at its plug with 0x803B, a cause of one line
@@ -82,44 +73,6 @@ void expectTaken(const std::string& folder)
     }
 }
 
-// A factory run with an encrypted first partition (the login run's hidden
-// unit), in one plane or, at scan priority 0, in block mode, at `scanLevel`
-// (3: from the saved bitmaps, so the copies land where they did); the state
-// it ends in.
-// What a factory run tells besides the state it ends in: the serial
-// numbers it took from the station's counter, the cause of its failure.
-struct FactoryTold {
-    int64_t serialsTaken = 0;
-    std::string cause;
-};
-
-std::string factoryRun(const std::string& folder, int scanLevel = -1, int priority = 1, FactoryTold* told = nullptr)
-{
-    Engine factory(1, FUNCTION_FACTORY);
-    EXPECT_TRUE(factory.ui().waitLayerReady());
-    std::string error;
-    EXPECT_EQ(factory.hub().plug(0, folder, &error), 0) << error;
-    EXPECT_TRUE(factory.waitState(0, "StateWait")) << factory.stateOf(0);
-    Sptr<ConfigInfo> settings = encryptedSettings(factory, priority);
-    if (scanLevel >= 0) {
-        settings->getScanConfig()->setScanLevel(scanLevel);
-    }
-    const Sptr<uniSerialNO> serials = settings->getSerialNumbers();
-    const int64_t next = serials ? int64_t(serials->peekSerialNO().value_or(0)) : 0;
-    factory.start(0, settings);
-    const std::string state = factory.waitRunEnded(0);
-    if (told != nullptr) {
-        told->serialsTaken = int64_t(serials ? serials->peekSerialNO().value_or(0) : 0) - next;
-        // The failure's report comes after the state.
-        if (state == "StateError") {
-            EXPECT_NE(factory.ui().waitLastSignal(0, UI_SIG_STATUS), -1);
-        }
-        told->cause = factory.ui().lastCause(0);
-    }
-    EXPECT_EQ(factory.hub().unplug(0), 0);
-    return state;
-}
-
 // A user run that keeps the device's layout; the state it ends in.
 std::string userRun(const std::string& folder)
 {
@@ -131,28 +84,6 @@ std::string userRun(const std::string& folder)
     Sptr<ConfigInfo> settings = encryptedSettings(user, 1);
     settings->setRealCapacity(user.slot(0)->getConfigInfo()->getRealCapacity());
     user.start(0, settings);
-    const std::string state = user.waitRunEnded(0);
-    EXPECT_EQ(user.hub().unplug(0), 0);
-    return state;
-}
-
-// A user run started as a user station starts it: with the settings its
-// plug read from the device's table (its own units and password), the
-// station's label on the first unit, fitted to the device; the state it
-// ends in.
-std::string userRunAsStation(const std::string& folder)
-{
-    Engine user(1, FUNCTION_USER);
-    EXPECT_TRUE(user.ui().waitLayerReady());
-    std::string error;
-    EXPECT_EQ(user.hub().plug(0, folder, &error), 0) << error;
-    EXPECT_TRUE(user.waitState(0, "StateWait")) << user.stateOf(0) << " " << user.ui().lastCause(0);
-    Sptr<ConfigInfo> own(new ConfigInfo(user.slot(0)->getConfigInfo()));
-    own->getPartInfo(0)->setVolumeLabel(user.ui().getConfigInfo()->getPartInfo(0)->getVolumeLabel());
-    const Tessor::usb::StartSettings fitted =
-        Tessor::usb::StartSettings::of(*own, *user.slot(0), user.ui().getConfigInfo()->getSerialNumbers());
-    EXPECT_TRUE(fitted.result().ok()) << fitted.result().cause();
-    user.start(0, fitted.settings());
     const std::string state = user.waitRunEnded(0);
     EXPECT_EQ(user.hub().unplug(0), 0);
     return state;
@@ -277,36 +208,6 @@ void inflict(const std::string& folder, const Damage& damage)
                                   : flash.change(first + damage.sector, damage.edit));
 }
 
-// A table sector with its checksum made right again.
-void seal(uint8_t* table)
-{
-    uint32_t sum = 0;
-    for (int at = 0; at < 512; at += 4) {
-        if (at != 8) {
-            sum ^= uint32_t(table[at]) | uint32_t(table[at + 1]) << 8 | uint32_t(table[at + 2]) << 16 |
-                   uint32_t(table[at + 3]) << 24;
-        }
-    }
-    for (int i = 0; i < 4; ++i) {
-        table[8 + i] = uint8_t(sum >> (8 * i));
-    }
-}
-
-// An index record with its XOR byte and complement sum made right again.
-void sealRecord(uint8_t* record)
-{
-    record[9] = 0;
-    for (int i = 0; i < 9; ++i) {
-        record[9] ^= record[i];
-    }
-    uint16_t sum = 0;
-    for (int i = 0; i < 10; i += 2) {
-        sum = uint16_t(sum + (record[i] << 8 | record[i + 1]));
-    }
-    record[10] = uint8_t(uint16_t(0 - sum) >> 8);
-    record[11] = uint8_t(0 - sum);
-}
-
 // Each damage on its own is refused by both runs; put back as it was, the
 // device is taken again.
 void expectEachRefused(const std::string& folder, const std::vector<Damage>& damages)
@@ -369,6 +270,17 @@ TEST_P(EngineWholeSystemArea, AProducedDeviceWithOnePieceErasedOrChangedIsRefuse
         {"copy 0's table zeroed", copy0.tablePage, copy0.startSector, [](uint8_t* table) { std::fill_n(table, 512, 0); },
          lostTable(GetParam(), copy0, copy1)},
         {"copy 0's table erased", copy0.tablePage, -1, {}, lostTable(GetParam(), copy0, copy1)},
+        // The last copy is no copy lost whole: the rest of it is there.
+        {"copy 1's table signature changed, its checksum made right", copy1.tablePage, copy1.startSector,
+         [](uint8_t* table) {
+             table[3] ^= 0xFF;
+             seal(table);
+         },
+         isIndexPointer(GetParam())
+             ? "the index record at " + placeOf(copy1.indexRecords.at(0)) + " names page " +
+                   std::to_string(copy1.tablePage) + ", where no table stands"
+             : "the step page at " + placeOf(copy1.tablePage) +
+                   " holds no sound table but a copy's code follows it, after " + copyName(copy0)},
         // The set's last data block dropped from its level-2 table.
         {"a level-2 index table listing a data block fewer", m_area.indexTables[0].level2Pages.at(0), copy0.startSector,
          [](uint8_t* level2) {
@@ -581,6 +493,12 @@ int pageOffsetByte(const std::string& chipSet)
     return chipSet == "6726" ? 0x1B0 : 0x1FF;
 }
 
+// Where a chip set's code-control record keeps block set 0's sectors a page.
+int setSectorsByte(const std::string& chipSet)
+{
+    return chipSet == "6716" ? 91 : chipSet == "6605" ? 60 : 111;
+}
+
 // A device with one copy of its system area has no other copy to tell what
 // a damaged piece should hold: each piece is checked on its own, its flash
 // record against the flash the station identified.
@@ -622,7 +540,17 @@ TEST_P(EngineWholeSystemAreaOneCopy, AOneCopyDeviceWithOnePieceErasedOrChangedIs
                  {"its build-information page offset naming its flag table", copy.tablePage, copy.startSector,
                   tableByte(pageOffsetByte(GetParam()), uint8_t(copy.buildPage - copy.tablePage),
                             uint8_t(copy.flagPage - copy.tablePage)),
-                  copyName(copy) + " names " + placeOf(copy.flagPage) + " for two of its pieces"}});
+                  copyName(copy) + " names " + placeOf(copy.flagPage) + " for two of its pieces"},
+                 // A user run would write its code in pages of as many sectors.
+                 {"block set 0 given more sectors a page than the flash's", copy.tablePage, copy.startSector,
+                  tableByte(spotsOf(GetParam()).code + setSectorsByte(GetParam()), SECTORS_PER_PAGE, 203),
+                  copyName(copy) + " is not whole: its code-control record gives block set 0 203 sectors a page from "
+                                   "sector 0, where the flash's pages hold 4"},
+                 {"block set 0 given fewer sectors a page than its code fills", copy.tablePage, copy.startSector,
+                  tableByte(spotsOf(GetParam()).code + setSectorsByte(GetParam()), SECTORS_PER_PAGE, 2),
+                  copyName(copy) + " is not whole: its code-control record gives block set 0 2 sectors a page from "
+                                   "sector 0, where its first code page at " + placeOf(copy.codePages.at(0)) +
+                      " holds data in sector 2"}});
 }
 
 // A device of one chip set, flash and layout, with one copy of its system

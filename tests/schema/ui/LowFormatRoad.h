@@ -1,7 +1,9 @@
 // The low format's road for tests: a station of two ports with the firmware
 // images, devices of the test's 1 Gbit part plugged and started, a factory
 // run that builds two copies of the system area, and the same device
-// formatted again from its saved bitmaps with one page refusing its program.
+// formatted again from its saved bitmaps with one page refusing its program;
+// factory and user runs on one port each, and the plug's verdict; tables and
+// index records changed with their checks made right.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,8 +17,11 @@
 #include "EngineHarness.h"
 #include "support/CodeTree.h"
 #include "support/DeviceIni.h"
+#include "support/FlashContent.h"
 #include "support/SystemAreaReader.h"
 #include "support/Waits.h"
+#include "usb/profile/uniSerialNO.h"
+#include "usb/station/StartSettings.h"
 
 namespace engine_test {
 
@@ -169,6 +174,116 @@ inline Sptr<ConfigInfo> encryptedSettings(Engine& engine, int priority)
     settings->setPassword("first");
     settings->getPartInfo(0)->setIsEncrypted(true);
     return settings;
+}
+
+// A digest of the device's flash, to tell it left as it was.
+inline uint64_t flashDigest(const std::string& folder)
+{
+    test_support::FlashContent flash(folder);
+    EXPECT_TRUE(flash.ok()) << flash.error();
+    return flash.digest();
+}
+
+// What a factory run tells besides the state it ends in: the serial
+// numbers it took from the station's counter, the cause of its failure.
+struct FactoryTold {
+    int64_t serialsTaken = 0;
+    std::string cause;
+};
+
+// A factory run with an encrypted first partition (the login run's hidden
+// unit), in one plane or, at scan priority 0, in block mode, at `scanLevel`
+// (3: from the saved bitmaps, so the copies land where they did); on a
+// device `small` for the station's partitions, one plain partition of half
+// the flash. The state it ends in.
+inline std::string factoryRun(const std::string& folder, int scanLevel = -1, int priority = 1,
+                              FactoryTold* told = nullptr, bool small = false)
+{
+    Engine factory(1, FUNCTION_FACTORY);
+    EXPECT_TRUE(factory.ui().waitLayerReady());
+    std::string error;
+    EXPECT_EQ(factory.hub().plug(0, folder, &error), 0) << error;
+    EXPECT_TRUE(factory.waitState(0, "StateWait")) << factory.stateOf(0);
+    Sptr<ConfigInfo> settings = encryptedSettings(factory, priority);
+    if (small) {
+        const Sptr<DiskInfo> disk = factory.slot(0)->getDiskInfo();
+        const int capacity = disk->getChipsPerDisk() * disk->getBlocksPerChip() * disk->getSectorsPerBlock();
+        const Sptr<PartInfo> first = settings->getPartInfo(0);
+        first->setIsEncrypted(false);
+        first->setCapacity(unsigned(capacity / 2));
+        settings->clearData();
+        settings->addPartInfo(first);
+        settings->setRealCapacity(capacity);
+    }
+    if (scanLevel >= 0) {
+        settings->getScanConfig()->setScanLevel(scanLevel);
+    }
+    const Sptr<uniSerialNO> serials = settings->getSerialNumbers();
+    const int64_t next = serials ? int64_t(serials->peekSerialNO().value_or(0)) : 0;
+    factory.start(0, settings);
+    const std::string state = factory.waitRunEnded(0);
+    if (told != nullptr) {
+        told->serialsTaken = int64_t(serials ? serials->peekSerialNO().value_or(0) : 0) - next;
+        // The failure's report comes after the state.
+        if (state == "StateError") {
+            EXPECT_NE(factory.ui().waitLastSignal(0, UI_SIG_STATUS), -1);
+        }
+        told->cause = factory.ui().lastCause(0);
+    }
+    EXPECT_EQ(factory.hub().unplug(0), 0);
+    return state;
+}
+
+// A user run started as a user station starts it: with the settings its
+// plug read from the device's table (its own units and password), the
+// station's label on the first unit, fitted to the device; the state it
+// ends in.
+inline std::string userRunAsStation(const std::string& folder)
+{
+    Engine user(1, FUNCTION_USER);
+    EXPECT_TRUE(user.ui().waitLayerReady());
+    std::string error;
+    EXPECT_EQ(user.hub().plug(0, folder, &error), 0) << error;
+    EXPECT_TRUE(user.waitState(0, "StateWait")) << user.stateOf(0) << " " << user.ui().lastCause(0);
+    Sptr<ConfigInfo> own(new ConfigInfo(user.slot(0)->getConfigInfo()));
+    own->getPartInfo(0)->setVolumeLabel(user.ui().getConfigInfo()->getPartInfo(0)->getVolumeLabel());
+    const Tessor::usb::StartSettings fitted =
+        Tessor::usb::StartSettings::of(*own, *user.slot(0), user.ui().getConfigInfo()->getSerialNumbers());
+    EXPECT_TRUE(fitted.result().ok()) << fitted.result().cause();
+    user.start(0, fitted.settings());
+    const std::string state = user.waitRunEnded(0);
+    EXPECT_EQ(user.hub().unplug(0), 0);
+    return state;
+}
+
+// A table sector with its checksum made right again.
+inline void seal(uint8_t* table)
+{
+    uint32_t sum = 0;
+    for (int at = 0; at < 512; at += 4) {
+        if (at != 8) {
+            sum ^= uint32_t(table[at]) | uint32_t(table[at + 1]) << 8 | uint32_t(table[at + 2]) << 16 |
+                   uint32_t(table[at + 3]) << 24;
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        table[8 + i] = uint8_t(sum >> (8 * i));
+    }
+}
+
+// An index record with its XOR byte and complement sum made right again.
+inline void sealRecord(uint8_t* record)
+{
+    record[9] = 0;
+    for (int i = 0; i < 9; ++i) {
+        record[9] ^= record[i];
+    }
+    uint16_t sum = 0;
+    for (int i = 0; i < 10; i += 2) {
+        sum = uint16_t(sum + (record[i] << 8 | record[i + 1]));
+    }
+    record[10] = uint8_t(uint16_t(0 - sum) >> 8);
+    record[11] = uint8_t(0 - sum);
 }
 
 }  // namespace engine_test
