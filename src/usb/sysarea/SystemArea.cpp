@@ -140,8 +140,14 @@ private:
         }
         for (const int64_t step : steps) {
             if (!m_indexed || step / m_ppb < kFirstIndexBlock) {
-                if (takeCopy(step) == Table::none) {
-                    m_tableless.push_back(step);
+                // A sound table naming another page may be a duplicate on
+                // triple-level-cell flash, never on a step the firmware reads.
+                const Table held = takeCopy(step);
+                if (held == Table::none) {
+                    m_tableless.push_back({step, "holds no sound table"});
+                } else if (held == Table::another &&
+                           CfgPageSteps::v31CfgTable8stepCheck(static_cast<int>(step), m_booted.bFlashMode)) {
+                    m_tableless.push_back({step, "holds a table naming another page"});
                 }
                 continue;
             }
@@ -286,13 +292,13 @@ private:
         return "";
     }
 
-    // A copy whose table was lost (erased, zeroed, forged, or bits flipped
-    // under a dropped parity) leaves the rest of it behind: a step page,
-    // before the last copy found or after it, where no piece of a copy
-    // found lies, that holds no table but has the code every copy holds
-    // where a copy's first code page lies from its table, is such a copy. A
-    // copy lost whole leaves no code, and a bad block's page reads as data
-    // but holds no code there.
+    // A copy whose table was lost (erased, zeroed, forged, naming another
+    // page, or bits flipped under a dropped parity) leaves the rest of it
+    // behind: a step page, before the last copy found or after it, where no
+    // piece of a copy found lies, that holds no table of its own but has the
+    // code every copy holds where a copy's first code page lies from its
+    // table, is such a copy. A copy lost whole leaves no code, and a bad
+    // block's page reads as data but holds no code there.
     std::string lostCopyFault() const
     {
         const SystemCopyRead& booted = m_reads.front();
@@ -321,15 +327,14 @@ private:
                 }
             }
         }
-        for (const int64_t step : m_tableless) {
+        for (const auto& [step, holds] : m_tableless) {
             const int64_t codeAt = step + codeOffset;
             if (codeOffset <= 0 || codeAt >= m_pages || pieces.count(step) != 0 || pieces.count(codeAt) != 0) {
                 continue;
             }
             if (m_flash.read(codeAt, m_start, booted.sectorsPerPage()) == firstCode) {
-                return "the step page at " + AllocatAddress::nameOf(*m_flash.pageAt(step, 0)) +
-                       " holds no sound table but a copy's code follows it, " + (step < last ? "before " : "after ") +
-                       lastCopy->name();
+                return "the step page at " + AllocatAddress::nameOf(*m_flash.pageAt(step, 0)) + " " + holds +
+                       " but a copy's code follows it, " + (step < last ? "before " : "after ") + lastCopy->name();
             }
         }
         return "";
@@ -372,8 +377,8 @@ private:
     std::vector<Record> m_records;
     // Step pages of the booted flash mode read without a record, and how.
     std::vector<std::pair<int64_t, const char*>> m_noRecordSteps;
-    // Step pages that hold no sound table.
-    std::vector<int64_t> m_tableless;
+    // Step pages that hold no table of their own place, and how.
+    std::vector<std::pair<int64_t, const char*>> m_tableless;
     std::optional<int64_t> m_blockBitmapBlock;
     std::vector<IndexTablesRead::SetTables> m_indexTables;
     std::string m_fault;

@@ -228,17 +228,42 @@ void expectEachRefused(const std::string& folder, const std::vector<Damage>& dam
     expectTaken(folder);
 }
 
-// How a refusal names copy `lost` of `chipSet` once its table is lost, before
-// copy `next`: the index record that leads to it, or, on firmware that finds
-// its copies on the step pages, its step page with the copy's code after it.
-std::string lostTable(const std::string& chipSet, const system_area::Copy& lost, const system_area::Copy& next)
+// How a refusal names copy `lost` of `chipSet` once its table is lost: the
+// index record that leads to it, or, on firmware that finds its copies on the
+// step pages, its step page, what it `holds`, with the copy's code after it
+// and where it lies from the copies found (`besides`).
+std::string lostTable(const std::string& chipSet, const system_area::Copy& lost, const std::string& besides,
+                      const std::string& holds = "holds no sound table")
 {
     if (isIndexPointer(chipSet)) {
         return "the index record at " + placeOf(lost.indexRecords.at(0)) + " names page " +
                std::to_string(lost.tablePage) + ", where no table stands";
     }
-    return "the step page at " + placeOf(lost.tablePage) + " holds no sound table but a copy's code follows it, before " +
-           copyName(next);
+    return "the step page at " + placeOf(lost.tablePage) + " " + holds + " but a copy's code follows it, " + besides;
+}
+
+// Where a table of the chip set keeps what the damages below change: the
+// code-control record, its chip and LED bytes (-1: none), the descriptors
+// and the low byte of their language id; and a byte no record uses.
+struct TableSpots {
+    int code;
+    int chip;
+    int led;
+    int descriptors;
+    int language;
+    int unused;
+};
+
+TableSpots spotsOf(const std::string& chipSet)
+{
+    if (chipSet == "6716") {
+        return {0x7F, 9, 5, 0x100, 74, 0x1FC};
+    }
+    if (chipSet == "6605") {
+        return {0x7D, 6, -1, 0xE2, 20, 0x1D7};
+    }
+    const bool v6726 = chipSet == "6726";
+    return {v6726 ? 0x88 : 0x87, 9, 5, v6726 ? 0x11D : 0x11C, 20, v6726 ? 0x1AD : 0x1AC};
 }
 
 // A produced device whose level-1 index table or an index record is erased,
@@ -268,19 +293,23 @@ TEST_P(EngineWholeSystemArea, AProducedDeviceWithOnePieceErasedOrChangedIsRefuse
         // Zeros read clean but are no table, as an erased page is none: the
         // rest of copy 0 is left behind.
         {"copy 0's table zeroed", copy0.tablePage, copy0.startSector, [](uint8_t* table) { std::fill_n(table, 512, 0); },
-         lostTable(GetParam(), copy0, copy1)},
-        {"copy 0's table erased", copy0.tablePage, -1, {}, lostTable(GetParam(), copy0, copy1)},
+         lostTable(GetParam(), copy0, "before " + copyName(copy1))},
+        {"copy 0's table erased", copy0.tablePage, -1, {}, lostTable(GetParam(), copy0, "before " + copyName(copy1))},
+        // A sound table, which the firmware takes for none there.
+        {"copy 1's table naming the next block as its own, its checksum made right", copy1.tablePage,
+         copy1.startSector,
+         [chipSet = std::string(GetParam())](uint8_t* table) {
+             table[spotsOf(chipSet).code + (chipSet == "6605" ? 8 : 11)] += 1;
+             seal(table);
+         },
+         lostTable(GetParam(), copy1, "after " + copyName(copy0), "holds a table naming another page")},
         // The last copy is no copy lost whole: the rest of it is there.
         {"copy 1's table signature changed, its checksum made right", copy1.tablePage, copy1.startSector,
          [](uint8_t* table) {
              table[3] ^= 0xFF;
              seal(table);
          },
-         isIndexPointer(GetParam())
-             ? "the index record at " + placeOf(copy1.indexRecords.at(0)) + " names page " +
-                   std::to_string(copy1.tablePage) + ", where no table stands"
-             : "the step page at " + placeOf(copy1.tablePage) +
-                   " holds no sound table but a copy's code follows it, after " + copyName(copy0)},
+         lostTable(GetParam(), copy1, "after " + copyName(copy0))},
         // The set's last data block dropped from its level-2 table.
         {"a level-2 index table listing a data block fewer", m_area.indexTables[0].level2Pages.at(0), copy0.startSector,
          [](uint8_t* level2) {
@@ -308,30 +337,6 @@ TEST_P(EngineWholeSystemArea, AProducedDeviceWithOnePieceErasedOrChangedIsRefuse
                                placeOf(copy1.indexRecords.at(0))});
     }
     expectEachRefused(m_folder, damages);
-}
-
-// Where a table of the chip set keeps what the damage below changes: the
-// code-control record, its chip and LED bytes (-1: none), the descriptors
-// and the low byte of their language id; and a byte no record uses.
-struct TableSpots {
-    int code;
-    int chip;
-    int led;
-    int descriptors;
-    int language;
-    int unused;
-};
-
-TableSpots spotsOf(const std::string& chipSet)
-{
-    if (chipSet == "6716") {
-        return {0x7F, 9, 5, 0x100, 74, 0x1FC};
-    }
-    if (chipSet == "6605") {
-        return {0x7D, 6, -1, 0xE2, 20, 0x1D7};
-    }
-    const bool v6726 = chipSet == "6726";
-    return {v6726 ? 0x88 : 0x87, 9, 5, v6726 ? 0x11D : 0x11C, 20, v6726 ? 0x1AD : 0x1AC};
 }
 
 // Table byte `at`, found `was`, made `value`, the checksum made right.
