@@ -9,6 +9,7 @@
 #include "ProducedDisk.h"
 #include "page/ports/PageUserTool.h"
 #include "platform/mfc/MessageBox.h"
+#include "platform/taval/Hub.h"
 #include "support/Screenshot.h"
 #include "support/TempFolder.h"
 
@@ -40,10 +41,17 @@ protected:
     }
     void click(int id) { static_cast<QAbstractButton*>(m_page->GetDlgItem(id))->click(); }
     int state() { return m_station->record(0).getState(); }
+    // The disk pulled before is taken again once the run that held it has
+    // let it go, as the ports folder plugs it.
     void plug(const std::string& folder)
     {
         std::string error;
-        ASSERT_EQ(0, m_station->hub().plug(0, folder, &error)) << error;
+        int plugged = Tessor::taval::Hub::kLeaving;
+        (void)waitOnGui([&] {
+            plugged = m_station->hub().plug(0, folder, &error);
+            return plugged != Tessor::taval::Hub::kLeaving;
+        });
+        ASSERT_EQ(0, plugged) << error;
         ASSERT_TRUE(produced_test::waitReady(*m_station, 0));
     }
     // Pulls the disk once the record is done with it.
