@@ -1,5 +1,7 @@
 #include "page/ports/CFlashConfigPage.h"
 
+#include <strings.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -11,12 +13,14 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "page/base/NumberEdit.h"
 #include "page/base/PageHost.h"
 #include "page/base/TextEdit.h"
 #include "page/base/TextFields.h"
 #include "platform/ini/Ini.h"
+#include "platform/ini/IniEdit.h"
 #include "platform/ini/IniSectionNames.h"
 #include "platform/mfc/MessageBox.h"
 #include "schema/base/UsbConfiguration.h"
@@ -211,12 +215,6 @@ QString CFlashConfigPage::readPartNumber(const QString& section)
     return utils::fromAnsi(text);
 }
 
-bool CFlashConfigPage::writePartNumber(const QString& section, const QString& model)
-{
-    return WritePrivateProfileStringA(narrow(section).c_str(), PART_NUMBER, narrow(model).c_str(), m_fileName.c_str()) !=
-           0;
-}
-
 QTreeWidgetItem* CFlashConfigPage::insertRow(const QString& model, const QString& id)
 {
     int at = 0;
@@ -291,9 +289,11 @@ void CFlashConfigPage::loadKey(int index, const std::string& section)
     }
 }
 
-bool CFlashConfigPage::writeProfile(const QString& section)
+bool CFlashConfigPage::writeChip(const QString& id, const QString& model, const QString& replaced)
 {
-    const std::string name = narrow(section);
+    const std::string name = narrow(id);
+    IO::IniEdit edit(m_fileName);
+    edit.setValue(name, PART_NUMBER, narrow(model));
     for (int i = 0; i < usb::FLASH_PROFILE_KEY_COUNT; ++i) {
         const KeyControl& key = KEY_CONTROLS[i];
         QWidget* control = GetDlgItem(key.id);
@@ -310,13 +310,27 @@ bool CFlashConfigPage::writeProfile(const QString& section)
         if (m_kept[i] && controlState(i) == m_kept[i]->state) {
             text = QString::number(static_cast<int>(m_kept[i]->value));
         }
-        if (WritePrivateProfileStringA(name.c_str(), keyName(i).c_str(), narrow(text).c_str(), m_fileName.c_str()) ==
-            0) {
-            return false;
-        }
+        edit.setValue(name, keyName(i), narrow(text));
+    }
+    if (!replaced.isEmpty()) {
+        edit.removeSection(narrow(replaced));
+    }
+    if (!edit.write()) {
+        return false;
     }
     m_shownSection = name;
     return true;
+}
+
+bool CFlashConfigPage::idTaken(const QString& id)
+{
+    if (!m_list->findItems(id, Qt::MatchFixedString, 1).isEmpty()) {
+        return true;
+    }
+    const std::string name = narrow(id);
+    const std::vector<std::string> sections = IO::iniSectionNames(m_fileName);
+    return std::any_of(sections.begin(), sections.end(),
+                       [&](const std::string& section) { return strcasecmp(section.c_str(), name.c_str()) == 0; });
 }
 
 bool CFlashConfigPage::checkNumbers()
@@ -342,7 +356,7 @@ bool CFlashConfigPage::checkNumbers()
     return true;
 }
 
-bool CFlashConfigPage::checkLengths(const QString& id, const QString& model)
+bool CFlashConfigPage::checkTexts(const QString& id, const QString& model)
 {
     if (id.size() > ID_LIMIT) {
         tell("Message:Flash ID Length Can Not Excess 12 Character,Please Setting Over Again!");
@@ -353,8 +367,25 @@ bool CFlashConfigPage::checkLengths(const QString& id, const QString& model)
         return false;
     }
     // Written into the file as a section name and a value of its line.
-    return acceptText(*this, IDC_FLASH_ID, QString::fromUtf8(ID_LABEL)) &&
-           acceptText(*this, IDC_MODEL, QString::fromUtf8(MODEL_LABEL));
+    const QString idLabel = MavikLang::text("Flash ID");
+    const QString modelLabel = MavikLang::text("Flash Model");
+    if (!acceptText(*this, IDC_FLASH_ID, idLabel) || !acceptText(*this, IDC_MODEL, modelLabel)) {
+        return false;
+    }
+    // The reader ends a section's name at its first ']' (a byte a GBK
+    // letter may end with) and takes the blanks off a name's and a value's ends.
+    const auto blankAtEnd = [](const QString& text) {
+        return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+    };
+    const bool idHeld = !blankAtEnd(id) && narrow(id).find_first_of("[]") == std::string::npos;
+    if (!idHeld || blankAtEnd(model)) {
+        mfc::AfxMessageBox(
+            fieldMessage(idHeld ? modelLabel : idLabel, MavikLang::text("The file can not hold the text as written!")),
+            mfc::MB_OK);
+        GetDlgItem(idHeld ? IDC_MODEL : IDC_FLASH_ID)->setFocus();
+        return false;
+    }
+    return true;
 }
 
 void CFlashConfigPage::OnClickedAdd()
@@ -365,10 +396,19 @@ void CFlashConfigPage::OnClickedAdd()
         return;
     }
     const QString model = GetDlgItemText(IDC_MODEL);
-    if (!checkLengths(id, model) || !checkNumbers()) {
+    if (!checkTexts(id, model)) {
         return;
     }
-    if (!writePartNumber(id, model) || !writeProfile(id)) {
+    // The file does not tell the letter case of its names apart: the id
+    // would overwrite the chip that has it.
+    if (idTaken(id)) {
+        tell("Message: Flash ID Is In The List Already!");
+        return;
+    }
+    if (!checkNumbers()) {
+        return;
+    }
+    if (!writeChip(id, model, QString())) {
         tellUnwritten();
         return;
     }
@@ -397,7 +437,9 @@ void CFlashConfigPage::OnClickedDelete()
                            mfc::MB_YESNO | mfc::MB_ICONEXCLAMATION) != mfc::IDYES) {
         return;
     }
-    if (WritePrivateProfileStringA(narrow(id).c_str(), nullptr, nullptr, m_fileName.c_str()) == 0) {
+    IO::IniEdit edit(m_fileName);
+    edit.removeSection(narrow(id));
+    if (!edit.write()) {
         tellUnwritten();
         return;
     }
@@ -421,7 +463,7 @@ void CFlashConfigPage::OnClickedModify()
     }
     const QString model = GetDlgItemText(IDC_MODEL);
     QTreeWidgetItem* row = m_list->currentItem();
-    if (!checkLengths(id, model) || row == nullptr) {
+    if (!checkTexts(id, model) || row == nullptr) {
         return;
     }
     // The fields are another row's while the chosen one has no section to show.
@@ -432,17 +474,14 @@ void CFlashConfigPage::OnClickedModify()
     // A new id of another chip would overwrite its section, as the file
     // does not tell the letter case of its names apart.
     const bool renamed = id.compare(row->text(1), Qt::CaseInsensitive) != 0;
-    if (renamed && !m_list->findItems(id, Qt::MatchFixedString, 1).isEmpty()) {
+    if (renamed && idTaken(id)) {
         tell("Message: Flash ID Is In The List Already!");
         return;
     }
     if (!checkNumbers()) {
         return;
     }
-    // The old section goes once the new one is written, so a write that
-    // fails loses neither.
-    if (!writePartNumber(id, model) || !writeProfile(id) ||
-        (renamed && WritePrivateProfileStringA(narrow(row->text(1)).c_str(), nullptr, nullptr, m_fileName.c_str()) == 0)) {
+    if (!writeChip(id, model, renamed ? row->text(1) : QString())) {
         tellUnwritten();
         return;
     }

@@ -1,7 +1,8 @@
 // The table of known flash chips, edited section by section: a sorted list
 // of part numbers and flash ids, and the values of the chosen chip in
 // edits, check boxes and a type list, which follow the chosen row. Add,
-// Modify and Delete write the flash-chip file at once, each its one section.
+// Modify and Delete each write the flash-chip file once, whole, and report
+// success once it reads back as written.
 #pragma once
 
 #include <QString>
@@ -38,9 +39,6 @@ public:
 
     void fillList();
     void loadProfile(const QString& section);
-    // Writes the fields into the section; false, with the INI error, at the
-    // first key the file refused.
-    [[nodiscard]] bool writeProfile(const QString& section);
 
     void OnClickedAdd();
     void OnClickedDelete();
@@ -58,11 +56,15 @@ protected:
 private:
     // Inserts a row where the list's ascending order puts it.
     QTreeWidgetItem* insertRow(const QString& model, const QString& id);
-    [[nodiscard]] bool writePartNumber(const QString& section, const QString& model);
     QString readPartNumber(const QString& section);
+    // Writes the model and the fields as the section `id`, the section
+    // `replaced` removed unless empty, in one write; false with the INI error.
+    [[nodiscard]] bool writeChip(const QString& id, const QString& model, const QString& replaced);
+    // Whether a row or a section of the file has the id, in any letter case.
+    bool idTaken(const QString& id);
     // Refuses an id or model over its limit, or one the file cannot hold as
-    // typed, with the message; false then.
-    [[nodiscard]] bool checkLengths(const QString& id, const QString& model);
+    // typed, with the message naming the field; false then.
+    [[nodiscard]] bool checkTexts(const QString& id, const QString& model);
     // Every number edit the operator sees holds a number the table's reader
     // takes; the first that does not is named, refused and shows its kept
     // value again.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/ini/IniEdit.h"
 #include "platform/ini/IniText.h"
 #include "platform/ini/RegularFile.h"
 #include "core/HostPath.h"
@@ -19,13 +20,6 @@
 namespace Tessor::IO {
 
 namespace {
-
-// Writers of one process take turns, so no change of one is lost to another.
-std::mutex& writeLock()
-{
-    static std::mutex lock;
-    return lock;
-}
 
 thread_local std::string lastError;
 
@@ -190,6 +184,11 @@ const char* iniLastErrorText()
     return lastError.c_str();
 }
 
+void forgetText(const std::string& path)
+{
+    textCache().forget(path);
+}
+
 namespace {
 
 // The parsed file, shared with every other reader; null when the file
@@ -336,7 +335,6 @@ int WritePrivateProfileStringA(const char* section, const char* key, const char*
 {
     if (!section && !key && !value && fileName) {
         const std::string path = Tessor::HostPath::toHost(fileName);
-        std::lock_guard<std::mutex> guard(Tessor::IO::writeLock());
         std::string reason;
         if (!Tessor::IO::syncFile(path, reason)) {
             Tessor::IO::setIniError((path + ": " + reason).c_str());
@@ -352,29 +350,15 @@ int WritePrivateProfileStringA(const char* section, const char* key, const char*
         Tessor::IO::setIniError("no file name");
         return 0;
     }
-    const std::string path = Tessor::HostPath::toHost(fileName);
-    std::lock_guard<std::mutex> guard(Tessor::IO::writeLock());
-    // The edit starts from the file as it is now, whatever was cached.
-    IniText text;
-    bool exists = false;
-    if (!text.load(path, exists)) {
-        return 0;
-    }
-    // A file that is no text the station reads is not written over.
-    if (!text.refusal().empty()) {
-        Tessor::IO::setIniError((path + ": " + text.refusal()).c_str());
-        return 0;
-    }
+    Tessor::IO::IniEdit edit(fileName);
     if (!key) {
-        text.removeSection(section);
+        edit.removeSection(section);
     } else if (!value) {
-        text.removeKey(section, key);
-    } else if (!text.setValue(section, key, value)) {
-        return 0;
+        edit.removeKey(section, key);
+    } else {
+        edit.setValue(section, key, value);
     }
-    const bool saved = text.save(path);
-    Tessor::IO::textCache().forget(path);
-    return saved ? 1 : 0;
+    return edit.write() ? 1 : 0;
 }
 
 unsigned GetPrivateProfileSectionNamesA(char* buffer, unsigned size, const char* fileName)

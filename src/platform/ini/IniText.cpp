@@ -79,23 +79,6 @@ std::string unwritableText(const std::string& what, const std::string& text)
 
 }  // namespace
 
-bool IniText::load(const std::string& path, bool& exists, struct stat* status)
-{
-    m_lines.clear();
-    m_encoding = TextEncoding();
-    m_refusal.clear();
-    m_lineEnd = "\n";
-    reindex();
-    std::string text;
-    if (!readBytes(path, exists, text, status)) {
-        return false;
-    }
-    if (exists) {
-        parse(text);
-    }
-    return true;
-}
-
 bool IniText::readBytes(const std::string& path, bool& exists, std::string& bytes, struct stat* status)
 {
     bytes.clear();
@@ -214,18 +197,23 @@ bool IniText::save(const std::string& path) const
         setIniError((path + ": is not a regular file").c_str());
         return false;
     }
+    const std::string text = bytes();
+    std::string reason;
+    if (!replaceFile(target, text.data(), text.size(), exists ? &old : nullptr, reason, nullptr, true)) {
+        setIniError((path + ": " + reason).c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string IniText::bytes() const
+{
     std::string lines;
     for (const std::string& line : m_lines) {
         lines += line;
         lines += m_lineEnd;
     }
-    const std::string text = m_encoding.bytes(lines);
-    std::string reason;
-    if (!replaceFile(target, text.data(), text.size(), exists ? &old : nullptr, reason)) {
-        setIniError((path + ": " + reason).c_str());
-        return false;
-    }
-    return true;
+    return m_encoding.bytes(lines);
 }
 
 bool IniText::sectionHeader(const std::string& line, std::string& name)
@@ -304,7 +292,10 @@ bool IniText::setValue(const std::string& narrowSection, const std::string& narr
     if (!fileText(narrowSection, section) || !fileText(narrowKey, key) || !fileText(narrowValue, value)) {
         return false;
     }
-    std::string line = key + "=" + value;
+    // The reader takes the blanks at a value's ends and one pair of quotes around it off.
+    const bool quoted = !value.empty() && (strchr(BLANKS, value.front()) || strchr(BLANKS, value.back()) ||
+                                           (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
+    const std::string line = key + "=" + (quoted ? "\"" + value + "\"" : value);
     int header = findSection(section);
     if (header < 0) {
         if (!m_lines.empty() && !trim(m_lines.back()).empty()) {
@@ -319,8 +310,10 @@ bool IniText::setValue(const std::string& narrowSection, const std::string& narr
     Entry entry;
     for (size_t i = header + 1; i < end; ++i) {
         if (keyLine(m_lines[i], entry) && sameName(entry.key, key)) {
-            m_lines[i] = line;
-            reindex();
+            if (entry.value != value) {
+                m_lines[i] = line;
+                reindex();
+            }
             return true;
         }
     }

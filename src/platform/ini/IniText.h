@@ -15,14 +15,15 @@ namespace Tessor::IO {
 
 // Records the failure text that iniLastErrorText gives back.
 void setIniError(const char* text);
+// Drops the parse kept of the file at `path` (a host path) once it was
+// replaced.
+void forgetText(const std::string& path);
 
 class IniText {
 public:
-    // An empty text for a missing file; false when the file exists but
-    // cannot be read or is not a regular file. `status` receives the state
-    // of the file that was read.
-    [[nodiscard]] bool load(const std::string& path, bool& exists, struct stat* status = nullptr);
-    // The file's bytes, unparsed, with the same outcomes as load.
+    // The file's bytes, unparsed: empty for a missing file; false when the
+    // file exists but cannot be read or is not a regular file. `status`
+    // receives the state of the file that was read.
     [[nodiscard]] static bool readBytes(const std::string& path, bool& exists, std::string& bytes, struct stat* status);
     // Takes the lines of a file's bytes in the encoding their mark tells.
     // Bytes that are no text of it leave no lines and a refusal.
@@ -34,9 +35,11 @@ public:
     // The refusal, or else the first section, key or value the code page
     // cannot hold, with its line and the character; empty when there is none.
     std::string unreadable() const;
-    // Writes a temporary file beside the target and renames it over it,
-    // keeping the mode and owner of the file it replaces.
-    bool save(const std::string& path) const;
+    // The whole file as it would be written: its mark, lines and line ends.
+    std::string bytes() const;
+    // Writes the bytes into a temporary file beside the target, synced, and
+    // renames it over it, keeping the mode and owner of the file it replaces.
+    [[nodiscard]] bool save(const std::string& path) const;
 
     // The value of the first matching key of the first matching section;
     // false also for a value the code page cannot hold, with the INI error.
@@ -47,7 +50,9 @@ public:
     const std::vector<std::string>& sectionNames() const { return m_names; }
 
     // False with the INI error for a name or value that is no text of the
-    // code page.
+    // code page. A value with blanks at its ends, or quotes around it, is
+    // written in quotes so it reads back as it is; a key that already reads
+    // so keeps its line.
     [[nodiscard]] bool setValue(const std::string& section, const std::string& key, const std::string& value);
     void removeKey(const std::string& section, const std::string& key);
     void removeSection(const std::string& section);

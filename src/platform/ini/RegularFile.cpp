@@ -148,10 +148,27 @@ bool removeUnheld(const std::string& path)
     return removed;
 }
 
+// Makes the names of the folder holding `path` durable.
+bool syncFolder(const std::string& path, std::string& reason)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::fsync(dir) != 0) {
+        reason = std::strerror(errno);
+        if (dir >= 0) {
+            ::close(dir);
+        }
+        return false;
+    }
+    ::close(dir);
+    return true;
+}
+
 }  // namespace
 
 bool replaceFile(const std::string& path, const void* data, size_t size, const struct stat* replaced,
-                 std::string& reason, bool* notCreated)
+                 std::string& reason, bool* notCreated, bool synced)
 {
     std::string name;
     const int fd = makeTemporaryFile(path, name);
@@ -187,7 +204,7 @@ bool replaceFile(const std::string& path, const void* data, size_t size, const s
     // The close reports what the write left unsaid; a second descriptor
     // keeps the file locked until it has its name.
     const int lock = ::dup(fd);
-    if (lock < 0 || ::close(fd) != 0 || rename(name.c_str(), path.c_str()) != 0) {
+    if (lock < 0 || (synced && ::fsync(fd) != 0) || ::close(fd) != 0 || rename(name.c_str(), path.c_str()) != 0) {
         reason = std::strerror(errno);
         unlink(name.c_str());
         if (lock >= 0) {
@@ -198,7 +215,7 @@ bool replaceFile(const std::string& path, const void* data, size_t size, const s
         return false;
     }
     ::close(lock);
-    return true;
+    return !synced || syncFolder(path, reason);
 }
 
 int removeLeftovers(const std::string& folder, bool recursive)
@@ -248,18 +265,7 @@ bool syncFile(const std::string& named, std::string& reason)
     if (!synced) {
         return false;
     }
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0 || ::fsync(dir) != 0) {
-        reason = std::strerror(errno);
-        if (dir >= 0) {
-            ::close(dir);
-        }
-        return false;
-    }
-    ::close(dir);
-    return true;
+    return syncFolder(path, reason);
 }
 
 }  // namespace Tessor::IO

@@ -34,9 +34,11 @@ namespace Tessor::IO {
 // False with the reason in `reason`; `notCreated` tells a temporary file
 // that could not be made (a folder missing or closed) from a failed write.
 // The temporary file is named `path` + TEMPORARY_MARK + six random letters
-// and digits, and held locked while it is written.
+// and digits, and held locked while it is written. `synced`: the new bytes
+// reach the disk before the rename and the name after it, so a power cut at
+// any moment keeps the old file or the new one whole.
 [[nodiscard]] bool replaceFile(const std::string& path, const void* data, size_t size, const struct stat* replaced,
-                 std::string& reason, bool* notCreated = nullptr);
+                 std::string& reason, bool* notCreated = nullptr, bool synced = false);
 inline constexpr char TEMPORARY_MARK[] = ".tessor-";
 
 // Removes what writes of replaceFile killed before their end left in

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/ini/Ini.h"
+#include "platform/ini/IniEdit.h"
 #include "platform/ini/IniSectionNames.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
@@ -73,6 +74,7 @@ int BaseProfile::decode(std::string fileName, std::string section, void* record,
 
 int BaseProfile::encode(std::string fileName, std::string section, const void* record, const profile_t* table)
 {
+    IO::IniEdit edit(fileName);
     for (int i = 0; i < table->count; ++i) {
         const profile_entry_t& entry = table->entries[i];
         const char* field = fieldOf(record, entry);
@@ -92,10 +94,11 @@ int BaseProfile::encode(std::string fileName, std::string section, const void* r
             TESSOR_ASSERT(entry.type == PROFILE_STRING);
             text.assign(field, strnlen(field, static_cast<size_t>(entry.size)));
         }
-        if (WritePrivateProfileStringA(section.c_str(), entry.key, text.c_str(), fileName.c_str()) == 0) {
-            CPLOG(3, "field '%s' encoding failed : %s", entry.key, Tessor::IO::iniLastErrorText());
-            return -1;
-        }
+        edit.setValue(section, entry.key, text);
+    }
+    if (!edit.write()) {
+        CPLOG(3, "settings of [%s] not written : %s", section.c_str(), Tessor::IO::iniLastErrorText());
+        return -1;
     }
     for (int i = 0; i < table->count; ++i) {
         const profile_entry_t& entry = table->entries[i];

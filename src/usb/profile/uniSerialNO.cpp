@@ -112,9 +112,8 @@ DeviceResult uniSerialNO::keep(const char* key, const std::string& text)
     if (m_file.empty()) {
         return DeviceResult::success();
     }
-    // Made durable as well: a power cut must not bring the number back.
-    if (WritePrivateProfileStringA(m_section.c_str(), key, text.c_str(), m_file.c_str()) == 0 ||
-        WritePrivateProfileStringA(nullptr, nullptr, nullptr, m_file.c_str()) == 0) {
+    // The write is durable: a power cut must not bring the number back.
+    if (WritePrivateProfileStringA(m_section.c_str(), key, text.c_str(), m_file.c_str()) == 0) {
         const std::string reason = IO::iniLastErrorText();
         CPLOG(3, "Serial number %s not saved to %s : %s", text.c_str(), m_file.c_str(), reason.c_str());
         return DeviceResult::failure(DeviceCode::NO_USER_SETTING_FILE,

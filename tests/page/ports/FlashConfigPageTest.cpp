@@ -18,6 +18,7 @@
 #include "platform/mfc/MessageBox.h"
 #include "schema/base/UsbConfiguration.h"
 #include "shell/Station.h"
+#include "support/FileWrites.h"
 #include "support/QtApp.h"
 #include "support/Screenshot.h"
 #include "support/TempFolder.h"
@@ -216,19 +217,73 @@ TEST_F(FlashConfigPage, ATableThatCannotBeWrittenIsToldAndTheListKept)
     }
 }
 
-TEST_F(FlashConfigPage, AddWritesTheWholeSectionInTableOrder)
+TEST_F(FlashConfigPage, AddWritesTheWholeSectionInTableOrderAtOnce)
 {
+    test_support::FileWrites writes(m_file);
     typeFreshChip();
     m_page->OnClickedAdd();
+    EXPECT_EQ(1, writes.take());
     EXPECT_EQ(FRESH_CHIP, sectionText(m_file, "ECDA1095"));
     EXPECT_EQ(QStringList({"another|AAAA", "NONE|NOPART", "TEST-CHIP|ECDA1095", "VF1G-SAMSUNG-DEMO|ECD35195"}),
               rows());
     EXPECT_EQ(QStringList{"Message:FLASH Information Add Success!"}, m_boxes->texts());
+}
 
-    // The same id again: one section, two rows.
-    m_page->OnClickedAdd();
-    EXPECT_EQ(FRESH_CHIP, sectionText(m_file, "ECDA1095"));
-    EXPECT_EQ(5, rows().size());
+// The file does not tell the letter case of its names apart: an id the table
+// holds, listed or not, in any case, is refused as Modify refuses it, and
+// the chip that has it is left as it was.
+TEST_F(FlashConfigPage, AddRefusesAnIdTheTableHoldsInAnyLetterCase)
+{
+    const std::string table = readFile(m_file);
+    const QStringList listed = rows();
+    for (const char* id : {"ECD35195", "ecd35195", "EcD35195", "emptypart"}) {
+        SCOPED_TRACE(id);
+        m_boxes->clear();
+        typeFreshChip();
+        m_page->SetDlgItemText(CFlashConfigPage::IDC_FLASH_ID, id);
+        m_page->OnClickedAdd();
+        EXPECT_EQ(QStringList{"Message: Flash ID Is In The List Already!"}, m_boxes->texts());
+        EXPECT_EQ(table, readFile(m_file));
+        EXPECT_EQ(listed, rows());
+    }
+}
+
+// An id or model the file would read back otherwise is refused with a box
+// naming the field, and nothing is written: a bracket ends or starts a
+// section's name (a GBK letter may end in the byte of ']' or '['), and the
+// blanks at a name's or value's ends are taken off.
+TEST_F(FlashConfigPage, AnIdOrModelTheFileCannotHoldAsWrittenIsRefused)
+{
+    const std::string table = readFile(m_file);
+    const QStringList listed = rows();
+    const struct {
+        QString id;
+        QString model;
+        const char* field;
+    } cases[] = {
+        {"AB]C", "X", "Flash ID"},         {"[ABC", "X", "Flash ID"},  {"AB[C]", "X", "Flash ID"},
+        {" ABC", "X", "Flash ID"},         {"ABC ", "X", "Flash ID"},  {QString::fromUtf8("AB癩"), "X", "Flash ID"},
+        {QString::fromUtf8("乕AB"), "X", "Flash ID"}, {"ABC", " X", "Flash Model"}, {"ABC", "X ", "Flash Model"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id.toStdString() + "|" + c.model.toStdString());
+        m_boxes->clear();
+        typeFreshChip();
+        m_page->SetDlgItemText(CFlashConfigPage::IDC_FLASH_ID, c.id);
+        m_page->SetDlgItemText(CFlashConfigPage::IDC_MODEL, c.model);
+        m_page->OnClickedAdd();
+        EXPECT_EQ(QStringList{QString(c.field) + ": The file can not hold the text as written!"}, m_boxes->texts());
+        EXPECT_EQ(table, readFile(m_file));
+        EXPECT_EQ(listed, rows());
+    }
+    // So does Modify, on the row it shows.
+    selectRow("AAAA");
+    m_page->OnClickList();
+    m_boxes->clear();
+    m_page->SetDlgItemText(CFlashConfigPage::IDC_FLASH_ID, "AAAA]");
+    m_page->OnClickedModify();
+    EXPECT_EQ(QStringList{"Flash ID: The file can not hold the text as written!"}, m_boxes->texts());
+    EXPECT_EQ(table, readFile(m_file));
 }
 
 TEST_F(FlashConfigPage, IdsAndModelsOverTheirLimitsAreRefused)
@@ -289,6 +344,8 @@ TEST_F(FlashConfigPage, ANumberEditWhoseTextTheReaderCannotTakeRefusesAddAndModi
         const std::string added = sectionText(m_file, "ECDA1095");
         // A fresh chip's section, then modified with it.
         (void)std::filesystem::remove(m_file);
+        m_page = std::make_unique<CFlashConfigPage>();
+        m_page->show();
         typeFreshChip();
         m_page->OnClickedAdd();
         selectRow("ECDA1095");
@@ -310,13 +367,16 @@ TEST_F(FlashConfigPage, ANumberEditWhoseTextTheReaderCannotTakeRefusesAddAndModi
     }
 }
 
+// Each in one write of the table.
 TEST_F(FlashConfigPage, ModifyToANewIdMovesTheSectionAndDeleteAsksFirst)
 {
+    test_support::FileWrites writes(m_file);
     selectRow("AAAA");
     m_page->OnClickList();
     m_page->SetDlgItemText(CFlashConfigPage::IDC_FLASH_ID, "BBBB");
     m_page->SetDlgItemText(CFlashConfigPage::IDC_MODEL, "zeta");
     m_page->OnClickedModify();
+    EXPECT_EQ(1, writes.take());
     EXPECT_EQ("", sectionText(m_file, "AAAA"));
     EXPECT_NE(std::string::npos, sectionText(m_file, "BBBB").find("PartNumber=zeta\n"));
     // The row changes in place, not to its sorted place.
@@ -330,6 +390,7 @@ TEST_F(FlashConfigPage, ModifyToANewIdMovesTheSectionAndDeleteAsksFirst)
 
     m_boxes->setAnswer(mfc::IDYES);
     m_page->OnClickedDelete();
+    EXPECT_EQ(1, writes.take());
     EXPECT_EQ("", sectionText(m_file, "BBBB"));
     EXPECT_EQ(QStringList({"NONE|NOPART", "VF1G-SAMSUNG-DEMO|ECD35195"}), rows());
     EXPECT_EQ("Message:FLASH Information Delete Success!", m_boxes->texts().last());

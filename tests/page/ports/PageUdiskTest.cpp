@@ -29,6 +29,7 @@
 #include "platform/mfc/MessageBox.h"
 #include "usb/station/DeviceTexts.h"
 #include "shell/Station.h"
+#include "support/FileWrites.h"
 #include "support/QtApp.h"
 #include "support/Screenshot.h"
 #include "support/TempFolder.h"
@@ -466,6 +467,30 @@ TEST_F(UdiskPage, SaveStoresTheProfilesTheConfigurationReadsBack)
     EXPECT_EQ("SAVED", read->getSerialNoLabel());
     EXPECT_EQ(0x1234, read->getProductCode());
     EXPECT_EQ(3, usb::ProfileMp3("Mp3Config").getMp3Config()->getKeyCfg()->get("bLedMode"));
+}
+
+// Save writes the profile once, all its changed keys together, and a Save
+// that changes nothing does not write it.
+TEST_F(UdiskPage, SaveWritesTheProfileOnceAndAnUntouchedSaveNotAtAll)
+{
+    const std::string profile = engine_test::EngineEnvironment::instance().folder() + "/UserSetting.ini";
+    m_page->OnClickedSave();
+    const std::string saved = test_support::readFile(profile);
+    test_support::FileWrites writes(profile);
+    m_page->OnClickedSave();
+    EXPECT_EQ(0, writes.take());
+    EXPECT_EQ(saved, test_support::readFile(profile));
+
+    edit(PageUdisk::IDC_SN_LABEL).setText("ONCE");
+    edit(PageUdisk::IDC_VENDOR_TEXT).setText("VENDOR");
+    edit(PageUdisk::IDC_PRODUCT_CODE).setText("4321");
+    m_page->OnClickedSave();
+    EXPECT_TRUE(m_boxes->texts().isEmpty()) << m_boxes->texts().join(" | ").toStdString();
+    EXPECT_EQ(1, writes.take());
+    Sptr<schema::ConfigInfo> read = usb::ProfileUser("SettingInformation").getConfigInfo();
+    EXPECT_EQ("ONCE", read->getSerialNoLabel());
+    EXPECT_EQ("VENDOR", read->getVendorString());
+    EXPECT_EQ(0x4321, read->getProductCode());
 }
 
 // The operator's words, typed or pasted through the clipboard, are saved

@@ -198,14 +198,15 @@ TEST_F(ProfileUserTest, LabelsAndPathsAreReadInGbk)
     }
 }
 
-TEST_F(ProfileUserTest, UnwritableProfileFailsAfterTheFirstKey)
+// The section is one write: it fails once, naming the file.
+TEST_F(ProfileUserTest, AnUnwritableProfileFailsOnceNamingTheFile)
 {
-    useProfile(m_folder.file("no-such-folder/user.ini"));
+    const std::string file = m_folder.file("no-such-folder/user.ini");
+    useProfile(file);
     test_support::LogCapture log;
     ProfileUser profile("SettingInformation");
     EXPECT_EQ(-1, profile.setConfigInfo(profile.getConfigInfo()));
-    EXPECT_TRUE(log.contains("field 'autoStart' encoding failed : "));
-    EXPECT_FALSE(log.contains("field 'blockMode' encoding failed"));
+    EXPECT_TRUE(log.contains("settings of [SettingInformation] not written : " + file));
 }
 
 TEST_F(ProfileUserTest, SectionNamesGrowTheirBuffer)
