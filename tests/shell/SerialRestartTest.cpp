@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -277,6 +278,75 @@ TEST(SerialRestart, APowerCutKeepsEveryNumberHandedOut)
     }
     SCOPED_TRACE("a linked profile");
     expectEachNumberOnce(INCREMENTING, Front::CONSOLE, ends, Profile::LINKED);
+}
+
+// Lines of a file.
+int lineCount(const std::string& file)
+{
+    const std::string text = test_support::readFile(file);
+    return int(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The console station takes one device's serial number while a power cut
+// comes after each step of the profile's write in turn (each write, sync and
+// rename, counted by a run left whole): the profile the disk gives back
+// after the cut is the one before the number or the one after, whole.
+TEST(SerialRestart, APowerCutAtEachStepOfTheSerialWriteKeepsTheOldProfileOrTheNew)
+{
+    test_support::TempFolder station;
+    const std::string& folder = station.path();
+    fs::copy(TESSOR_SAMPLES, folder, fs::copy_options::recursive);
+    code_test::makeTree(folder);
+    fs::create_directories(folder + "/ports");
+    const std::string etc = folder + "/releases/usr/etc";
+    const std::string profile = etc + "/UserSetting.ini";
+    ASSERT_NE(0, WritePrivateProfileStringA("SettingInformation", "autoStart", "1", profile.c_str()));
+    ASSERT_NE(0, WritePrivateProfileStringA("SettingInformation", "SNGenMode", "2", profile.c_str()));
+    const std::string before = test_support::readFile(profile);
+    const std::string steps = folder + "/steps";
+    std::string after;
+    // Run 0 is left whole; run N is cut after step N.
+    for (int cut = 0, runs = 1; cut < runs; ++cut) {
+        SCOPED_TRACE("cut after step " + std::to_string(cut));
+        std::ofstream(profile, std::ios::binary) << before;
+        fs::remove(steps);
+        test_support::SyncedFolder synced(etc, folder + "/synced", SYNCED_FILES_PRELOAD);
+        ToolProcess::Environment environment = synced.environment();
+        environment[0].second = std::string(KILL_AFTER_PRELOAD) + ":" + environment[0].second;
+        environment.insert(environment.end(), {{"TAVAL_PORTS", folder + "/ports"},
+                                               {"KILL_AFTER_FILE", profile},
+                                               {"KILL_AFTER_STEP", std::to_string(cut)},
+                                               {"KILL_AFTER_LOG", steps}});
+        ToolProcess tool(folder, environment, ToolProcess::program(TESSOR_TOOL, {"-f", "tessor.cfg"}));
+        const std::string device = folder + "/devices/disk" + std::to_string(cut);
+        test_support::writeDeviceIni(device, {{"Device.Variant", "6716"},
+                                              {"Device.FlashId", "ECD35195"},
+                                              {"Device.BlocksPerChip", "1024"},
+                                              {"Device.PagesPerBlock", "64"},
+                                              {"Device.SectorsPerPage", "4"}});
+        fs::create_directory_symlink(device, folder + "/ports/port0");
+        const std::string log = folder + "/tessor.log";
+        // Every step of the number's write comes before its device is built.
+        const bool built = tool.waitUntil([&] { return occurrences(log, BUILT) >= 1; }, RUN_LIMIT);
+        if (cut == 0) {
+            ASSERT_TRUE(built) << tool.errors() << test_support::readFile(log);
+            tool.signal(SIGTERM);
+            EXPECT_EQ(0, tool.wait(RUN_LIMIT)) << tool.errors();
+            after = test_support::readFile(profile);
+            ASSERT_NE(before, after);
+            runs = lineCount(steps) + 1;
+            ASSERT_GE(runs, 4) << test_support::readFile(steps);
+        } else {
+            EXPECT_FALSE(built);
+            (void)tool.wait();  // ended: killed at its step
+            EXPECT_EQ(cut, lineCount(steps)) << test_support::readFile(steps);
+            synced.cut();
+            const std::string found = test_support::readFile(profile);
+            EXPECT_TRUE(found == before || found == after) << found;
+        }
+        fs::remove(folder + "/ports/port0");
+        fs::remove(log);
+    }
 }
 
 }  // namespace
