@@ -1,6 +1,5 @@
 #include "utils/MavikLang.h"
 
-#include <QStringDecoder>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -60,24 +59,13 @@ QString MavikLang::readLocaleText(const QString& key, std::string& reason) const
     std::stringstream bytes;
     bytes << in.rdbuf();
     const std::string raw = bytes.str();
-    // A file saved as UTF-16 with its byte-order mark is read in UTF-8,
-    // any other in the ANSI code page.
-    const bool wide = raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF &&
-                      static_cast<unsigned char>(raw[1]) == 0xFE;
+    // The file is read in the encoding its byte-order mark tells, its text
+    // taken in the ANSI code page.
     IO::IniText ini;
     std::string value;
-    bool found = false;
     // A key in the file has no blanks around it.
-    const QString trimmed = key.trimmed();
-    if (wide) {
-        QStringDecoder decoder(QStringDecoder::Utf16LE);
-        const QString text = decoder.decode(QByteArrayView(raw.data() + 2, static_cast<qsizetype>(raw.size() - 2)));
-        ini.parse(text.toStdString());
-        found = ini.find(SECTION, trimmed.toStdString(), value);
-    } else {
-        ini.parse(raw);
-        found = ini.find(SECTION, toAnsi(trimmed), value);
-    }
+    ini.parse(raw);
+    const bool found = ini.find(SECTION, toAnsi(key.trimmed()), value);
     if (!found) {
         reason = "no such key in section LocaleText of " + path;
         return QString();
@@ -85,7 +73,7 @@ QString MavikLang::readLocaleText(const QString& key, std::string& reason) const
     if (value.empty()) {
         reason = "the key is empty in section LocaleText of " + path;
     }
-    return wide ? QString::fromStdString(value) : fromAnsi(value);
+    return fromAnsi(value);
 }
 
 void MavikLang::install(const MavikLang* lang) { g_installed.store(lang); }

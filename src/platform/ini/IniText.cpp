@@ -103,27 +103,35 @@ bool IniText::readBytes(const std::string& path, bool& exists, std::string& byte
 
 void IniText::parse(const std::string& bytes)
 {
-    m_lines.clear();
-    m_lineEnd = "\n";
     m_refusal.clear();
     m_encoding = TextEncoding::of(bytes);
-    for (std::optional<std::string>& line : m_encoding.lines(bytes)) {
-        const std::string number = std::to_string(m_lines.size() + 1);
-        if (!line) {
-            m_refusal = "line " + number + " is no " + m_encoding.name() + " text";
-        } else if (line->find('\0') != std::string::npos) {
-            m_refusal = "line " + number + " holds a NUL byte: this is no text file" +
+    m_lines = m_encoding.lines(bytes);
+    // New lines end as the file's first one does.
+    m_lineEnd = m_lines.empty() || m_lines.front().end.empty() ? "\n" : m_lines.front().end;
+    std::string section;
+    bool inSection = false;
+    for (size_t i = 0; i < m_lines.size() && m_refusal.empty(); ++i) {
+        const std::string& line = m_lines[i].text;
+        inSection = sectionHeader(line, section) || inSection;
+        std::string_view key;
+        std::string_view value;
+        const bool keyed = splitKeyLine(line, key, value);
+        const std::string number = "line " + std::to_string(i + 1);
+        // A NUL byte first: it tells a UTF-16 file without its mark.
+        if (line.find('\0') != std::string::npos) {
+            m_refusal = number + " holds a NUL byte: this is no text file" +
                         (m_encoding.marked() ? "" : " (a UTF-16 file is read with its byte-order mark)");
+        } else if (!m_lines[i].fault.empty()) {
+            const std::string where = keyed && inSection ? " ([" + section + "] " + std::string(key) + ")" : "";
+            m_refusal = number + where + " " + m_lines[i].fault;
+        } else if (keyed && !inSection) {
+            // No reader finds a key outside a section: the file is not as its
+            // writer meant it, a header lost or never written.
+            m_refusal = number + ": key '" + std::string(key) + "' stands above the file's first section header";
         }
-        if (!m_refusal.empty()) {
-            m_lines.clear();
-            break;
-        }
-        if (!line->empty() && line->back() == '\r') {
-            line->pop_back();
-            m_lineEnd = "\r\n";
-        }
-        m_lines.push_back(std::move(*line));
+    }
+    if (!m_refusal.empty()) {
+        m_lines.clear();
     }
     reindex();
 }
@@ -139,15 +147,15 @@ std::string IniText::unreadable() const
         std::string_view key;
         std::string_view value;
         std::string what;
-        if (sectionHeader(m_lines[i], section)) {
+        if (sectionHeader(m_lines[i].text, section)) {
             what = "[" + section + "]";
-        } else if (splitKeyLine(m_lines[i], key, value)) {
+        } else if (splitKeyLine(m_lines[i].text, key, value)) {
             what = "[" + section + "] " + std::string(key);
         }
-        if (what.empty() || m_encoding.toCodePage(m_lines[i], narrow)) {
+        if (what.empty() || m_encoding.toCodePage(m_lines[i].text, narrow)) {
             continue;
         }
-        return "line " + std::to_string(i + 1) + ": " + unwritableText(what, m_lines[i]);
+        return "line " + std::to_string(i + 1) + ": " + unwritableText(what, m_lines[i].text);
     }
     return std::string();
 }
@@ -161,6 +169,11 @@ bool IniText::fileText(const std::string& narrow, std::string& text) const
     return false;
 }
 
+TextEncoding::Line IniText::newLine(const std::string& text) const
+{
+    return TextEncoding::Line{text, m_lineEnd, std::string()};
+}
+
 void IniText::reindex()
 {
     m_sections.clear();
@@ -168,7 +181,7 @@ void IniText::reindex()
     std::string name;
     std::string narrow;
     for (size_t i = 0; i < m_lines.size(); ++i) {
-        if (sectionHeader(m_lines[i], name)) {
+        if (sectionHeader(m_lines[i].text, name)) {
             if (!name.empty() && m_encoding.toCodePage(name, narrow)) {
                 m_names.push_back(narrow);
             }
@@ -208,10 +221,12 @@ bool IniText::save(const std::string& path) const
 
 std::string IniText::bytes() const
 {
+    // Each line keeps its own end; one that had none and no longer ends the
+    // file takes the file's.
     std::string lines;
-    for (const std::string& line : m_lines) {
-        lines += line;
-        lines += m_lineEnd;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        lines += m_lines[i].text;
+        lines += m_lines[i].end.empty() && i + 1 < m_lines.size() ? m_lineEnd : m_lines[i].end;
     }
     return m_encoding.bytes(lines);
 }
@@ -243,7 +258,7 @@ int IniText::findSection(const std::string& section) const
 {
     std::string name;
     for (size_t i = 0; i < m_lines.size(); ++i) {
-        if (sectionHeader(m_lines[i], name) && sameName(name, section)) {
+        if (sectionHeader(m_lines[i].text, name) && sameName(name, section)) {
             return static_cast<int>(i);
         }
     }
@@ -253,7 +268,7 @@ int IniText::findSection(const std::string& section) const
 size_t IniText::sectionEnd(size_t header) const
 {
     size_t i = header + 1;
-    while (i < m_lines.size() && !isHeader(m_lines[i])) {
+    while (i < m_lines.size() && !isHeader(m_lines[i].text)) {
         ++i;
     }
     return i;
@@ -272,8 +287,8 @@ bool IniText::find(const std::string& section, const std::string& key, std::stri
     }
     std::string_view name;
     std::string_view text;
-    for (size_t i = found->second + 1; i < m_lines.size() && !isHeader(m_lines[i]); ++i) {
-        if (splitKeyLine(m_lines[i], name, text) && sameName(name, keyText)) {
+    for (size_t i = found->second + 1; i < m_lines.size() && !isHeader(m_lines[i].text); ++i) {
+        if (splitKeyLine(m_lines[i].text, name, text) && sameName(name, keyText)) {
             if (!m_encoding.toCodePage(std::string(text), value)) {
                 setIniError(unwritableText("[" + section + "] " + key, std::string(text)).c_str());
                 return false;
@@ -298,20 +313,20 @@ bool IniText::setValue(const std::string& narrowSection, const std::string& narr
     const std::string line = key + "=" + (quoted ? "\"" + value + "\"" : value);
     int header = findSection(section);
     if (header < 0) {
-        if (!m_lines.empty() && !trim(m_lines.back()).empty()) {
-            m_lines.push_back(std::string());
+        if (!m_lines.empty() && !trim(m_lines.back().text).empty()) {
+            m_lines.push_back(newLine(std::string()));
         }
-        m_lines.push_back("[" + section + "]");
-        m_lines.push_back(line);
+        m_lines.push_back(newLine("[" + section + "]"));
+        m_lines.push_back(newLine(line));
         reindex();
         return true;
     }
     size_t end = sectionEnd(header);
     Entry entry;
     for (size_t i = header + 1; i < end; ++i) {
-        if (keyLine(m_lines[i], entry) && sameName(entry.key, key)) {
+        if (keyLine(m_lines[i].text, entry) && sameName(entry.key, key)) {
             if (entry.value != value) {
-                m_lines[i] = line;
+                m_lines[i].text = line;
                 reindex();
             }
             return true;
@@ -320,10 +335,10 @@ bool IniText::setValue(const std::string& narrowSection, const std::string& narr
     // New keys go after the section's last non-blank line, before the gap
     // that separates it from the next section.
     size_t at = end;
-    while (at > static_cast<size_t>(header) + 1 && trim(m_lines[at - 1]).empty()) {
+    while (at > static_cast<size_t>(header) + 1 && trim(m_lines[at - 1].text).empty()) {
         --at;
     }
-    m_lines.insert(m_lines.begin() + static_cast<long>(at), line);
+    m_lines.insert(m_lines.begin() + static_cast<long>(at), newLine(line));
     reindex();
     return true;
 }
@@ -341,7 +356,7 @@ void IniText::removeKey(const std::string& narrowSection, const std::string& nar
     }
     Entry entry;
     for (size_t i = header + 1; i < sectionEnd(header);) {
-        if (keyLine(m_lines[i], entry) && sameName(entry.key, key)) {
+        if (keyLine(m_lines[i].text, entry) && sameName(entry.key, key)) {
             m_lines.erase(m_lines.begin() + static_cast<long>(i));
         } else {
             ++i;

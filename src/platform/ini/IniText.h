@@ -25,11 +25,14 @@ public:
     // file exists but cannot be read or is not a regular file. `status`
     // receives the state of the file that was read.
     [[nodiscard]] static bool readBytes(const std::string& path, bool& exists, std::string& bytes, struct stat* status);
-    // Takes the lines of a file's bytes in the encoding their mark tells.
-    // Bytes that are no text of it leave no lines and a refusal.
+    // Takes the lines of a file's bytes in the encoding their mark tells,
+    // each with its own line end. Bytes that are no text of it, a mark past
+    // the first, or a key above the first section header leave no lines and
+    // a refusal.
     void parse(const std::string& bytes);
     // Why the bytes parsed are no text the station reads (a line that is no
-    // text of its encoding, a NUL byte), with the line; empty when they are.
+    // text of its encoding, a NUL byte, a second mark, a key outside any
+    // section), with the line; empty when they are.
     // A refused text is neither read nor written.
     const std::string& refusal() const { return m_refusal; }
     // The refusal, or else the first section, key or value the code page
@@ -75,12 +78,15 @@ private:
     // the INI error when it is no text of the code page.
     [[nodiscard]] bool fileText(const std::string& narrow, std::string& text) const;
 
-    std::vector<std::string> m_lines;
+    // A line the edit adds, ending as the file's lines do.
+    TextEncoding::Line newLine(const std::string& text) const;
+
+    std::vector<TextEncoding::Line> m_lines;
     // Lower-case section name to the line of its first header; a key is
     // looked up in that section's lines, the first match winning.
     std::unordered_map<std::string, size_t> m_sections;
     std::vector<std::string> m_names;
-    const char* m_lineEnd = "\n";
+    std::string m_lineEnd = "\n";
     TextEncoding m_encoding;
     std::string m_refusal;
 };

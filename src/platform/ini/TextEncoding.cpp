@@ -1,5 +1,8 @@
 #include "platform/ini/TextEncoding.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "core/CodePage.h"
 
 namespace Tessor::IO {
@@ -10,6 +13,8 @@ constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
 constexpr std::string_view UTF16LE_MARK = "\xFF\xFE";
 constexpr std::string_view UTF16BE_MARK = "\xFE\xFF";
 constexpr char32_t REPLACEMENT = 0xFFFD;
+constexpr char32_t MARK = 0xFEFF;
+const char* const MARK_FAULT = "holds a byte-order mark after the file's start (a mark written twice, or files joined)";
 
 bool isSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
@@ -108,39 +113,28 @@ public:
         out += m_bigEndian ? low : high;
     }
 
-    // The lines of `bytes` as UTF-8, as TextEncoding::lines gives them.
-    std::vector<std::optional<std::string>> lines(std::string_view bytes) const
+    // `bytes` as UTF-8. A unit that is no text (a lone surrogate, half a
+    // unit at the end) stays bytes that are no UTF-8, for the line's check.
+    std::string toUtf8(std::string_view bytes) const
     {
-        std::vector<std::optional<std::string>> lines;
-        for (size_t at = 0; at < bytes.size();) {
-            std::string line;
-            bool valid = true;
-            while (at < bytes.size()) {
-                if (bytes.size() - at < 2) {
-                    // Half a unit ends the file.
-                    valid = false;
-                    at = bytes.size();
-                    break;
+        std::string text;
+        size_t at = 0;
+        for (; bytes.size() - at >= 2; at += 2) {
+            const char32_t unit = unitAt(bytes, at);
+            if (unit >= 0xD800 && unit <= 0xDBFF && bytes.size() - at >= 4) {
+                const char32_t low = unitAt(bytes, at + 2);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    at += 2;
+                    appendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                    continue;
                 }
-                const char32_t unit = unitAt(bytes, at);
-                at += 2;
-                if (unit == '\n') {
-                    break;
-                }
-                if (unit >= 0xD800 && unit <= 0xDBFF && bytes.size() - at >= 2) {
-                    const char32_t low = unitAt(bytes, at);
-                    if (low >= 0xDC00 && low <= 0xDFFF) {
-                        at += 2;
-                        appendUtf8(line, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                        continue;
-                    }
-                }
-                valid = valid && !isSurrogate(unit);
-                appendUtf8(line, unit);
             }
-            lines.push_back(valid ? std::optional<std::string>(line) : std::nullopt);
+            appendUtf8(text, unit);
         }
-        return lines;
+        if (at < bytes.size()) {
+            text += '\xFF';
+        }
+        return text;
     }
 
     std::string bytes(const std::string& text) const
@@ -202,21 +196,54 @@ const char* TextEncoding::name() const
     return "GBK";
 }
 
-std::vector<std::optional<std::string>> TextEncoding::lines(std::string_view bytes) const
+std::string TextEncoding::faultOf(std::string_view line) const
+{
+    if (marked()) {
+        for (size_t at = 0; at < line.size();) {
+            const std::optional<char32_t> point = nextCodePoint(line, at);
+            if (!point) {
+                return std::string("is no ") + name() + " text";
+            }
+            if (*point == MARK) {
+                return MARK_FAULT;
+            }
+        }
+        return std::string();
+    }
+    if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return std::string();
+    }
+    // A mark is looked for where a character starts, not inside one.
+    for (size_t at = 0; at < line.size(); at += CodePage::isLeadByte(static_cast<unsigned char>(line[at])) ? 2 : 1) {
+        for (const Kind kind : {Kind::UTF8, Kind::UTF16LE, Kind::UTF16BE}) {
+            if (line.substr(at).starts_with(TextEncoding(kind).mark())) {
+                return MARK_FAULT;
+            }
+        }
+    }
+    std::string text;
+    if (!CodePage::toUtf8(std::string(line), &text)) {
+        return std::string("is no ") + name() + " text" +
+               (isUtf8(line) ? " (a UTF-8 file is read with its byte-order mark)" : "");
+    }
+    return std::string();
+}
+
+std::vector<TextEncoding::Line> TextEncoding::lines(std::string_view bytes) const
 {
     const std::string_view body = bytes.substr(std::min(bytes.size(), mark().size()));
-    if (m_kind == Kind::UTF16LE || m_kind == Kind::UTF16BE) {
-        return Utf16(m_kind == Kind::UTF16BE).lines(body);
-    }
-    std::vector<std::optional<std::string>> lines;
-    for (size_t start = 0; start < body.size();) {
-        size_t end = body.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = body.size();
-        }
-        const std::string_view line = body.substr(start, end - start);
-        lines.push_back(m_kind == Kind::UTF8 && !isUtf8(line) ? std::nullopt : std::optional<std::string>(line));
-        start = end + 1;
+    const std::string text =
+        m_kind == Kind::UTF16LE || m_kind == Kind::UTF16BE ? Utf16(m_kind == Kind::UTF16BE).toUtf8(body)
+                                                           : std::string(body);
+    // CRLF, LF and a lone CR each end a line, mixed as an editor left them.
+    std::vector<Line> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        const size_t endLength = end == text.size() ? 0 : text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        Line line{text.substr(start, end - start), text.substr(end, endLength), std::string()};
+        line.fault = faultOf(line.text);
+        lines.push_back(std::move(line));
+        start = end + endLength;
     }
     return lines;
 }

@@ -5,7 +5,6 @@
 // encoding it was saved in.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +22,20 @@ public:
     // For messages: "UTF-8", "UTF-16LE", "UTF-16BE" or "GBK".
     const char* name() const;
 
-    // The lines of a whole file, its mark left out, each up to its line feed
-    // (a carriage return before the feed stays), as the file's text: UTF-8
-    // for a marked file, the bytes as they stand for the code page. A line
-    // whose bytes are no text of the encoding is none.
-    std::vector<std::optional<std::string>> lines(std::string_view bytes) const;
+    // One line of a file: its text (UTF-8 for a marked file, the bytes as
+    // they stand for the code page), the line end it was written with
+    // ("\r\n", "\n", a lone "\r", or none for a last line without one) and
+    // why its bytes are no text of the encoding, empty when they are.
+    struct Line {
+        std::string text;
+        std::string end;
+        std::string fault;
+    };
+
+    // The lines of a whole file, its one leading mark left out. A mark
+    // anywhere after it (a mark written twice, files joined) is a fault of
+    // its line, as are bytes that are no text of the encoding.
+    std::vector<Line> lines(std::string_view bytes) const;
     // The whole file holding `text` (the file's text, as `lines` gives it),
     // mark first.
     std::string bytes(const std::string& text) const;
@@ -42,6 +50,8 @@ private:
     explicit TextEncoding(Kind kind) : m_kind(kind) {}
     // The bytes of the mark.
     std::string_view mark() const;
+    // Why one line's text is no text of the encoding; empty when it is.
+    std::string faultOf(std::string_view line) const;
 
     Kind m_kind = Kind::CODE_PAGE;
 };

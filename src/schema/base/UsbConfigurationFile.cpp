@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "core/CodePage.h"
@@ -38,11 +37,8 @@ int lookupConfigTag(const char* tag)
 
 namespace {
 
-void removeLineEnd(std::string& line)
+void removeTrailingBlanks(std::string& line)
 {
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
     // The first character stays even when it is a blank.
     while (line.size() > 1 && (line.back() == ' ' || line.back() == '\t')) {
         line.pop_back();
@@ -98,22 +94,24 @@ bool parseConfigFile(const std::string& fileName)
     UsbConfiguration::parsingFile = fileName;
     UsbConfiguration::parsingLine = 0;
     // A file saved in UTF-8 or UTF-16 with its mark is read in the code page
-    // of every other text of the station. Lines are read whole, however long.
+    // of every other text of the station. Lines are read whole, however long,
+    // whatever line ends an editor left.
     const Tessor::IO::TextEncoding encoding = Tessor::IO::TextEncoding::of(bytes);
-    for (const std::optional<std::string>& text : encoding.lines(bytes)) {
+    for (const Tessor::IO::TextEncoding::Line& text : encoding.lines(bytes)) {
         ++UsbConfiguration::parsingLine;
-        if (!text) {
-            config->lineRefusal("the line is no %s text", encoding.name());
-            continue;
-        }
-        std::string written = *text;
-        removeLineEnd(written);
-        // Not even a comment holds one in a text file.
-        if (written.find('\0') != std::string::npos) {
+        // Not even a comment holds one in a text file; told first, as a
+        // UTF-16 file without its mark holds them.
+        if (text.text.find('\0') != std::string::npos) {
             config->lineRefusal("the line holds a NUL byte: the file is not a text file%s",
                                 encoding.marked() ? "" : " (a UTF-16 file is read with its byte-order mark)");
             continue;
         }
+        if (!text.fault.empty()) {
+            config->lineRefusal("the line %s", text.fault.c_str());
+            continue;
+        }
+        std::string written = text.text;
+        removeTrailingBlanks(written);
         // A comment is never read: it may hold what the code page cannot.
         if (written.empty() || written[0] == '#') {
             continue;

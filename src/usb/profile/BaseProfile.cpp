@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/ini/Ini.h"
 #include "platform/ini/IniEdit.h"
@@ -134,6 +135,14 @@ std::string BaseProfile::refusedValue(const std::string& fileName, const std::st
     // Settings read as none, or as text they are not, are no settings.
     if (std::string unreadable = Tessor::IO::unreadableText(fileName); !unreadable.empty()) {
         return unreadable;
+    }
+    // A file without the section holds none of its settings: the station
+    // would run on defaults, and its first write would add the section.
+    const std::vector<std::string> names = IO::iniSectionNames(fileName);
+    if (!fileName.empty() && std::none_of(names.begin(), names.end(), [&section](const std::string& name) {
+            return strcasecmp(name.c_str(), section.c_str()) == 0;
+        })) {
+        return fileName + ": no section [" + section + "] is found, where its settings are read";
     }
     for (int i = 0; i < table->count; ++i) {
         const profile_entry_t& entry = table->entries[i];

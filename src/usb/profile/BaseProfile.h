@@ -56,8 +56,8 @@ public:
     // missing.
     [[nodiscard]] static std::optional<std::string> writtenValue(const std::string& fileName,
                                                                  const std::string& section, const char* key);
-    // Why the file is no text the station reads (see unreadableText), or
-    // else the first integer key of the section whose value is no whole
+    // Why the file is no text the station reads (see unreadableText) or
+    // holds no such section, or else the first integer key of the section whose value is no whole
     // number of its range, told with the file, section, key, value as given
     // and range; empty when there is none. A missing key is no such value.
     [[nodiscard]] static std::string refusedValue(const std::string& fileName, const std::string& section,

@@ -34,13 +34,10 @@ TEST(IniFuzz, RandomBytesNeverBreakTheReader)
             at += strnlen(buffer + at, sizeof buffer - at) + 1;
         }
         EXPECT_LT(at, sizeof buffer);
-        // Only bytes that are no text are refused, and left as they are: a
-        // NUL byte, or bytes a mark says are UTF-8 or UTF-16 and are not.
-        const bool marked = content.starts_with("\xEF\xBB\xBF") || content.starts_with("\xFF\xFE") ||
-                            content.starts_with("\xFE\xFF");
+        // A file that is no text the station reads is refused naming a line,
+        // and left as it is.
         if (WritePrivateProfileStringA("a", "K", "v", file.path()) == 0) {
-            EXPECT_TRUE(marked || content.find('\0') != std::string::npos) << Tessor::IO::iniLastErrorText();
-            EXPECT_NE(std::string::npos, std::string(Tessor::IO::iniLastErrorText()).find(" text")) << round;
+            EXPECT_NE(std::string::npos, std::string(Tessor::IO::iniLastErrorText()).find(": line ")) << round;
             EXPECT_EQ(content, file.read());
             continue;
         }

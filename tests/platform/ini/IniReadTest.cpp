@@ -18,7 +18,6 @@ namespace {
 
 const char* const SAMPLE =
     "\xEF\xBB\xBF; leading comment\r\n"
-    "orphan=before any section\r\n"
     "[Main]\r\n"
     "Name = Some Value  \r\n"
     "empty=\r\n"
@@ -55,7 +54,6 @@ TEST(IniRead, StringValues)
         {"Other", "Name", "other"},
         {"Main", "missing", "DEF"},
         {"Nowhere", "Name", "DEF"},
-        {"Main", "orphan", "DEF"},
         {"Main", "no equals sign here", "DEF"},
     };
     for (const Case& c : cases) {

@@ -64,7 +64,12 @@ std::string text(Random& random, const std::string& alphabet, size_t length)
 {
     std::string out;
     for (size_t i = 0; i < length; ++i) {
-        out += alphabet[random() % alphabet.size()];
+        const char c = alphabet[random() % alphabet.size()];
+        out += c;
+        // A byte of the code page's upper half leads a whole character.
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out += '\xA1';
+        }
     }
     if (!out.empty()) {
         out.front() = out.front() == ' ' || out.front() == '\t' ? 'a' : out.front();

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "support/LogCapture.h"
+#include "support/SavedText.h"
+#include "support/TempFolder.h"
 #include "platform/orrin/Orrin.h"
 #include "schema/base/DeviceCode.h"
 #include "schema/base/UsbConfiguration.h"
@@ -146,6 +148,43 @@ TEST_F(ProfileFlashTest, PartRecordFromTheTable)
     EXPECT_EQ(256, part->wEraseIncRowNum);
     EXPECT_EQ(1, part->toshibaMp);
     EXPECT_EQ(0, part->Reserved0);
+}
+
+// The table as editors save it (classic Mac CR, Windows CRLF, line ends
+// mixed, UTF-16 with its mark) gives each part the record it gives with LF.
+TEST_F(ProfileFlashTest, TheTableIsReadWhateverItsLineEnds)
+{
+    const auto partRecord = [](const std::string& table) {
+        ScriptedChips chips({{0, {interleaved(0x98, 0xDE, 0x94, 0x82)}}});
+        ProfileFlash profile;
+        const DeviceResult identified = profile.parseFlashId(&chips);
+        EXPECT_TRUE(identified.ok()) << table.substr(0, 40) << ": " << identified.cause();
+        const auto* part = identified.ok() ? profile.getFlashInfo()->getChipInfo() : nullptr;
+        return part != nullptr ? std::string(reinterpret_cast<const char*>(part), sizeof *part) : std::string();
+    };
+    const std::string sample = test_support::readFile(std::string(TESSOR_SAMPLES) + "/releases/usr/etc/FlashChip.ini");
+    ASSERT_EQ(std::string::npos, sample.find('\r'));
+    const std::string expected = partRecord(sample);
+    ASSERT_FALSE(expected.empty());
+    const auto withEnds = [&sample](const std::vector<std::string>& ends) {
+        std::string table;
+        size_t line = 0;
+        for (const char c : sample) {
+            table += c == '\n' ? ends[line++ % ends.size()] : std::string(1, c);
+        }
+        return table;
+    };
+    std::u16string wide;
+    for (const char c : withEnds({"\r\n"})) {
+        wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+    }
+    const std::vector<std::string> tables = {withEnds({"\r"}), withEnds({"\r\n"}), withEnds({"\r\n", "\n", "\r"}),
+                                             test_support::savedAs(test_support::Saved::UTF16LE, wide),
+                                             "\xEF\xBB\xBF" + withEnds({"\r"})};
+    for (const std::string& table : tables) {
+        useTable(m_folder.write("chips.ini", table));
+        EXPECT_TRUE(expected == partRecord(table)) << table.substr(0, 40);
+    }
 }
 
 TEST_F(ProfileFlashTest, FailuresGiveNoFlashIdAndWhy)

@@ -117,6 +117,57 @@ TEST_F(ProfileUserTest, AStartNumberThatCannotBeUsedIsRefusedAndKeepsNothing)
     }
 }
 
+// A profile whose settings cannot be read as its bytes say (its section not
+// found, a text that is no GBK, a mark written twice) is refused naming the
+// file and where, and nothing is written into it, a serial number neither.
+TEST_F(ProfileUserTest, AProfileNotReadAsWrittenIsRefusedAndKeptAsItIs)
+{
+    const struct {
+        const char* name;
+        std::string content;
+        std::string cause;
+    } cases[] = {
+        {"no section", "[Other]\r\nSNGenMode=2\r\n", "no section [SettingInformation] is found"},
+        {"an empty file", "", "no section [SettingInformation] is found"},
+        {"its header lost", "SNGenMode=2\r\nSerialNumber=16777216\r\n",
+         "line 1: key 'SNGenMode' stands above the file's first section header"},
+        {"a stray byte in the serial label", "[SettingInformation]\r\nSNGenMode=2\r\nSerialNoLabel=EN\xFFT\r\n",
+         "line 3 ([SettingInformation] SerialNoLabel) is no GBK text"},
+        {"a lead byte ending the vendor text", "[SettingInformation]\nVendorString=V\xD6\xD0\xB3\nSNGenMode=2\n",
+         "line 2 ([SettingInformation] VendorString) is no GBK text"},
+        {"a mark written twice", "\xEF\xBB\xBF\xEF\xBB\xBF[SettingInformation]\r\nSNGenMode=2\r\n",
+         "line 1 holds a byte-order mark after the file's start"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string path = m_folder.write("user.ini", k.content);
+        useProfile(path);
+        ProfileUser profile("SettingInformation");
+        EXPECT_EQ(0u, profile.getRefusal().find(path + ": " + k.cause)) << profile.getRefusal();
+        (void)profile.getConfigInfo()->getSerialNumbers()->takeSerialNO();  // whatever it hands out
+        EXPECT_EQ(k.content, test_support::readFile(path));
+    }
+}
+
+// A serial number written into a profile of mixed line ends changes its
+// line alone: every other line keeps its bytes and its own end.
+TEST_F(ProfileUserTest, TheSerialWriteKeepsEveryOtherLineEnd)
+{
+    const auto profile = [](uint32_t serial) {
+        return "; station 2\r\n[SettingInformation]\r\nSNGenMode=2\nSerialNoLabel=AB\r\nSerialNumber=" +
+               std::to_string(Tessor::schema::packSerialNumber(serial)) + "\nautoStart=1\rledStatus=1";
+    };
+    const std::string path = m_folder.write("user.ini", profile(1));
+    useProfile(path);
+    ProfileUser user("SettingInformation");
+    ASSERT_EQ("", user.getRefusal());
+    EXPECT_EQ(1, user.getConfigInfo()->getLedStatus());
+    const auto taken = user.getConfigInfo()->getSerialNumbers()->takeSerialNO();
+    ASSERT_TRUE(taken.result().ok()) << taken.result().cause();
+    EXPECT_EQ(1u, taken.number());
+    EXPECT_EQ(profile(2), test_support::readFile(path));
+}
+
 TEST_F(ProfileUserTest, MissingProfileGivesNoneTextsAndNoPartitions)
 {
     useProfile(m_folder.file("absent.ini"));
@@ -169,7 +220,7 @@ TEST_F(ProfileUserTest, GapsInThePartitionsCloseUp)
 
 // Labels and copy paths are read in GBK, as the window writes them: the
 // bytes of a GBK text are kept, and a text that is not one (a profile saved
-// in UTF-8 whose bytes GBK cannot read) is refused with its key and code.
+// in UTF-8 whose bytes GBK cannot read) refuses the profile naming its key.
 TEST_F(ProfileUserTest, LabelsAndPathsAreReadInGbk)
 {
     const std::string gbkData = "\xCA\xFD\xBE\xDD";  // 数据
@@ -177,21 +228,26 @@ TEST_F(ProfileUserTest, LabelsAndPathsAreReadInGbk)
     struct Case {
         std::string key;
         std::string value;
-        int code;  // 0: taken as it stands
-    } cases[] = {{"VolumeLabel0", gbkData, 0},
-                 {"VolumeLabel0", utf8Middle, 0x8013},
-                 {"CopyPath0", "/content/" + gbkData, 0},
-                 {"CopyPath0", "/content/" + utf8Middle, 0x8015}};
+        bool taken;
+    } cases[] = {{"VolumeLabel0", gbkData, true},
+                 {"VolumeLabel0", utf8Middle, false},
+                 {"CopyPath0", "/content/" + gbkData, true},
+                 {"CopyPath0", "/content/" + utf8Middle, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key + "=" + c.value);
-        useProfile(m_folder.write("user.ini", "[SettingInformation]\nPtnCapacity0=100\n" + c.key + "=" + c.value + "\n"));
-        Sptr<ConfigInfo> info = ProfileUser("SettingInformation").getConfigInfo();
-        EXPECT_EQ(info->getRefusalCode(), c.code);
-        if (c.code != 0) {
-            EXPECT_NE(info->getRefusal().find(c.key + "="), std::string::npos) << info->getRefusal();
-            EXPECT_NE(info->getRefusal().find("GBK"), std::string::npos) << info->getRefusal();
+        const std::string path =
+            m_folder.write("user.ini", "[SettingInformation]\nPtnCapacity0=100\n" + c.key + "=" + c.value + "\n");
+        useProfile(path);
+        ProfileUser profile("SettingInformation");
+        Sptr<ConfigInfo> info = profile.getConfigInfo();
+        if (!c.taken) {
+            EXPECT_EQ(path + ": line 3 ([SettingInformation] " + c.key +
+                          ") is no GBK text (a UTF-8 file is read with its byte-order mark)",
+                      profile.getRefusal());
             continue;
         }
+        EXPECT_EQ("", profile.getRefusal());
+        EXPECT_EQ(0, info->getRefusalCode());
         ASSERT_EQ(1, info->getPartCount());
         const auto part = info->getPartInfo(0);
         EXPECT_EQ(c.key == "CopyPath0" ? part->getCopyPath() : part->getVolumeLabel(), c.value);

@@ -486,6 +486,53 @@ TEST_F(UsbConfigurationTest, MarkedFilesAreReadInTheCodePage)
     testing::internal::GetCapturedStderr();
 }
 
+// Every line end an editor leaves ends a line; a mark anywhere but the
+// file's start, or bytes that are no GBK in a file without a mark, stop the
+// station naming the line.
+TEST_F(UsbConfigurationTest, LineEndsAndMarksAreTakenAsWritten)
+{
+    const std::string sample = m_folder.file("s.dat");
+    const auto station = [&sample](const std::string& end) {
+        return "# station" + end + "PlugIn list UsbMgr udisk" + end + "Device_Count int 3" + end +
+               "SampleFile string " + sample + end + "Log_Level int 6";
+    };
+    testing::internal::CaptureStderr();
+    std::string cause;
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(end));
+        for (const std::string& config : {station(end), "\xEF\xBB\xBF" + station(end) + end}) {
+            UsbConfiguration* c = load(config);
+            EXPECT_TRUE(c->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause)) << cause;
+            EXPECT_EQ(3, c->getDeviceCount());
+            EXPECT_EQ(6, c->getLogLevel());
+            EXPECT_EQ("udisk", c->getPlugIns().at("UsbMgr"));
+        }
+    }
+    EXPECT_EQ(3, load("# a\r\nDevice_Count int 3\rLog_Level int 6\n" + station("\n"))->getDeviceCount());
+
+    const std::string where = m_folder.file("tessor.cfg") + " line ";
+    const std::string mark = "the line holds a byte-order mark after the file's start (a mark written twice, or files "
+                             "joined)";
+    const struct {
+        const char* name;
+        std::string config;
+        std::string cause;
+    } cases[] = {
+        {"a UTF-8 mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF" + station("\r\n"), where + "1: " + mark},
+        {"a UTF-16LE mark twice", test_support::savedAs(test_support::Saved::UTF16LE, u"\uFEFF# s\r\n"),
+         where + "1: " + mark},
+        {"a file joined to a UTF-8 one", station("\r\n") + "\r\n\xEF\xBB\xBF# second\r\n", where + "6: " + mark},
+        {"UTF-8 without its mark", station("\n") + "\nDisplay_Name string \xE5\x8D\xB7\n",
+         where + "6: the line is no GBK text (a UTF-8 file is read with its byte-order mark)"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_FALSE(load(k.config)->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause));
+        EXPECT_EQ(k.cause, cause);
+    }
+    testing::internal::GetCapturedStderr();
+}
+
 TEST_F(UsbConfigurationTest, CodeListsAndBigBuffer)
 {
     UsbConfiguration* c = load(
