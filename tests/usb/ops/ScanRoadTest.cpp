@@ -16,6 +16,7 @@
 #include "schema/device/ScanConfig.h"
 #include "schema/ops/BaseOperator.h"
 #include "schema/ui/EngineHarness.h"
+#include "support/PulledAndLetGo.h"
 #include "support/StoredBitmapImage.h"
 #include "usb/cmd/BitRange.h"
 #include "usb/cmd/BlockBitmap.h"
@@ -56,11 +57,12 @@ std::vector<Report> builtReports(int port)
     return reports;
 }
 
-// Plugs the device of `folder` into `port` and waits until it is ready.
+// Plugs the device of `folder` into `port`, once a run that held it has let
+// it go, and waits until it is ready.
 void plugReady(Engine& engine, int port, const std::string& folder)
 {
     std::string error;
-    ASSERT_EQ(engine.hub().plug(port, folder, &error), 0) << error;
+    ASSERT_EQ(test_support::plugWhenLetGo(engine.hub(), port, folder, &error), 0) << error;
     ASSERT_TRUE(engine.waitState(port, "StateWait")) << "in " << engine.stateOf(port);
 }
 
