@@ -2,6 +2,7 @@
 // of the production road while another port's device goes through the whole
 // road: each pulled device is reported and released, and can be plugged in
 // again; the other finishes.
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -205,6 +206,50 @@ TEST(EnginePullOutTest, APullDuringThePlugsReadIsItsOneReport)
         }
         engine.hub().setOperationHook(nullptr);
     }
+}
+
+// Pulled while a factory run reads back the system area it wrote, its last
+// step: the run fails for the pull, where the reads the pull cut short made
+// the device's system area look broken ("no level-1 index table").
+TEST(EnginePullOutTest, APullDuringTheLastCheckIsNoDamagedDevice)
+{
+    EngineEnvironment& environment = EngineEnvironment::instance();
+    UsbConfiguration::instance()->setChipSet("6716");
+    Engine engine(2, FUNCTION_FACTORY);
+    ASSERT_TRUE(engine.ui().waitLayerReady());
+    std::array<std::atomic<int>, 2> operations{};
+    std::atomic<int> pullAt{0};
+    // Port 0's whole run counts the high format's operations, the check's
+    // last; port 1's device alike is pulled just before its last one.
+    engine.hub().setOperationHook([&](int port) {
+        return engine.stateOf(port) == "StateHighFormat" && ++operations[size_t(port)] == pullAt && port == 1;
+    });
+    for (int port = 0; port < 2; ++port) {
+        std::string error;
+        ASSERT_EQ(engine.hub().plug(port, environment.makeDevice("checked" + std::to_string(port), roadDevice()), &error),
+                  0)
+            << error;
+        ASSERT_TRUE(engine.waitState(port, "StateWait")) << engine.stateOf(port);
+    }
+    ASSERT_TRUE(engine.startFitted(0));
+    ASSERT_EQ(engine.waitRunEnded(0), "StateBuildOk") << engine.ui().lastCause(0);
+    const int whole = operations[0];
+    ASSERT_GT(whole, 3);
+    pullAt = whole - 1;
+    ASSERT_TRUE(engine.startFitted(1));
+    EXPECT_TRUE(test_support::waitUntil([&] {
+        const std::vector<Report> got = engine.ui().reports(1);
+        return !got.empty() && got.back().signal == UI_SIG_PLUGGED_OFF;
+    }));
+    EXPECT_GE(operations[1].load(), whole - 1);
+    const std::string cause = engine.ui().lastCause(1);
+    EXPECT_NE(cause.find("left its port"), std::string::npos) << cause;
+    EXPECT_EQ(cause.find("not whole"), std::string::npos) << cause;
+    const std::vector<Report> reports = engine.ui().reports(1);
+    EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const Report& r) { return r.signal == UI_SIG_BUILD_OK; }),
+              0)
+        << ::testing::PrintToString(reports);
+    engine.hub().setOperationHook(nullptr);
 }
 
 TEST(EnginePullOutTest, EjectDuringEachWorkPassEndsAsItsQueueOrderSays)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "schema/base/Assert.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "schema/device/UsbDevice.h"
 #include "schema/task/TaskResult.h"
@@ -38,6 +39,11 @@ int TaskLfSystemAreaCheck::startup(UsbDevice* device, Sptr<BaseEvent> event)
     std::string fault = area->fault();
     if (fault.empty()) {
         fault = area->flashFault(device);
+    }
+    if (!fault.empty() && device->deviceGone()) {
+        // The reads failed for the pull, not for a damaged device.
+        return taskResult(event,
+                          device->failed(DeviceCode::NO_CFG_TABLE, "reading back the system area the run wrote"));
     }
     if (!fault.empty()) {
         return taskResult(event, usb::SystemArea::refusal(device, fault));
