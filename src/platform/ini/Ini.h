@@ -22,11 +22,12 @@
 // text); returns the characters stored.
 unsigned GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
                                   char* buffer, unsigned size, const char* fileName);
-// Creates the file, section and key as needed; a null key removes the
-// section and a null value the key; a file that is no text the station
-// reads, or a name or value that is no text of the code page, is not
-// written. With no section, key nor value it makes the file as written
-// durable: a power cut keeps it. Non-zero on success.
+// One IniEdit of one change (see IniEdit.h): creates the file, section and
+// key as needed; a null key removes the section and a null value the key;
+// a file that is no text the station reads, or a name or value that would
+// not read back as given, is not written. With no section, key nor value it
+// makes the file as it stands durable: a power cut keeps it. Non-zero on
+// success. An action that changes several keys uses one IniEdit instead.
 [[nodiscard]] int WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                const char* fileName);
 // Section names each ended by a NUL and the list by a second NUL; returns the
