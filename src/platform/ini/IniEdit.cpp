@@ -80,9 +80,9 @@ bool IniEdit::write() const
     }
     for (const Change& change : m_changes) {
         // Any line end, of any of the forms a file may hold, would split the line.
-        for (const std::string* text : {&change.section, change.key ? &*change.key : nullptr,
-                                        change.value ? &*change.value : nullptr}) {
-            if (text && text->find_first_of("\r\n") != std::string::npos) {
+        for (const std::string* given : {&change.section, change.key ? &*change.key : nullptr,
+                                         change.value ? &*change.value : nullptr}) {
+            if (given && given->find_first_of("\r\n") != std::string::npos) {
                 setIniError((path + ": [" + change.section + "] " + change.key.value_or("") +
                              " cannot hold a line end")
                                 .c_str());

@@ -799,19 +799,24 @@ protected:
         settings->setLoginOp(operation);
         const size_t before = engine.ui().reports(0).size();
         engine.start(0, settings);
-        // The state of the run before stays until this run moves on, and
-        // this run's end is set before it is reported: its end report
-        // tells that this run ended.
+        // The state of the run before stays until this run moves on: its
+        // end report tells that this run ended, and which end state to wait
+        // for, as the report may come a moment before the state is set.
+        bool built = false;
         EXPECT_TRUE(test_support::waitUntil(
             [&] {
                 const std::vector<Report> reports = engine.ui().reports(0);
-                return std::any_of(reports.begin() + std::ptrdiff_t(before), reports.end(), [](const Report& r) {
-                    return r.signal == UI_SIG_BUILD_OK || (r.signal == UI_SIG_STATUS && r.code != 0);
-                });
+                const auto end =
+                    std::find_if(reports.begin() + std::ptrdiff_t(before), reports.end(), [](const Report& r) {
+                        return r.signal == UI_SIG_BUILD_OK || (r.signal == UI_SIG_STATUS && r.code != 0);
+                    });
+                built = end != reports.end() && end->signal == UI_SIG_BUILD_OK;
+                return end != reports.end();
             },
             ROAD_LIMIT))
             << "no end of the login run reported";
-        return engine.waitRunEnded(0, ROAD_LIMIT);
+        (void)engine.waitState(0, built ? "StateBuildOk" : "StateError");
+        return engine.stateOf(0);
     }
 
     void plug(Engine& engine)
