@@ -255,14 +255,7 @@ bool AddressFactory::allocateUDiskAddresses(Sptr<BlockSet> blockSet)
         container->addData(Sptr<schema::BaseData>(set));
     }
 
-    CodeCtrl& c = code->record();
-    const uint8_t start = static_cast<uint8_t>(blockSet->getStartSector());
-    const uint8_t sectors = static_cast<uint8_t>(blockSet->getSectorCount());
-    c.bSysStart0 = start;
-    c.bSysStart1 = start;
-    c.bSysCount1 = sectors;
-    c.bSysStart2 = start;
-    c.bSysCount2 = sectors;
+    code->record() = CfgCode::withSystemSet(code->record(), blockSet->getStartSector(), blockSet->getSectorCount());
     return true;
 }
 

@@ -122,6 +122,13 @@ CodeCtrl CfgCode::withFlashSwitches(CodeCtrl c, const _FLASH_CHIP_INFO& chip)
     return c;
 }
 
+CodeCtrl CfgCode::withSystemSet(CodeCtrl c, int startSector, int sectorsPerPage)
+{
+    c.bSysStart0 = c.bSysStart1 = c.bSysStart2 = static_cast<uint8_t>(startSector);
+    c.bSysCount1 = c.bSysCount2 = static_cast<uint8_t>(sectorsPerPage);
+    return c;
+}
+
 // The switches of the later controllers: from the flash profile, the rest fixed.
 void CfgCode::setControlSwitches(const _FLASH_CHIP_INFO& chip)
 {

@@ -50,6 +50,9 @@ public:
     // it, as every table but the 6706's holds them (speed, boot load,
     // resets, SOF check) and the RAM use the firmware takes.
     static CodeCtrl withFlashSwitches(CodeCtrl record, const _FLASH_CHIP_INFO& chip);
+    // `record` naming, in each of its copies of them, the start sector and
+    // sectors a page of the block set that holds the system area.
+    static CodeCtrl withSystemSet(CodeCtrl record, int startSector, int sectorsPerPage);
 
     void setSectorNumber4ExternalCode(int sectors) { m_code.bSectorsPerCode = static_cast<uint8_t>(sectors); }
     int getSectorNumber4ExternalCode() const { return m_code.bSectorsPerCode; }

@@ -11,9 +11,9 @@
 #include "usb/cfg/CfgCode.h"
 #include "usb/cfg/CfgFlash.h"
 #include "usb/cfg/CfgTable.h"
+#include "usb/cfg/CodeAllocation.h"
 #include "usb/cfg/CfgTableLayout.h"
 #include "usb/cfg/CodeCtrlLayout.h"
-#include "usb/cfg/EccRule.h"
 #include "usb/cfg/FlashCtrlLayout.h"
 #include "usb/profile/FlashInfo.h"
 
@@ -45,10 +45,49 @@ FlashCtrl refitted(const CfgDeviceView& view, const FlashCtrl& read)
     return made;
 }
 
+// The code-control record the factory's low format ends with for the
+// identified flash and the copy at `places`, made over the record as read:
+// what only the run's settings or the block sets the scan found give (the
+// LEDs, the code's page count, the flag table's geometry, the photo frame,
+// the sets in use) is the device's, the rest is laid out again, the block
+// sets past those in use emptied and every copy of the system area's set
+// naming the one the record names first.
+CodeCtrl refittedCode(const CfgDeviceView& view, CfgVariant variant, const CodeCtrl& read, const FlashCtrl& flash,
+                      const Sptr<AllocatAddress>& places)
+{
+    const _FLASH_CHIP_INFO& chip = *view.flash->getChipInfo();
+    CfgCode item(nullptr, "FlashRecordFit", variant);
+    item.record() = variant == CfgVariant::V6706 ? read : CfgCode::withFlashSwitches(read, chip);
+    CodeAllocation allocation;
+    allocation.addresses = places;
+    allocation.pagesPerCode = read.bPagesPerCode;
+    allocation.pagesInBlockSet0 = read.bPageTblValidPage + 1;
+    allocation.pageBitmapPagesPerBlock = view.disk->getPagesPerBlock();
+    allocation.pageBitmapBlocks = 1;
+    item.finish(view, allocation, flash, nullptr);
+    CodeCtrl made = item.record();
+    made.bLEDOnOff = read.bLEDOnOff;
+    made.bLEDFreqc = read.bLEDFreqc;
+    // A disk the device tool made keeps the scan table's flag geometry.
+    made.bFlagLenPerBlk = read.bFlagLenPerBlk;
+    made.bFlagBitmapLen = read.bFlagBitmapLen;
+    made.bBlksPerFlagSector = read.bBlksPerFlagSector;
+    made.wLenOf16BlkPagFlg = read.wLenOf16BlkPagFlg;
+    const int inUse = std::min<int>(read.bBlockSetNum, CodeCtrl::kBlockSets);
+    for (int i = 0; i < inUse; ++i) {
+        made.wSetBlocks[i] = read.wSetBlocks[i];
+        made.wSetPages[i] = read.wSetPages[i];
+        made.bSetSectorsPerPage[i] = read.bSetSectorsPerPage[i];
+        made.bSetStartSector[i] = read.bSetStartSector[i];
+    }
+    return CfgCode::withSystemSet(made, read.bSysStart0, read.bSysCount1);
+}
+
 }  // namespace
 
 std::string FlashRecordFit::faultOf(schema::UsbDevice* device, CfgVariant variant, const unsigned char* table,
-                                    const CodeCtrl& code, const unsigned char* build)
+                                    const CodeCtrl& code, const Sptr<AllocatAddress>& places,
+                                    const unsigned char* build)
 {
     const CfgTableLayout layout = CfgTableLayout::of(variant);
     Sptr<FlashInfo> identified = device->getFlashInfo();
@@ -78,15 +117,6 @@ std::string FlashRecordFit::faultOf(schema::UsbDevice* device, CfgVariant varian
     view.settings->setVoltage(read.b3V3OutCfg);
     view.settings->setBlockMode(blockMode);
 
-    const int chips = disk->getChipsPerDisk();
-    const int blocks = chips * disk->getBlocksPerChip();
-    const int planes = blockMode ? (read.MaxPlanes + 1) * (read.MaxInterleaves + 1) * (read.MaxChips + 1) : 1;
-    const int eccOpen = usesTwelveBitEcc(disk->getSectorsPerPage(), static_cast<uint32_t>(chip.ID)) ? 1 : 0;
-    CodeCtrl flashOfCode = variant == CfgVariant::V6706 ? code : CfgCode::withFlashSwitches(code, chip);
-    flashOfCode.bCeCount = static_cast<uint8_t>(chips);
-    flashOfCode.wTotalBlocks = static_cast<uint16_t>(blocks / std::max(planes, 1));
-    flashOfCode.bFlashMode = static_cast<uint8_t>(2 * (chip.BusWord & 0xFF) + eccOpen);
-
     // Each record as the identified flash makes it against the table's; a
     // field the variant does not keep compares equal.
     const auto differing = [&](const char* record, const unsigned char* found, int length,
@@ -110,9 +140,10 @@ std::string FlashRecordFit::faultOf(schema::UsbDevice* device, CfgVariant varian
     }
     std::vector<unsigned char> asRead(size_t(CodeCtrlLayout::length(variant)), 0);
     (void)CodeCtrlLayout::write(variant, code, asRead.data());  // the record's length
-    // Against the record as read, written back: only the fields the flash gives can differ.
+    const CodeCtrl laidOut = refittedCode(view, variant, code, read, places);
+    // Against the record as read, written back: only the fields the layout fixes can differ.
     return differing("code-control record", asRead.data(), CodeCtrlLayout::length(variant),
-                     [&](unsigned char* at) { return CodeCtrlLayout::write(variant, flashOfCode, at); });
+                     [&](unsigned char* at) { return CodeCtrlLayout::write(variant, laidOut, at); });
 }
 
 }  // namespace Tessor::usb

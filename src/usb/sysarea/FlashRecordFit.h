@@ -1,15 +1,20 @@
-// Whether the flash record of a table is the one the factory writes for the
-// flash the station identified: the record made again from the identified
-// part over the record as read, with what the part does not give taken
-// from the device as the factory left it: the scan's level and priority its
-// build information keeps, the speed its scan measured (the record's read
-// and write cycles), the voltage, block mode and the block sets; and the
-// code-control record's chips, blocks, flash mode and the controller
-// switches the part gives the same way.
+// Whether the flash record and the code-control record of a table are the
+// ones the factory writes for the flash the station identified: each made
+// again from the identified part over the record as read, with what the
+// part does not give taken from the device as the factory left it: the
+// scan's level and priority its build information keeps, the speed its scan
+// measured (the record's read and write cycles), the voltage, block mode and
+// the block sets in use; and, of the code-control record, the LEDs, the
+// code's page count, the flag table's geometry and the photo frame. The
+// rest of the code-control record the low format lays out from the flash
+// and the copy's places (chips, blocks, flash mode, the copies of the system
+// area's set, the block sets not in use) is compared.
 #pragma once
 
 #include <string>
 
+#include "schema/base/Sptr.h"
+#include "usb/cfg/AllocatAddress.h"
 #include "usb/cfg/CodeCtrl.h"
 #include "usb/cfg/CfgVariant.h"
 
@@ -22,12 +27,13 @@ namespace Tessor::usb {
 class FlashRecordFit {
 public:
     // The first byte in which `table`, a table sector of `variant` with
-    // code-control record `code` and build-information sector `build`,
+    // code-control record `code`, its copy lying at `places`, and
+    // build-information sector `build`,
     // contradicts the flash identified on `device`, one line; empty when
     // it fits.
     [[nodiscard]] static std::string faultOf(schema::UsbDevice* device, CfgVariant variant,
                                              const unsigned char* table, const CodeCtrl& code,
-                                             const unsigned char* build);
+                                             const Sptr<AllocatAddress>& places, const unsigned char* build);
 };
 
 }  // namespace Tessor::usb

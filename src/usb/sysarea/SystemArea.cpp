@@ -412,7 +412,8 @@ std::string SystemArea::flashFault(schema::UsbDevice* device) const
     }
     const SystemCopyRead& booted = m_copies.front();
     if (std::string fault =
-            FlashRecordFit::faultOf(device, m_variant, booted.table().data(), booted.code(), booted.build().data());
+            FlashRecordFit::faultOf(device, m_variant, booted.table().data(), booted.code(), booted.places(),
+                                    booted.build().data());
         !fault.empty()) {
         return booted.name() + ", which the device booted, does not fit the flash: " + fault;
     }

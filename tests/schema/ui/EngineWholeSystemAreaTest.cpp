@@ -504,6 +504,46 @@ int setSectorsByte(const std::string& chipSet)
     return chipSet == "6716" ? 91 : chipSet == "6605" ? 60 : 111;
 }
 
+// Where a chip set's code-control record repeats the system area's start sector.
+int systemStartByte(const std::string& chipSet) { return chipSet == "6605" ? 13 : setSectorsByte(chipSet) - 46; }
+
+// Bytes of the code-control record the low format fixes from the flash and
+// the copy's places, each forged alike in every copy: the copies agree and
+// only the flash tells them wrong.
+std::vector<std::pair<std::string, int>> layoutFixedBytes(const std::string& chipSet)
+{
+    return {
+        {"the system area's start sector as the record repeats it", systemStartByte(chipSet)},
+        // Block set 4 is none on these devices.
+        {"an unused block set's start sector", setSectorsByte(chipSet) - 1},
+    };
+}
+
+TEST_P(EngineWholeSystemArea, ACodeControlByteTheLayoutFixesForgedInEveryCopyIsRefused)
+{
+    const int code = spotsOf(GetParam()).code;
+    for (const auto& [field, at] : layoutFixedBytes(GetParam())) {
+        SCOPED_TRACE(field);
+        std::vector<test_support::FlashContent::Records> kept;
+        {
+            test_support::FlashContent flash(m_folder);
+            ASSERT_TRUE(flash.ok()) << flash.error();
+            for (const system_area::Copy& copy : m_area.copies) {
+                const int64_t table = copy.tablePage * SECTORS_PER_PAGE + copy.startSector;
+                kept.push_back(flash.read(table, 1));
+                ASSERT_TRUE(flash.change(table, flipTableBits(code + at, 0x40)));
+            }
+        }
+        expectRefused(m_folder, copyName(m_area.copies[0]) + ", which the device booted, does not fit the flash: byte " +
+                                    std::to_string(at) + " of its code-control record is ");
+        test_support::FlashContent flash(m_folder);
+        for (size_t i = 0; i < m_area.copies.size(); ++i) {
+            ASSERT_TRUE(flash.write(m_area.copies[i].tablePage * SECTORS_PER_PAGE + m_area.copies[i].startSector, kept[i]));
+        }
+    }
+    expectTaken(m_folder);
+}
+
 // A device with one copy of its system area has no other copy to tell what
 // a damaged piece should hold: each piece is checked on its own, its flash
 // record against the flash the station identified.
@@ -520,8 +560,7 @@ TEST_P(EngineWholeSystemAreaOneCopy, AOneCopyDeviceWithOnePieceErasedOrChangedIs
     const int64_t code = copy.codePages.back();
     const std::string misfit = copyName(copy) + ", which the device booted, does not fit the flash: byte ";
     constexpr int kFlashRecord = 0x0C;
-    expectEachRefused(
-        folder, {{"its last code page erased", code, -1, {},
+    std::vector<Damage> damages = {{"its last code page erased", code, -1, {},
                   copyName(copy) + " is not whole: 1 of its " + std::to_string(copy.codePages.size()) +
                       " code pages are erased or unreadable, the first at " + placeOf(code)},
                  // Read with 192 pages a block, its table lies elsewhere.
@@ -555,7 +594,12 @@ TEST_P(EngineWholeSystemAreaOneCopy, AOneCopyDeviceWithOnePieceErasedOrChangedIs
                   tableByte(spotsOf(GetParam()).code + setSectorsByte(GetParam()), SECTORS_PER_PAGE, 2),
                   copyName(copy) + " is not whole: its code-control record gives block set 0 2 sectors a page from "
                                    "sector 0, where its first code page at " + placeOf(copy.codePages.at(0)) +
-                      " holds data in sector 2"}});
+                      " holds data in sector 2"}};
+    for (const auto& [field, at] : layoutFixedBytes(GetParam())) {
+        damages.push_back({field, copy.tablePage, copy.startSector, flipTableBits(spotsOf(GetParam()).code + at, 0x40),
+                           misfit + std::to_string(at) + " of its code-control record is "});
+    }
+    expectEachRefused(folder, damages);
 }
 
 // A device of one chip set, flash and layout, with one copy of its system
