@@ -43,6 +43,9 @@ struct LoggerState {
     // Lines not yet handed to the file, and the size the file has with them.
     std::string pending;
     long long fileBytes = 0;
+    // Only a plain file is rotated: renaming a device such as /dev/null away
+    // would put a plain file in its place for every program of the host.
+    bool rotatable = false;
     // Set once the process is ending: from then on each line is written at once.
     bool unbuffered = false;
 };
@@ -93,6 +96,8 @@ bool openStream(LoggerState& s)
 {
     std::string reason;
     s.stream = Tessor::IO::createWritableFile(s.fileName, reason);
+    struct stat opened {};
+    s.rotatable = s.stream != nullptr && ::fstat(::fileno(s.stream), &opened) == 0 && S_ISREG(opened.st_mode);
     if (s.stream == nullptr) {
         std::string name = s.fileName;
         criticalFallback(s, "cpLog: Cannot open log file %s:  %s", name.c_str(), reason.c_str());
@@ -215,7 +220,7 @@ void writeLine(int priority, const char* file, int line, const char* fmt, va_lis
     if (s.stream == nullptr || s.unbuffered || priority <= LOG_ERR || s.pending.size() >= kPendingLimit) {
         flushPending(s);
     }
-    if (s.stream != nullptr && s.fileBytes >= s.sizeLimit) {
+    if (s.stream != nullptr && s.rotatable && s.fileBytes >= s.sizeLimit) {
         rotate(s);
     }
 }

@@ -133,6 +133,21 @@ TEST_F(LogToFile, RotatesAtTheSizeLimitKeepingSixGenerationsNewestFirst)
     EXPECT_LT(std::filesystem::file_size(log.path()), 1024u);
 }
 
+// A log named as a device (here through a link to /dev/null, so a fault
+// renames the link and not the host's device) is never rotated away.
+TEST_F(LogToFile, ALogThatIsNoPlainFileIsNotRotated)
+{
+    const std::string link = log.dir() + "/to-null.log";
+    std::filesystem::create_symlink("/dev/null", link);
+    ASSERT_EQ(openLogFile(link.c_str()), 1);
+    setLogSizeLimit(1024);
+    for (int i = 0; i < 100; ++i) {
+        CPLOG(LOG_ERR, "line %d padding the log file past its limit", i);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(exists(link + ".1"));
+}
+
 TEST_F(LogToFile, LinesOfManyThreadsNeverMix)
 {
     std::vector<std::thread> threads;
