@@ -101,14 +101,7 @@ run_killed() {
   (cd "$station" && exec env LANG=C LC_ALL=C TAVAL_PORTS="$station/ports" LD_PRELOAD="$preload" \
     KILL_AFTER_FILE="$1" KILL_AFTER_STEP="$2" KILL_AFTER_LOG="$work/steps" "$mavik" -f tessor.cfg >>out 2>>err) &
   station_pid=$!
-  main_window=
-  local end=$((SECONDS + limit))
-  while [ -z "$main_window" ] && ((SECONDS < end)) && kill -0 "$station_pid" 2>/dev/null; do
-    main_window=$(xdotool search --onlyvisible --pid "$station_pid" --name . 2>/dev/null | head -1 || true)
-    sleep 0.1
-  done
-  [ -n "$main_window" ] || fail "$what: no window: $(cat "$station/err")"
-  sleep 0.5
+  await_main_window "$what"
 }
 
 # Waits until the station ends; false after the limit.

@@ -146,13 +146,19 @@ run_station() {
   (cd "$station" && exec env -u LC_ALL -u LC_MESSAGES LANG="$lang" TAVAL_PORTS="$station/ports" "$mavik" \
     -f tessor.cfg >>out 2>>err) &
   station_pid=$!
+  await_main_window "$station"
+}
+
+# Waits until the window of station_pid shows and keeps it in main_window;
+# fails naming WHAT when the station ends or the limit passes first.
+await_main_window() {
   main_window=
   local end=$((SECONDS + limit))
   while [ -z "$main_window" ] && ((SECONDS < end)) && kill -0 "$station_pid" 2>/dev/null; do
     main_window=$(xdotool search --onlyvisible --pid "$station_pid" --name . 2>/dev/null | head -1 || true)
     sleep 0.1
   done
-  [ -n "$main_window" ] || fail "$station: no window: $(cat "$station/err")"
+  [ -n "$main_window" ] || fail "$1: no window: $(cat "$station/err")"
   sleep 0.5
 }
 
