@@ -8,6 +8,7 @@
 #include "schema/base/SystemInfo.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/ConfigInfo.h"
+#include "schema/device/PlaneInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/AllocatAddress.h"
 #include "usb/cfg/CfgPageSteps.h"
@@ -277,6 +278,15 @@ void AddressFactory::fillCopy(AllocatAddress& set, bool indexPointer) const
     trace("getBuildInfoAddress at %s", set.getBuildInfoAddress());
 }
 
+int AddressFactory::pageBitmapPlanes(const ChipSetCapabilities& firmware, const schema::PlaneInfo& plane,
+                                     const _FLASH_CHIP_INFO& chip, int chips, bool blockMode)
+{
+    if (!blockMode || plane.getTotalPlanes() <= 1) {
+        return 1;
+    }
+    return firmware.indexRecords ? plane.getTotalPlanes() : chips * (chip.maxPlaneNum + 1);
+}
+
 bool AddressFactory::placePageBitmap(const Sptr<BlockSet>& blockSet, AllocatAddress& set)
 {
     Sptr<schema::PlaneInfo> plane = m_device->getCurrentPlaneInfo();
@@ -290,19 +300,17 @@ bool AddressFactory::placePageBitmap(const Sptr<BlockSet>& blockSet, AllocatAddr
         set.setPageBitmapAddress(m_pageBitmap);
         return true;
     }
+    const _FLASH_CHIP_INFO& chip = *m_device->getFlashInfo()->getChipInfo();
     int planesPerChip = 0;
     int groups = 0;
-    int divisor = 0;
     if (capabilities().indexRecords) {
         planesPerChip = plane->getPlanePerChip();
         groups = plane->getChipCounts() * plane->getInterleavePerChip();
-        divisor = plane->getTotalPlanes();
     } else {
-        const _FLASH_CHIP_INFO& chip = *m_device->getFlashInfo()->getChipInfo();
         planesPerChip = chip.maxPlaneNum + 1;
         groups = (chip.maxIntlvNum + 1) * m_diskInfo->getChipsPerDisk();
-        divisor = m_diskInfo->getChipsPerDisk() * planesPerChip;
     }
+    const int divisor = pageBitmapPlanes(capabilities(), *plane, chip, m_diskInfo->getChipsPerDisk(), true);
     Sptr<BlockBitmap> blocks = m_device->getSectorBitmap()->getBlockBitmap();
     TESSOR_ASSERT(blocks);
     Sptr<BlockSet> planeSet(new BlockSet(m_device, "Blockset"));

@@ -15,6 +15,11 @@
 #include "schema/data/BaseAddress.h"
 #include "schema/data/BaseData.h"
 #include "usb/cfg/AddrInfo.h"
+#include "usb/profile/FlashChipInfo.h"
+
+namespace Tessor::schema {
+class PlaneInfo;
+}
 
 namespace Tessor::usb {
 
@@ -62,6 +67,10 @@ public:
         int perPiece = 0;
         int total = 0;
     };
+    // The planes the page bitmap is laid out for before it is stored:
+    // block mode over several planes (`plane`) stores one plane's share.
+    static int pageBitmapPlanes(const ChipSetCapabilities& firmware, const schema::PlaneInfo& plane,
+                                const _FLASH_CHIP_INFO& chip, int chips, bool blockMode);
     // The pages `code` takes with sectorsPerPage per page; none without an image.
     static CodePages codePages(const Sptr<ExternalCode>& code, int sectorsPerPage);
 

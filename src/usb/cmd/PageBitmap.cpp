@@ -38,7 +38,7 @@ PageBitmap::PageBitmap(const BitmapGeometry& geometry) : BaseCmdData("PageBitmap
 int PageBitmap::myInit()
 {
     CPLOG(7, "%s init", getName());
-    m_length = ceilDivide(int64_t(m_geometry.totalBlocks()) * m_geometry.pagesPerBlock, 8);
+    m_length = static_cast<int>(lengthOf(m_geometry, 1));
     CPLOG(7, "Length of Page Bitmap is %d bytes", m_length);
     m_blockSetCount = 0;
     m_blocksNeeded = 0;
@@ -69,7 +69,7 @@ void PageBitmap::updatePageBitmapFromBlockSet(const Sptr<BlockSet>& set, int pla
         CPLOG(3, "Page Bitmap cannot be laid out for %d planes", planes);
         return;
     }
-    m_length = static_cast<int>(int64_t(m_geometry.totalBlocks()) * m_geometry.pagesPerBlock / 8 / planes);
+    m_length = static_cast<int>(lengthOf(m_geometry, planes));
     std::memset(getBitmap(), 0xFF, static_cast<size_t>(m_length));
     for (int block : set->getBlocks()) {
         releaseBlock(block);
@@ -110,6 +110,18 @@ DeviceResult PageBitmap::addBlockSet(const Sptr<BlockSet>& set, const SectorBitm
     return DeviceResult::success();
 }
 
+int64_t PageBitmap::lengthOf(const BitmapGeometry& geometry, int planes)
+{
+    TESSOR_ASSERT(planes >= 1);
+    return ceilDivide(ceilDivide(int64_t(geometry.totalBlocks()) * geometry.pagesPerBlock, 8), planes);
+}
+
+int PageBitmap::blocksToStore(int64_t length, int sectorsPerPage, int pagesPerBlock)
+{
+    const int64_t blockBytes = int64_t(sectorsPerPage) * SECTOR_BYTES * pagesPerBlock;
+    return blockBytes > 0 ? static_cast<int>(ceilDivide(length, blockBytes)) : 0;
+}
+
 DeviceResult PageBitmap::storeInBlockSet(const Sptr<BlockSet>& set)
 {
     const int64_t pageBytes = int64_t(set->getSectorCount()) * SECTOR_BYTES;
@@ -121,7 +133,7 @@ DeviceResult PageBitmap::storeInBlockSet(const Sptr<BlockSet>& set)
                                          " has no pages to store the page bitmap in");
     }
     m_sectorsPerStoredPage = set->getSectorCount();
-    m_blocksNeeded = ceilDivide(m_length, blockBytes);
+    m_blocksNeeded = blocksToStore(m_length, set->getSectorCount(), set->getPagesCountEveryBlock());
     m_pagesNeeded = ceilDivide(m_length, pageBytes);
     if (m_blocksNeeded > kPageBitmapMaxBlocks) {
         CPLOG(0, "Page Bitmap is too big, and 16 block in blockset 0 can not store it");

@@ -37,6 +37,12 @@ public:
     // Fails (DeviceCode::TOO_MANY_BAD_BLOCKS) when the set has no pages or
     // the bitmap needs more than kPageBitmapMaxBlocks blocks of it.
     schema::DeviceResult storeInBlockSet(const Sptr<BlockSet>& set);
+    // Bytes of the bitmap of a flash of `geometry` laid out for `planes`
+    // planes (block mode stores one plane's share).
+    static int64_t lengthOf(const BitmapGeometry& geometry, int planes);
+    // Blocks `length` bytes take in a block set of `pagesPerBlock` pages of
+    // `sectorsPerPage` sectors; 0 when the set has no pages.
+    static int blocksToStore(int64_t length, int sectorsPerPage, int pagesPerBlock);
     // Marks the pages of a block usable (the blocks that hold this bitmap).
     void releaseBlock(int block);
 

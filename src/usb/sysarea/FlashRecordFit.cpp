@@ -7,14 +7,18 @@
 #include "schema/device/PlaneInfo.h"
 #include "schema/device/ScanConfig.h"
 #include "schema/device/UsbDevice.h"
+#include "usb/cfg/AddressFactory.h"
 #include "usb/cfg/BuildInfo.h"
 #include "usb/cfg/CfgCode.h"
 #include "usb/cfg/CfgFlash.h"
 #include "usb/cfg/CfgTable.h"
+#include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CodeAllocation.h"
 #include "usb/cfg/CfgTableLayout.h"
 #include "usb/cfg/CodeCtrlLayout.h"
 #include "usb/cfg/FlashCtrlLayout.h"
+#include "usb/cmd/BitmapGeometry.h"
+#include "usb/cmd/PageBitmap.h"
 #include "usb/profile/FlashInfo.h"
 
 namespace Tessor::usb {
@@ -45,15 +49,50 @@ FlashCtrl refitted(const CfgDeviceView& view, const FlashCtrl& read)
     return made;
 }
 
+// The flag table's geometry of `record`: its length a block, blocks a
+// sector, bitmap length and the length of the page bitmap's flags.
+struct FlagGeometry {
+    uint8_t perBlock;
+    uint8_t blocksPerSector;
+    uint8_t bitmapLength;
+    uint16_t pageBitmapFlags;
+
+    static FlagGeometry of(const CodeCtrl& c)
+    {
+        return {c.bFlagLenPerBlk, c.bBlksPerFlagSector, c.bFlagBitmapLen, c.wLenOf16BlkPagFlg};
+    }
+    void into(CodeCtrl& c) const
+    {
+        c.bFlagLenPerBlk = perBlock;
+        c.bBlksPerFlagSector = blocksPerSector;
+        c.bFlagBitmapLen = bitmapLength;
+        c.wLenOf16BlkPagFlg = pageBitmapFlags;
+    }
+    bool operator==(const FlagGeometry&) const = default;
+};
+
+// The flag geometry the scan's tables leave, which a disk the device tool
+// made keeps: a fresh record through the scan's and the flash-writing
+// firmware's table.
+FlagGeometry scanFlagGeometry(const CfgDeviceView& view, CfgVariant variant, const FlashCtrl& flash)
+{
+    CfgCode item(nullptr, "FlashRecordFit", variant);
+    item.update4Scan(view, flash, true);
+    item.update4Scan(view, flash, false);
+    return FlagGeometry::of(item.record());
+}
+
 // The code-control record the factory's low format ends with for the
 // identified flash and the copy at `places`, made over the record as read:
 // what only the run's settings or the block sets the scan found give (the
-// LEDs, the code's page count, the flag table's geometry, the photo frame,
-// the sets in use) is the device's, the rest is laid out again, the block
-// sets past those in use emptied and every copy of the system area's set
-// naming the one the record names first.
-CodeCtrl refittedCode(const CfgDeviceView& view, CfgVariant variant, const CodeCtrl& read, const FlashCtrl& flash,
-                      const Sptr<AllocatAddress>& places)
+// LEDs, the code's page count, the photo frame, the sets in use) is the
+// device's, the rest is laid out again, the block sets past those in use
+// emptied and every copy of the system area's set naming the one the
+// record names first. The flag table's geometry is the factory's for the
+// page bitmap it stores in the system area's set or, where the copy stores
+// none, the scan's, whole.
+CodeCtrl refittedCode(schema::UsbDevice* device, const CfgDeviceView& view, CfgVariant variant, const CodeCtrl& read,
+                      const FlashCtrl& flash, const Sptr<AllocatAddress>& places)
 {
     const _FLASH_CHIP_INFO& chip = *view.flash->getChipInfo();
     CfgCode item(nullptr, "FlashRecordFit", variant);
@@ -63,16 +102,22 @@ CodeCtrl refittedCode(const CfgDeviceView& view, CfgVariant variant, const CodeC
     allocation.pagesPerCode = read.bPagesPerCode;
     allocation.pagesInBlockSet0 = read.bPageTblValidPage + 1;
     allocation.pageBitmapPagesPerBlock = view.disk->getPagesPerBlock();
-    allocation.pageBitmapBlocks = 1;
+    const int planes = AddressFactory::pageBitmapPlanes(ChipSetCapabilities::ofDevice(device), *view.plane, chip,
+                                                        view.disk->getChipsPerDisk(),
+                                                        view.settings->checkBlockMode());
+    allocation.pageBitmapBlocks =
+        std::max(PageBitmap::blocksToStore(PageBitmap::lengthOf(BitmapGeometry::ofDevice(device), planes),
+                                           read.bSetSectorsPerPage[0], read.wSetPages[0]),
+                 1);
     item.finish(view, allocation, flash, nullptr);
     CodeCtrl made = item.record();
     made.bLEDOnOff = read.bLEDOnOff;
     made.bLEDFreqc = read.bLEDFreqc;
-    // A disk the device tool made keeps the scan table's flag geometry.
-    made.bFlagLenPerBlk = read.bFlagLenPerBlk;
-    made.bFlagBitmapLen = read.bFlagBitmapLen;
-    made.bBlksPerFlagSector = read.bBlksPerFlagSector;
-    made.wLenOf16BlkPagFlg = read.wLenOf16BlkPagFlg;
+    // That disk stores no page bitmap for a flag table to describe.
+    if (const FlagGeometry scan = scanFlagGeometry(view, variant, flash);
+        places->pageBitmapBlocks().empty() && FlagGeometry::of(read) == scan) {
+        scan.into(made);
+    }
     const int inUse = std::min<int>(read.bBlockSetNum, CodeCtrl::kBlockSets);
     for (int i = 0; i < inUse; ++i) {
         made.wSetBlocks[i] = read.wSetBlocks[i];
@@ -140,7 +185,7 @@ std::string FlashRecordFit::faultOf(schema::UsbDevice* device, CfgVariant varian
     }
     std::vector<unsigned char> asRead(size_t(CodeCtrlLayout::length(variant)), 0);
     (void)CodeCtrlLayout::write(variant, code, asRead.data());  // the record's length
-    const CodeCtrl laidOut = refittedCode(view, variant, code, read, places);
+    const CodeCtrl laidOut = refittedCode(device, view, variant, code, read, places);
     // Against the record as read, written back: only the fields the layout fixes can differ.
     return differing("code-control record", asRead.data(), CodeCtrlLayout::length(variant),
                      [&](unsigned char* at) { return CodeCtrlLayout::write(variant, laidOut, at); });

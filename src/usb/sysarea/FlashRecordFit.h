@@ -5,10 +5,11 @@
 // scan's level and priority its build information keeps, the speed its scan
 // measured (the record's read and write cycles), the voltage, block mode and
 // the block sets in use; and, of the code-control record, the LEDs, the
-// code's page count, the flag table's geometry and the photo frame. The
-// rest of the code-control record the low format lays out from the flash
-// and the copy's places (chips, blocks, flash mode, the copies of the system
-// area's set, the block sets not in use) is compared.
+// code's page count and the photo frame. The rest of the code-control
+// record the low format lays out from the flash and the copy's places
+// (chips, blocks, flash mode, the copies of the system area's set, the block
+// sets not in use, the flag table's geometry, which a disk the device tool
+// made has as the scan's tables leave it) is compared.
 #pragma once
 
 #include <string>

@@ -516,6 +516,10 @@ std::vector<std::pair<std::string, int>> layoutFixedBytes(const std::string& chi
         {"the system area's start sector as the record repeats it", systemStartByte(chipSet)},
         // Block set 4 is none on these devices.
         {"an unused block set's start sector", setSectorsByte(chipSet) - 1},
+        {"the flag table's bytes a block", setSectorsByte(chipSet) - 8},
+        {"the flag table's blocks a sector", setSectorsByte(chipSet) - 7},
+        // The 6605 keeps the page bitmap's flag length there.
+        {"the flag table's bitmap length", systemStartByte(chipSet) + 2},
     };
 }
 
