@@ -278,6 +278,12 @@ void AddressFactory::fillCopy(AllocatAddress& set, bool indexPointer) const
     trace("getBuildInfoAddress at %s", set.getBuildInfoAddress());
 }
 
+bool AddressFactory::storesPageBitmap(const ChipSetCapabilities& firmware, const schema::PlaneInfo& plane,
+                                      bool blockMode)
+{
+    return !blockMode || plane.getTotalPlanes() <= 1 || firmware.pageBitmapInBlockMode;
+}
+
 int AddressFactory::pageBitmapPlanes(const ChipSetCapabilities& firmware, const schema::PlaneInfo& plane,
                                      const _FLASH_CHIP_INFO& chip, int chips, bool blockMode)
 {
@@ -500,8 +506,7 @@ bool AddressFactory::allocatePagesBitmapBlocks(Sptr<BlockSet> blockSet)
     m_pageBitmap = Address(new BaseAddress(m_device, 0, 0, 0));
     Sptr<schema::ConfigInfo> settings = m_device->getConfigInfo();
     const int planes = plane->getTotalPlanes();
-    if (settings && settings->checkBlockMode() && planes > 1 &&
-        !capabilities().pageBitmapInBlockMode) {
+    if (!storesPageBitmap(capabilities(), *plane, settings && settings->checkBlockMode())) {
         return true;
     }
     const int pagesNeeded = ceilDivide(pageBitmap->getLengthOfPage(), std::max(planes, 1));

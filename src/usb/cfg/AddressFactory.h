@@ -67,6 +67,9 @@ public:
         int perPiece = 0;
         int total = 0;
     };
+    // Whether a copy stores the page bitmap: block mode over several planes
+    // (`plane`) stores none where the firmware does not take one.
+    static bool storesPageBitmap(const ChipSetCapabilities& firmware, const schema::PlaneInfo& plane, bool blockMode);
     // The planes the page bitmap is laid out for before it is stored:
     // block mode over several planes (`plane`) stores one plane's share.
     static int pageBitmapPlanes(const ChipSetCapabilities& firmware, const schema::PlaneInfo& plane,

@@ -14,8 +14,6 @@ using schema::BaseAddress;
 
 namespace {
 
-constexpr uint16_t kNoBlock = 0xFFFF;
-
 // Whole-device block of an address.
 int diskBlockOf(const BaseAddress& a, schema::UsbDevice* device)
 {
@@ -76,7 +74,7 @@ Sptr<AllocatAddress> AllocatAddress::placesOf(schema::UsbDevice* device, CfgVari
     copy->m_flagTable = at(code.bFlagTblPage);
     copy->m_buildInfo = at(code.bCfgTblPage + buildOffset);
     std::vector<Address> bitmap;
-    for (int k = 0; k < CodeCtrl::kPageTblBlocks && code.wPageTblBlkAddr[k] != kNoBlock; ++k) {
+    for (int k = 0; k < CodeCtrl::kPageTblBlocks && code.wPageTblBlkAddr[k] != CodeCtrl::kNoEntry; ++k) {
         bitmap.push_back(Address(new BaseAddress(device, code.wPageTblBlkAddr[k], 0, startSector)));
     }
     copy->m_pageBitmap = containerOf(device, bitmap);
@@ -152,6 +150,23 @@ std::vector<AllocatAddress::Address> AllocatAddress::pagesButPageBitmap() const
         }
     }
     return pages;
+}
+
+AllocatAddress::Address AllocatAddress::strayFromRun() const
+{
+    schema::UsbDevice* device = m_cfgTable ? m_cfgTable->getDevice() : nullptr;
+    Sptr<schema::DiskInfo> disk = device != nullptr ? device->getDiskInfo() : Sptr<schema::DiskInfo>();
+    if (!disk || !m_buildInfo) {
+        return {};
+    }
+    const int ppb = disk->getPagesPerBlock();
+    const auto linear = [&](const BaseAddress& a) { return int64_t{diskBlockOf(a, device)} * ppb + a.getPageNo(); };
+    for (const Address& page : {m_externalCodeIndex, m_flagTable}) {
+        if (page && (linear(*page) <= linear(*m_cfgTable) || linear(*page) >= linear(*m_buildInfo))) {
+            return page;
+        }
+    }
+    return {};
 }
 
 std::vector<AllocatAddress::Address> AllocatAddress::runPages() const

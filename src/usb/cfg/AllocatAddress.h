@@ -75,6 +75,10 @@ public:
     std::vector<Address> allPages() const;
     // The same but the page bitmap's, which lies in blocks of its own.
     std::vector<Address> pagesButPageBitmap() const;
+    // The first of the external-code index and the flag table that does not
+    // lie between the table and the build information, where every run
+    // lays them out; none when both do.
+    Address strayFromRun() const;
     // All pages from the table's to the build information's, at most 256:
     // the build information's offset is one byte.
     std::vector<Address> runPages() const;

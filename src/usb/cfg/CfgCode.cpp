@@ -23,7 +23,6 @@ namespace {
 
 constexpr uint8_t kLedOff = 0x20;
 constexpr uint8_t kLedFrequencies[] = {0xEC, 0x76, 0x51, 0x3B, 0x30, 0x24};
-constexpr uint16_t kNoPage = 0xFFFF;
 
 uint8_t lowByte(int32_t v) { return static_cast<uint8_t>(v); }
 
@@ -236,7 +235,7 @@ CodeCtrl CfgCode::placedAt(CodeCtrl c, CfgVariant variant, const AllocatAddress&
         c.bExtCodeIndexPage = static_cast<uint8_t>(index->getPageNo());
     }
     c.bFlagTblPage = static_cast<uint8_t>(fromTableBlock(*flagTable));
-    std::fill(c.wExtCodePage, c.wExtCodePage + CodeCtrl::kExtCodePages, kNoPage);
+    std::fill(c.wExtCodePage, c.wExtCodePage + CodeCtrl::kExtCodePages, CodeCtrl::kNoEntry);
     // The 6605 lists its code pages in its external-code index sector.
     const int entries = CodeCtrlLayout::codePageEntries(variant);
     if (entries > 0) {
@@ -253,7 +252,7 @@ CodeCtrl CfgCode::placedAt(CodeCtrl c, CfgVariant variant, const AllocatAddress&
     }
     // One entry per change of block; a page bitmap spread over more than the
     // 16 entries is logged rather than written past them.
-    std::fill(c.wPageTblBlkAddr, c.wPageTblBlkAddr + CodeCtrl::kPageTblBlocks, kNoPage);
+    std::fill(c.wPageTblBlkAddr, c.wPageTblBlkAddr + CodeCtrl::kPageTblBlocks, CodeCtrl::kNoEntry);
     const std::vector<int> blocks = copy.pageBitmapBlocks();
     for (size_t k = 0; k < blocks.size(); ++k) {
         if (k == size_t(CodeCtrl::kPageTblBlocks)) {

@@ -9,6 +9,8 @@ struct CodeCtrl {
     static constexpr int kExtCodePages = 40;
     static constexpr int kPageTblBlocks = 16;
     static constexpr int kBlockSets = 5;
+    // A code-page or page-bitmap block entry that names none.
+    static constexpr uint16_t kNoEntry = 0xFFFF;
 
     uint8_t speedLow = 0;
     uint8_t bootloadEn = 0;

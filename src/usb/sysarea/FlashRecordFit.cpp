@@ -25,20 +25,46 @@ namespace Tessor::usb {
 
 namespace {
 
-// The record the factory writes for the identified flash, made over the
-// record as read: a field the factory sets from the flash and the scan
-// settings whatever the run before left is made again, one it sets only on
-// some roads (the cache-program command of a scan at low priority, the
-// reserved bits) keeps what was read. The scan's own table runs with the
-// plane layout, the flash-writing firmware's without it, then the table is
-// finished, as on the factory's road.
-FlashCtrl refitted(const CfgDeviceView& view, const FlashCtrl& read)
+// The table's two records as the factory's scan stages leave them for the
+// identified flash: the scan's own table with the plane layout, then the
+// flash-writing firmware's without it, the code-control record following
+// the flash record of each stage.
+struct ScanStages {
+    FlashCtrl flash;
+    CodeCtrl code;
+};
+
+// The flash record is made over the record as read: a field the factory
+// sets from the flash and the scan settings whatever the run before left is
+// made again, one it sets only on some roads (the cache-program command of
+// a scan at low priority, the reserved bits) keeps what was read. The
+// code-control record starts as a new table's does (the oldest chip set's,
+// which no low format writes, as read).
+ScanStages scanStages(const CfgDeviceView& view, CfgVariant variant, const FlashCtrl& read, const CodeCtrl& readCode)
 {
     CfgTable scratch(nullptr, "FlashRecordFit", CFG_TABLE_DEFAULT);
     CfgFlash& item = *scratch.getFlashCtrl();
     item.record() = read;
-    item.update4Scan(view, true);
-    item.update4Scan(view, false);
+    CfgCode code(nullptr, "FlashRecordFit", variant);
+    if (variant == CfgVariant::V6706) {
+        code.record() = readCode;
+    }
+    for (const bool planeLayout : {true, false}) {
+        item.update4Scan(view, planeLayout);
+        if (variant != CfgVariant::V6706) {
+            code.update4Scan(view, item.record(), planeLayout);
+        }
+    }
+    return {item.record(), code.record()};
+}
+
+// The flash record the factory writes: the scan stages', finished, with
+// the block sets' sectors as read.
+FlashCtrl refitted(const CfgDeviceView& view, const FlashCtrl& scanned, const FlashCtrl& read)
+{
+    CfgTable scratch(nullptr, "FlashRecordFit", CFG_TABLE_DEFAULT);
+    CfgFlash& item = *scratch.getFlashCtrl();
+    item.record() = scanned;
     item.finish(view);
     FlashCtrl made = item.record();
     std::copy(std::begin(read.bBlockSetSectorsPerPage), std::end(read.bBlockSetSectorsPerPage),
@@ -71,53 +97,49 @@ struct FlagGeometry {
     bool operator==(const FlagGeometry&) const = default;
 };
 
-// The flag geometry the scan's tables leave, which a disk the device tool
-// made keeps: a fresh record through the scan's and the flash-writing
-// firmware's table.
-FlagGeometry scanFlagGeometry(const CfgDeviceView& view, CfgVariant variant, const FlashCtrl& flash)
-{
-    CfgCode item(nullptr, "FlashRecordFit", variant);
-    item.update4Scan(view, flash, true);
-    item.update4Scan(view, flash, false);
-    return FlagGeometry::of(item.record());
-}
-
 // The code-control record the factory's low format ends with for the
-// identified flash and the copy at `places`, made over the record as read:
-// what only the run's settings or the block sets the scan found give (the
-// LEDs, the code's page count, the photo frame, the sets in use) is the
-// device's, the rest is laid out again, the block sets past those in use
-// emptied and every copy of the system area's set naming the one the
-// record names first. The flag table's geometry is the factory's for the
-// page bitmap it stores in the system area's set or, where the copy stores
-// none, the scan's, whole.
+// identified flash and the copy at `places`: the scan stages' record
+// finished over the allocation the record gives. What only the run's
+// settings or the block sets the scan found give (the LEDs, the code's
+// page count, the photo frame, the sets in use) is the device's; every copy
+// of the system area's set names the one the record names first. The flag
+// table's geometry is the factory's for the page bitmap it stores in the
+// system area's set or, where the copy stores none, the scan stages',
+// whole: a disk the device tool made keeps it.
 CodeCtrl refittedCode(schema::UsbDevice* device, const CfgDeviceView& view, CfgVariant variant, const CodeCtrl& read,
-                      const FlashCtrl& flash, const Sptr<AllocatAddress>& places)
+                      const ScanStages& scanned, const FlashCtrl& flash, const Sptr<AllocatAddress>& places)
 {
     const _FLASH_CHIP_INFO& chip = *view.flash->getChipInfo();
     CfgCode item(nullptr, "FlashRecordFit", variant);
-    item.record() = variant == CfgVariant::V6706 ? read : CfgCode::withFlashSwitches(read, chip);
+    item.record() = scanned.code;
     CodeAllocation allocation;
     allocation.addresses = places;
     allocation.pagesPerCode = read.bPagesPerCode;
     allocation.pagesInBlockSet0 = read.bPageTblValidPage + 1;
     allocation.pageBitmapPagesPerBlock = view.disk->getPagesPerBlock();
-    const int planes = AddressFactory::pageBitmapPlanes(ChipSetCapabilities::ofDevice(device), *view.plane, chip,
-                                                        view.disk->getChipsPerDisk(),
-                                                        view.settings->checkBlockMode());
+    const ChipSetCapabilities& firmware = ChipSetCapabilities::ofDevice(device);
+    const bool blockMode = view.settings->checkBlockMode();
+    const int planes =
+        AddressFactory::pageBitmapPlanes(firmware, *view.plane, chip, view.disk->getChipsPerDisk(), blockMode);
     allocation.pageBitmapBlocks =
         std::max(PageBitmap::blocksToStore(PageBitmap::lengthOf(BitmapGeometry::ofDevice(device), planes),
-                                           read.bSetSectorsPerPage[0], read.wSetPages[0]),
+                                           read.bSysCount1, allocation.pagesInBlockSet0),
                  1);
     item.finish(view, allocation, flash, nullptr);
     CodeCtrl made = item.record();
     made.bLEDOnOff = read.bLEDOnOff;
     made.bLEDFreqc = read.bLEDFreqc;
+    made.PhotoEn = read.PhotoEn;
+    made.PhotoCfgTableAddress = read.PhotoCfgTableAddress;
     // That disk stores no page bitmap for a flag table to describe.
-    if (const FlagGeometry scan = scanFlagGeometry(view, variant, flash);
+    if (const FlagGeometry scan = FlagGeometry::of(scanned.code);
         places->pageBitmapBlocks().empty() && FlagGeometry::of(read) == scan) {
         scan.into(made);
     }
+    if (!AddressFactory::storesPageBitmap(firmware, *view.plane, blockMode)) {
+        std::fill(std::begin(made.wPageTblBlkAddr), std::end(made.wPageTblBlkAddr), CodeCtrl::kNoEntry);
+    }
+    made.bBlockSetNum = read.bBlockSetNum;
     const int inUse = std::min<int>(read.bBlockSetNum, CodeCtrl::kBlockSets);
     for (int i = 0; i < inUse; ++i) {
         made.wSetBlocks[i] = read.wSetBlocks[i];
@@ -177,7 +199,8 @@ std::string FlashRecordFit::faultOf(schema::UsbDevice* device, CfgVariant varian
         }
         return "";
     };
-    const FlashCtrl made = refitted(view, read);
+    const ScanStages scanned = scanStages(view, variant, read, code);
+    const FlashCtrl made = refitted(view, scanned.flash, read);
     if (std::string fault = differing("flash record", table + layout.flashInfo, FlashCtrlLayout::length(variant),
                                       [&](unsigned char* at) { return FlashCtrlLayout::write(variant, made, at); });
         !fault.empty()) {
@@ -185,7 +208,7 @@ std::string FlashRecordFit::faultOf(schema::UsbDevice* device, CfgVariant varian
     }
     std::vector<unsigned char> asRead(size_t(CodeCtrlLayout::length(variant)), 0);
     (void)CodeCtrlLayout::write(variant, code, asRead.data());  // the record's length
-    const CodeCtrl laidOut = refittedCode(device, view, variant, code, read, places);
+    const CodeCtrl laidOut = refittedCode(device, view, variant, code, scanned, read, places);
     // Against the record as read, written back: only the fields the layout fixes can differ.
     return differing("code-control record", asRead.data(), CodeCtrlLayout::length(variant),
                      [&](unsigned char* at) { return CodeCtrlLayout::write(variant, laidOut, at); });

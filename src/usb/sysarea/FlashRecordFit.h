@@ -5,11 +5,14 @@
 // scan's level and priority its build information keeps, the speed its scan
 // measured (the record's read and write cycles), the voltage, block mode and
 // the block sets in use; and, of the code-control record, the LEDs, the
-// code's page count and the photo frame. The rest of the code-control
-// record the low format lays out from the flash and the copy's places
-// (chips, blocks, flash mode, the copies of the system area's set, the block
-// sets not in use, the flag table's geometry, which a disk the device tool
-// made has as the scan's tables leave it) is compared.
+// code's page count, the system area's set (its start sector, sectors and
+// pages a block) and the photo frame. The rest of the code-control record
+// starts as a new table's and goes through the factory's scan stages and
+// low format over the flash and the copy's places (chips, blocks, flash
+// mode, the switches, the copies of the system area's set, the block sets
+// not in use, the page-bitmap blocks where block mode stores none, the
+// flag table's geometry, which a disk the device tool made has as the
+// scan's tables leave it), and is compared.
 #pragma once
 
 #include <string>

@@ -289,6 +289,18 @@ private:
                        ", before the one at " + AllocatAddress::nameOf(*m_flash.pageAt(m_records.back().step, 0));
             }
         }
+        // The firmware finds a copy through its record alone: a copy no
+        // record leads to, the booted one too, is lost to it.
+        for (const SystemCopyRead& read : m_reads) {
+            if (m_indexed && !read.places()->getCfgTableIndexAddress()) {
+                std::string fault = read.name() + " has no index record leading to it";
+                if (!m_noRecordSteps.empty()) {
+                    const auto& [step, what] = m_noRecordSteps.front();
+                    fault += ": the one at " + AllocatAddress::nameOf(*m_flash.pageAt(step, 0)) + " " + what;
+                }
+                return fault;
+            }
+        }
         return "";
     }
 

@@ -99,6 +99,10 @@ std::string SystemCopyCompare::ownPlaces(const SystemCopyRead& copy) const
             return copy.name() + " names " + AllocatAddress::nameOf(*page) + " for two of its pieces";
         }
     }
+    if (const AllocatAddress::Address page = copy.places()->strayFromRun()) {
+        return copy.name() + " names " + AllocatAddress::nameOf(*page) +
+               " for a piece that does not lie between its table and its build information";
+    }
     Bytes table = copy.table();
     table.resize(SECTOR_BYTES);
     if (const std::optional<size_t> at = firstDifference(table, tableAt(copy, copy))) {

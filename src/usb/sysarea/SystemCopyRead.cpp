@@ -137,6 +137,14 @@ std::string SystemCopyRead::setSectorsMisfit(const BaseAddress& code) const
 
 void SystemCopyRead::readFlagTable()
 {
+    const int blocks = m_flash.geometry()->getTotalBlocks();
+    for (const int block : m_places->pageBitmapBlocks()) {
+        if (block >= blocks) {
+            note("its code-control record names block " + std::to_string(block) +
+                 " for its page bitmap, which the flash does not have");
+            return;
+        }
+    }
     const Sptr<BaseAddress> flag = m_places->getFlagTableAddress();
     m_flagTable = m_flash.read(flag, 1);
     // A table that keeps no page bitmap leaves its flag table unused.

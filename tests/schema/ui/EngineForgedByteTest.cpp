@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -25,7 +26,14 @@
 #include "EngineHarness.h"
 #include "LowFormatRoad.h"
 #include "support/FlashContent.h"
+#include "schema/device/Mp3Config.h"
 #include "support/SystemAreaReader.h"
+#include "usb/cfg/CfgTableLayout.h"
+#include "usb/cfg/CodeCtrl.h"
+#include "usb/cfg/CodeCtrlLayout.h"
+#include "usb/cfg/DescriptorBlocks.h"
+#include "usb/cfg/FlashCtrlLayout.h"
+#include "usb/cfg/LunTableLayout.h"
 
 namespace {
 
@@ -172,13 +180,81 @@ void forge(const std::string& folder, int sectorsPerPage, const Forgery& f)
     }));
 }
 
+Tessor::usb::CfgVariant variantOf(const std::string& chipSet)
+{
+    using Tessor::usb::CfgVariant;
+    const std::map<std::string, CfgVariant> variants = {{"6716", CfgVariant::V6716},
+                                                        {"6716V31", CfgVariant::V6716V31},
+                                                        {"6716V32", CfgVariant::V6716V32},
+                                                        {"6726", CfgVariant::V6726},
+                                                        {"6605", CfgVariant::V6605}};
+    return variants.at(chipSet);
+}
+
+// The bytes of a table sector of `chipSet` a user run keeps from the
+// factory, which only the copies repeat: the units it takes as the
+// device's, the descriptors and MP3 settings, the flash record (the speed
+// the scan measured, the voltage, the block sets' sectors) and, of the
+// code-control record, the LEDs, the code's page count, the system area's
+// set and the block sets in use as the scan found them, and the photo
+// frame. A code-control field's bytes are found by writing the record with
+// the field changed.
+std::set<int> keptTableBytes(const std::string& chipSet)
+{
+    using namespace Tessor::usb;
+    const CfgVariant variant = variantOf(chipSet);
+    const CfgTableLayout layout = CfgTableLayout::of(variant);
+    std::set<int> kept;
+    const auto span = [&](int from, int length) {
+        for (int at = from; at >= 0 && at < from + length; ++at) {
+            kept.insert(at);
+        }
+    };
+    span(layout.flashInfo, FlashCtrlLayout::length(variant));
+    span(layout.udisk, LunTableLayout::length(variant));
+    span(layout.descriptors, int(layout.descriptorBlock == CfgTableLayout::TBL_INFO ? sizeof(_CFG_TBL_INFO)
+                                                                                       : sizeof(CFG_INFO_V31)));
+    span(layout.mp3, Tessor::schema::Mp3Config::RECORD_SIZE);
+    const int length = CodeCtrlLayout::length(variant);
+    std::vector<uint8_t> plain(size_t(length), 0);
+    (void)CodeCtrlLayout::write(variant, CodeCtrl(), plain.data());
+    const std::vector<std::function<void(CodeCtrl&)>> fields = {
+        [](CodeCtrl& c) { c.bLEDOnOff = 0xA5; },
+        [](CodeCtrl& c) { c.bLEDFreqc = 0xA5; },
+        [](CodeCtrl& c) { c.bPagesPerCode = 0xA5; },
+        [](CodeCtrl& c) { c.PhotoEn = 1; },
+        // The system area's set: its start sector, sectors and pages a block.
+        [](CodeCtrl& c) { c.bSysStart0 = 0xA5; },
+        [](CodeCtrl& c) { c.bSysCount1 = 0xA5; },
+        [](CodeCtrl& c) { c.bPageTblValidPage = 0xA5; },
+        [](CodeCtrl& c) {
+            std::fill(std::begin(c.wSetBlocks), std::end(c.wSetBlocks), 0xA5A5);
+            std::fill(std::begin(c.wSetPages), std::end(c.wSetPages), 0xA5A5);
+            std::fill(std::begin(c.bSetSectorsPerPage), std::end(c.bSetSectorsPerPage), 0xA5);
+            std::fill(std::begin(c.bSetStartSector), std::end(c.bSetStartSector), 0xA5);
+        },
+    };
+    for (const auto& change : fields) {
+        CodeCtrl changed;
+        change(changed);
+        std::vector<uint8_t> bytes(size_t(length), 0);
+        (void)CodeCtrlLayout::write(variant, changed, bytes.data());
+        for (int at = 0; at < length; ++at) {
+            if (bytes[size_t(at)] != plain[size_t(at)]) {
+                kept.insert(layout.codeCtrl + at);
+            }
+        }
+    }
+    return kept;
+}
+
 // Bytes a user run keeps from the factory that only the copies repeat: the
-// table's records (the units it takes as the device's), the build
-// information's scan choices, capacities and password, and the page bitmap.
-bool keptByOneCopy(const Forgery& f)
+// table's named above, the build information's scan choices, capacities
+// and password, and the page bitmap.
+bool keptByOneCopy(const Forgery& f, const std::string& chipSet)
 {
     switch (f.piece.kind) {
-    case Kind::table: return f.offset >= 12;
+    case Kind::table: return keptTableBytes(chipSet).count(f.offset) != 0;
     case Kind::build: return (f.offset >= 14 && f.offset < 21) || (f.offset >= 25 && f.offset < 55);
     case Kind::pageBitmap: return true;
     default: return false;
@@ -326,7 +402,7 @@ TEST_P(EngineForgedByte, EachForgedByteIsRefusedOrWrittenAsOnTheDeviceUnforged)
                     kept.insert(placeOf(area.copies[0].buildPage * spp + area.copies[0].startSector, capacity));
                 }
             }
-            const bool keptOnly = base.copies == 1 && keptByOneCopy(f) &&
+            const bool keptOnly = base.copies == 1 && keptByOneCopy(f, base.chipSet) &&
                                   std::all_of(found.begin(), found.end(),
                                               [&](const std::string& place) { return kept.count(place) != 0; });
             EXPECT_TRUE(found.empty() || keptOnly) << ::testing::PrintToString(found);

@@ -516,6 +516,8 @@ std::vector<std::pair<std::string, int>> layoutFixedBytes(const std::string& chi
         {"the system area's start sector as the record repeats it", systemStartByte(chipSet)},
         // Block set 4 is none on these devices.
         {"an unused block set's start sector", setSectorsByte(chipSet) - 1},
+        // Bit 6 of the second switch byte, which no road sets.
+        {"a reserved switch bit", 1},
         {"the flag table's bytes a block", setSectorsByte(chipSet) - 8},
         {"the flag table's blocks a sector", setSectorsByte(chipSet) - 7},
         // The 6605 keeps the page bitmap's flag length there.
@@ -603,7 +605,43 @@ TEST_P(EngineWholeSystemAreaOneCopy, AOneCopyDeviceWithOnePieceErasedOrChangedIs
         damages.push_back({field, copy.tablePage, copy.startSector, flipTableBits(spotsOf(GetParam()).code + at, 0x40),
                            misfit + std::to_string(at) + " of its code-control record is "});
     }
+    // The firmware passes over it, and no other record leads to a copy.
+    if (isIndexPointer(GetParam())) {
+        const int64_t record = copy.indexRecords.at(0);
+        damages.push_back({"its index record's magic changed, its checks made right", record, 0,
+                           [](uint8_t* r) {
+                               r[2] ^= 0x01;
+                               sealRecord(r);
+                           },
+                           copyName(copy) + " has no index record leading to it: the one at " + placeOf(record) +
+                               " holds no sound record"});
+    }
     expectEachRefused(folder, damages);
+}
+
+// A copy naming a place no run lays out for it, where no page bitmap tells
+// it wrong: its flag table after its build information, where a user run
+// would write it.
+TEST_P(EngineWholeSystemAreaOneCopy, ABlockModeCopyNamingAPlaceNoRunLaysOutIsRefused)
+{
+    const std::string folder = makeDevice(std::string("BlockModePlaces") + GetParam(), GetParam(), ONE_GBIT_FLASH);
+    LowFormatStation station(GetParam(), 1);
+    ASSERT_EQ(factoryRun(folder, -1, 0), "StateBuildOk");
+    const system_area::SystemArea area = system_area::read(folder);
+    EXPECT_EQ(area.problems, std::vector<std::string>{});
+    ASSERT_EQ(area.copies.size(), 1u);
+    const system_area::Copy& copy = area.copies[0];
+    ASSERT_TRUE(copy.pageBitmapPages.empty());
+    const int code = spotsOf(GetParam()).code;
+    const int flagByte = systemStartByte(GetParam()) - 2;
+    const int64_t blockStart = copy.tablePage - copy.tablePage % PAGES_PER_BLOCK;
+    const int64_t pastBuild = copy.buildPage + 1;
+    expectEachRefused(
+        folder,
+        {{"its flag table named after its build information", copy.tablePage, copy.startSector,
+          tableByte(code + flagByte, uint8_t(copy.flagPage - blockStart), uint8_t(pastBuild - blockStart)),
+          copyName(copy) + " names " + placeOf(pastBuild) +
+              " for a piece that does not lie between its table and its build information"}});
 }
 
 // A device of one chip set, flash and layout, with one copy of its system

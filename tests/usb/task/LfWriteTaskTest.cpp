@@ -66,8 +66,8 @@ using usb::CfgTable;
 constexpr int kSystemBlock = 5;
 constexpr int kCodeBlock = 6;
 constexpr int kBitmapBlock = 7;  // where a page bitmap would lie
-constexpr int kTablePage = 3;
-constexpr int kFlagPage = 2;
+constexpr int kTablePage = 2;
+constexpr int kFlagPage = 3;
 constexpr int kBuildPage = 9;
 
 // Pages are programmed once between erases, or the program fails.
