@@ -13,9 +13,13 @@
 #include "schema/base/Log.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/data/DiskInfo.h"
+#include "schema/device/ConfigInfo.h"
+#include "schema/device/PartInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/AddressFactory.h"
+#include "usb/cfg/BuildInfo.h"
 #include "usb/cfg/CfgPageSteps.h"
+#include "usb/cfg/CfgPartition.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/CfgTableIndex.h"
 #include "usb/cfg/CfgTableLayout.h"
@@ -396,6 +400,34 @@ private:
     std::string m_fault;
 };
 
+// Why the units `table` gives, as a user run takes them, do not lay out
+// within the real capacity the build information `build` beside it gives
+// where it gives one:
+// a run would fail half-way on a unit past the disk or too small for its
+// file system. Empty when they do.
+std::string unitsFault(CfgTable& table, const std::vector<unsigned char>& build)
+{
+    BuildInfo info(nullptr);
+    (void)info.reverseSerialize(const_cast<unsigned char*>(build.data()));  // always 0
+    schema::ConfigInfo settings;
+    int64_t total = 0;
+    for (const Sptr<schema::PartInfo>& part : table.getPartitionCtrl()->getPartitions()) {
+        settings.addPartInfo(part);
+        total += part->getCapacity();
+    }
+    // A login run's build information gives none.
+    if (info.getRealCapacity() != 0 && total > int64_t{info.getRealCapacity()}) {
+        return "its units take " + std::to_string(total) + " sectors, past the " +
+               std::to_string(info.getRealCapacity()) + " its build information gives";
+    }
+    settings.setRealCapacity(static_cast<int>(total));
+    settings.setConfigCapacity(static_cast<int>(total));
+    if (const schema::DeviceResult laid = settings.laidOut(); !laid.ok()) {
+        return "its units cannot be laid out: " + laid.cause();
+    }
+    return "";
+}
+
 }  // namespace
 
 Sptr<SystemArea> SystemArea::read(schema::UsbDevice* device, CfgTable& booted, bool downloaded)
@@ -407,6 +439,11 @@ Sptr<SystemArea> SystemArea::read(schema::UsbDevice* device, CfgTable& booted, b
     area->m_indexTables = search.indexTables();
     area->m_variant = *booted.getVariant();
     area->m_fault = search.fault();
+    if (area->m_fault.empty() && !area->m_copies.empty()) {
+        if (const std::string units = unitsFault(booted, area->m_copies.front().build()); !units.empty()) {
+            area->m_fault = area->m_copies.front().name() + ", which the device booted: " + units;
+        }
+    }
     return area;
 }
 

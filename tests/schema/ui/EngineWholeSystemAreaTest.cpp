@@ -498,6 +498,12 @@ int pageOffsetByte(const std::string& chipSet)
     return chipSet == "6726" ? 0x1B0 : 0x1FF;
 }
 
+// Where a chip set's table keeps its unit record.
+int unitRecordByte(const std::string& chipSet)
+{
+    return chipSet == "6716" ? 0x3E : chipSet == "6605" ? 0x3C : chipSet == "6726" ? 0x43 : 0x42;
+}
+
 // Where a chip set's code-control record keeps block set 0's sectors a page.
 int setSectorsByte(const std::string& chipSet)
 {
@@ -605,6 +611,18 @@ TEST_P(EngineWholeSystemAreaOneCopy, AOneCopyDeviceWithOnePieceErasedOrChangedIs
         damages.push_back({field, copy.tablePage, copy.startSector, flipTableBits(spotsOf(GetParam()).code + at, 0x40),
                            misfit + std::to_string(at) + " of its code-control record is "});
     }
+    // Unit 1's capacity, whose sectors a user run takes as the device's.
+    const int capacity1 = unitRecordByte(GetParam()) + 0x19 + 4;
+    damages.push_back({"a unit's capacity past the disk", copy.tablePage, copy.startSector,
+                       flipTableBits(capacity1, 0x40),
+                       copyName(copy) + ", which the device booted: its units take "});
+    damages.push_back({"a unit too small for its file system", copy.tablePage, copy.startSector,
+                       [=](uint8_t* table) {
+                           std::fill(table + capacity1, table + capacity1 + 3, 0);
+                           table[capacity1 + 3] = 47;
+                           seal(table);
+                       },
+                       copyName(copy) + ", which the device booted: its units cannot be laid out: "});
     // The firmware passes over it, and no other record leads to a copy.
     if (isIndexPointer(GetParam())) {
         const int64_t record = copy.indexRecords.at(0);
