@@ -43,9 +43,11 @@ std::string baseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Never destroyed: the station's threads still write while the process
+// runs its exit handlers.
 const Target& target()
 {
-    static const Target t = [] {
+    static const Target& t = *new Target([] {
         Target made;
         const char* file = std::getenv("KILL_AFTER_FILE");
         const char* step = std::getenv("KILL_AFTER_STEP");
@@ -57,7 +59,7 @@ const Target& target()
         made.step = step ? std::atol(step) : 0;
         made.log = log ? log : "";
         return made;
-    }();
+    }());
     return t;
 }
 
