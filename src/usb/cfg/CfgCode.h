@@ -46,10 +46,6 @@ public:
     // photo-frame code pages and the page bitmap's blocks. Every other
     // field is the same in each copy of a run.
     static CodeCtrl placedAt(CodeCtrl record, CfgVariant variant, const AllocatAddress& copy, int pagesPerBlock);
-    // `record` with the controller switches the flash `chip` gives set from
-    // it, as every table but the 6706's holds them (speed, boot load,
-    // resets, SOF check) and the RAM use the firmware takes.
-    static CodeCtrl withFlashSwitches(CodeCtrl record, const _FLASH_CHIP_INFO& chip);
     // `record` naming, in each of its copies of them, the start sector and
     // sectors a page of the block set that holds the system area.
     static CodeCtrl withSystemSet(CodeCtrl record, int startSector, int sectorsPerPage);
@@ -64,6 +60,10 @@ public:
     CfgVariant getVariant() const { return m_variant; }
 
 private:
+    // `record` with the controller switches the flash `chip` gives set from
+    // it, as every table but the 6706's holds them (speed, boot load,
+    // resets, SOF check) and the RAM use the firmware takes.
+    static CodeCtrl withFlashSwitches(CodeCtrl record, const _FLASH_CHIP_INFO& chip);
     void update4Scan6706(const CfgDeviceView& device, bool flag);
     void update4Scan6716(const CfgDeviceView& device, const FlashCtrl& flashItem, bool flag);
     void update4Scan6605(const CfgDeviceView& device, const FlashCtrl& flashItem, bool flag);
