@@ -56,20 +56,25 @@ Sptr<BaseData> BaseData::getData(int index)
     return m_children[static_cast<size_t>(index)];
 }
 
+uint32_t BaseData::sealOf(const unsigned char* buf, int len)
+{
+    uint32_t x = 0;
+    for (int i = 0; i + 1 < len / 4; ++i) {
+        uint32_t word;
+        std::memcpy(&word, buf + 4 * i, sizeof(word));
+        x ^= word;
+    }
+    return x;
+}
+
 void BaseData::checkSum(unsigned char* buf, int len)
 {
     // Anything shorter than one word has no room for the sum.
     if (len < 4) {
         return;
     }
-    int words = len / 4;
-    uint32_t x = 0;
-    for (int i = 0; i < words - 1; ++i) {
-        uint32_t word;
-        std::memcpy(&word, buf + 4 * i, sizeof(word));
-        x ^= word;
-    }
-    std::memcpy(buf + 4 * (words - 1), &x, sizeof(x));
+    const uint32_t x = sealOf(buf, len);
+    std::memcpy(buf + 4 * (len / 4 - 1), &x, sizeof(x));
     CPLOG(7, "Checksum of Code %s : %x", getName(), x);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
     virtual Sptr<BaseData> getData(int index);
     virtual void checkSum(unsigned char* buf, int len);
     virtual void checkSum(unsigned char* buf);
+    // The word checkSum(buf, len) seals `buf` with: the XOR of every 32-bit
+    // word but the last, which it replaces.
+    static uint32_t sealOf(const unsigned char* buf, int len);
     // Runs processEveryOne on each child in order; the first failure ends
     // the walk and is handed on as it is.
     virtual DeviceResult runAll(BaseDevice* device);

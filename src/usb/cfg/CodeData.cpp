@@ -1,5 +1,8 @@
 #include "usb/cfg/CodeData.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/taval/Taval.h"
 #include "schema/base/Log.h"
 #include "schema/base/UsbConfiguration.h"
@@ -26,10 +29,22 @@ int CodeData::init()
         CPLOG(4, "Code piece %d of '%s' has %d of %d bytes, the rest is zero", m_offset, m_file.c_str(), m_read,
               bytes);
     }
-    if (schema::UsbConfiguration::instance()->getChipSet() != schema::CHIPSET_6605) {
+    if (isSealing()) {
         checkSum(m_buffer.data(), bytes);
     }
     return m_read;
+}
+
+bool CodeData::isSealing() { return schema::UsbConfiguration::instance()->getChipSet() != schema::CHIPSET_6605; }
+
+bool CodeData::holdsSeal(const unsigned char* piece, int bytes)
+{
+    if (bytes < 8) {
+        return false;
+    }
+    uint32_t last;
+    std::memcpy(&last, piece + 4 * (bytes / 4 - 1), sizeof(last));
+    return last == sealOf(piece, bytes);
 }
 
 }  // namespace Tessor::usb

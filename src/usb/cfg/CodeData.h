@@ -22,6 +22,11 @@ public:
     // Bytes read; 0 when the file gave nothing for this piece.
     int init() override;
 
+    // Whether the station's chip set seals its pieces (every one but the 6605).
+    static bool isSealing();
+    // Whether `piece`, `bytes` long, ends in the word it is sealed with.
+    static bool holdsSeal(const unsigned char* piece, int bytes);
+
     int getOffset() const { return m_offset; }
     int getLength() const { return m_length; }
     CODE_TYPE_T getCodeType() const { return m_type; }

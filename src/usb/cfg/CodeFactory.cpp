@@ -17,7 +17,6 @@ const char* const kExternalCodeFile = "./releases/code/VOR_MP3_Code.img";
 const char* const kLabels[] = {"        Scan Code : ", "        UDisk Code to RAM: ",
                                "        UDisk Code to RAM for High Format: ", "        UDisk Code to Flash: ",
                                "        DPF Code: "};
-constexpr int kDpfSectorsPerPiece = 8;
 
 }  // namespace
 
@@ -56,7 +55,7 @@ schema::DeviceResult CodeFactory::init()
         }
     }
     if (schema::DeviceResult loaded = f.load(CODE_TYPE_DPF, config->getDpfCodeList(schema::CHIPSET_6716V31),
-                                             kDpfSectorsPerPiece, DPF_CODE_FAILED);
+                                             DPF_SECTORS_PER_PIECE, DPF_CODE_FAILED);
         !loaded.ok()) {
         return loaded;
     }
@@ -123,7 +122,7 @@ Sptr<ExternalCode> CodeFactory::getCode(CODE_TYPE_T type)
     if (!find(type) && type == CODE_TYPE_DPF) {
         // A missing image is logged and asserted below.
         (void)load(CODE_TYPE_DPF, schema::UsbConfiguration::instance()->getDpfCodeList(schema::CHIPSET_6716V31),
-                   kDpfSectorsPerPiece, DPF_CODE_FAILED);
+                   DPF_SECTORS_PER_PIECE, DPF_CODE_FAILED);
     }
     Sptr<ExternalCode> code = find(type);
     TESSOR_ASSERT(code);

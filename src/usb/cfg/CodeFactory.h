@@ -33,6 +33,8 @@ public:
     static Sptr<schema::BaseCmdData> commonCommand(CMD_COMMON_T key);
     // Sectors per piece of the controller variant.
     static int sectorsPerPiece();
+    // Sectors per piece of the photo-frame code, on every variant.
+    static constexpr int DPF_SECTORS_PER_PIECE = 8;
 
     ~CodeFactory();
 

@@ -171,7 +171,33 @@ std::string IndexTablesRead::setFault(int set, int block, const Sptr<BaseAddress
             return name + " differs in byte " + std::to_string(*differs) + " from the table the set's blocks lay out";
         }
     }
+    if (std::string fault = pagesFault(set, blocks); !fault.empty()) {
+        return fault;
+    }
     tables.duplicated.assign(tables.pages.begin() + (m_level1Duplicated ? 0 : 1), tables.pages.end());
+    return "";
+}
+
+// The factory marks usable in the page bitmap as many pages of each block
+// of a set as the set gives its blocks; block mode keeps no bits per page.
+std::string IndexTablesRead::pagesFault(int set, const std::vector<int>& blocks) const
+{
+    if (m_pageBitmap.empty() || m_blockMode || m_planes != 1) {
+        return "";
+    }
+    const int ppb = m_flash.geometry()->getPagesPerBlock();
+    for (const int block : blocks) {
+        int usable = 0;
+        for (int64_t page = int64_t{block} * ppb; page < int64_t{block + 1} * ppb; ++page) {
+            const size_t byte = size_t(page / 8);
+            usable += byte < m_pageBitmap.size() && (m_pageBitmap[byte] >> (page % 8) & 1) == 0 ? 1 : 0;
+        }
+        if (usable != m_code.wSetPages[set]) {
+            return "the configuration table gives the blocks of block set " + std::to_string(set) + " " +
+                   std::to_string(m_code.wSetPages[set]) + " pages each, where the page bitmap leaves block " +
+                   std::to_string(block) + " " + std::to_string(usable);
+        }
+    }
     return "";
 }
 

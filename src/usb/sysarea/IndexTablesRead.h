@@ -5,7 +5,8 @@
 // blocks until it meets it, then follows it to the level-2 tables. The
 // blocks they name are the set's: none twice, none past the flash, none
 // where the system area lies or the page bitmap leaves no usable page, and
-// as many data blocks as the table gives the set. Laid out again over those
+// as many data blocks as the table gives the set, the page bitmap leaving
+// each of them the pages the table gives the set. Laid out again over those
 // blocks in the set's order, as the factory lays them out
 // (IndexTableLayout), the tables must come out byte for byte as they are.
 #pragma once
@@ -61,6 +62,9 @@ private:
     // empty when they are. Their pages go to `tables`.
     std::string setFault(int set, int block, const Sptr<schema::BaseAddress>& at, const std::vector<unsigned char>& t,
                          SetTables& tables) const;
+    // Why the page bitmap does not leave each of the set's `blocks` the
+    // pages the table gives the set; empty when it does.
+    std::string pagesFault(int set, const std::vector<int>& blocks) const;
     // Why a block named is none of the set's; empty when it may be.
     std::string namedFault(const Named& named, const std::vector<bool>& seen) const;
     // Where the table of set-block `block` lies, from `sector` on; none when the block has no usable page.

@@ -12,6 +12,8 @@
 #include "schema/data/DiskInfo.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/cfg/BuildInfoSector.h"
+#include "usb/cfg/CodeData.h"
+#include "usb/cfg/CodeFactory.h"
 #include "usb/sysarea/ErasedSector.h"
 
 namespace Tessor::usb {
@@ -109,7 +111,36 @@ void SystemCopyRead::readCodePages()
     if (const int erased = readPages(pages, m_codeBytes, first); erased > 0) {
         note(std::to_string(erased) + " of its " + std::to_string(pages.size()) +
              " code pages are erased or unreadable, the first at " + AllocatAddress::nameOf(*first));
+    } else if (const std::string unsealed = unsealedPiece(m_codeBytes, pages, CodeFactory::sectorsPerPiece(), "code");
+               !unsealed.empty()) {
+        note(unsealed);
     }
+}
+
+// A piece of k sectors takes ceil(k / s) pages of s sectors, filling them
+// in turn; the firmware refuses one whose seal does not hold.
+std::string SystemCopyRead::unsealedPiece(const Bytes& bytes, const std::vector<Sptr<BaseAddress>>& pages,
+                                          int pieceSectors, const std::string& what) const
+{
+    const int spp = sectorsPerPage();
+    if (!CodeData::isSealing() || spp <= 0 || pieceSectors <= 0) {
+        return "";
+    }
+    const size_t stride = size_t(ceilDivide(pieceSectors, spp));
+    const size_t pageBytes = size_t(spp) * SECTOR_BYTES;
+    for (size_t k = 0; (k + 1) * stride <= pages.size() && (k + 1) * stride * pageBytes <= bytes.size(); ++k) {
+        Bytes piece;
+        for (size_t i = 0; i < stride; ++i) {
+            const size_t count = size_t(std::min(spp, pieceSectors - int(i) * spp)) * SECTOR_BYTES;
+            const auto from = bytes.begin() + std::ptrdiff_t((k * stride + i) * pageBytes);
+            piece.insert(piece.end(), from, from + std::ptrdiff_t(count));
+        }
+        if (!CodeData::holdsSeal(piece.data(), int(piece.size()))) {
+            return "piece " + std::to_string(k) + " of its " + what + ", from " +
+                   AllocatAddress::nameOf(*pages[k * stride]) + ", does not end in the word it is sealed with";
+        }
+    }
+    return "";
 }
 
 // Block set 0 uses sectors of the flash's pages, and no sector of the first
@@ -251,6 +282,11 @@ void SystemCopyRead::readRun()
     m_places->setDpfCodeAddress(AllocatAddress::containerOf(m_flash.device(), dpf));
     Sptr<BaseAddress> bad;
     (void)readPages(dpf, m_dpfBytes, bad);  // each read programmed above
+    if (const std::string unsealed =
+            unsealedPiece(m_dpfBytes, dpf, CodeFactory::DPF_SECTORS_PER_PIECE, "photo-frame code");
+        !unsealed.empty()) {
+        note(unsealed);
+    }
 }
 
 }  // namespace Tessor::usb

@@ -5,7 +5,8 @@
 // which hold the photo-frame code behind the external code. The copy's
 // places are completed as they are read: the 6605's code pages, the
 // photo-frame code's pages and the page bitmap's. A copy is whole when none
-// of them is missing.
+// of them is missing and every piece of its code and photo-frame code holds
+// its seal.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,12 @@ private:
     void readPageBitmap();
     void readBuild();
     void readRun();
+    // The first whole piece of `what` (`bytes`, read from `pages`), in pieces
+    // of `pieceSectors` sectors laid out as the code's writer lays them,
+    // that does not end in the word it is sealed with, named; empty when
+    // each does or the chip set seals none.
+    std::string unsealedPiece(const Bytes& bytes, const std::vector<Sptr<schema::BaseAddress>>& pages,
+                              int pieceSectors, const std::string& what) const;
     // The sectors of `pages`, `sectorsPerPage` each; the first erased or
     // unreadable one in `bad`, their count the result.
     int readPages(const std::vector<Sptr<schema::BaseAddress>>& pages, Bytes& out,

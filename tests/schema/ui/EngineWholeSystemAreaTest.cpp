@@ -288,8 +288,13 @@ TEST_P(EngineWholeSystemArea, AProducedDeviceWithOnePieceErasedOrChangedIsRefuse
              seal(table);
          },
          differsFromBooted(copy1, copy0, "byte 13 of its flash record")},
-        {"a byte of copy 1's code changed", copy1.codePages.at(0), copy1.startSector,
-         [](uint8_t* code) { code[100] ^= 0x10; }, differsFromBooted(copy1, copy0, "byte 100 of its code")},
+        // Two words of a piece changed alike keep its seal.
+        {"two bytes of copy 1's code changed", copy1.codePages.at(0), copy1.startSector,
+         [](uint8_t* code) {
+             code[100] ^= 0x10;
+             code[104] ^= 0x10;
+         },
+         differsFromBooted(copy1, copy0, "byte 100 of its code")},
         // Zeros read clean but are no table, as an erased page is none: the
         // rest of copy 0 is left behind.
         {"copy 0's table zeroed", copy0.tablePage, copy0.startSector, [](uint8_t* table) { std::fill_n(table, 512, 0); },
@@ -623,6 +628,20 @@ TEST_P(EngineWholeSystemAreaOneCopy, AOneCopyDeviceWithOnePieceErasedOrChangedIs
                            seal(table);
                        },
                        copyName(copy) + ", which the device booted: its units cannot be laid out: "});
+    // The firmware would address pages of its blocks the page bitmap marks unusable.
+    damages.push_back({"block set 0 given one page a block fewer", copy.tablePage, copy.startSector,
+                       tableByte(spotsOf(GetParam()).code + setSectorsByte(GetParam()) + 16, PAGES_PER_BLOCK,
+                                 PAGES_PER_BLOCK - 1),
+                       "the configuration table gives the blocks of block set 0 63 pages each, where the page "
+                       "bitmap leaves block "});
+    // The firmware refuses a piece of its code whose seal does not hold.
+    if (std::string(GetParam()) != "6605") {
+        const int64_t first = copy.codePages.at(0);
+        damages.push_back({"a byte of its code's first piece changed, its seal left", first, 1,
+                           [](uint8_t* sector) { sector[16] ^= 0x01; },
+                           copyName(copy) + " is not whole: piece 0 of its code, from " + placeOf(first) +
+                               ", does not end in the word it is sealed with"});
+    }
     // The firmware passes over it, and no other record leads to a copy.
     if (isIndexPointer(GetParam())) {
         const int64_t record = copy.indexRecords.at(0);

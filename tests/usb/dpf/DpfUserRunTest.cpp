@@ -130,10 +130,10 @@ TEST_P(DpfUserRun, EveryPageOfTheSystemRunIsKept)
 
 // The user run programs the photo-frame code behind the external code back
 // and reads every code page back before it reports the device built: a page
-// refused or stored otherwise fails the run, the external code's with its
-// code, the photo-frame code's with the photo-frame code's, and the cause
-// names the step and, for a refusal, the page.
-TEST(DpfUserRunReadBack, ACodePageRefusedOrStoredOtherwiseFailsTheRun)
+// refused fails the run with the photo-frame code's code, the cause naming
+// the step and the page. A code page that reads otherwise breaks its
+// piece's seal, which the plug reads before anything is written.
+TEST(DpfUserRunReadBack, ACodePageRefusedFailsTheRunAndOneReadOtherwiseIsRefused)
 {
     struct Fault {
         const char* name;
@@ -144,10 +144,10 @@ TEST(DpfUserRunReadBack, ACodePageRefusedOrStoredOtherwiseFailsTheRun)
         bool namesPage;
     };
     const Fault faults[] = {
-        {"external code page stored otherwise", "ChangedPages", false, 0x800A,
-         "the external code of system-area copy 0 did not read back as written", false},
-        {"photo-frame code page stored otherwise", "ChangedPages", true, 0x8040,
-         "the photo-frame code of system-area copy 0 did not read back as written", false},
+        {"external code page read otherwise", "ChangedPages", false, 0x803B,
+         "is not whole: piece 0 of its code, from ", false},
+        {"photo-frame code page read otherwise", "ChangedPages", true, 0x803B,
+         "is not whole: piece 3 of its code, from ", false},
         {"photo-frame code page refused", "ProgramFailPages", true, 0x8040,
          "writing the photo-frame code of system-area copy 0: programming ", true},
     };
@@ -167,9 +167,17 @@ TEST(DpfUserRunReadBack, ACodePageRefusedOrStoredOtherwiseFailsTheRun)
         test_support::writeDeviceIni(folder, test_support::readDeviceIni(folder),
                                      {{std::string("Faults.") + fault.rule, std::to_string(page)}});
         std::string cause;
-        const std::vector<engine_test::Report> reports = userRun(folder, true, {}, &cause);
-        ASSERT_FALSE(reports.empty());
-        EXPECT_EQ(reports.back(), (engine_test::Report{UI_SIG_STATUS, 0, fault.code}));
+        if (fault.code == 0x803B) {
+            code_test::StationFolder station(DpfRoad::station());
+            UsbConfiguration::instance()->setDpfSupport(true);
+            const engine_test::Verdict verdict = engine_test::plugInto(FUNCTION_USER, folder);
+            EXPECT_EQ(verdict.code, fault.code);
+            cause = verdict.cause;
+        } else {
+            const std::vector<engine_test::Report> reports = userRun(folder, true, {}, &cause);
+            ASSERT_FALSE(reports.empty());
+            EXPECT_EQ(reports.back(), (engine_test::Report{UI_SIG_STATUS, 0, fault.code}));
+        }
         EXPECT_NE(cause.find(fault.cause), std::string::npos) << cause;
         if (fault.namesPage) {
             EXPECT_NE(cause.find(" at sector " + std::to_string(sector) + " of chip 0"), std::string::npos) << cause;
@@ -337,9 +345,11 @@ TEST_P(DpfDamagedFrameCode, AnErasedPageIsRefusedAndAChangedOneWrittenRight)
     {
         test_support::FlashContent flash(folder);
         ASSERT_TRUE(flash.write(last * sectorsPerPage, kept));
-        // The sector's parity dropped: it reads clean as changed.
+        // The sector's parity dropped and two words of its piece changed
+        // alike, which keeps the piece's seal: it reads clean as changed.
         ASSERT_TRUE(flash.change(last * sectorsPerPage + copy.startSector, [](uint8_t* record) {
             record[100] ^= 0x10;
+            record[104] ^= 0x10;
             Tessor::taval::markProgrammed(record);
         }));
     }
