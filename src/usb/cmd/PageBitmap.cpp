@@ -116,6 +116,13 @@ int64_t PageBitmap::lengthOf(const BitmapGeometry& geometry, int planes)
     return ceilDivide(ceilDivide(int64_t(geometry.totalBlocks()) * geometry.pagesPerBlock, 8), planes);
 }
 
+int64_t PageBitmap::usablePages(const std::vector<unsigned char>& bits, int64_t block, int pagesPerBlock)
+{
+    const int64_t first = block * pagesPerBlock;
+    const int64_t held = std::clamp<int64_t>(int64_t(bits.size()) * 8 - first, 0, pagesPerBlock);
+    return held - BitRange::countSet(bits.data(), first, held);
+}
+
 int PageBitmap::blocksToStore(int64_t length, int sectorsPerPage, int pagesPerBlock)
 {
     const int64_t blockBytes = int64_t(sectorsPerPage) * SECTOR_BYTES * pagesPerBlock;

@@ -2,8 +2,10 @@
 // block, 1 = must not be used. Written to the flash with the system area.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/CeilDivide.h"
 #include "schema/base/Sptr.h"
@@ -43,6 +45,9 @@ public:
     // Blocks `length` bytes take in a block set of `pagesPerBlock` pages of
     // `sectorsPerPage` sectors; 0 when the set has no pages.
     static int blocksToStore(int64_t length, int sectorsPerPage, int pagesPerBlock);
+    // The pages of `block` the page bitmap `bits` as read marks usable;
+    // those past its end count as unusable.
+    static int64_t usablePages(const std::vector<unsigned char>& bits, int64_t block, int pagesPerBlock);
     // Marks the pages of a block usable (the blocks that hold this bitmap).
     void releaseBlock(int block);
 

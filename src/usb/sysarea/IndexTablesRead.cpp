@@ -8,6 +8,7 @@
 #include "usb/cfg/AllocatAddress.h"
 #include "usb/cmd/IndexTable.h"
 #include "usb/cmd/IndexTableLayout.h"
+#include "usb/cmd/PageBitmap.h"
 #include "usb/sysarea/ErasedSector.h"
 
 namespace Tessor::usb {
@@ -187,11 +188,7 @@ std::string IndexTablesRead::pagesFault(int set, const std::vector<int>& blocks)
     }
     const int ppb = m_flash.geometry()->getPagesPerBlock();
     for (const int block : blocks) {
-        int usable = 0;
-        for (int64_t page = int64_t{block} * ppb; page < int64_t{block + 1} * ppb; ++page) {
-            const size_t byte = size_t(page / 8);
-            usable += byte < m_pageBitmap.size() && (m_pageBitmap[byte] >> (page % 8) & 1) == 0 ? 1 : 0;
-        }
+        const int64_t usable = PageBitmap::usablePages(m_pageBitmap, block, ppb);
         if (usable != m_code.wSetPages[set]) {
             return "the configuration table gives the blocks of block set " + std::to_string(set) + " " +
                    std::to_string(m_code.wSetPages[set]) + " pages each, where the page bitmap leaves block " +

@@ -27,6 +27,7 @@
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cfg/CodeCtrlLayout.h"
 #include "usb/cmd/BlockBitmap.h"
+#include "usb/cmd/PageBitmap.h"
 #include "usb/sysarea/ErasedSector.h"
 #include "usb/sysarea/FlashRecordFit.h"
 #include "usb/sysarea/IndexTablesRead.h"
@@ -217,6 +218,9 @@ private:
             fault = tables.fault();
             m_indexTables = tables.tables();
         }
+        if (fault.empty()) {
+            fault = systemSetFault();
+        }
         // A frame's photo-frame code reads its table.
         if (fault.empty() && (m_booted.PhotoEn != 0 || !m_reads.front().dpfBytes().empty())) {
             fault = dpfCodeFault();
@@ -225,6 +229,37 @@ private:
             }
         }
         return fault;
+    }
+
+    // The factory marks usable in the page bitmap as many pages of each
+    // block of the system area's set as the code-control record gives that
+    // set; block mode keeps no bits per page.
+    std::string systemSetFault() const
+    {
+        const Bytes& bitmap = m_reads.front().pageBitmap();
+        if (bitmap.empty() || (m_booted.blockModeFlags & 1) != 0) {
+            return "";
+        }
+        const int pages = m_booted.bPageTblValidPage + 1;
+        // Index records lie in blocks of their own, taken before the sets.
+        std::map<int64_t, std::string> blocks;
+        for (const SystemCopyRead& read : m_reads) {
+            const AllocatAddress::Address& record = read.places()->getCfgTableIndexAddress();
+            for (const AllocatAddress::Address& page : read.places()->allPages()) {
+                if (!record || m_flash.linearOf(*page) != m_flash.linearOf(*record)) {
+                    blocks.emplace(m_flash.linearOf(*page) / m_ppb, read.name());
+                }
+            }
+        }
+        for (const auto& [block, what] : blocks) {
+            const int64_t usable = PageBitmap::usablePages(bitmap, block, m_ppb);
+            if (usable != pages) {
+                return m_reads.front().name() + ", which the device booted, gives the system area's set " +
+                       std::to_string(pages) + " pages a block, where the page bitmap leaves block " +
+                       std::to_string(block) + ", which holds part of " + what + ", " + std::to_string(usable);
+            }
+        }
+        return "";
     }
 
     // What of the system area lies in each flash block that holds some of it.

@@ -6,8 +6,10 @@
 // records whole and naming whole tables, on the step pages one after the
 // other; each copy's own-place fields naming where it lies
 // (SystemCopyCompare); every other copy agreeing with the booted one in
-// every byte the factory writes alike; and the index tables of every block
-// set as the factory writes them. Read through the firmware the device
+// every byte the factory writes alike; the index tables of every block set
+// as the factory writes them; and, where the copy keeps a page bitmap, the
+// bitmap leaving each block of the system area's set as many usable pages
+// as the code-control record gives that set. Read through the firmware the device
 // booted, before anything is written to it; once the station has
 // identified the flash, the booted copy's flash record and the index
 // records' flash format are checked against it (FlashRecordFit), and on

@@ -634,6 +634,11 @@ TEST_P(EngineWholeSystemAreaOneCopy, AOneCopyDeviceWithOnePieceErasedOrChangedIs
                                  PAGES_PER_BLOCK - 1),
                        "the configuration table gives the blocks of block set 0 63 pages each, where the page "
                        "bitmap leaves block "});
+    damages.push_back({"the system area's set given one page a block fewer", copy.tablePage, copy.startSector,
+                       tableByte(spotsOf(GetParam()).code + setSectorsByte(GetParam()) - 11, PAGES_PER_BLOCK - 1,
+                                 PAGES_PER_BLOCK - 2),
+                       copyName(copy) + ", which the device booted, gives the system area's set 63 pages a block, "
+                                        "where the page bitmap leaves block "});
     // The firmware refuses a piece of its code whose seal does not hold.
     if (std::string(GetParam()) != "6605") {
         const int64_t first = copy.codePages.at(0);
