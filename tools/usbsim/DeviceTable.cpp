@@ -19,7 +19,10 @@
 #include "schema/device/PartInfo.h"
 #include "schema/device/ScanConfig.h"
 #include "schema/device/UsbDevice.h"
+#include "usb/cfg/CfgPageSteps.h"
 #include "usb/cfg/CfgTable.h"
+#include "usb/cfg/CfgTableIndex.h"
+#include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CodeCtrlLayout.h"
 #include "usb/ops/UsbProduction.h"
 #include "usb/profile/FlashInfo.h"
@@ -149,6 +152,33 @@ bool fail(std::string* error, const std::string& message)
     return false;
 }
 
+// Firmware that finds its table through an index record takes the first
+// record on the step pages of its flash mode from the index block on; a
+// page that cannot be programmed or read back is passed over, as by it.
+bool writeIndexRecord(schema::UsbDevice* device, const Sptr<BaseAddress>& table, const usb::CodeCtrl& code,
+                      const taval::Geometry& geometry)
+{
+    const int64_t ppb = geometry.pagesPerBlock;
+    for (const uint32_t step : usb::CfgPageSteps::v31Positions(code.bFlashMode)) {
+        if (step >= geometry.totalPages()) {
+            break;
+        }
+        if (step < usb::CfgTableIndex::kFirstBlock * ppb) {
+            continue;
+        }
+        Sptr<BaseAddress> pages(new BaseAddress(device, 0, 0, 0));
+        pages->addData(Sptr<schema::BaseData>(
+            new BaseAddress(device, static_cast<int>(step / ppb), static_cast<int>(step % ppb), 0)));
+        Sptr<usb::CfgTableIndex> index(new usb::CfgTableIndex(device));
+        index->setAddress(pages);
+        index->pointAt(table, code.bSysStart0);
+        if (index->writeFlash(device).ok() && index->validateFlash(device).ok()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool parseTableLun(const std::string& text, TableLun* lun, std::string* error)
@@ -243,11 +273,17 @@ bool writeDeviceTable(const std::string& folder, const std::vector<TableLun>& lu
     }
     // No page bitmap is stored, so the flag table repeats none of its bits.
     std::fill(code.wPageTblBlkAddr, code.wPageTblBlkAddr + usb::CodeCtrl::kPageTblBlocks, 0xFFFF);
-    table->setAddress(Sptr<BaseAddress>(new BaseAddress(device.get(), kTableBlock, kTablePage, 0)));
+    const Sptr<BaseAddress> tableAt(new BaseAddress(device.get(), kTableBlock, kTablePage, 0));
+    table->setAddress(tableAt);
     table->getBuildInfo()->setAddress(Sptr<BaseAddress>(new BaseAddress(device.get(), kTableBlock, kBuildPage, 0)));
+    const std::string flash = " could not be written to the flash of " + printableText(folder);
     if (!table->getBuildInfo()->writeFlash(device.get()).ok() || !table->writeFlash(device.get()).ok() ||
         !table->validateFlash(device.get()).ok()) {
-        return fail(error, "the table could not be written to the flash of " + printableText(folder));
+        return fail(error, "the table" + flash);
+    }
+    if (table->getVariant() && usb::ChipSetCapabilities::of(*table->getVariant()).indexRecords &&
+        !writeIndexRecord(device.get(), tableAt, code, description.geometry)) {
+        return fail(error, "no index record leading to the table" + flash);
     }
     // A run takes a disk only when the code pages its table lists hold code:
     // these hold a stand-in, which a user run replaces with the station's.
@@ -257,7 +293,7 @@ bool writeDeviceTable(const std::string& folder, const std::vector<TableLun>& lu
         const int page = kTableBlock * pagesPerBlock + kBuildPage + 1 + i;
         const Sptr<BaseAddress> at(new BaseAddress(device.get(), page / pagesPerBlock, page % pagesPerBlock, 0));
         if (device->writeFlashSectors(at, sectorsPerPage, standIn.data()) != 0) {
-            return fail(error, "the code pages could not be written to the flash of " + printableText(folder));
+            return fail(error, "the code pages" + flash);
         }
     }
     return true;

@@ -13,6 +13,7 @@
 #include "usb/cfg/AllocatAddress.h"
 #include "usb/cfg/CfgPageSteps.h"
 #include "usb/cfg/CfgTable.h"
+#include "usb/cfg/CfgTableIndex.h"
 #include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cfg/CodeCtrl.h"
@@ -34,8 +35,6 @@ using schema::UsbConfiguration;
 
 // A run is addressed by the controller relative to its first page.
 constexpr int kRunPages = 0x100;
-// The first blocks hold the controller's boot data.
-constexpr int kFirstIndexBlock = 2;
 
 Sptr<BaseAddress> copyOf(const Sptr<BaseAddress>& a) { return Sptr<BaseAddress>(new BaseAddress(a)); }
 
@@ -150,7 +149,7 @@ AddressFactory::Address AddressFactory::allocateIndexPointerAddr(schema::UsbDevi
     const unsigned allBad = (1u << std::min(spp, 16)) - 1u;
     Address list;
     int count = 0;
-    for (int b = kFirstIndexBlock; b < disk->getTotalBlocks() && (count == 0 || count != want); ++b) {
+    for (int b = CfgTableIndex::kFirstBlock; b < disk->getTotalBlocks() && (count == 0 || count != want); ++b) {
         for (int j = 0; j < ppb && (count == 0 || count != want); ++j) {
             const int p = b * ppb + j;
             if (!v31CfgTable8stepCheck(p, device)) {

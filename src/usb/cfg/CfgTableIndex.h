@@ -19,6 +19,9 @@ public:
     static constexpr int kRecordSize = 12;
     static constexpr int kCopyStride = 512;
     static constexpr int kSectors = kImageSize / SECTOR_BYTES;
+    // The first blocks hold the controller's boot data: records stand on
+    // step pages from this block on.
+    static constexpr int kFirstBlock = 2;
 
     explicit CfgTableIndex(schema::UsbDevice* device);
     ~CfgTableIndex() override;

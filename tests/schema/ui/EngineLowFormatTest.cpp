@@ -594,14 +594,18 @@ TEST(EngineHalfBuiltCopy, AUserRunRefusesA6605WhoseSecondCopyListsNoCodeBeforeWr
 }
 
 // A disk the device tool made with a table on its flash is used as a
-// produced one: a user run writes the station's code where its table lists
+// produced one, its firmware finding the table through an index record
+// where it does: a user run writes the station's code where its table lists
 // code pages and builds it. Its table lists more code pages than the
 // station's image fills: those keep what they held, so the disk is taken
 // again by the next run.
-TEST(EngineToolDisk, UserRunBuildsADiskTheDeviceToolMade)
+class EngineToolDisk : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EngineToolDisk, UserRunBuildsADiskTheDeviceToolMade)
 {
-    const std::string folder = makeDevice("ToolDisk", "6716", Part{}.flash);
-    LowFormatStation station("6716", 1);
+    const char* chipSet = GetParam();
+    const std::string folder = makeDevice(std::string("ToolDisk") + chipSet, chipSet, Part{}.flash);
+    LowFormatStation station(chipSet, 1);
     std::string error;
     ASSERT_TRUE(writeDeviceTable(folder, {}, &error)) << error;
     Engine user(1, FUNCTION_USER);
@@ -615,7 +619,7 @@ TEST(EngineToolDisk, UserRunBuildsADiskTheDeviceToolMade)
     ASSERT_NO_FATAL_FAILURE(release(user, 0));
     const system_area::SystemArea area = system_area::read(folder);
     ASSERT_EQ(area.copies.size(), 1u);
-    const dpf_test::Bytes code = code_test::flashCode(false);
+    const dpf_test::Bytes code = code_test::flashCode(std::string(chipSet) == "6605");
     const system_area::Copy& copy = area.copies[0];
     EXPECT_TRUE(copy.code.size() >= code.size() && std::equal(code.begin(), code.end(), copy.code.begin()));
     ASSERT_GT(copy.code.size(), code.size());
@@ -628,6 +632,9 @@ TEST(EngineToolDisk, UserRunBuildsADiskTheDeviceToolMade)
     EXPECT_EQ(again, (std::vector<Report>{{UI_SIG_FOUND, 0, 0}, {UI_SIG_READY, 0, 0}}));
     ASSERT_EQ(user.hub().unplug(0), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ChipSets, EngineToolDisk, ::testing::Values("6716", "6716V31", "6716V32", "6726"),
+                         [](const ::testing::TestParamInfo<const char*>& test) { return std::string("V") + test.param; });
 
 // A user run that keeps the device's own layout, as the console station's
 // does, reads an encrypted first partition back as one partition: the login
