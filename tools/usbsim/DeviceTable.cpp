@@ -19,11 +19,13 @@
 #include "schema/device/PartInfo.h"
 #include "schema/device/ScanConfig.h"
 #include "schema/device/UsbDevice.h"
+#include "usb/cfg/AllocatAddress.h"
 #include "usb/cfg/CfgPageSteps.h"
 #include "usb/cfg/CfgTable.h"
 #include "usb/cfg/CfgTableIndex.h"
 #include "usb/cfg/ChipSetCapabilities.h"
 #include "usb/cfg/CodeCtrlLayout.h"
+#include "usb/cfg/ExternalCodeIndex.h"
 #include "usb/ops/UsbProduction.h"
 #include "usb/profile/FlashInfo.h"
 #include "usb/profile/ProfileFlash.h"
@@ -34,12 +36,34 @@ namespace {
 using namespace Tessor;
 using schema::BaseAddress;
 
-// The table on page 1 of block 1, its flag table on page 2 and the build
-// information on page 3, as a low format could have placed them.
+// The table on page 1 of block 1, then as a low format could have placed
+// them after it the 6605's external-code index, the flag table, the build
+// information and the code pages.
 constexpr int kTableBlock = 1;
 constexpr int kTablePage = 1;
-constexpr int kFlagPage = 2;
-constexpr int kBuildPage = 3;
+
+// Page numbers count from page 0 of the table's block.
+struct Pages {
+    int codeIndex = 0;  // 0: the variant keeps none
+    int flag = 0;
+    int build = 0;
+    int code = 0;  // how many
+};
+
+// The code-control record lists as many code pages as it has entries; the
+// 6605's index as many as the rest of the table's block holds.
+Pages pagesOf(usb::CfgVariant variant, const taval::Geometry& geometry)
+{
+    const bool codeIndex = usb::ChipSetCapabilities::of(variant).codeIndex;
+    const int pagesPerBlock = geometry.realPagesPerBlock != 0 ? geometry.realPagesPerBlock : geometry.pagesPerBlock;
+    Pages pages;
+    pages.codeIndex = codeIndex ? kTablePage + 1 : 0;
+    pages.flag = (codeIndex ? pages.codeIndex : kTablePage) + 1;
+    pages.build = pages.flag + 1;
+    pages.code = codeIndex ? std::clamp(pagesPerBlock - pages.build - 1, 0, usb::ExternalCodeIndex::MAX_ENTRIES)
+                           : usb::CodeCtrlLayout::codePageEntries(variant);
+    return pages;
+}
 
 int takePlugIn(DEVICE_INIT_T* init, DEVICE_EVENT_T* event)
 {
@@ -152,6 +176,19 @@ bool fail(std::string* error, const std::string& message)
     return false;
 }
 
+// The 6605 finds its code pages through the index page after its table.
+bool writeCodeIndex(schema::UsbDevice* device, const Sptr<BaseAddress>& table, int page,
+                    const std::vector<Sptr<BaseAddress>>& codePages)
+{
+    usb::ExternalCodeIndex index;
+    const Sptr<BaseAddress> at(new BaseAddress(device, kTableBlock, page, 0));
+    if (!index.update(device, *table, *usb::AllocatAddress::containerOf(device, codePages)).ok()) {
+        return false;
+    }
+    index.writeFlash(device, at);
+    return index.validateFlash(device, at).ok();
+}
+
 // Firmware that finds its table through an index record takes the first
 // record on the step pages of its flash mode from the index block on; a
 // page that cannot be programmed or read back is passed over, as by it.
@@ -254,44 +291,53 @@ bool writeDeviceTable(const std::string& folder, const std::vector<TableLun>& lu
     if (!table->finish(device.get()).ok()) {
         return fail(error, "the units cannot be laid out in a table");
     }
+    const usb::CfgVariant variant = *table->getVariant();
+    const Pages pages = pagesOf(variant, description.geometry);
+    const int pagesPerBlock = description.geometry.pagesPerBlock;
     usb::CodeCtrl& code = table->getCodeCtrl()->record();
     code.wCfgTblBlkAddr = kTableBlock;
     code.bCfgTblPage = kTablePage;
-    code.bFlagTblPage = kFlagPage;
+    code.bFlagTblPage = static_cast<uint8_t>(pages.flag);
+    code.bExtCodeIndexPage = static_cast<uint8_t>(pages.codeIndex);
     // As a low format leaves them: block set 0 of whole pages, whose sectors
-    // per page the code a user run writes back takes, and after the build
-    // information as many code pages as the record lists.
+    // per page the code a user run writes back takes.
     const int sectorsPerPage = description.geometry.sectorsPerPage;
     code.bBlockSetNum = 1;
     code.bSetSectorsPerPage[0] = static_cast<uint8_t>(sectorsPerPage);
     code.bSetStartSector[0] = 0;
     table->getFlashCtrl()->record().bBlockSetSectorsPerPage[0] = static_cast<uint8_t>(sectorsPerPage);
     std::fill(code.wExtCodePage, code.wExtCodePage + usb::CodeCtrl::kExtCodePages, 0xFFFF);
-    const int codePages = table->getVariant() ? usb::CodeCtrlLayout::codePageEntries(*table->getVariant()) : 0;
-    for (int i = 0; i < codePages; ++i) {
-        code.wExtCodePage[i] = static_cast<uint16_t>(kBuildPage + 1 + i);
+    std::vector<Sptr<BaseAddress>> codePages;
+    for (int i = 0; i < pages.code; ++i) {
+        const int page = pages.build + 1 + i;
+        codePages.push_back(Sptr<BaseAddress>(new BaseAddress(device.get(), kTableBlock + page / pagesPerBlock,
+                                                              page % pagesPerBlock, 0)));
+        if (pages.codeIndex == 0) {
+            code.wExtCodePage[i] = static_cast<uint16_t>(page);
+        }
     }
     // No page bitmap is stored, so the flag table repeats none of its bits.
     std::fill(code.wPageTblBlkAddr, code.wPageTblBlkAddr + usb::CodeCtrl::kPageTblBlocks, 0xFFFF);
     const Sptr<BaseAddress> tableAt(new BaseAddress(device.get(), kTableBlock, kTablePage, 0));
     table->setAddress(tableAt);
-    table->getBuildInfo()->setAddress(Sptr<BaseAddress>(new BaseAddress(device.get(), kTableBlock, kBuildPage, 0)));
+    table->getBuildInfo()->setAddress(Sptr<BaseAddress>(new BaseAddress(device.get(), kTableBlock, pages.build, 0)));
     const std::string flash = " could not be written to the flash of " + printableText(folder);
     if (!table->getBuildInfo()->writeFlash(device.get()).ok() || !table->writeFlash(device.get()).ok() ||
         !table->validateFlash(device.get()).ok()) {
         return fail(error, "the table" + flash);
     }
-    if (table->getVariant() && usb::ChipSetCapabilities::of(*table->getVariant()).indexRecords &&
+    if (pages.codeIndex != 0 && !writeCodeIndex(device.get(), tableAt, pages.codeIndex, codePages)) {
+        return fail(error, "the external-code index" + flash);
+    }
+    if (usb::ChipSetCapabilities::of(variant).indexRecords &&
         !writeIndexRecord(device.get(), tableAt, code, description.geometry)) {
         return fail(error, "no index record leading to the table" + flash);
     }
     // A run takes a disk only when the code pages its table lists hold code:
     // these hold a stand-in, which a user run replaces with the station's.
-    const int pagesPerBlock = description.geometry.pagesPerBlock;
+    // Zero pages: each piece's seal word, the XOR of its other words, holds.
     const std::vector<uint8_t> standIn(size_t(sectorsPerPage) * SECTOR_BYTES, 0);
-    for (int i = 0; i < codePages; ++i) {
-        const int page = kTableBlock * pagesPerBlock + kBuildPage + 1 + i;
-        const Sptr<BaseAddress> at(new BaseAddress(device.get(), page / pagesPerBlock, page % pagesPerBlock, 0));
+    for (const Sptr<BaseAddress>& at : codePages) {
         if (device->writeFlashSectors(at, sectorsPerPage, standIn.data()) != 0) {
             return fail(error, "the code pages" + flash);
         }

@@ -1,7 +1,8 @@
 // A configuration table put on a simulated device's flash by the tool's own
 // table writer, so the device boots from it as from a produced disk: its
 // variant's layout, the logical units asked for, the build information
-// beside it.
+// beside it, and the index record or external-code index through which its
+// variant's firmware finds the table or its code pages.
 #pragma once
 
 #include <cstdint>

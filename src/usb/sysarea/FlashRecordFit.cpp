@@ -87,6 +87,16 @@ struct FlagGeometry {
     {
         return {c.bFlagLenPerBlk, c.bBlksPerFlagSector, c.bFlagBitmapLen, c.wLenOf16BlkPagFlg};
     }
+    // As a table of `variant` holds it: a field its record does not keep
+    // reads back as zero (the 6605 keeps only the page bitmap's flags).
+    static FlagGeometry kept(CfgVariant variant, const CodeCtrl& c)
+    {
+        std::vector<unsigned char> record(size_t(CodeCtrlLayout::length(variant)), 0);
+        (void)CodeCtrlLayout::write(variant, c, record.data());  // the record's length
+        CodeCtrl back;
+        (void)CodeCtrlLayout::read(variant, back, record.data());  // the record's length
+        return of(back);
+    }
     void into(CodeCtrl& c) const
     {
         c.bFlagLenPerBlk = perBlock;
@@ -105,7 +115,7 @@ struct FlagGeometry {
 // of the system area's set names the one the record names first. The flag
 // table's geometry is the factory's for the page bitmap it stores in the
 // system area's set or, where the copy stores none, the scan stages',
-// whole: a disk the device tool made keeps it.
+// whole as far as the record keeps it: a disk the device tool made keeps it.
 CodeCtrl refittedCode(schema::UsbDevice* device, const CfgDeviceView& view, CfgVariant variant, const CodeCtrl& read,
                       const ScanStages& scanned, const FlashCtrl& flash, const Sptr<AllocatAddress>& places)
 {
@@ -133,7 +143,7 @@ CodeCtrl refittedCode(schema::UsbDevice* device, const CfgDeviceView& view, CfgV
     made.PhotoCfgTableAddress = read.PhotoCfgTableAddress;
     // That disk stores no page bitmap for a flag table to describe.
     if (const FlagGeometry scan = FlagGeometry::of(scanned.code);
-        places->pageBitmapBlocks().empty() && FlagGeometry::of(read) == scan) {
+        places->pageBitmapBlocks().empty() && FlagGeometry::of(read) == FlagGeometry::kept(variant, scanned.code)) {
         scan.into(made);
     }
     if (!AddressFactory::storesPageBitmap(firmware, *view.plane, blockMode)) {

@@ -594,9 +594,10 @@ TEST(EngineHalfBuiltCopy, AUserRunRefusesA6605WhoseSecondCopyListsNoCodeBeforeWr
 }
 
 // A disk the device tool made with a table on its flash is used as a
-// produced one, its firmware finding the table through an index record
-// where it does: a user run writes the station's code where its table lists
-// code pages and builds it. Its table lists more code pages than the
+// produced one on every chip set that low formats, its firmware finding the
+// table through an index record and its code pages through an external-code
+// index where it does: a user run writes the station's code where its table
+// lists code pages and builds it. Its table lists more code pages than the
 // station's image fills: those keep what they held, so the disk is taken
 // again by the next run.
 class EngineToolDisk : public ::testing::TestWithParam<const char*> {};
@@ -633,7 +634,7 @@ TEST_P(EngineToolDisk, UserRunBuildsADiskTheDeviceToolMade)
     ASSERT_EQ(user.hub().unplug(0), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(ChipSets, EngineToolDisk, ::testing::Values("6716", "6716V31", "6716V32", "6726"),
+INSTANTIATE_TEST_SUITE_P(ChipSets, EngineToolDisk, ::testing::Values("6716", "6716V31", "6716V32", "6726", "6605"),
                          [](const ::testing::TestParamInfo<const char*>& test) { return std::string("V") + test.param; });
 
 // A user run that keeps the device's own layout, as the console station's
