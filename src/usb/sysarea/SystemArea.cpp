@@ -39,9 +39,6 @@ namespace Tessor::usb {
 
 namespace {
 
-// Index records stand on step pages from this block on.
-constexpr int kFirstIndexBlock = 2;
-
 using Bytes = std::vector<unsigned char>;
 
 int level1Header(schema::UsbDevice* device)
@@ -144,7 +141,7 @@ private:
             }
         }
         for (const int64_t step : steps) {
-            if (!m_indexed || step / m_ppb < kFirstIndexBlock) {
+            if (!m_indexed || step / m_ppb < CfgTableIndex::kFirstBlock) {
                 // A sound table naming another page may be a duplicate on
                 // triple-level-cell flash, never on a step the firmware reads.
                 const Table held = takeCopy(step);
