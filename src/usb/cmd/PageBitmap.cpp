@@ -120,7 +120,7 @@ int64_t PageBitmap::usablePages(const std::vector<unsigned char>& bits, int64_t 
 {
     const int64_t first = block * pagesPerBlock;
     const int64_t held = std::clamp<int64_t>(int64_t(bits.size()) * 8 - first, 0, pagesPerBlock);
-    return held - BitRange::countSet(bits.data(), first, held);
+    return pagesPerBlock - BitRange::countSet(bits.data(), first, held);
 }
 
 int PageBitmap::blocksToStore(int64_t length, int sectorsPerPage, int pagesPerBlock)

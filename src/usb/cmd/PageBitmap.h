@@ -46,7 +46,7 @@ public:
     // `sectorsPerPage` sectors; 0 when the set has no pages.
     static int blocksToStore(int64_t length, int sectorsPerPage, int pagesPerBlock);
     // The pages of `block` the page bitmap `bits` as read marks usable;
-    // those past its end count as unusable.
+    // it marks none past its end, as the readers of its pages take it.
     static int64_t usablePages(const std::vector<unsigned char>& bits, int64_t block, int pagesPerBlock);
     // Marks the pages of a block usable (the blocks that hold this bitmap).
     void releaseBlock(int block);
