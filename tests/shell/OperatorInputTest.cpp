@@ -273,8 +273,13 @@ TEST_F(OperatorInputTest, TheBuildInformationAndTheLogHoldAFailuresWholeCause)
     station.plug(0, "unknown-chip", {{"Device.FlashId", "ECDA1095"}});
     ASSERT_TRUE(reaches(station, 0, usb::UI_FAILED));
     const std::string cause = "identifying the flash: the flash-chip table ";
-    const QString line = page.getChannel(0)->progress->getStateText();
-    ASSERT_TRUE(line.contains(QString::fromStdString(cause)) && line.endsWith("remount it later!")) << line.toStdString();
+    // The record's state is set on the run's thread; the port's line follows on the window's.
+    auto& progress = *page.getChannel(0)->progress;
+    ASSERT_TRUE(waitOnGui([&] {
+        const QString shownLine = progress.getStateText();
+        return shownLine.contains(QString::fromStdString(cause)) && shownLine.endsWith("remount it later!");
+    })) << progress.getStateText().toStdString();
+    const QString line = progress.getStateText();
     test_support::saveScreenshot(station.sheet(), "production-failure-cause");
 
     QString shown;
