@@ -365,6 +365,19 @@ check_units() {
   rm -rf "$out"
 }
 
+# How the road of device NAME on CHIPSET ends. A 6706 has no page for its
+# configuration table (see the readme); a chip of 1000 blocks is one the
+# table cannot describe, so identification refuses it.
+road_end() {
+  if [ "$1" = 6706 ]; then
+    echo 'STATUS: .*\(0x8021\)'
+  elif [ "$2" = G5 ]; then
+    echo 'STATUS: .*\(0x8006\)'
+  else
+    echo BUILD_OK
+  fi
+}
+
 # The road devices of CHIPSET built side by side on a station of their own.
 road() {
   local chipset=$1 entry name chip options port expected
@@ -384,13 +397,9 @@ road() {
   for ((port = 0; port < ${#names[@]}; port++)); do
     plug "$port" "${names[port]}"
   done
-  # A 6706 has no page for its configuration table (see the readme).
-  expected='BUILD_OK'
-  if [ "$chipset" = 6706 ]; then
-    expected='STATUS: .*\(0x8021\)'
-  fi
   await_each ${#names[@]} 'BUILD_OK STATUS' || true
   for ((port = 0; port < ${#names[@]}; port++)); do
+    expected=$(road_end "$chipset" "${names[port]}")
     line=${heard["$port BUILD_OK"]:-${heard["$port STATUS"]:-}}
     if [ -z "$line" ]; then
       fail "${names[port]}: no end of its road"
@@ -403,11 +412,11 @@ road() {
   await_each ${#names[@]} PLUGGED_OFF || fail "not every road device reported PLUGGED_OFF"
   stop_station
   check_reports
-  if [ "$chipset" != 6706 ]; then
-    for name in "${names[@]}"; do
+  for name in "${names[@]}"; do
+    if [ "$(road_end "$chipset" "$name")" = BUILD_OK ]; then
       check_units "$name"
-    done
-  fi
+    fi
+  done
 }
 
 # A FIFO named as the log, and one inside the copy folder: the log falls back

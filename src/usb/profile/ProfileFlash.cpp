@@ -235,6 +235,18 @@ DeviceResult ProfileFlash::readPart(const char* deviceName)
                             std::to_string(part->PagePerBlock) + ", sectors " +
                             std::to_string(part->SectorPerPage) + ")");
     }
+    // The configuration table keeps the blocks of a chip as an exponent:
+    // another count would leave the device laid out over more blocks than
+    // its table tells the firmware and every later run.
+    if (roundUpToPowerOfTwo(part->BlockPerChip) != part->BlockPerChip) {
+        cpLogForced(0, __FILE__, __LINE__,
+                    "Flash part '%s' of %s has %d blocks a chip, which the configuration table cannot hold: it "
+                    "keeps them as a power of two",
+                    part->PartNumber, deviceName, part->BlockPerChip);
+        return unidentified("flash-chip table entry [" + m_sectionName + "] " + part->PartNumber + " gives " +
+                            std::to_string(part->BlockPerChip) +
+                            " blocks a chip, which the configuration table keeps as a power of two");
+    }
     CPLOG(7, "\tPartNumber :\t%s", part->PartNumber);
     CPLOG(7, "\tBlocksPerChip :\t%d", part->BlockPerChip);
     CPLOG(7, "\tPagesPerBlock :\t%d", part->PagePerBlock);

@@ -196,7 +196,9 @@ TEST_F(ProfileFlashTest, FailuresGiveNoFlashIdAndWhy)
                                                     "[EC010204]\nPartNumber=(TLC)HUGE\nBlockPerChip=2147483647\n"
                                                     "PagePerBlock=300\nSectorPerPage=4\n"
                                                     "[EC010205]\nPartNumber=JUSTOVER\nBlockPerChip=8192\n"
-                                                    "PagePerBlock=256\nSectorPerPage=256\n");
+                                                    "PagePerBlock=256\nSectorPerPage=256\n"
+                                                    "[EC010206]\nPartNumber=ODD\nBlockPerChip=1000\n"
+                                                    "PagePerBlock=64\nSectorPerPage=4\n");
     useTable(table);
     test_support::LogCapture log;
     struct Case {
@@ -226,6 +228,9 @@ TEST_F(ProfileFlashTest, FailuresGiveNoFlashIdAndWhy)
          "Flash part 'JUSTOVER' of SIM0 is too large (blocks 8192, pages 256, sectors 256): 4 chips would hold more "
          "than 2147483647 sectors",
          "JUSTOVER is too large (blocks 8192, pages 256, sectors 256)"},
+        {"blocks a chip no power of two", {{0, {interleaved(0xEC, 0x01, 0x02, 0x06)}}},
+         "Flash part 'ODD' of SIM0 has 1000 blocks a chip, which the configuration table cannot hold",
+         "entry [EC010206] ODD gives 1000 blocks a chip, which the configuration table keeps as a power of two"},
     };
     for (const Case& c : cases) {
         ScriptedChips chips(c.script);
