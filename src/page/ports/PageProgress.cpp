@@ -15,7 +15,7 @@
 #include "page/base/PageHost.h"
 #include "page/base/PortRecord.h"
 #include "usb/station/PortStates.h"
-#include "platform/ini/Ini.h"
+#include "platform/ini/IniEdit.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/PropertySheet.h"
 #include "platform/taval/Taval.h"
@@ -311,9 +311,11 @@ void PageProgress::OnClickedBinding()
     const int bound = IsDlgButtonChecked(IDC_BINDING);
     (void)setBindingState(bound);  // the library takes the choice; nothing to act on
     m_runSettings->setUserIsBind(bound);
-    // Not checked: the binding holds for this run either way.
-    (void)WritePrivateProfileStringA("SettingInformation", "IsBind", std::to_string(bound).c_str(),
-                                     userSettingFile().c_str());
+    // Not checked: the binding holds for this run either way. A number, its
+    // line keeps all but the value.
+    IO::IniEdit edit(userSettingFile());
+    edit.setValue("SettingInformation", "IsBind", IO::IniValue(std::to_string(bound), IO::IniValue::Reading::NUMBER));
+    (void)edit.write();
 }
 
 void PageProgress::OnClickedLogManager()

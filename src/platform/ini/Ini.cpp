@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/ini/IniEdit.h"
+#include "platform/ini/IniNumber.h"
 #include "platform/ini/IniText.h"
 #include "platform/ini/RegularFile.h"
 #include "core/HostPath.h"
@@ -230,75 +231,23 @@ std::string unreadableText(const std::string& fileName)
 
 using Tessor::IO::IniText;
 
-namespace {
-
-// The number at the start of a text as the platform reads it: blanks, a
-// sign, then decimal digits or "0x" and hexadecimal ones.
-struct ScannedNumber {
-    bool negative = false;
-    bool digits = false;
-    uint64_t magnitude = 0;  // modulo 2^64
-    bool past64 = false;     // the digits name more than 64 bits
-    const char* end = nullptr;
-};
-
-ScannedNumber scanNumber(const char* p, bool hex)
-{
-    ScannedNumber n;
-    while (*p == ' ' || *p == '\t') {
-        ++p;
-    }
-    if (*p == '-' || *p == '+') {
-        n.negative = *p == '-';
-        ++p;
-    }
-    unsigned base = 10;
-    if (hex && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && isxdigit(static_cast<unsigned char>(p[2]))) {
-        base = 16;
-        p += 2;
-    }
-    for (;; ++p) {
-        int c = static_cast<unsigned char>(*p);
-        unsigned digit;
-        if (isdigit(c)) {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (base == 16 && isxdigit(c)) {
-            digit = static_cast<unsigned>(tolower(c) - 'a' + 10);
-        } else {
-            break;
-        }
-        n.past64 = n.past64 || n.magnitude > (UINT64_MAX - digit) / base;
-        n.magnitude = n.magnitude * base + digit;
-        n.digits = true;
-    }
-    n.end = p;
-    return n;
-}
-
-}  // namespace
-
 bool StrToIntExA(const char* text, int hexFlag, int* result)
 {
     *result = 0;
     if (!text) {
         return false;
     }
-    const ScannedNumber n = scanNumber(text, hexFlag != 0);
-    // Wrapped modulo 2^32 like the platform.
-    uint32_t value = static_cast<uint32_t>(n.magnitude);
-    if (n.negative) {
-        value = 0u - value;
-    }
-    *result = static_cast<int>(value);
+    const Tessor::IO::IniNumber n = Tessor::IO::IniNumber::scan(text, hexFlag != 0);
+    *result = static_cast<int>(n.bits());
     return n.digits;
 }
 
 std::optional<int64_t> Tessor::IO::wholeNumber(const std::string& text)
 {
-    const ScannedNumber n = scanNumber(text.c_str(), true);
-    const char* rest = n.end + strspn(n.end, " \t");
+    const Tessor::IO::IniNumber n = Tessor::IO::IniNumber::scan(text);
+    const size_t rest = text.find_first_not_of(" \t", n.end);
     const uint64_t limit = n.negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
-    if (!n.digits || n.past64 || n.magnitude > limit || rest != text.c_str() + text.size()) {
+    if (!n.digits || n.past64 || n.magnitude > limit || rest != std::string::npos) {
         return std::nullopt;
     }
     return n.negative ? static_cast<int64_t>(0 - n.magnitude) : static_cast<int64_t>(n.magnitude);

@@ -41,7 +41,12 @@ IniEdit::IniEdit(std::string fileName) : m_fileName(std::move(fileName))
 
 void IniEdit::setValue(const std::string& section, const std::string& key, const std::string& value)
 {
-    m_changes.push_back(Change{section, key, value});
+    setValue(section, key, IniValue{value});
+}
+
+void IniEdit::setValue(const std::string& section, const std::string& key, IniValue value)
+{
+    m_changes.push_back(Change{section, key, std::move(value)});
 }
 
 void IniEdit::removeKey(const std::string& section, const std::string& key)
@@ -81,7 +86,7 @@ bool IniEdit::write() const
     for (const Change& change : m_changes) {
         // Any line end, of any of the forms a file may hold, would split the line.
         for (const std::string* given : {&change.section, change.key ? &*change.key : nullptr,
-                                         change.value ? &*change.value : nullptr}) {
+                                         change.value ? &change.value->text : nullptr}) {
             if (given && given->find_first_of("\r\n") != std::string::npos) {
                 setIniError((path + ": [" + change.section + "] " + change.key.value_or("") +
                              " cannot hold a line end")
@@ -116,11 +121,13 @@ bool IniEdit::write() const
         std::string value;
         const bool found = change.key ? written.find(change.section, *change.key, value)
                                       : sectionListed(written, change.section);
-        if (found != change.value.has_value() || (found && change.key && value != *change.value)) {
+        const bool readsBack =
+            change.value ? change.value->heldBy(found ? std::optional<std::string>(value) : std::nullopt) : !found;
+        if (!readsBack) {
             const bool secret = change.key && strcasestr(change.key->c_str(), "password") != nullptr;
             const std::string what = "[" + change.section + "]" + (change.key ? " " + *change.key : "");
             setIniError((path + ": " + what +
-                         (change.value ? (secret ? std::string(" with its value") : "=" + *change.value) : " removed") +
+                         (change.value ? (secret ? std::string(" with its value") : "=" + change.value->text) : " removed") +
                          " would not read back as written")
                             .c_str());
             return false;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ini/IniValue.h"
+
 namespace Tessor::IO {
 
 class IniEdit {
@@ -17,7 +19,11 @@ public:
     // `fileName` as the station names files (see HostPath).
     explicit IniEdit(std::string fileName);
 
+    // A text; a key that already reads so keeps its line.
     void setValue(const std::string& section, const std::string& key, const std::string& value);
+    // A value as its key is read (see IniValue): a line that reads as it
+    // keeps its bytes, a line changed keeps all but the value's characters.
+    void setValue(const std::string& section, const std::string& key, IniValue value);
     void removeKey(const std::string& section, const std::string& key);
     void removeSection(const std::string& section);
 
@@ -33,7 +39,7 @@ private:
         // None: the whole section goes.
         std::optional<std::string> key;
         // None: the key goes.
-        std::optional<std::string> value;
+        std::optional<IniValue> value;
     };
 
     // Whether `later` changes what `change` left, so only the later is checked.

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/CodePage.h"
+#include "platform/ini/IniNumber.h"
 #include "platform/ini/RegularFile.h"
 
 namespace Tessor::IO {
@@ -65,6 +66,61 @@ std::string lowerCase(std::string text)
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
+}
+
+// The reader takes the blanks at a value's ends and one pair of quotes
+// around it off: a value that has such would lose them unless quoted.
+bool needsQuotes(std::string_view value)
+{
+    const auto blank = [](char c) { return std::string_view(BLANKS).find(c) != std::string_view::npos; };
+    return !value.empty() &&
+           (blank(value.front()) || blank(value.back()) ||
+            (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
+}
+
+// Where the value of a key line stands in it, as the reader takes it: past
+// the first '=' and the blanks around the value, inside one pair of quotes
+// around it. An empty value stands at the line's end.
+struct ValueSpan {
+    size_t begin;
+    size_t end;
+    bool quoted;
+};
+
+ValueSpan valueSpan(std::string_view line)
+{
+    const size_t begin = line.find_first_not_of(BLANKS, line.find('=') + 1);
+    if (begin == std::string_view::npos) {
+        return ValueSpan{line.size(), line.size(), false};
+    }
+    const size_t end = line.find_last_not_of(BLANKS) + 1;
+    if (end - begin >= 2 && line[begin] == '"' && line[end - 1] == '"') {
+        return ValueSpan{begin + 1, end - 1, true};
+    }
+    return ValueSpan{begin, end, false};
+}
+
+// The key line `line` holding `text` (the file's text) in place of its
+// value: its indent, the key as spelled, the quotes, blanks and whatever
+// follows a number (a comment the number reader stops at) stay as they were.
+std::string changedLine(const std::string& line, const std::string& text, IniValue::Reading reading)
+{
+    const ValueSpan span = valueSpan(line);
+    if (reading == IniValue::Reading::NUMBER) {
+        const IniNumber old = IniNumber::scan(std::string_view(line).substr(span.begin, span.end - span.begin));
+        if (old.digits) {
+            std::string changed =
+                line.substr(0, span.begin + old.begin) + text + line.substr(span.begin + old.end);
+            // What followed may join the new digits (an "x1" behind a 0): then it goes.
+            std::string_view key;
+            std::string_view value;
+            if (splitKeyLine(changed, key, value) && IniNumber::scan(value).bits() == IniNumber::scan(text).bits()) {
+                return changed;
+            }
+        }
+    }
+    const bool quote = !span.quoted && needsQuotes(text);
+    return line.substr(0, span.begin) + (quote ? "\"" + text + "\"" : text) + line.substr(span.end);
 }
 
 // Why `what` (a section, or a key with its section) cannot be read: `text`
@@ -299,20 +355,20 @@ bool IniText::find(const std::string& section, const std::string& key, std::stri
     return false;
 }
 
-bool IniText::setValue(const std::string& narrowSection, const std::string& narrowKey, const std::string& narrowValue)
+bool IniText::setValue(const std::string& narrowSection, const std::string& narrowKey, const IniValue& value)
 {
     std::string section;
     std::string key;
-    std::string value;
-    if (!fileText(narrowSection, section) || !fileText(narrowKey, key) || !fileText(narrowValue, value)) {
+    std::string text;
+    if (!fileText(narrowSection, section) || !fileText(narrowKey, key) || !fileText(value.text, text)) {
         return false;
     }
-    // The reader takes the blanks at a value's ends and one pair of quotes around it off.
-    const bool quoted = !value.empty() && (strchr(BLANKS, value.front()) || strchr(BLANKS, value.back()) ||
-                                           (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
-    const std::string line = key + "=" + (quoted ? "\"" + value + "\"" : value);
+    const std::string line = key + "=" + (needsQuotes(text) ? "\"" + text + "\"" : text);
     int header = findSection(section);
     if (header < 0) {
+        if (value.heldBy(std::nullopt)) {
+            return true;
+        }
         if (!m_lines.empty() && !trim(m_lines.back().text).empty()) {
             m_lines.push_back(newLine(std::string()));
         }
@@ -325,12 +381,17 @@ bool IniText::setValue(const std::string& narrowSection, const std::string& narr
     Entry entry;
     for (size_t i = header + 1; i < end; ++i) {
         if (keyLine(m_lines[i].text, entry) && sameName(entry.key, key)) {
-            if (entry.value != value) {
-                m_lines[i].text = line;
-                reindex();
+            // A value the code page cannot hold reads as a missing key.
+            std::string narrow;
+            const bool readable = m_encoding.toCodePage(entry.value, narrow);
+            if (!value.heldBy(readable ? std::optional<std::string>(narrow) : std::nullopt)) {
+                m_lines[i].text = changedLine(m_lines[i].text, text, value.reading);
             }
             return true;
         }
+    }
+    if (value.heldBy(std::nullopt)) {
+        return true;
     }
     // New keys go after the section's last non-blank line, before the gap
     // that separates it from the next section.

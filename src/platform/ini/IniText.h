@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ini/IniValue.h"
 #include "platform/ini/TextEncoding.h"
 
 namespace Tessor::IO {
@@ -53,10 +54,12 @@ public:
     const std::vector<std::string>& sectionNames() const { return m_names; }
 
     // False with the INI error for a name or value that is no text of the
-    // code page. A value with blanks at its ends, or quotes around it, is
-    // written in quotes so it reads back as it is; a key that already reads
-    // so keeps its line.
-    [[nodiscard]] bool setValue(const std::string& section, const std::string& key, const std::string& value);
+    // code page. A key that already reads as the value keeps its line, and a
+    // missing one that reads so is not added; a line changed keeps all but
+    // its value's own characters (see IniValue). A value with blanks at its
+    // ends, or quotes around it, is written in quotes so it reads back as it
+    // is.
+    [[nodiscard]] bool setValue(const std::string& section, const std::string& key, const IniValue& value);
     void removeKey(const std::string& section, const std::string& key);
     void removeSection(const std::string& section);
 

@@ -28,10 +28,20 @@ const char* fieldOf(const void* record, const profile_entry_t& entry)
     return static_cast<const char*>(record) + entry.offset;
 }
 
+// What decode takes for a text key the section lacks.
+const char* const MISSING_TEXT = "NONE";
+
 // Passwords never reach the log in clear.
 bool isSecret(const char* key)
 {
     return strcasestr(key, "password") != nullptr;
+}
+
+// The bytes of a text key decode keeps: those of its field, cut further by
+// the buffer it reads into.
+size_t keptBytes(const profile_entry_t& entry)
+{
+    return static_cast<size_t>(entry.size < BaseProfile::STRING_FIELD ? entry.size : BaseProfile::STRING_FIELD) - 1;
 }
 
 }  // namespace
@@ -57,9 +67,9 @@ int BaseProfile::decode(std::string fileName, std::string section, void* record,
             memcpy(field, &value, sizeof value);
         } else if (entry.type == PROFILE_STRING) {
             char buffer[STRING_FIELD] = {};
-            unsigned count = GetPrivateProfileStringA(section.c_str(), entry.key, "NONE", buffer, sizeof buffer,
-                                                      fileName.c_str());
-            if (count != 0 && strcmp(buffer, "NONE") != 0) {
+            unsigned count = GetPrivateProfileStringA(section.c_str(), entry.key, MISSING_TEXT, buffer,
+                                                      sizeof buffer, fileName.c_str());
+            if (count != 0 && strcmp(buffer, MISSING_TEXT) != 0) {
                 copyText(field, static_cast<size_t>(entry.size), buffer);
             } else {
                 CPLOG(7, "field '%s' decoding failed : %s !", entry.key, Tessor::IO::iniLastErrorText());
@@ -75,27 +85,30 @@ int BaseProfile::decode(std::string fileName, std::string section, void* record,
 
 int BaseProfile::encode(std::string fileName, std::string section, const void* record, const profile_t* table)
 {
+    // A key is written where its value changed: a line that reads as the
+    // record's value keeps its bytes, and a key the section lacks is added
+    // only for a value other than the one decode takes for it.
     IO::IniEdit edit(fileName);
     for (int i = 0; i < table->count; ++i) {
         const profile_entry_t& entry = table->entries[i];
         const char* field = fieldOf(record, entry);
-        std::string text;
+        IO::IniValue value("");
         if (entry.type == PROFILE_INT) {
-            int32_t value;
-            memcpy(&value, field, sizeof value);
-            char buffer[65] = {};
+            int32_t number;
+            memcpy(&number, field, sizeof number);
             // A key whose values pass INT32_MAX is written as the number it is.
-            if (entry.max > INT32_MAX) {
-                snprintf(buffer, sizeof buffer, "%u", static_cast<uint32_t>(value));
-            } else {
-                snprintf(buffer, sizeof buffer, "%d", value);
-            }
-            text = buffer;
+            value = IO::IniValue(entry.max > INT32_MAX ? std::to_string(static_cast<uint32_t>(number))
+                                                       : std::to_string(number),
+                                 IO::IniValue::Reading::NUMBER);
+            value.whenMissing = "0";
         } else {
             TESSOR_ASSERT(entry.type == PROFILE_STRING);
-            text.assign(field, strnlen(field, static_cast<size_t>(entry.size)));
+            const size_t kept = keptBytes(entry);
+            value = IO::IniValue(std::string(field, strnlen(field, kept)));
+            value.keptBytes = kept;
+            value.whenMissing = MISSING_TEXT;
         }
-        edit.setValue(section, entry.key, text);
+        edit.setValue(section, entry.key, std::move(value));
     }
     if (!edit.write()) {
         CPLOG(3, "settings of [%s] not written : %s", section.c_str(), Tessor::IO::iniLastErrorText());

@@ -42,7 +42,11 @@ public:
 
     // Missing integers read 0, missing texts "NONE"; -1 for a bad entry type.
     [[nodiscard]] static int decode(std::string fileName, std::string section, void* record, const profile_t* table);
-    // Every key of the table; -1 when one cannot be written.
+    // Every key whose value the record changes, in one write: a line that
+    // reads as the record's value keeps its bytes (a number in any form the
+    // reader takes, a text longer than its field that starts with the
+    // field's), and a missing key reading as the record's value is not
+    // added; -1 when one cannot be written.
     [[nodiscard]] static int encode(std::string fileName, std::string section, const void* record, const profile_t* table);
     // Appends the names of every section of the profile's file; returns how many.
     [[nodiscard]] int decodeSecNames(std::string unused);

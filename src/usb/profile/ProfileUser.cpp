@@ -1,5 +1,6 @@
 #include "usb/profile/ProfileUser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -141,7 +142,11 @@ int ProfileUser::setConfigInfo(const Sptr<ConfigInfo>& info)
     for (int i = 0; i < 3; ++i) {
         Sptr<PartInfo> part = info->getPartInfo(i);
         if (!part) {
-            part = Sptr<PartInfo>(new PartInfo(0));
+            // A partition the settings do not use keeps what the profile
+            // holds for it (its label, folder and switches), unused: set
+            // again, it is as it was.
+            m_record.ptnCapacity[i] = std::min(m_record.ptnCapacity[i], 0);
+            continue;
         }
         m_record.ptnType[i] = part->getDiskType();
         m_record.ptnEncrypt[i] = part->getIsEncrypted() ? 1 : 0;

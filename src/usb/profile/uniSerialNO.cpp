@@ -9,6 +9,7 @@
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
 #include "platform/ini/Ini.h"
+#include "platform/ini/IniEdit.h"
 #include "usb/profile/BaseProfile.h"
 
 namespace Tessor::schema {
@@ -107,13 +108,16 @@ std::string uniSerialNO::keepIn(const std::string& file, const std::string& sect
     return std::string();
 }
 
-DeviceResult uniSerialNO::keep(const char* key, const std::string& text)
+DeviceResult uniSerialNO::keep(const char* key, IO::IniValue value)
 {
     if (m_file.empty()) {
         return DeviceResult::success();
     }
     // The write is durable: a power cut must not bring the number back.
-    if (WritePrivateProfileStringA(m_section.c_str(), key, text.c_str(), m_file.c_str()) == 0) {
+    const std::string text = value.text;
+    IO::IniEdit edit(m_file);
+    edit.setValue(m_section, key, std::move(value));
+    if (!edit.write()) {
         const std::string reason = IO::iniLastErrorText();
         CPLOG(3, "Serial number %s not saved to %s : %s", text.c_str(), m_file.c_str(), reason.c_str());
         return DeviceResult::failure(DeviceCode::NO_USER_SETTING_FILE,
@@ -126,7 +130,9 @@ DeviceResult uniSerialNO::keep(const char* key, const std::string& text)
 DeviceResult uniSerialNO::keepNext(uint32_t next)
 {
     // Used up stays used up: the next run must not hand out the last again.
-    return keep("SerialNumber", std::to_string(packSerialNumber(next < USED_UP ? next : USED_UP)));
+    // A line already holding the number, in whatever form, is left as it is.
+    return keep("SerialNumber", IO::IniValue{std::to_string(packSerialNumber(next < USED_UP ? next : USED_UP)),
+                                             IO::IniValue::Reading::NUMBER});
 }
 
 uniSerialNO::Take<uint32_t> uniSerialNO::takeSerialNO()
@@ -158,7 +164,7 @@ uniSerialNO::Take<SystemClock> uniSerialNO::takeAutoSerialNO(const SystemClock& 
         minute = sequence > lastSequence ? lastMinute : minuteAfter(lastMinute);
     }
     const uint64_t number = minute * AUTO_SEQUENCES + sequence;
-    if (const DeviceResult kept = keep(AUTO_KEY, autoText(number)); !kept.ok()) {
+    if (const DeviceResult kept = keep(AUTO_KEY, IO::IniValue{autoText(number)}); !kept.ok()) {
         return Take<SystemClock>::none(kept);
     }
     m_lastAuto = number;

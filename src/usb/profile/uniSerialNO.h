@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/ini/IniValue.h"
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceResult.h"
 #include "schema/base/Mutex.h"
@@ -83,9 +84,9 @@ public:
 
 private:
 
-    // Writes `text` under `key` where the counter is kept, durably: a
+    // Writes `value` under `key` where the counter is kept, durably: a
     // failure (NO_USER_SETTING_FILE) says why it is not.
-    DeviceResult keep(const char* key, const std::string& text);
+    DeviceResult keep(const char* key, IO::IniValue value);
     DeviceResult keepNext(uint32_t next);
 
     Threads::Mutex m_mutex;

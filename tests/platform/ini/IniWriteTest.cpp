@@ -33,7 +33,7 @@ TEST(IniWrite, KeepsEveryOtherLine)
         "; top comment\r\n[S]\r\n; inner comment\r\nKey=old\r\nother = x\r\n\r\n[T]\r\nk=v\r\n");
     EXPECT_NE(0, WritePrivateProfileStringA("s", "KEY", "new", file.path()));
     EXPECT_NE(0, WritePrivateProfileStringA("S", "added", "1", file.path()));
-    EXPECT_EQ("; top comment\r\n[S]\r\n; inner comment\r\nKEY=new\r\nother = x\r\nadded=1\r\n\r\n[T]\r\nk=v\r\n",
+    EXPECT_EQ("; top comment\r\n[S]\r\n; inner comment\r\nKey=new\r\nother = x\r\nadded=1\r\n\r\n[T]\r\nk=v\r\n",
               file.read());
 }
 

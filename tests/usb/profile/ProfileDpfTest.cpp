@@ -60,7 +60,7 @@ TEST_F(ProfileDpfTest, ValuesKeepTheirWidthsAndPlaces)
         const char* key;
         const char* value;
     } cases[] = {{"KeyDetMin", "44"}, {"MaxPhotoCount", "4464"}, {"MainMenuExitStyle", "1"},
-                 {"OSDColMin", "1"},  {"CurColour", "1193046"},  {"ClockMenuEn", "0"},
+                 {"OSDColMin", "1"},  {"CurColour", "0x123456"},  {"ClockMenuEn", "0"},
                  {"ClockMenuPosition", "9"}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.value, readKey(path, c.key)) << c.key;

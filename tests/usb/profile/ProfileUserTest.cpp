@@ -168,6 +168,72 @@ TEST_F(ProfileUserTest, TheSerialWriteKeepsEveryOtherLineEnd)
     EXPECT_EQ(profile(2), test_support::readFile(path));
 }
 
+// A profile as people and editors leave it: numbers in other forms, keys in
+// other letter cases, indents, quotes, trailing blanks, mixed line ends, and
+// partitions 2 and 3 set while one partition is used.
+const std::string ODD_FORMS = "; station 7\r\n[SettingInformation]\r\n  VendorCode = 0x1234 \r\nProductCode=+22136\r\n"
+                              "scanlevel=01\r\nPtnCapacity0=0131072\r\nPtnCapacity1=0\r\nVolumeLabel1=\"DATA \"\r\n"
+                              "CopyPath1=  C:\\data  \r\nPtnWrProtect1=1\nPtnType2=2\r\nPtnEncrypt2=1\r\n"
+                              "VolumeLabel0=DEMO\r\nSNGenMode=2\r\nSerialNoLabel=\"SN\"\r\n"
+                              "\tserialnumber = \"1911\"  \r\nautoserialnumber = 2024010112000005 \r\nEccBytes=0x01";
+
+// What the settings do not change keeps its bytes: an untouched save writes
+// nothing, and a change rewrites its value alone.
+TEST_F(ProfileUserTest, ASaveChangesTheValuesChangedAlone)
+{
+    const std::string path = m_folder.write("user.ini", ODD_FORMS);
+    useProfile(path);
+    ProfileUser profile("SettingInformation");
+    ASSERT_EQ("", profile.getRefusal());
+    Sptr<ConfigInfo> info = profile.getConfigInfo();
+    ASSERT_EQ(1, info->getPartCount());
+    EXPECT_EQ(4660, info->getVendorCode());
+    EXPECT_EQ(1, info->getScanConfig()->getScanLevel());
+    ASSERT_EQ(0, profile.setConfigInfo(info));
+    EXPECT_EQ(ODD_FORMS, test_support::readFile(path));
+
+    info->setVendorCode(0x5678);
+    info->getScanConfig()->setScanLevel(2);
+    ASSERT_EQ(0, profile.setConfigInfo(info));
+    std::string changed = ODD_FORMS;
+    changed.replace(changed.find("0x1234"), 6, "22136");
+    changed.replace(changed.find("scanlevel=01"), 12, "scanlevel=2");
+    EXPECT_EQ(changed, test_support::readFile(path));
+}
+
+// The serial number the station keeps changes its value alone: the key's
+// spelling, its indent, its quotes and its blanks stay, in either mode.
+TEST_F(ProfileUserTest, TheSerialLineKeepsItsForm)
+{
+    const std::string path = m_folder.write("user.ini", ODD_FORMS);
+    useProfile(path);
+    ProfileUser profile("SettingInformation");
+    ASSERT_EQ("", profile.getRefusal());
+    const Sptr<Tessor::schema::uniSerialNO> numbers = profile.getConfigInfo()->getSerialNumbers();
+    const auto taken = numbers->takeSerialNO();
+    ASSERT_TRUE(taken.result().ok()) << taken.result().cause();
+    EXPECT_EQ(77070000u, taken.number());
+    Tessor::schema::SystemClock now;
+    now.year = 2024;
+    now.month = 1;
+    now.day = 1;
+    now.hour = 12;
+    ASSERT_TRUE(numbers->takeAutoSerialNO(now).result().ok());
+    std::string kept = ODD_FORMS;
+    kept.replace(kept.find("\"1911\""), 6,
+                 "\"" + std::to_string(Tessor::schema::packSerialNumber(77070001)) + "\"");
+    kept.replace(kept.find("2024010112000005"), 16, "2024010112000006");
+    EXPECT_EQ(kept, test_support::readFile(path));
+
+    // The end of a run keeps the number the line holds already, in its own form.
+    const std::string hex = "[SettingInformation]\r\nSerialNumber=0x77070000\r\n";
+    useProfile(m_folder.write("user.ini", hex));
+    ProfileUser again("SettingInformation");
+    ASSERT_EQ("", again.getRefusal());
+    EXPECT_EQ(std::optional<uint32_t>(777u), again.getConfigInfo()->getSerialNumbers()->takeLastSerialNO());
+    EXPECT_EQ(hex, test_support::readFile(path));
+}
+
 TEST_F(ProfileUserTest, MissingProfileGivesNoneTextsAndNoPartitions)
 {
     useProfile(m_folder.file("absent.ini"));
@@ -192,6 +258,8 @@ TEST_F(ProfileUserTest, TextValues)
     EXPECT_EQ("", info->getSerialNoLabel());
 }
 
+// The partitions the settings use close up; a slot left unused keeps what
+// it held but its size.
 TEST_F(ProfileUserTest, GapsInThePartitionsCloseUp)
 {
     std::string path = m_folder.write("user.ini", "[SettingInformation]\nPtnCapacity0=0\nPtnCapacity1=100\n"
@@ -209,8 +277,8 @@ TEST_F(ProfileUserTest, GapsInThePartitionsCloseUp)
     struct Case {
         const char* key;
         const char* value;
-    } cases[] = {{"PtnCapacity0", "100"}, {"VolumeLabel0", "ONE"}, {"PtnCapacity1", "0"},
-                 {"VolumeLabel1", ""},    {"PtnCapacity2", "0"},   {"CopyPath2", ""}};
+    } cases[] = {{"PtnCapacity0", "100"}, {"VolumeLabel0", "ONE"},        {"PtnCapacity1", "0"},
+                 {"VolumeLabel1", "ONE"}, {"PtnCapacity2", "<missing>"}, {"CopyPath2", "<missing>"}};
     for (const Case& c : cases) {
         char buffer[32];
         GetPrivateProfileStringA("SettingInformation", c.key, "<missing>", buffer, sizeof buffer, path.c_str());
@@ -261,6 +329,7 @@ TEST_F(ProfileUserTest, AnUnwritableProfileFailsOnceNamingTheFile)
     useProfile(file);
     test_support::LogCapture log;
     ProfileUser profile("SettingInformation");
+    profile.getConfigInfo()->setVendorCode(0x1234);
     EXPECT_EQ(-1, profile.setConfigInfo(profile.getConfigInfo()));
     EXPECT_TRUE(log.contains("settings of [SettingInformation] not written : " + file));
 }
