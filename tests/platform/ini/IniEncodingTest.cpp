@@ -134,6 +134,19 @@ TEST(IniEncoding, FilesThatAreNoTextAreRefusedWhole)
     }
 }
 
+// A mark is a mark only where a character starts: GBK characters whose bytes
+// hold one across their boundaries (B0EF BBBF, "帮豢") are text like any other.
+TEST(IniEncoding, MarkBytesAcrossGbkCharactersAreText)
+{
+    const std::string label = "\xB0\xEF\xBB\xBF";
+    const std::string content = "; " + label + "\r\n[S]\r\nk=" + label + "\r\n";
+    IniTestFile file(content);
+    EXPECT_EQ("", Tessor::IO::unreadableText(file.path()));
+    EXPECT_EQ(label, readValue(file, "S", "k"));
+    ASSERT_NE(0, WritePrivateProfileStringA("S", "n", "1", file.path())) << Tessor::IO::iniLastErrorText();
+    EXPECT_EQ(content + "n=1\r\n", file.read());
+}
+
 // Every line end an editor leaves ends a line, in every encoding; an edit
 // keeps each other line's own end and gives a new line the first line's.
 TEST(IniEncoding, EachLineKeepsItsOwnLineEnd)
