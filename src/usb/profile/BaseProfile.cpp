@@ -159,11 +159,21 @@ std::string BaseProfile::refusedValue(const std::string& fileName, const std::st
     }
     for (int i = 0; i < table->count; ++i) {
         const profile_entry_t& entry = table->entries[i];
-        if (entry.type != PROFILE_INT) {
-            continue;
-        }
         const std::optional<std::string> written = writtenValue(fileName, section, entry.key);
         if (!written) {
+            continue;
+        }
+        const std::string where = fileName + ": [" + section + "] " + entry.key;
+        if (entry.type == PROFILE_STRING) {
+            // Read, it would be cut without a word: a copy folder cut is
+            // another folder, a password cut another password.
+            const size_t kept = keptBytes(entry);
+            std::vector<char> text(kept + 2);
+            if (GetPrivateProfileStringA(section.c_str(), entry.key, "", text.data(), static_cast<unsigned>(text.size()),
+                                         fileName.c_str()) > kept) {
+                return where + (isSecret(entry.key) ? std::string() : "=" + *written) + " is longer than the " +
+                       std::to_string(kept) + " bytes its field holds";
+            }
             continue;
         }
         // A value cut short is no number.
@@ -171,8 +181,8 @@ std::string BaseProfile::refusedValue(const std::string& fileName, const std::st
         if (number && *number >= entry.min && *number <= entry.max) {
             continue;
         }
-        return fileName + ": [" + section + "] " + entry.key + "=" + *written + " is not a number of " +
-               std::to_string(entry.min) + ".." + std::to_string(entry.max);
+        return where + "=" + *written + " is not a number of " + std::to_string(entry.min) + ".." +
+               std::to_string(entry.max);
     }
     return std::string();
 }

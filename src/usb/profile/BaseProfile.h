@@ -61,9 +61,11 @@ public:
     [[nodiscard]] static std::optional<std::string> writtenValue(const std::string& fileName,
                                                                  const std::string& section, const char* key);
     // Why the file is no text the station reads (see unreadableText) or
-    // holds no such section, or else the first integer key of the section whose value is no whole
-    // number of its range, told with the file, section, key, value as given
-    // and range; empty when there is none. A missing key is no such value.
+    // holds no such section, or else the first key of the section whose
+    // value cannot be used: an integer that is no whole number of its range
+    // (told with the value as given and the range), or a text longer than
+    // its field holds, which decode would cut; told with the file, section
+    // and key; empty when there is none. A missing key is no such value.
     [[nodiscard]] static std::string refusedValue(const std::string& fileName, const std::string& section,
                                                   const profile_t* table);
     // The first value read that cannot be used; empty when all can. A
