@@ -10,8 +10,9 @@
 #   it (their raw flash and volume read back), nothing else of the
 #   operator's files changed;
 # - the flash-chip page's fields follow the row the arrow keys, Home and End
-#   choose, and Modify and Delete change that row's section of the flash-chip
-#   table alone (the table compared section by section);
+#   choose; Modify with nothing changed changes no section, and Delete takes
+#   that row's section of the flash-chip table alone (the table compared
+#   section by section);
 # - a partition that does not fit beside the login unit fails its device
 #   with 0x8020, the whole cause in the build information and the log;
 # - an eject asked with the eject question while a device is scanned: the
@@ -296,7 +297,7 @@ B" "PR	Y"; do
   [ "$said" = "$(text_of "Message:FLASH Information Update Success!")" ] || fail "$what: Modify said '$said'"
   sections "$table" "$work/sections-modified"
   changed=$(diff -rq "$work/sections-before" "$work/sections-modified" | awk '{print $2}' | xargs -rn1 basename)
-  [ "$changed" = ADD7949AQD ] || fail "$what: Modify changed the sections '$changed'"
+  [ -z "$changed" ] || fail "$what: Modify with nothing changed changed the sections '$changed'"
   # The list takes the keys again once it is clicked.
   press row
   for key in End Home Down; do

@@ -24,6 +24,7 @@
 #include "platform/ini/IniSectionNames.h"
 #include "platform/mfc/MessageBox.h"
 #include "schema/base/UsbConfiguration.h"
+#include "usb/profile/BaseProfile.h"
 #include "usb/profile/FlashProfileFields.h"
 #include "utils/AnsiText.h"
 #include "utils/MavikLang.h"
@@ -234,7 +235,7 @@ void CFlashConfigPage::loadProfile(const QString& section)
     for (int i = 0; i < usb::FLASH_PROFILE_KEY_COUNT; ++i) {
         loadKey(i, m_shownSection);
         const KeyControl& key = KEY_CONTROLS[i];
-        if (m_kept[i] && key.visible) {
+        if (m_kept[i] && m_kept[i]->held && key.visible) {
             unshown << fieldMessage(QString::fromStdString(keyName(i)),
                                     MavikLang::text("The field can not show the value") + " " +
                                         QString::number(static_cast<int>(m_kept[i]->value)));
@@ -247,6 +248,9 @@ void CFlashConfigPage::loadProfile(const QString& section)
 
 int CFlashConfigPage::controlState(int index)
 {
+    if (KEY_CONTROLS[index].kind == NONE) {
+        return 0;
+    }
     QWidget* control = GetDlgItem(KEY_CONTROLS[index].id);
     if (KEY_CONTROLS[index].kind == TYPE) {
         return static_cast<QComboBox*>(control)->currentIndex();
@@ -281,17 +285,22 @@ void CFlashConfigPage::loadKey(int index, const std::string& section)
     case NONE: break;
     }
     m_kept[index].reset();
-    // A key the section lacks reads as 0 and has nothing to keep.
-    char text[TEXT_SIZE] = {};
-    if (!shown && GetPrivateProfileStringA(section.c_str(), keyName(index).c_str(), "", text, TEXT_SIZE,
-                                           m_fileName.c_str()) > 0) {
-        m_kept[index] = KeptValue{value, controlState(index)};
+    // A key the page has no control for is kept as read too; one the
+    // section lacks reads as 0, kept so: not added.
+    if (!shown || key.kind == NONE) {
+        const bool held = schema::BaseProfile::writtenValue(m_fileName, section, keyName(index).c_str()).has_value();
+        m_kept[index] = KeptValue{value, controlState(index), held};
     }
 }
 
 bool CFlashConfigPage::writeChip(const QString& id, const QString& model, const QString& replaced)
 {
     const std::string name = narrow(id);
+    // A chip changed in place changes the keys whose values changed alone:
+    // a line that reads as its control's value keeps its bytes, and a key
+    // the section lacks is added only for a value other than the 0 it reads
+    // as. A new section is written whole.
+    const bool inPlace = sectionInFile(name);
     IO::IniEdit edit(m_fileName);
     edit.setValue(name, PART_NUMBER, narrow(model));
     for (int i = 0; i < usb::FLASH_PROFILE_KEY_COUNT; ++i) {
@@ -305,12 +314,17 @@ bool CFlashConfigPage::writeChip(const QString& id, const QString& model, const 
         // A hidden edit of a chip not yet loaded is empty.
         case INT: text = QString::number(parseNumber(GetDlgItemText(key.id)).value_or(0)); break;
         case HEX: text = GetDlgItemText(key.id); break;
-        case NONE: text = "0"; break;
+        // The key without a control is kept as read in place; a new section holds 0.
+        case NONE: text = QString::number(inPlace && m_kept[i] ? static_cast<int>(m_kept[i]->value) : 0); break;
         }
-        if (m_kept[i] && controlState(i) == m_kept[i]->state) {
+        if (key.kind != NONE && m_kept[i] && controlState(i) == m_kept[i]->state) {
             text = QString::number(static_cast<int>(m_kept[i]->value));
         }
-        edit.setValue(name, keyName(i), narrow(text));
+        IO::IniValue value{narrow(text), IO::IniValue::Reading::NUMBER};
+        if (inPlace) {
+            value.whenMissing = "0";
+        }
+        edit.setValue(name, keyName(i), std::move(value));
     }
     if (!replaced.isEmpty()) {
         edit.removeSection(narrow(replaced));
@@ -324,10 +338,11 @@ bool CFlashConfigPage::writeChip(const QString& id, const QString& model, const 
 
 bool CFlashConfigPage::idTaken(const QString& id)
 {
-    if (!m_list->findItems(id, Qt::MatchFixedString, 1).isEmpty()) {
-        return true;
-    }
-    const std::string name = narrow(id);
+    return !m_list->findItems(id, Qt::MatchFixedString, 1).isEmpty() || sectionInFile(narrow(id));
+}
+
+bool CFlashConfigPage::sectionInFile(const std::string& name)
+{
     const std::vector<std::string> sections = IO::iniSectionNames(m_fileName);
     return std::any_of(sections.begin(), sections.end(),
                        [&](const std::string& section) { return strcasecmp(section.c_str(), name.c_str()) == 0; });

@@ -62,6 +62,8 @@ private:
     [[nodiscard]] bool writeChip(const QString& id, const QString& model, const QString& replaced);
     // Whether a row or a section of the file has the id, in any letter case.
     bool idTaken(const QString& id);
+    // Whether a section of the file has the name, in any letter case.
+    bool sectionInFile(const std::string& name);
     // Refuses an id or model over its limit, or one the file cannot hold as
     // typed, with the message naming the field; false then.
     [[nodiscard]] bool checkTexts(const QString& id, const QString& model);
@@ -78,11 +80,14 @@ private:
     // The row's model, id and section into the controls.
     void showRow(QTreeWidgetItem& row);
 
-    // A value read that its list or switch cannot show, and the state the
-    // control was left in: written back as read while the control keeps it.
+    // A value read that its list or switch cannot show (or of a key without
+    // a control), the state the control was left in, and whether the
+    // section holds the key: written back as read while the control keeps
+    // that state.
     struct KeptValue {
         unsigned value;
         int state;
+        bool held;
     };
     std::array<std::optional<KeptValue>, usb::FLASH_PROFILE_KEY_COUNT> m_kept;
 

@@ -151,13 +151,11 @@ TEST_F(FlashConfigPage, ListsTheChipsSortedAndLoadsAClickedOne)
     EXPECT_TRUE(static_cast<QCheckBox*>(m_page->GetDlgItem(1268))->isChecked());
     EXPECT_EQ(0, static_cast<QComboBox*>(m_page->GetDlgItem(1237))->currentIndex());
 
-    // Written back in place: hex as shown, the jump map always 0.
+    // Modified untouched, the file keeps its bytes: the hex number as it
+    // was written, the jump map it held, no key the section lacked.
+    const std::string before = readFile(m_file);
     m_page->OnClickedModify();
-    const std::string section = sectionText(m_file, "ECD35195");
-    EXPECT_NE(std::string::npos, section.find("\nSpeed=0x2ab\n"));
-    EXPECT_NE(std::string::npos, section.find("\nBusWidth=16\n"));
-    EXPECT_NE(std::string::npos, section.find("\nFlashType=0\n"));
-    EXPECT_NE(std::string::npos, section.find("\ndwExtJmpMap=0\n"));
+    EXPECT_EQ(before, readFile(m_file));
     EXPECT_EQ("Message:FLASH Information Update Success!", m_boxes->texts().last());
 }
 
@@ -502,7 +500,7 @@ TEST_F(FlashConfigPage, ValuesTheControlsCannotShowAreNamedAndKept)
     m_page->OnClickedModify();
     const std::string kept = sectionText(m_file, "ECD35195");
     for (const char* line : {"\nFlashType=5\n", "\nBusWidth=0\n", "\nDualDie=2\n", "\nPhysicalCopyBack=3\n",
-                             "\nBlockPerChip=1024\n"}) {
+                             "\nBlockPerChip=0x400\n"}) {
         EXPECT_NE(std::string::npos, kept.find(line)) << line << kept;
     }
 
@@ -514,6 +512,43 @@ TEST_F(FlashConfigPage, ValuesTheControlsCannotShowAreNamedAndKept)
     for (const char* line : {"\nFlashType=0\n", "\nDualDie=0\n", "\nBusWidth=0\n", "\nPhysicalCopyBack=3\n"}) {
         EXPECT_NE(std::string::npos, changed.find(line)) << line << changed;
     }
+}
+
+// A chip's section as people leave it (numbers in other forms, keys in
+// other letter cases, a comment behind a number, keys left out, CRLF):
+// Modify writes what the operator changed alone, its line keeping all but
+// the value.
+TEST_F(FlashConfigPage, ModifyWritesTheChangedValuesAlone)
+{
+    const std::string table =
+        "[ECD35195]\r\n  partnumber = \"OLD-MODEL\" \r\nSpeed=0X2222\r\ncolumncycle=02\r\n"
+        "PagePerBlock=64 ; pages\r\nEraseTimes=-1\r\nBlockPerChip=+1024\r\nSectorPerPage=04\r\nBusWidth=0x10\r\n"
+        "\r\n[AAAA]\r\nPartNumber=another\r\n";
+    std::ofstream(m_file, std::ios::binary) << table;
+    m_page = std::make_unique<CFlashConfigPage>();
+    m_page->show();
+    selectRow("ECD35195");
+    test_support::FileWrites writes(m_file);
+    typeInto(CFlashConfigPage::IDC_MODEL, "NEW-MODEL");
+    m_page->OnClickedModify();
+    EXPECT_EQ("Message:FLASH Information Update Success!", m_boxes->texts().last());
+    std::string expected = table;
+    expected.replace(expected.find("OLD-MODEL"), 9, "NEW-MODEL");
+    EXPECT_EQ(expected, readFile(m_file));
+
+    typeInto(1223, "128");
+    typeInto(1227, "0x10");
+    m_page->OnClickedModify();
+    expected.replace(expected.find("=64 ;"), 3, "=128");
+    expected.replace(expected.find("0X2222"), 6, "0x10");
+    EXPECT_EQ(expected, readFile(m_file));
+
+    // A chip of its part number alone: the bus width it lacks (0, which its
+    // switch cannot show) is not added either.
+    selectRow("AAAA");
+    m_page->OnClickedModify();
+    EXPECT_EQ(expected, readFile(m_file));
+    EXPECT_EQ(2, writes.take());
 }
 
 TEST_F(FlashConfigPage, AnAddedChipIdentifiesADeviceWithItsId)
