@@ -9,18 +9,26 @@
 #include "schema/base/Log.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/ui/UiInterfaceMgr.h"
+#include "usb/profile/BaseProfile.h"
+#include "usb/profile/UserProfileRecord.h"
 #include "utils/AnsiText.h"
 
 namespace Tessor::page {
 
 using schema::ConfigInfo;
 
+namespace {
+
+constexpr char PROFILE_SECTION[] = "SettingInformation";
+
+}  // namespace
+
 MavikConfig::MavikConfig(schema::UiInterfaceMgr* uiMgr) : m_uiMgr(uiMgr)
 {
     flashInfo = Sptr<usb::FlashInfo>(new usb::FlashInfo());
     flashInfo->getChipInfo()->PartNumber[0] = '\0';
-    const bool factory = schema::UsbConfiguration::instance()->getCurrentFunction() == schema::FUNCTION_FACTORY;
-    setConfigInfo(factory ? m_uiMgr->getConfigInfo() : Sptr<ConfigInfo>(new ConfigInfo()));
+    m_fromProfile = schema::UsbConfiguration::instance()->getCurrentFunction() == schema::FUNCTION_FACTORY;
+    setConfigInfo(m_fromProfile ? m_uiMgr->getConfigInfo() : Sptr<ConfigInfo>(new ConfigInfo()));
     char folder[PATH_MAX] = {};
     if (::getcwd(folder, sizeof(folder)) == nullptr) {
         CPLOG(3, "GetCurrentDirectory failed : %s", std::strerror(errno));
@@ -70,6 +78,26 @@ std::string MavikConfig::commitConfigInfo()
 {
     m_uiMgr->setConfigInfo(Sptr<ConfigInfo>(new ConfigInfo(getConfigInfo())));
     return m_uiMgr->updateConfig();
+}
+
+Sptr<schema::PartInfo> MavikConfig::idlePartition(int index) const
+{
+    if (!m_fromProfile || index < 0 || index >= 3) {
+        return Sptr<schema::PartInfo>();
+    }
+    usb::UserProfileRecord record{};
+    const std::string& file = schema::UsbConfiguration::instance()->getUserFileName();
+    if (schema::BaseProfile::decode(file, PROFILE_SECTION, &record, &usb::UserProfileFields) != 0 ||
+        record.ptnCapacity[index] > 0) {
+        return Sptr<schema::PartInfo>();
+    }
+    Sptr<schema::PartInfo> part(new schema::PartInfo(0));
+    part->setDiskType(record.ptnType[index]);
+    part->setIsEncrypted(record.ptnEncrypt[index] != 0);
+    part->setWriteProtected(record.ptnWrProtect[index] != 0);
+    part->setCopyPath(record.copyPath[index]);
+    part->setVolumeLabel(record.volumeLabel[index]);
+    return part;
 }
 
 void MavikConfig::lock()

@@ -40,6 +40,10 @@ public:
 
     // Leading partitions whose size is not 0.
     int getActivePartitions() const { return m_activePartitions; }
+    // Partition `index` as the user profile holds it while its size is 0,
+    // which keeps it for when it is set again; none when it is set, or
+    // for settings that are no profile's.
+    [[nodiscard]] Sptr<schema::PartInfo> idlePartition(int index) const;
     // Host path of the start folder; empty when it could not be read.
     const std::string& getWorkDir() const { return m_workDir; }
 
@@ -64,6 +68,8 @@ private:
     Sptr<schema::ConfigInfo> m_settings;
     int m_activePartitions = 0;
     std::string m_workDir;
+    // The settings are the user profile's.
+    bool m_fromProfile = false;
     Threads::Mutex m_lock;
     schema::UiInterfaceMgr* m_uiMgr;
 };

@@ -1,10 +1,13 @@
 #include "page/base/NumberEdit.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "page/base/TextEdit.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/MessageBox.h"
+#include "schema/base/Assert.h"
+#include "usb/profile/BaseProfile.h"
 #include "utils/MavikLang.h"
 
 namespace Tessor::page {
@@ -18,6 +21,16 @@ bool isDigit(QChar c, int base)
 }
 
 }  // namespace
+
+NumberRange keyRange(const schema::profile_t& table, const char* key)
+{
+    const schema::profile_entry_t* end = table.entries + table.count;
+    const schema::profile_entry_t* entry = std::find_if(table.entries, end, [key](const schema::profile_entry_t& e) {
+        return e.type == schema::PROFILE_INT && std::strcmp(e.key, key) == 0;
+    });
+    TESSOR_ASSERT(entry != end);
+    return {entry->min, entry->max};
+}
 
 std::optional<int64_t> parseNumber(const QString& text, Digits digits)
 {

@@ -11,6 +11,10 @@ namespace Tessor::mfc {
 class CDialog;
 }
 
+namespace Tessor::schema {
+struct profile_t;
+}
+
 namespace Tessor::page {
 
 // How an edit's number is written.
@@ -27,6 +31,9 @@ struct NumberRange {
     int64_t maximum;
     Digits digits = Digits::DECIMAL;
 };
+
+// The numbers the integer key `key` of `table` takes; a key the table lacks is a fault.
+NumberRange keyRange(const schema::profile_t& table, const char* key);
 
 // `text`, blanks around it aside, as a number written in `digits` (a decimal
 // one with its sign); none for anything else, an empty text, or beyond 64 bits.

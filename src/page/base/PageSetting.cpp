@@ -102,6 +102,10 @@ int PageSetting::editSectors(int id) const
 
 std::optional<int> PageSetting::takeSectors(int id, int keptSectors, const QString& label, std::optional<int> blank)
 {
+    // A size shown as it was read is the size read, in sectors.
+    if (QLineEdit* shown = edit(id); shown != nullptr && !m_values.changed(shown)) {
+        return static_cast<int>(m_values.valueOr(shown, 0));
+    }
     if (blank && GetDlgItemText(id).trimmed().isEmpty()) {
         return blank;
     }
@@ -180,18 +184,18 @@ QString PageSetting::workDir() const { return holder != nullptr ? QString::fromS
 
 void PageSetting::loadPartitions()
 {
-    const int capacityMb = m_runSettings->getRealCapacity() / SECTORS_PER_MB;
-    SetDlgItemText(m_ids.capacity, QString::number(capacityMb));
-    m_totalSectors = capacityMb * SECTORS_PER_MB;
+    m_totalSectors = m_runSettings->getRealCapacity();
+    m_values.fill(edit(m_ids.capacity), m_totalSectors, "realCapacity", Digits::DECIMAL, SECTORS_PER_MB);
     fillPassword();
     applyPasswordRule();
 
     if (QComboBox* box = combo(m_ids.count)) {
         box->clear();
         box->addItems({"1", "2", "3"});
+        m_partitionsRead = holder->getActivePartitions() > 0;
+        m_partCount = std::clamp(holder->getActivePartitions(), 1, PARTITIONS);
+        m_values.fill(box, m_partCount - 1, "Partition Count");
     }
-    m_partCount = std::clamp(holder->getActivePartitions(), 1, PARTITIONS);
-    selectCount(m_partCount);
 
     m_capacityPolicy = m_runSettings->getCapacityPolicy();
     SetDlgItemText(POLICY_RATIONAL_RADIO, MavikLang::text("Rational"));
@@ -205,63 +209,83 @@ void PageSetting::loadPartitions()
     if (QComboBox* box = combo(m_ids.bootDisk)) {
         box->clear();
         box->addItems({MavikLang::text("Not Support"), MavikLang::text("ZIP32")});
-        box->setCurrentIndex(first ? first->getBootType() : 0);
+        m_values.fill(box, first ? first->getBootType() : 0, "BootType");
     }
     OnSelChangeBootDisk();
 
-    m_partCount = selectedCount();
-    if (m_partCount < 3) {
-        clearPartitionFields(2);
-    }
-    if (m_partCount == 1) {
-        clearPartitionFields(1);
-    }
     enablePartition(1, m_partCount >= 2);
     if (m_partCount >= 2) {
         enablePartition(2, m_partCount == 3);
     }
 
     applyPasswordRule();
+    m_idleLines.clear();
     for (int i = 0; i < PARTITIONS; ++i) {
-        const auto at = static_cast<size_t>(i);
-        Sptr<schema::PartInfo> part = m_runSettings->getPartInfo(i);
-        if (!part) {
-            m_partSectors[at] = 0;
-            continue;
+        loadPartition(i);
+    }
+}
+
+void PageSetting::loadPartition(int index)
+{
+    const auto at = static_cast<size_t>(index);
+    const std::string n = std::to_string(index);
+    // A partition past the count keeps what its profile holds, shown greyed.
+    const bool set = index < m_partCount;
+    Sptr<schema::PartInfo> part = set ? m_runSettings->getPartInfo(index) : holder->idlePartition(index);
+    if (!part) {
+        part = Sptr<schema::PartInfo>(new schema::PartInfo(0));
+    }
+    if (index == 0) {
+        // Quiet first: a box left checked by the settings loaded before
+        // must not ask for login content.
+        m_values.fill(button(m_ids.encrypt), 0, "PtnEncrypt0");
+        m_encrypt = 0;
+    }
+    m_kinds[at] = part->getDiskType();
+    if (m_kinds[at] == DISK_CDROM) {
+        m_isoPath = utils::fromAnsi(part->getCopyPath());
+        if (index == 0) {
+            OnClickedCdrom(0);
         }
-        if (i == 0) {
-            setChecked(m_ids.encrypt, part->getIsEncrypted());
-            m_encrypt = part->getIsEncrypted() ? 1 : 0;
+    }
+    m_values.fill(m_kindGroups[at], m_kinds[at], "PtnType" + n);
+    SetDlgItemText(m_ids.contentLabel[at], MavikLang::text(m_kinds[at] == DISK_CDROM ? "ISO File:" : "Directory:"));
+    m_partSectors[at] = set ? static_cast<int>(part->getCapacity()) : 0;
+    m_values.fill(edit(m_ids.partCapacity[at]), m_partSectors[at], "PtnCapacity" + n, Digits::DECIMAL,
+                  SECTORS_PER_MB);
+    m_texts.fill(edit(m_ids.volume[at]), part->getVolumeLabel(), "VolumeLabel" + n, schema::VolumeLabel::BYTES);
+    m_texts.fill(edit(m_ids.content[at]), part->getCopyPath(), "CopyPath" + n);
+    m_values.fill(button(m_ids.writeProtect[at]), part->getWriteProtected(), "PtnWrProtect" + n);
+    m_partEncrypted[at] = part->getIsEncrypted();
+    if (index == 0) {
+        m_values.fill(button(m_ids.encrypt), part->getIsEncrypted(), "PtnEncrypt0");
+        m_encrypt = part->getIsEncrypted() ? 1 : 0;
+        if (QAbstractButton* hidden = button(HIDDEN_BOX)) {
+            m_values.fill(hidden, part->getHide(), "PtnHid0");
         }
-        m_kinds[at] = part->getDiskType();
-        if (m_kinds[at] == DISK_CDROM) {
-            m_isoPath = utils::fromAnsi(part->getCopyPath());
-            if (i == 0) {
-                OnClickedCdrom(0);
+    } else if (set && part->getIsEncrypted() != m_partEncrypted[0]) {
+        // One box stands for every partition's encryption.
+        m_idleLines << fieldMessage(QString("PtnEncrypt%1=%2").arg(index).arg(part->getIsEncrypted()),
+                                    MavikLang::text("The value differs from what Encrypt shows!"));
+    }
+    if (!set) {
+        const std::pair<QString, bool> held[] = {
+            {QString("PtnType%1=%2").arg(index).arg(part->getDiskType()), part->getDiskType() != DISK_REMOVABLE},
+            {QString("VolumeLabel%1=%2").arg(index).arg(utils::fromAnsi(part->getVolumeLabel())),
+             !part->getVolumeLabel().empty()},
+            {QString("CopyPath%1=%2").arg(index).arg(utils::fromAnsi(part->getCopyPath())), !part->getCopyPath().empty()},
+            {QString("PtnWrProtect%1=1").arg(index), part->getWriteProtected()},
+            {QString("PtnEncrypt%1=1").arg(index), part->getIsEncrypted()},
+        };
+        for (const auto& [line, holds] : held) {
+            if (holds) {
+                m_idleLines << fieldMessage(line, MavikLang::text("The partition is not set, its value is kept!"));
             }
-        }
-        checkKind(i, m_kinds[at]);
-        SetDlgItemText(m_ids.contentLabel[at],
-                       MavikLang::text(m_kinds[at] == DISK_CDROM ? "ISO File:" : "Directory:"));
-        m_partSectors[at] = static_cast<int>(part->getCapacity());
-        setMb(m_ids.partCapacity[at], m_partSectors[at]);
-        m_texts.fill(edit(m_ids.volume[at]), part->getVolumeLabel(), "VolumeLabel" + std::to_string(i),
-                     schema::VolumeLabel::BYTES);
-        m_texts.fill(edit(m_ids.content[at]), part->getCopyPath(), "CopyPath" + std::to_string(i));
-        setChecked(m_ids.writeProtect[at], part->getWriteProtected());
-        if (i == 0) {
-            setChecked(HIDDEN_BOX, part->getHide());
         }
     }
 }
 
-void PageSetting::clearPartitionFields(int index)
-{
-    const auto at = static_cast<size_t>(index);
-    SetDlgItemText(m_ids.partCapacity[at], QString());
-    SetDlgItemText(m_ids.volume[at], QString());
-    SetDlgItemText(m_ids.content[at], QString());
-}
+QStringList PageSetting::unshownLines() const { return m_texts.unshownLines() + m_values.unshownLines() + m_idleLines; }
 
 void PageSetting::checkKind(int index, int kind)
 {
@@ -294,14 +318,9 @@ void PageSetting::OnSelChangePartitionCount()
         selectCount(2);
         count = selectedCount();
     }
+    // Partitions past the count keep what they show, greyed, for when the
+    // count takes them again.
     m_partCount = count;
-    for (int i = count; i < PARTITIONS; ++i) {
-        const auto at = static_cast<size_t>(i);
-        clearPartitionFields(i);
-        m_kinds[at] = DISK_REMOVABLE;
-        checkKind(i, DISK_REMOVABLE);
-        setChecked(m_ids.writeProtect[at], false);
-    }
     if (count == 1) {
         enablePartition(1, false);
     } else {
@@ -320,8 +339,7 @@ void PageSetting::OnSelChangeCapacityPolicy()
 
 void PageSetting::OnSelChangeBootDisk()
 {
-    QComboBox* box = combo(m_ids.bootDisk);
-    m_bootType = box != nullptr ? std::max(0, box->currentIndex()) : 0;
+    m_bootType = static_cast<int>(m_values.valueOr(combo(m_ids.bootDisk), 0));
     if (m_bootType == 0) {
         for (int id : {m_ids.cdrom[0], m_ids.removable[0], m_ids.localDisk[0], m_ids.encrypt}) {
             EnableDlgItem(id, true);
@@ -642,8 +660,28 @@ void PageSetting::resetEmptyContentSizes()
 
 int PageSetting::neededSectors() const { return m_encrypt != 0 ? m_loginCapacity : m_folderSectors[0]; }
 
+bool PageSetting::sizesChanged() const
+{
+    std::vector<const QObject*> controls = {edit(m_ids.capacity), combo(m_ids.count), button(m_ids.encrypt)};
+    for (size_t i = 0; i < PARTITIONS; ++i) {
+        controls.push_back(edit(m_ids.partCapacity[i]));
+        controls.push_back(m_kindGroups[i]);
+    }
+    return std::any_of(controls.begin(), controls.end(), [this](const QObject* control) { return m_values.changed(control); });
+}
+
 bool PageSetting::confirmPartitions()
 {
+    // Settings without partitions have none to keep: the page lays them out.
+    if (m_partitionsRead && !sizesChanged()) {
+        // The sizes as read, however the edits show them.
+        m_totalSectors = static_cast<int>(m_values.valueOr(edit(m_ids.capacity), 0));
+        for (size_t i = 0; i < PARTITIONS; ++i) {
+            const bool set = static_cast<int>(i) < m_partCount;
+            m_partSectors[i] = set ? static_cast<int>(m_values.valueOr(edit(m_ids.partCapacity[i]), 0)) : 0;
+        }
+        return true;
+    }
     std::array<int, PARTITIONS> typed{};
     if (!takeCapacities(&typed)) {
         return false;
@@ -739,7 +777,10 @@ void PageSetting::commitPartInfo()
     m_runSettings->setCapacityPolicy(m_capacityPolicy);
     m_runSettings->setRealCapacity(m_totalSectors);
     // Taken by the page that has it; none on the others.
-    m_runSettings->setConfigCapacity(editSectors(FIXED_CAPACITY_EDIT));
+    QLineEdit* fixed = edit(FIXED_CAPACITY_EDIT);
+    m_runSettings->setConfigCapacity(fixed != nullptr ? static_cast<int>(m_values.valueOr(fixed, 0)) : 0);
+    // One box stands for every partition's encryption once changed.
+    const bool encryptChanged = m_values.changed(button(m_ids.encrypt));
     m_runSettings->clearData();
     const int count = selectedCount();
     for (int i = 0; i < count; ++i) {
@@ -751,10 +792,10 @@ void PageSetting::commitPartInfo()
         part->setPartitionIndex(i);
         part->setVolumeLabel(m_texts.bytes(edit(m_ids.volume[at])));
         part->setCopyPath(m_texts.bytes(edit(m_ids.content[at])));
-        part->setIsEncrypted(m_encrypt != 0);
-        part->setWriteProtected(isChecked(m_ids.writeProtect[at]));
+        part->setIsEncrypted(encryptChanged ? m_encrypt != 0 : m_partEncrypted[at]);
+        part->setWriteProtected(m_values.valueOr(button(m_ids.writeProtect[at]), 0) != 0);
         part->setDiskType(m_kinds[at]);
-        part->setHide(i == 0 && isChecked(HIDDEN_BOX));
+        part->setHide(i == 0 && button(HIDDEN_BOX) != nullptr && m_values.valueOr(button(HIDDEN_BOX), 0) != 0);
         part->setBootType(i == 0 ? m_bootType : 0);
         m_runSettings->addPartInfo(part);
     }
@@ -769,9 +810,10 @@ QGroupBox* PageSetting::createPartitionGroup(int index, bool volumeRules)
     auto* cdrom = new QRadioButton(MavikLang::text("CD-ROM"));
     auto* removable = new QRadioButton(MavikLang::text("Removable Disk"));
     auto* local = new QRadioButton(MavikLang::text("Local Disk"));
-    for (QRadioButton* radio : {cdrom, removable, local}) {
-        kinds->addButton(radio);
-    }
+    kinds->addButton(cdrom, DISK_CDROM);
+    kinds->addButton(removable, DISK_REMOVABLE);
+    kinds->addButton(local, DISK_LOCAL);
+    m_kindGroups[at] = kinds;
     removable->setChecked(true);
     auto* protect = new QCheckBox(MavikLang::text("Write Protect"));
     auto* capacity = new QLineEdit;

@@ -14,7 +14,9 @@
 #include "core/Sector.h"
 #include "page/base/PageConfig.h"
 #include "page/base/TextFields.h"
+#include "page/base/ValueFields.h"
 
+class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -56,6 +58,10 @@ public:
     static constexpr int PASSWORD_LABEL = 1145;
 
     PageSetting(const std::string& name, QWidget* parent = nullptr);
+
+    // The values of the settings the page's controls cannot show as they
+    // are, one line each with its key; the page names them as it opens.
+    QStringList unshownLines() const;
 
     virtual MavikChan* getChannel(int index) = 0;
     // Writes the edited partitions into the run settings.
@@ -119,6 +125,8 @@ protected:
     PartitionIds m_ids{};
     // The text edits showing the settings' texts.
     TextFields m_texts;
+    // The controls showing the settings' numbers.
+    ValueFields m_values;
 
 private:
     QLineEdit* edit(int id) const;
@@ -140,9 +148,12 @@ private:
     void sizeMessage(const char* english);
     QString workDir() const;
 
+    void loadPartition(int index);
+    // Whether a control the partitions' sizes follow was changed since the
+    // page was filled.
+    bool sizesChanged() const;
     void onClickedDisk(int index, int kind);
     void enablePartition(int index, bool enable);
-    void clearPartitionFields(int index);
     void checkKind(int index, int kind);
     void applyPasswordRule();
     void fillPassword();
@@ -160,11 +171,19 @@ private:
     std::array<int, 3> m_folderSectors{};
     int m_bootType = 0;
     std::array<int, 3> m_kinds{};
+    std::array<QButtonGroup*, 3> m_kindGroups{};
     int m_encrypt = 0;
+    // Each partition's encryption as read.
+    std::array<bool, 3> m_partEncrypted{};
+    // What partitions past the count and their encryption hold, named as
+    // the page opens.
+    QStringList m_idleLines;
     std::array<int, 3> m_partSectors{};
     int m_capacityPolicy = 0;
     int m_totalSectors = 0;
     int m_partCount = 1;
+    // The settings loaded hold partitions.
+    bool m_partitionsRead = false;
     int m_error = 0;
 };
 

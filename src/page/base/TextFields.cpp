@@ -2,10 +2,12 @@
 
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 
 #include "page/base/TextEdit.h"
+#include "platform/mfc/MessageBox.h"
 #include "utils/AnsiText.h"
 #include "utils/MavikLang.h"
 
@@ -33,6 +35,13 @@ QString unshownMessage(const QStringList& lines)
     }
     return MavikLang::text("These values cannot be shown whole, each is kept as read unless you change it:") + '\n' +
            lines.join('\n');
+}
+
+void tellUnshown(QObject* page, const QStringList& lines)
+{
+    if (const QString message = unshownMessage(lines); !message.isEmpty()) {
+        QTimer::singleShot(0, page, [message] { mfc::AfxMessageBox(message); });
+    }
 }
 
 TextFields::Field& TextFields::field(const QLineEdit* edit)
@@ -134,7 +143,7 @@ std::string TextFields::bytes(const QLineEdit* edit) const
     return changed(edit) ? utils::toAnsi(edit->text()) : find(edit)->bytes;
 }
 
-QString TextFields::unshownMessage() const
+QStringList TextFields::unshownLines() const
 {
     QStringList lines;
     for (const Field& shown : m_fields) {
@@ -142,7 +151,7 @@ QString TextFields::unshownMessage() const
             lines << fieldMessage(QString::fromStdString(shown.key), shown.unshown);
         }
     }
-    return page::unshownMessage(lines);
+    return lines;
 }
 
 }  // namespace Tessor::page

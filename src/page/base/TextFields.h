@@ -13,6 +13,7 @@
 #include <vector>
 
 class QLineEdit;
+class QObject;
 
 namespace Tessor::page {
 
@@ -29,6 +30,8 @@ struct TypingRule {
 // Values a page's fields cannot show as they are, each line naming its key
 // and why, in the one message the page tells them in; empty for none.
 QString unshownMessage(const QStringList& lines);
+// Tells that message in a box once `page` is up, when there are lines.
+void tellUnshown(QObject* page, const QStringList& lines);
 
 class TextFields {
 public:
@@ -46,8 +49,8 @@ public:
     // them, else its text in the code page.
     std::string bytes(const QLineEdit* edit) const;
     // The values the edits show as they were filled but cannot show whole,
-    // each with its key, in one message; empty when there are none.
-    QString unshownMessage() const;
+    // one line each with its key.
+    QStringList unshownLines() const;
 
 private:
     struct Field {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
 #include <new>
@@ -16,6 +17,7 @@
 
 #include "page/base/CColorPicker.h"
 #include "page/base/NumberEdit.h"
+#include "page/base/TextFields.h"
 #include "platform/ini/Ini.h"
 #include "platform/ini/IniSectionNames.h"
 #include "platform/ini/RegularFile.h"
@@ -47,27 +49,27 @@ const char kLcdTypeKey[] = "LCD_TYPE";
 struct SliderRow {
     int slider;
     int edit;
+    const char* key;
     const char* label;
     uint8_t DpfHwControl::*narrow;
     uint16_t DpfHwControl::*wide;
     int minimum;
     int maximum;
-    int fallback;
 };
 
 const SliderRow kSliders[PageDpfBasicSetting::SLIDERS] = {
-    {1048, 1258, "按键长按时间下限:", &DpfHwControl::KeyDetLong, nullptr, 40, 60, 40},
-    {1049, 1260, "背光亮度（1-15）:", &DpfHwControl::BackLight, nullptr, 1, 15, 1},
-    {1050, 1262, "对比度（1-12）:", &DpfHwControl::ContrastVal, nullptr, 1, 12, 1},
-    {1051, 1264, "长按键翻转图片数:", &DpfHwControl::JmpPicNum, nullptr, 1, 10, 1},
-    {1052, 1266, "图片切换时间（2-5）:", &DpfHwControl::SwPicVal, nullptr, 2, 5, 2},
-    {1053, 1268, "自动关机时间设置:", &DpfHwControl::AutoShutVal, nullptr, 0, 30, 0},
-    {1054, 1270, "空闲时间:", nullptr, &DpfHwControl::IdleVal, 400, 2000, 400},
-    {1055, 1272, "响铃时间长度:", nullptr, &DpfHwControl::BeepVal, 3000, 4000, 3000},
-    {1056, 1274, "闹钟声音长度:", nullptr, &DpfHwControl::AlarmLength, 500, 2000, 500},
-    {1057, 1276, "声音的高电平宽度:", &DpfHwControl::HighLevel, nullptr, 1, 100, 1},
-    {1058, 1278, "声音的低电平宽度:", &DpfHwControl::LowLevel, nullptr, 1, 100, 1},
-    {1059, 1280, "按键声音的长度:", nullptr, &DpfHwControl::BeepLength, 100, 500, 100},
+    {1048, 1258, "KeyDetLong", "按键长按时间下限:", &DpfHwControl::KeyDetLong, nullptr, 40, 60},
+    {1049, 1260, "BackLight", "背光亮度（1-15）:", &DpfHwControl::BackLight, nullptr, 1, 15},
+    {1050, 1262, "ContrastVal", "对比度（1-12）:", &DpfHwControl::ContrastVal, nullptr, 1, 12},
+    {1051, 1264, "JmpPicNum", "长按键翻转图片数:", &DpfHwControl::JmpPicNum, nullptr, 1, 10},
+    {1052, 1266, "SwPicVal", "图片切换时间（2-5）:", &DpfHwControl::SwPicVal, nullptr, 2, 5},
+    {1053, 1268, "AutoShutVal", "自动关机时间设置:", &DpfHwControl::AutoShutVal, nullptr, 0, 30},
+    {1054, 1270, "IdleVal", "空闲时间:", nullptr, &DpfHwControl::IdleVal, 400, 2000},
+    {1055, 1272, "BeepVal", "响铃时间长度:", nullptr, &DpfHwControl::BeepVal, 3000, 4000},
+    {1056, 1274, "AlarmLength", "闹钟声音长度:", nullptr, &DpfHwControl::AlarmLength, 500, 2000},
+    {1057, 1276, "HighLevel", "声音的高电平宽度:", &DpfHwControl::HighLevel, nullptr, 1, 100},
+    {1058, 1278, "LowLevel", "声音的低电平宽度:", &DpfHwControl::LowLevel, nullptr, 1, 100},
+    {1059, 1280, "BeepLength", "按键声音的长度:", nullptr, &DpfHwControl::BeepLength, 100, 500},
 };
 
 int fieldOf(const DpfHwControl& hw, const SliderRow& row) { return row.narrow ? hw.*row.narrow : hw.*row.wide; }
@@ -84,13 +86,14 @@ void setField(DpfHwControl& hw, const SliderRow& row, int value)
 // The short-press limits and the alarm time: one, two and three digits, no sign.
 struct NumberRow {
     int id;
+    const char* key;
     const char* label;
     NumberRange range;
 };
 
-const NumberRow kNumbers[] = {{PageDpfBasicSetting::IDC_KEY_SHORT_MIN, "按键短按时间下限:", {0, 9}},
-                              {PageDpfBasicSetting::IDC_KEY_SHORT_MAX, "按键短按时间上限:", {0, 99}},
-                              {PageDpfBasicSetting::IDC_RESET_ALARM, "重新设置闹钟时间:", {0, 999}}};
+const NumberRow kNumbers[] = {{PageDpfBasicSetting::IDC_KEY_SHORT_MIN, "KeyDetMin", "按键短按时间下限:", {0, 9}},
+                              {PageDpfBasicSetting::IDC_KEY_SHORT_MAX, "KeyDetMax", "按键短按时间上限:", {0, 99}},
+                              {PageDpfBasicSetting::IDC_RESET_ALARM, "RAlarmVal", "重新设置闹钟时间:", {0, 999}}};
 
 // The short-press or alarm row of edit `id`.
 const NumberRow& numberRow(int id)
@@ -188,7 +191,8 @@ void PageDpfBasicSetting::buildControls()
     lcdLayout->addWidget(new QLabel(utf8("LCD类型选择:"), lcd), 0, 0);
     lcdLayout->addWidget(m_lcdType, 0, 1);
     lcdLayout->addWidget(new QLabel(utf8("刷屏方式:"), lcd), 1, 0);
-    auto* rotations = new QButtonGroup(this);
+    m_rotations = new QButtonGroup(this);
+    QButtonGroup* rotations = m_rotations;
     const char* rotationTexts[] = {"顺时针旋转0度", "顺时针旋转90度", "顺时针旋转180度", "顺时针旋转270度"};
     for (int n = 0; n < 4; ++n) {
         auto* radio = new QRadioButton(utf8(rotationTexts[n]), lcd);
@@ -305,36 +309,32 @@ bool PageDpfBasicSetting::OnInitDialog()
     m_dpfConfig = holder->getConfigInfo()->getDpfConfig();
     const schema::DpfStateControl* state = m_dpfConfig->getStateControl();
     loadLcdTypes();
-    const int direction = state->PhotoDirect;
-    showRotation(direction >= 1 && direction <= 3 ? direction : 0);
+    m_values.fill(m_rotations, state->PhotoDirect, "PhotoDirect");
+    showRotation();
     for (const ColorRow& row : kColors) {
         picker(row.picker)->buddy = GetDlgItem(row.edit);
     }
     for (const ColorRow& row : kColors) {
         picker(row.picker)->SetColor(storedToColorRef((*state).*row.field));
     }
-    const DpfHwControl* hw = m_dpfConfig->getHwControl();
-    // Shown once, stored once, as the sliders below: an out-of-range value
-    // becomes its fallback.
-    const int numbers[] = {hw->KeyDetMin >= 10 ? 2 : hw->KeyDetMin, hw->KeyDetMax >= 100 ? 10 : hw->KeyDetMax,
-                           hw->RAlarmVal >= 1000 ? 600 : hw->RAlarmVal};
-    static_assert(std::size(numbers) == std::size(kNumbers));
-    for (size_t i = 0; i < std::size(kNumbers); ++i) {
-        SetDlgItemText(kNumbers[i].id, QString::number(numbers[i]));
-        storeNumber(kNumbers[i].id, numbers[i]);
+    // Each control shows its value as read; only the operator's change is stored.
+    for (const NumberRow& number : kNumbers) {
+        m_values.fill(static_cast<QLineEdit*>(GetDlgItem(number.id)), storedNumber(number.id), number.key);
     }
+    const DpfHwControl* hw = m_dpfConfig->getHwControl();
     for (int row = 0; row < SLIDERS; ++row) {
         const SliderRow& table = kSliders[row];
-        const int stored = fieldOf(*hw, table);
-        const int shown = stored >= table.minimum && stored <= table.maximum ? stored : table.fallback;
         QSlider* slider = m_sliders[size_t(row)];
-        slider->setRange(table.minimum, table.maximum);
-        slider->setValue(shown);
-        // Shown once, stored once: an out-of-range value becomes the fallback.
-        OnSliderMoved(row);
+        {
+            const QSignalBlocker quiet(slider);
+            slider->setRange(table.minimum, table.maximum);
+        }
+        m_values.fill(slider, fieldOf(*hw, table), table.key);
+        m_sliderEdits[size_t(row)]->setText(QString::number(slider->value()));
     }
-    SetDlgItemText(IDC_MAX_PHOTO, QString::number(m_dpfConfig->getMaxImagesCount()));
+    m_values.fill(static_cast<QLineEdit*>(GetDlgItem(IDC_MAX_PHOTO)), m_dpfConfig->getMaxImagesCount(), "MaxPhotoCount");
     enableEbookSlots(false);
+    tellUnshown(this, m_values.unshownLines());
     return true;
 }
 
@@ -346,21 +346,22 @@ void PageDpfBasicSetting::showEvent(QShowEvent* event)
     }
 }
 
-void PageDpfBasicSetting::showRotation(int quarterTurns)
+void PageDpfBasicSetting::showRotation()
 {
+    const int64_t quarterTurns = m_values.valueOr(m_rotations, 0);
     const std::string bitmap = std::string(utils::ResFolder) + "LCD" + std::to_string(quarterTurns) + ".bmp";
     const QImage image = utils::loadBitmapFile(systemPath(bitmap));
     m_preview->setPixmap(image.isNull() ? QPixmap()
                                         : QPixmap::fromImage(image.scaled(m_preview->size(), Qt::IgnoreAspectRatio,
                                                                           Qt::SmoothTransformation)));
-    static_cast<QRadioButton*>(GetDlgItem(IDC_ROTATE0 + quarterTurns))->setChecked(true);
 }
 
 void PageDpfBasicSetting::OnBnClickedRotate(int quarterTurns)
 {
-    showRotation(quarterTurns);
+    static_cast<QRadioButton*>(GetDlgItem(IDC_ROTATE0 + quarterTurns))->setChecked(true);
+    showRotation();
     const auto edit = schema::DpfConfig::lockEdits();
-    m_dpfConfig->getStateControl()->PhotoDirect = quarterTurns;
+    m_dpfConfig->getStateControl()->PhotoDirect = static_cast<int32_t>(m_values.valueOr(m_rotations, quarterTurns));
 }
 
 void PageDpfBasicSetting::OnEnChangeMenuColor(int editId)
@@ -402,6 +403,11 @@ void PageDpfBasicSetting::OnEnKillfocusNumber(int editId)
         return;
     }
     const NumberRow& row = numberRow(editId);
+    auto* shown = static_cast<QLineEdit*>(GetDlgItem(editId));
+    if (!m_values.changed(shown)) {
+        storeNumber(editId, static_cast<int>(m_values.valueOr(shown, 0)));
+        return;
+    }
     if (const std::optional<int64_t> value = takeNumber(*this, editId, row.range, utf8(row.label))) {
         storeNumber(editId, static_cast<int>(*value));
         return;
@@ -415,14 +421,20 @@ void PageDpfBasicSetting::OnSliderMoved(int row)
     if (!m_dpfConfig) {
         return;
     }
-    const int value = m_sliders[size_t(row)]->value();
-    m_sliderEdits[size_t(row)]->setText(QString::number(value));
+    QSlider* slider = m_sliders[size_t(row)];
+    m_sliderEdits[size_t(row)]->setText(QString::number(slider->value()));
     const auto edit = schema::DpfConfig::lockEdits();
-    setField(*m_dpfConfig->getHwControl(), kSliders[row], value);
+    setField(*m_dpfConfig->getHwControl(), kSliders[row], static_cast<int>(m_values.valueOr(slider, slider->value())));
 }
 
 void PageDpfBasicSetting::OnEnKillfocusMaxPhotoCount()
 {
+    auto* shown = static_cast<QLineEdit*>(GetDlgItem(IDC_MAX_PHOTO));
+    if (!m_values.changed(shown)) {
+        const auto edit = schema::DpfConfig::lockEdits();
+        m_dpfConfig->setMaxImagesCount(static_cast<int>(m_values.valueOr(shown, 0)));
+        return;
+    }
     // A count outside is brought to the nearest bound and kept as shown.
     const std::optional<int64_t> value = takeClampedNumber(*this, IDC_MAX_PHOTO, kMaxPhotoRange, utf8(kMaxPhotoLabel));
     if (!value) {

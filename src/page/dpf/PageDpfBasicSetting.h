@@ -11,9 +11,11 @@
 #include <cstdint>
 
 #include "page/base/PageConfig.h"
+#include "page/base/ValueFields.h"
 #include "platform/mfc/ColorRef.h"
 #include "schema/dpf/DpfConfig.h"
 
+class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -90,7 +92,8 @@ private:
     int storedNumber(int editId) const;
     void storeNumber(int editId, int value);
     void loadLcdTypes();
-    void showRotation(int quarterTurns);
+    // The preview of the rotation checked; the first one's for none.
+    void showRotation();
     // The resource tree's path under the working folder, in the system's
     // text for the calls that translate it, and for the host.
     std::string systemPath(const std::string& relative) const;
@@ -99,6 +102,8 @@ private:
     void enableEbookSlots(bool enable);
 
     Sptr<schema::DpfConfig> m_dpfConfig;
+    ValueFields m_values;
+    QButtonGroup* m_rotations = nullptr;
     QComboBox* m_lcdType = nullptr;
     QLabel* m_preview = nullptr;
     std::array<QSlider*, SLIDERS> m_sliders{};

@@ -15,8 +15,8 @@
 
 #include "page/base/CDlgGetPath.h"
 #include "page/base/TextEdit.h"
+#include "page/base/TextFields.h"
 #include "page/dpf/DpfResourceBitmaps.h"
-#include "page/dpf/PositionBounds.h"
 #include "platform/mfc/FileDialog.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/UpDownEdit.h"
@@ -42,30 +42,35 @@ QString utf8(const char* text) { return QString::fromUtf8(text); }
 constexpr char LOGO_LABEL[] = "开机图片位置:";
 
 struct SwitchRow {
+    const char* key;
     const char* caption;
     bool DpfStateControl::*field;
 };
 
 const SwitchRow kSwitches[PageDpfControlSetting::SWITCHES] = {
-    {"是否自动切换图片", &DpfStateControl::SlideEn},     {"是否自动连接USB", &DpfStateControl::AutoUsbEn},
-    {"是否显示OSD", &DpfStateControl::OsdEn},            {"是否使用闹钟", &DpfStateControl::AlarmEn},
-    {"是否有按键音", &DpfStateControl::BeepEn},          {"是否使用长按开机", &DpfStateControl::KeyStartEn},
-    {"是否按键左右交换", &DpfStateControl::KeyUpDnSwEn}, {"是否秒表按键左右交换", &DpfStateControl::KeyWatchSwEn},
+    {"SlideEn", "是否自动切换图片", &DpfStateControl::SlideEn},
+    {"AutoUsbEn", "是否自动连接USB", &DpfStateControl::AutoUsbEn},
+    {"OsdEn", "是否显示OSD", &DpfStateControl::OsdEn},
+    {"AlarmEn", "是否使用闹钟", &DpfStateControl::AlarmEn},
+    {"BeepEn", "是否有按键音", &DpfStateControl::BeepEn},
+    {"KeyStartEn", "是否使用长按开机", &DpfStateControl::KeyStartEn},
+    {"KeyUpDnSwEn", "是否按键左右交换", &DpfStateControl::KeyUpDnSwEn},
+    {"KeyWatchSwEn", "是否秒表按键左右交换", &DpfStateControl::KeyWatchSwEn},
 };
 
 struct SliderRow {
     int slider;
     int edit;
+    const char* key;
     const char* label;
     uint8_t DpfHwControl::*field;
     int minimum;
     int maximum;
-    int fallback;
 };
 
 const SliderRow kSliders[] = {
-    {PageDpfControlSetting::IDC_MOVIE_LEN_SLIDER, 1259, "开机动画图片数:", &DpfHwControl::LogoMovieLen, 2, 16, 2},
-    {PageDpfControlSetting::IDC_LOGO_TIME_SLIDER, 1266, "开机画面时间:", &DpfHwControl::LogoVal, 0, 200, 0},
+    {PageDpfControlSetting::IDC_MOVIE_LEN_SLIDER, 1259, "LogoMovieLen", "开机动画图片数:", &DpfHwControl::LogoMovieLen, 2, 16},
+    {PageDpfControlSetting::IDC_LOGO_TIME_SLIDER, 1266, "LogoVal", "开机画面时间:", &DpfHwControl::LogoVal, 0, 200},
 };
 
 // The main menu's entries in fixed order; the exit entry is always shown.
@@ -77,6 +82,7 @@ utils::MenuItemRecord g_mainMenuItems[] = {
 struct PositionRow {
     int upDown;
     int edit;
+    const char* key;
     const char* label;
     int item;   // 4 time, 5 date
     bool left;  // X (left) or Y (top)
@@ -85,11 +91,11 @@ struct PositionRow {
 
 using R = DpfResourceBitmaps;
 const PositionRow kPositions[] = {
-    {PageDpfControlSetting::IDC_TIME_X, 1272, "时间X坐标:", 4, true,
+    {PageDpfControlSetting::IDC_TIME_X, 1272, "ClockRowMin", "时间X坐标:", 4, true,
      2 * (63 - R::SMALL_CELL.width()) - 5 * R::LARGE_CELL.width()},
-    {PageDpfControlSetting::IDC_TIME_Y, 1275, "时间Y坐标:", 4, false, 126 - R::LARGE_CELL.height()},
-    {PageDpfControlSetting::IDC_DATE_X, 1015, "日期X坐标:", 5, true, 126 - 15 * R::SMALL_CELL.width()},
-    {PageDpfControlSetting::IDC_DATE_Y, 1016, "日期Y坐标:", 5, false, 142 - R::SMALL_CELL.height()},
+    {PageDpfControlSetting::IDC_TIME_Y, 1275, "ClockColMin", "时间Y坐标:", 4, false, 126 - R::LARGE_CELL.height()},
+    {PageDpfControlSetting::IDC_DATE_X, 1015, "DateRowMin", "日期X坐标:", 5, true, 126 - 15 * R::SMALL_CELL.width()},
+    {PageDpfControlSetting::IDC_DATE_Y, 1016, "DateColMin", "日期Y坐标:", 5, false, 142 - R::SMALL_CELL.height()},
 };
 
 }  // namespace
@@ -234,39 +240,57 @@ bool PageDpfControlSetting::OnInitDialog()
 {
     m_dpfConfig = holder->getConfigInfo()->getDpfConfig();
     const DpfStateControl* state = m_dpfConfig->getStateControl();
+    // Each control shows its value as read; only the operator's change is stored.
     for (int i = 0; i < SWITCHES; ++i) {
-        static_cast<QCheckBox*>(GetDlgItem(IDC_SWITCH[size_t(i)]))->setChecked((*state).*kSwitches[i].field);
+        m_values.fill(static_cast<QCheckBox*>(GetDlgItem(IDC_SWITCH[size_t(i)])), (*state).*kSwitches[i].field,
+                      kSwitches[i].key);
     }
     const struct {
         int id;
+        const char* key;
         const utils::MenuOptionRecord* options;
         int selected;
-    } combos[] = {{IDC_LANGUAGE, utils::DpfLanguageOptions, state->LguageSel},
-                  {IDC_STOPWATCH, utils::DpfSecondsOptions, state->WatchMode ? 1 : 0},
-                  {IDC_DATE_MODE, utils::DpfDateOrderOptions, state->DclkMode},
-                  {IDC_KEY_PIN, utils::DpfStyleOptions, state->KeyPinType}};
+    } combos[] = {{IDC_LANGUAGE, "LguageSel", utils::DpfLanguageOptions, state->LguageSel},
+                  {IDC_STOPWATCH, "WatchMode", utils::DpfSecondsOptions, state->WatchMode ? 1 : 0},
+                  {IDC_DATE_MODE, "DclkMode", utils::DpfDateOrderOptions, state->DclkMode},
+                  {IDC_KEY_PIN, "KeyPinType", utils::DpfStyleOptions, state->KeyPinType}};
     for (const auto& combo : combos) {
         auto* box = static_cast<QComboBox*>(GetDlgItem(combo.id));
         for (const std::wstring& text : utils::optionTexts(combo.options)) {
             box->addItem(QString::fromStdWString(text));
         }
-        box->setCurrentIndex(combo.selected < box->count() ? combo.selected : -1);
+        m_values.fill(box, combo.selected, combo.key);
     }
     auto* startup = static_cast<QComboBox*>(GetDlgItem(IDC_STARTUP));
     for (const std::wstring& text : utils::startupOptionTexts()) {
         startup->addItem(QString::fromStdWString(text));
     }
-    startup->setCurrentIndex(utils::startupIndexOfCode(state->LogoSel));
+    std::vector<int64_t> codes;
+    for (int index = 0; index < startup->count(); ++index) {
+        codes.push_back(utils::startupCodeOfIndex(index, 0));
+    }
+    m_values.fill(startup, state->LogoSel, "LogoSel", codes);
     SetDlgItemText(IDC_LOGO_PATH, utils::fromAnsi(m_dpfConfig->getStartPicPath()));
     SetDlgItemText(IDC_MOVIE_PATH, utils::fromAnsi(m_dpfConfig->getHome4Movie()));
 
     const DpfHwControl* hw = m_dpfConfig->getHwControl();
     for (const SliderRow& row : kSliders) {
         auto* slider = static_cast<QSlider*>(GetDlgItem(row.slider));
-        const int stored = (*hw).*row.field;
-        slider->setRange(row.minimum, row.maximum);
-        slider->setValue(stored >= row.minimum && stored <= row.maximum ? stored : row.fallback);
-        OnSliderMoved(row.slider);
+        {
+            const QSignalBlocker quiet(slider);
+            slider->setRange(row.minimum, row.maximum);
+        }
+        m_values.fill(slider, (*hw).*row.field, row.key);
+        SetDlgItemText(row.edit, QString::number(slider->value()));
+    }
+    // The positions as stored, bounded as the preview draws them.
+    for (const PositionRow& row : kPositions) {
+        const schema::ItemCoordinate* at = m_dpfConfig->getCoordinate(row.item);
+        {
+            const QSignalBlocker quiet(upDown(row.upDown));
+            upDown(row.upDown)->setRange(1, row.maximum);
+        }
+        m_values.fill(upDown(row.upDown), row.left ? at->Left : at->Top, row.key);
     }
 
     m_mainMenu->rebuild(m_dpfConfig, 0);
@@ -282,19 +306,14 @@ bool PageDpfControlSetting::OnInitDialog()
     m_filling = false;
     auto* exit = static_cast<QComboBox*>(GetDlgItem(IDC_MAIN_EXIT));
     exit->addItems({utf8("返回上一级"), utf8("退出到图片")});
-    exit->setCurrentIndex(m_dpfConfig->getMenuCfg()->getMenuList(0)->getStyle());
+    m_values.fill(exit, m_dpfConfig->getMenuCfg()->getMenuList(0)->getStyle(), "MainMenuExitStyle");
+    tellUnshown(this, m_values.unshownLines());
     return true;
 }
 
 void PageDpfControlSetting::showEvent(QShowEvent* event)
 {
     PageConfig::showEvent(event);
-    // The positions as stored, then the preview (which bounds them).
-    for (const PositionRow& row : kPositions) {
-        const schema::ItemCoordinate* at = m_dpfConfig->getCoordinate(row.item);
-        const QSignalBlocker quiet(upDown(row.upDown));
-        upDown(row.upDown)->setValue(static_cast<int16_t>(row.left ? at->Left : at->Top));
-    }
     refreshPreview();
     if (window() != this) {
         window()->resize(900, 610);
@@ -304,31 +323,30 @@ void PageDpfControlSetting::showEvent(QShowEvent* event)
 void PageDpfControlSetting::OnSwitchClicked(int index)
 {
     const auto edit = schema::DpfConfig::lockEdits();
-    (*m_dpfConfig->getStateControl()).*kSwitches[index].field =
-        static_cast<QCheckBox*>(GetDlgItem(IDC_SWITCH[size_t(index)]))->isChecked();
+    (*m_dpfConfig->getStateControl()).*kSwitches[index].field = m_values.valueOr(GetDlgItem(IDC_SWITCH[size_t(index)]), 0) != 0;
 }
 
 void PageDpfControlSetting::OnComboChanged(int id)
 {
     DpfStateControl* state = m_dpfConfig->getStateControl();
-    const int index = static_cast<QComboBox*>(GetDlgItem(id))->currentIndex();
+    const auto value = static_cast<int32_t>(m_values.valueOr(GetDlgItem(id), 0));
     {
         const auto edit = schema::DpfConfig::lockEdits();
         switch (id) {
         case IDC_DATE_MODE:
-            state->DclkMode = index;
+            state->DclkMode = value;
             break;
         case IDC_LANGUAGE:
-            state->LguageSel = index;
+            state->LguageSel = value;
             break;
         case IDC_STOPWATCH:
-            state->WatchMode = index != 0;
+            state->WatchMode = value != 0;
             break;
         case IDC_KEY_PIN:
-            state->KeyPinType = index;
+            state->KeyPinType = value;
             break;
         default:
-            state->LogoSel = utils::startupCodeOfIndex(index, state->LogoSel);
+            state->LogoSel = value;
             break;
         }
     }
@@ -345,10 +363,10 @@ void PageDpfControlSetting::OnSliderMoved(int id)
     }
     for (const SliderRow& row : kSliders) {
         if (row.slider == id) {
-            const int value = static_cast<QSlider*>(GetDlgItem(id))->value();
-            SetDlgItemText(row.edit, QString::number(value));
+            auto* slider = static_cast<QSlider*>(GetDlgItem(id));
+            SetDlgItemText(row.edit, QString::number(slider->value()));
             const auto edit = schema::DpfConfig::lockEdits();
-            (*m_dpfConfig->getHwControl()).*row.field = static_cast<uint8_t>(value);
+            (*m_dpfConfig->getHwControl()).*row.field = static_cast<uint8_t>(m_values.valueOr(slider, slider->value()));
         }
     }
 }
@@ -363,18 +381,13 @@ void PageDpfControlSetting::OnPositionChanged(int id)
         if (row.upDown == id) {
             const auto edit = schema::DpfConfig::lockEdits();
             schema::ItemCoordinate* at = m_dpfConfig->getCoordinate(row.item);
-            (row.left ? at->Left : at->Top) = upDown(id)->value();
+            (row.left ? at->Left : at->Top) = static_cast<int32_t>(m_values.valueOr(upDown(id), upDown(id)->value()));
         }
     }
 }
 
 void PageDpfControlSetting::refreshPreview()
 {
-    // Bounded first, so the preview draws the positions that are stored.
-    for (const PositionRow& row : kPositions) {
-        schema::ItemCoordinate* at = m_dpfConfig->getCoordinate(row.item);
-        boundPosition(upDown(row.upDown), row.maximum, row.left ? at->Left : at->Top);
-    }
     m_preview->setPixmap(QPixmap::fromImage(drawClockPreview(upDown(IDC_DATE_X)->value(), upDown(IDC_DATE_Y)->value(),
                                                              upDown(IDC_TIME_X)->value(), upDown(IDC_TIME_Y)->value())));
 }
@@ -423,7 +436,7 @@ void PageDpfControlSetting::OnLbnKillfocusMainOrder()
 
 void PageDpfControlSetting::OnCbnSelchangeMainExit()
 {
-    m_mainMenu->setExitStyle(m_dpfConfig, static_cast<QComboBox*>(GetDlgItem(IDC_MAIN_EXIT))->currentIndex());
+    m_mainMenu->setExitStyle(m_dpfConfig, static_cast<int>(m_values.valueOr(GetDlgItem(IDC_MAIN_EXIT), 0)));
 }
 
 void PageDpfControlSetting::OnBnClickedBrowseLogo()

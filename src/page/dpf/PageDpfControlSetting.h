@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "page/base/PageConfig.h"
+#include "page/base/ValueFields.h"
 #include "page/dpf/DpfMenuEditor.h"
 
 class QCheckBox;
@@ -95,6 +96,7 @@ private:
     std::string workPath(const std::string& relative) const;
 
     Sptr<schema::DpfConfig> m_dpfConfig;
+    ValueFields m_values;
     std::unique_ptr<DpfMenuEditor> m_mainMenu;
     QListWidget* m_checks = nullptr;
     QListWidget* m_order = nullptr;

@@ -7,9 +7,10 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "page/dpf/DpfResourceBitmaps.h"
-#include "page/dpf/PositionBounds.h"
+#include "page/base/TextFields.h"
 #include "platform/mfc/UpDownEdit.h"
 #include "platform/pelt/DeviceImage.h"
 #include "utils/DpfImage.h"
@@ -20,6 +21,7 @@ namespace {
 
 struct ItemRow {
     const char* caption;
+    const char* prefix;  // of its keys
     int item;  // layout item
     int xEdit, xUpDown, xMaximum;
     int yEdit, yUpDown, yMaximum;
@@ -28,14 +30,14 @@ struct ItemRow {
 
 // In the order the positions are loaded.
 const ItemRow kItems[PageDpfPositionSetting::ITEMS] = {
-    {"电池图标位置配置", 2, 1281, 1282, 127, 1284, 1285, 127, PageDpfPositionSetting::TIME_PREVIEW},
-    {"OSD图标位置配置", 0, 1287, 1038, 127, 1289, 1039, 127, PageDpfPositionSetting::NO_PREVIEW},
-    {"闹钟数字显示位置", 6, 1015, 1040, 127, 1016, 1041, 127, PageDpfPositionSetting::TIME_PREVIEW},
-    {"闹钟图标显示位置", 1, 1017, 1042, 127, 1018, 1043, 127, PageDpfPositionSetting::TIME_PREVIEW},
-    {"万年历年月显示位置", 8, 1021, 1046, 45, 1022, 1047, 22, PageDpfPositionSetting::DATE_PREVIEW},
-    {"图片数字显示位置", 3, 1019, 1044, 112, 1020, 1045, 120, PageDpfPositionSetting::TIME_PREVIEW},
-    {"万年历日期显示位置", 9, 1023, 1048, 112, 1024, 1049, 120, PageDpfPositionSetting::DATE_PREVIEW},
-    {"动画窗口显示位置", 7, 1025, 1050, 64, 1026, 1051, 100, PageDpfPositionSetting::NO_PREVIEW},
+    {"电池图标位置配置", "Pwr", 2, 1281, 1282, 127, 1284, 1285, 127, PageDpfPositionSetting::TIME_PREVIEW},
+    {"OSD图标位置配置", "OSD", 0, 1287, 1038, 127, 1289, 1039, 127, PageDpfPositionSetting::NO_PREVIEW},
+    {"闹钟数字显示位置", "AlarmNum", 6, 1015, 1040, 127, 1016, 1041, 127, PageDpfPositionSetting::TIME_PREVIEW},
+    {"闹钟图标显示位置", "Alarm", 1, 1017, 1042, 127, 1018, 1043, 127, PageDpfPositionSetting::TIME_PREVIEW},
+    {"万年历年月显示位置", "Carl", 8, 1021, 1046, 45, 1022, 1047, 22, PageDpfPositionSetting::DATE_PREVIEW},
+    {"图片数字显示位置", "PState", 3, 1019, 1044, 112, 1020, 1045, 120, PageDpfPositionSetting::TIME_PREVIEW},
+    {"万年历日期显示位置", "CarlDate", 9, 1023, 1048, 112, 1024, 1049, 120, PageDpfPositionSetting::DATE_PREVIEW},
+    {"动画窗口显示位置", "Movie", 7, 1025, 1050, 64, 1026, 1051, 100, PageDpfPositionSetting::NO_PREVIEW},
 };
 
 const ItemRow& rowOf(int item)
@@ -100,17 +102,36 @@ void PageDpfPositionSetting::loadPositions()
 {
     m_dpfConfig = holder->getConfigInfo()->getDpfConfig();
     for (const ItemRow& row : kItems) {
-        schema::ItemCoordinate* at = m_dpfConfig->getCoordinate(row.item);
+        const schema::ItemCoordinate* at = m_dpfConfig->getCoordinate(row.item);
         for (const bool x : {true, false}) {
             QSpinBox* box = upDown(row.item, x);
-            int32_t& field = x ? at->Left : at->Top;
-            const QSignalBlocker quiet(box);
-            box->setRange(0, x ? row.xMaximum : row.yMaximum);
-            box->setValue(static_cast<int16_t>(field));
-            // Stored as the range allows it, as the buddy's change would;
-            // the previews bound it further and store it again.
-            field = box->value();
+            // A preview keeps its items on the screen.
+            const std::optional<int> bound = previewBound(row.item, x);
+            {
+                const QSignalBlocker quiet(box);
+                const int maximum = x ? row.xMaximum : row.yMaximum;
+                box->setRange(bound ? 1 : 0, bound ? std::min(*bound, maximum) : maximum);
+            }
+            m_values.fill(box, x ? at->Left : at->Top, std::string(row.prefix) + (x ? "RowMin" : "ColMin"));
         }
+    }
+    tellUnshown(this, m_values.unshownLines());
+}
+
+std::optional<int> PageDpfPositionSetting::previewBound(int item, bool x) const
+{
+    using R = DpfResourceBitmaps;
+    const QSize number = QFontMetrics(font()).size(0, kPictureNumber);
+    const int dateWidth = static_cast<int>(QString("yyyy/MM/dd").size()) * R::SMALL_CELL.width();
+    switch (item) {
+    case 3: return x ? 126 - number.width() : 126 - number.height();
+    case 2: return x ? 126 - R::ICON_CELL.width() : 133 - R::ICON_CELL.height();
+    case 6: return x ? 126 - 5 * R::LARGE_CELL.width() : 126 - R::LARGE_CELL.height();
+    case 1: return x ? 126 - R::ICON_CELL.width() : 126 - (R::ICON_CELL.height() - 7);
+    case 8: return x ? 7 * (18 - R::CALENDAR_CELL.width()) : 106 - 5 * R::CALENDAR_CELL.height();
+    // Small digits are drawn in the top 16 rows of their cells.
+    case 9: return x ? 126 - dateWidth : 128 - 16;
+    default: return std::nullopt;
     }
 }
 
@@ -137,31 +158,15 @@ void PageDpfPositionSetting::OnPositionChanged(int item, bool x)
     }
     const auto edit = schema::DpfConfig::lockEdits();
     schema::ItemCoordinate* at = m_dpfConfig->getCoordinate(item);
-    (x ? at->Left : at->Top) = value(item, x);
+    (x ? at->Left : at->Top) = static_cast<int32_t>(m_values.valueOr(upDown(item, x), value(item, x)));
 }
 
-void PageDpfPositionSetting::bound(int item, bool x, int maximum)
-{
-    schema::ItemCoordinate* at = m_dpfConfig->getCoordinate(item);
-    boundPosition(upDown(item, x), maximum, x ? at->Left : at->Top);
-}
-
-// Each preview first bounds its items to the screen, then draws them where
-// they now are.
+// Each preview draws its items where their controls show them.
 QImage PageDpfPositionSetting::drawTimePreview()
 {
     ++m_timePreviews;
     using R = DpfResourceBitmaps;
     const QSize number = QFontMetrics(font()).size(0, kPictureNumber);
-    const int iconRows = R::ICON_CELL.height() - 7;
-    bound(3, true, 126 - number.width());
-    bound(3, false, 126 - number.height());
-    bound(2, true, 126 - R::ICON_CELL.width());
-    bound(2, false, 133 - R::ICON_CELL.height());
-    bound(6, true, 126 - 5 * R::LARGE_CELL.width());
-    bound(6, false, 126 - R::LARGE_CELL.height());
-    bound(1, true, 126 - R::ICON_CELL.width());
-    bound(1, false, 126 - iconRows);
     QImage screen = R::frameScreen();
     QPainter painter(&screen);
     painter.setFont(font());
@@ -178,11 +183,6 @@ QImage PageDpfPositionSetting::drawDatePreview()
     ++m_datePreviews;
     using R = DpfResourceBitmaps;
     const QString date = clock().date().toString("yyyy/MM/dd");
-    bound(8, true, 7 * (18 - R::CALENDAR_CELL.width()));
-    bound(8, false, 106 - 5 * R::CALENDAR_CELL.height());
-    bound(9, true, 126 - static_cast<int>(date.size()) * R::SMALL_CELL.width());
-    // Small digits are drawn in the top 16 rows of their cells.
-    bound(9, false, 128 - 16);
     QImage screen = R::frameScreen();
     QPainter painter(&screen);
     const QDate today = clock().date();

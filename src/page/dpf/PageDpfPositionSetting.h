@@ -1,15 +1,18 @@
 // Where the frame firmware draws its screen items: OSD, alarm and battery
 // icons, picture number, alarm digits, animation window and the calendar's
 // year-month and date, each an X and a Y on the 128 x 128 screen, with two
-// previews of the frame's screen. Every change is stored at once, and so is
-// every bound a preview sets. UI thread only.
+// previews of the frame's screen, which keep the items on it. Each position
+// shows its value as read; the operator's change is stored at once. UI
+// thread only.
 #pragma once
 
 #include <QDateTime>
 #include <QImage>
 #include <functional>
+#include <optional>
 
 #include "page/base/PageConfig.h"
+#include "page/base/ValueFields.h"
 #include "schema/dpf/DpfConfig.h"
 
 class QLabel;
@@ -42,10 +45,12 @@ protected:
 private:
     void loadPositions();
     int value(int item, bool x) const;
-    // Bounds an item's X or Y for a preview and stores what it then shows.
-    void bound(int item, bool x, int maximum);
+    // The largest X or Y of an item a preview keeps on the screen, from
+    // 1; none for an item no preview draws.
+    std::optional<int> previewBound(int item, bool x) const;
 
     Sptr<schema::DpfConfig> m_dpfConfig;
+    ValueFields m_values;
     QLabel* m_timePreview = nullptr;
     QLabel* m_datePreview = nullptr;
     int m_timePreviews = 0;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "page/base/NumberEdit.h"
+#include "page/base/TextFields.h"
 #include "schema/device/Mp3Config.h"
+#include "usb/profile/Mp3ProfileRecord.h"
 #include "utils/MavikLang.h"
 
 namespace Tessor::page {
@@ -114,9 +116,6 @@ Mp3Block& blockOf(Mp3Config& config, Block block)
     return *config.getKeyCfg();
 }
 
-// Every edit the operator can change is a byte of the device's record: a
-// number beyond one would reach the device as another.
-const NumberRange kByteField{-128, 255};
 
 constexpr int COLUMNS = 3;
 constexpr int SHEET_WIDTH = 700;
@@ -169,33 +168,35 @@ void PageMp3Setting::loadMp3Config()
     for (const Mp3Control& control : CONTROLS) {
         const int32_t value = blockOf(*m_mp3Config, control.block).get(control.field);
         if (control.check) {
-            static_cast<QCheckBox*>(GetDlgItem(control.id))->setChecked(value == 1);
+            m_values.fill(static_cast<QCheckBox*>(GetDlgItem(control.id)), value, control.field);
         } else {
-            SetDlgItemText(control.id, QString::number(value));
+            m_values.fill(static_cast<QLineEdit*>(GetDlgItem(control.id)), value, control.field);
         }
     }
+    tellUnshown(this, m_values.unshownLines());
 }
 
 void PageMp3Setting::saveMp3Config()
 {
     m_mp3Config = holder->getConfigInfo()->getMp3Config();
     for (const Mp3Control& control : CONTROLS) {
-        // What the operator cannot change stays as it was: a disabled box
-        // shows only on and off of a field that may hold more.
-        if (!control.enabled) {
+        // What the operator cannot change or did not change stays as it was.
+        QWidget* shown = GetDlgItem(control.id);
+        if (!control.enabled || !m_values.changed(shown)) {
             continue;
         }
         Mp3Block& block = blockOf(*m_mp3Config, control.block);
         if (control.check) {
-            block.set(control.field, static_cast<QCheckBox*>(GetDlgItem(control.id))->isChecked() ? 1 : 0);
+            block.set(control.field, static_cast<int32_t>(m_values.valueOr(shown, 0)));
             continue;
         }
         const QString label = QString::fromUtf8(control.group) + " " + QString::fromUtf8(control.label);
-        if (const std::optional<int64_t> value = takeNumber(*this, control.id, kByteField, label)) {
+        // What the profile's key takes, which the device's field holds.
+        const NumberRange range = keyRange(usb::Mp3ProfileFields, control.field);
+        if (const std::optional<int64_t> value = takeNumber(*this, control.id, range, label)) {
             block.set(control.field, static_cast<int32_t>(*value));
-        } else {
-            SetDlgItemText(control.id, QString::number(block.get(control.field)));
         }
+        m_values.fill(static_cast<QLineEdit*>(shown), block.get(control.field), control.field);
     }
 }
 

@@ -1,10 +1,11 @@
 // The MP3-player settings of the current run: the integer fields of the
 // eight blocks of its MP3 configuration, shown in edits and check boxes, a
 // few of them editable. Filled once when the page is first shown; every
-// hide writes the editable controls back.
+// hide writes back what the operator changed.
 #pragma once
 
 #include "page/base/PageConfig.h"
+#include "page/base/ValueFields.h"
 #include "schema/base/Sptr.h"
 
 namespace Tessor::schema {
@@ -29,6 +30,7 @@ protected:
 
 private:
     Sptr<schema::Mp3Config> m_mp3Config;
+    ValueFields m_values;
 };
 
 }  // namespace Tessor::page

@@ -241,11 +241,14 @@ QGroupBox* PageUdisk::buildSerialGroup()
 {
     auto* serial = new QGroupBox(MavikLang::text("Product Serial"));
     auto* grid = new QGridLayout(serial);
-    auto* modes = new QButtonGroup(serial);
+    m_serialModes = new QButtonGroup(serial);
     grid->addWidget(label("SnGenMode:"), 0, 0);
-    grid->addWidget(addRadio(IDC_SN_AUTO, MavikLang::text("Auto"), modes), 0, 1);
-    grid->addWidget(addRadio(IDC_SN_FIX, MavikLang::text("Fix"), modes), 0, 2);
-    grid->addWidget(addRadio(IDC_SN_INC, MavikLang::text("Inc"), modes), 0, 3);
+    grid->addWidget(addRadio(IDC_SN_AUTO, MavikLang::text("Auto"), m_serialModes), 0, 1);
+    grid->addWidget(addRadio(IDC_SN_FIX, MavikLang::text("Fix"), m_serialModes), 0, 2);
+    grid->addWidget(addRadio(IDC_SN_INC, MavikLang::text("Inc"), m_serialModes), 0, 3);
+    m_serialModes->setId(static_cast<QAbstractButton*>(GetDlgItem(IDC_SN_AUTO)), schema::SN_MODE_AUTO);
+    m_serialModes->setId(static_cast<QAbstractButton*>(GetDlgItem(IDC_SN_FIX)), schema::SN_MODE_FIXED);
+    m_serialModes->setId(static_cast<QAbstractButton*>(GetDlgItem(IDC_SN_INC)), schema::SN_MODE_INCREMENT);
     grid->addWidget(label("Lable"), 1, 0);
     grid->addWidget(addEdit(IDC_SN_LABEL), 1, 1, 1, 3);
     grid->addWidget(label("Start Number"), 2, 0);
@@ -316,15 +319,20 @@ void PageUdisk::connectLists()
     selected(IDC_FLASH_MODEL, [this] { OnSelChangeFlashModel(); });
     selected(IDC_CHIPS, [this] { OnSelChangeChips(); });
     selected(IDC_PRIORITY, [this] { OnSelChangePriority(); });
-    selected(IDC_SCAN_LEVEL, [this](int index) { m_scanSettings->setScanLevel(index); });
-    selected(IDC_ECC, [this](int index) { m_scanSettings->setEccBytes(index); });
-    selected(IDC_SPEED, [this](int index) { m_scanSettings->setScanSpeed(index); });
-    selected(IDC_VOLTAGE, [this](int index) { m_runSettings->setVoltage(index); });
-    selected(IDC_LED_STATUS, [this](int index) { m_runSettings->setLedStatus(index); });
-    selected(IDC_LED_FREQUENCY, [this](int index) { m_runSettings->setLedFreq(index); });
+    // The entry chosen again that the list was filled with gives back the value read.
+    selected(IDC_SCAN_LEVEL, [this] { m_scanSettings->setScanLevel(listValue(IDC_SCAN_LEVEL)); });
+    selected(IDC_ECC, [this] { m_scanSettings->setEccBytes(listValue(IDC_ECC)); });
+    selected(IDC_SPEED, [this] { m_scanSettings->setScanSpeed(listValue(IDC_SPEED)); });
+    selected(IDC_VOLTAGE, [this] { m_runSettings->setVoltage(listValue(IDC_VOLTAGE)); });
+    selected(IDC_LED_STATUS, [this] { m_runSettings->setLedStatus(listValue(IDC_LED_STATUS)); });
+    selected(IDC_LED_FREQUENCY, [this] { m_runSettings->setLedFreq(listValue(IDC_LED_FREQUENCY)); });
 }
 
 QLineEdit* PageUdisk::textEdit(int id) const { return static_cast<QLineEdit*>(GetDlgItem(id)); }
+
+QComboBox* PageUdisk::list(int id) const { return static_cast<QComboBox*>(GetDlgItem(id)); }
+
+int PageUdisk::listValue(int id) const { return static_cast<int>(m_values.valueOr(list(id), 0)); }
 
 void PageUdisk::connectEdits()
 {
@@ -357,6 +365,9 @@ bool PageUdisk::acceptTexts()
 
 std::optional<int> PageUdisk::takeCode(int id, int kept, const char* label)
 {
+    if (!m_values.changed(textEdit(id))) {
+        return static_cast<int>(m_values.valueOr(textEdit(id), kept));
+    }
     if (const std::optional<int64_t> code = takeNumber(*this, id, CODE_RANGE, MavikLang::text(label))) {
         return static_cast<int>(*code);
     }
@@ -403,29 +414,28 @@ bool PageUdisk::OnInitDialog()
     const ConfigInfo& settings = *m_runSettings;
     m_texts.fill(textEdit(IDC_PRODUCT_TEXT), settings.getProductString(), "ProductString", TEXT_LIMIT);
     m_texts.fill(textEdit(IDC_VENDOR_TEXT), settings.getVendorString(), "VendorString", TEXT_LIMIT);
-    SetDlgItemText(IDC_VENDOR_CODE, QString::asprintf("%04X", settings.getVendorCode()));
-    SetDlgItemText(IDC_PRODUCT_CODE, QString::asprintf("%04X", settings.getProductCode()));
-    static_cast<QComboBox*>(GetDlgItem(IDC_LED_STATUS))->setCurrentIndex(settings.getLedStatus());
-    static_cast<QComboBox*>(GetDlgItem(IDC_LED_FREQUENCY))->setCurrentIndex(settings.getLedFreq());
-    const int mode = settings.getSnMode();
-    static_cast<QAbstractButton*>(GetDlgItem(mode == 1 ? IDC_SN_FIX : mode == 2 ? IDC_SN_INC : IDC_SN_AUTO))
-        ->setChecked(true);
+    m_values.fill(textEdit(IDC_VENDOR_CODE), settings.getVendorCode(), "VendorCode", Digits::HEX);
+    m_values.fill(textEdit(IDC_PRODUCT_CODE), settings.getProductCode(), "ProductCode", Digits::HEX);
+    m_values.fill(list(IDC_LED_STATUS), settings.getLedStatus(), "LEDStatus");
+    m_values.fill(list(IDC_LED_FREQUENCY), settings.getLedFreq(), "LEDFreq");
+    m_values.fill(m_serialModes, settings.getSnMode(), "SNGenMode");
     m_texts.fill(textEdit(IDC_SN_LABEL), settings.getSerialNoLabel(), "SerialNoLabel", TEXT_LIMIT);
     showSerialStart(nextSerial());
 
-    static_cast<QComboBox*>(GetDlgItem(IDC_SCAN_LEVEL))->setCurrentIndex(m_scanSettings->getScanLevel());
-    static_cast<QComboBox*>(GetDlgItem(IDC_ECC))->setCurrentIndex(m_scanSettings->getEccBytes());
-    static_cast<QComboBox*>(GetDlgItem(IDC_SPEED))->setCurrentIndex(m_scanSettings->getScanSpeed());
-    static_cast<QComboBox*>(GetDlgItem(IDC_PRIORITY))->setCurrentIndex(m_scanSettings->getScanPriority());
-    static_cast<QComboBox*>(GetDlgItem(IDC_VOLTAGE))->setCurrentIndex(settings.getVoltage());
-    OnSelChangePriority();
-    static_cast<QAbstractButton*>(GetDlgItem(IDC_AUTO_START))->setChecked(settings.checkAutoStart());
+    m_values.fill(list(IDC_SCAN_LEVEL), m_scanSettings->getScanLevel(), "ScanLevel");
+    m_values.fill(list(IDC_ECC), m_scanSettings->getEccBytes(), "EccBytes");
+    m_values.fill(list(IDC_SPEED), m_scanSettings->getScanSpeed(), "Speed");
+    m_values.fill(list(IDC_PRIORITY), m_scanSettings->getScanPriority(), "ScanPriority");
+    m_values.fill(list(IDC_VOLTAGE), settings.getVoltage(), "Voltage");
+    enableHalfVolume();
+    m_values.fill(static_cast<QAbstractButton*>(GetDlgItem(IDC_AUTO_START)), settings.checkAutoStart(), "autoStart");
     for (int id : {IDC_HALF_VOLUME, IDC_SCAN_TWICE, IDC_OPTIMIZE, IDC_JUMP_BLOCK}) {
         EnableDlgItem(id, false);
     }
 
     loadPartitions();
-    SetDlgItemText(FIXED_CAPACITY_EDIT, QString::number(settings.getConfigCapacity() / SECTORS_PER_MB));
+    m_values.fill(textEdit(FIXED_CAPACITY_EDIT), settings.getConfigCapacity(), "configCapacity", Digits::DECIMAL,
+                  SECTORS_PER_MB);
     EnableDlgItem(FIXED_CAPACITY_EDIT, schema::UsbConfiguration::instance()->getChipSet() != schema::CHIPSET_6706);
 
     fillFlashInformation();
@@ -434,17 +444,15 @@ bool PageUdisk::OnInitDialog()
     if (locked) {
         m_runSettings->setBlockMode(false);
     }
-    static_cast<QAbstractButton*>(GetDlgItem(IDC_BLOCK_MODE))->setChecked(m_runSettings->checkBlockMode());
+    m_values.fill(static_cast<QAbstractButton*>(GetDlgItem(IDC_BLOCK_MODE)), m_runSettings->checkBlockMode(),
+                  "blockMode");
     EnableDlgItem(IDC_BLOCK_MODE, !locked);
 
     char path[PATH_SIZE] = {};
     GetPrivateProfileStringA(SETTING_SECTION, MP3_CODE_KEY, "NULL", path, PATH_SIZE, USER_SETTING);
     SetDlgItemText(IDC_EXT_CODE, utils::fromAnsi(path));
 
-    // Told once the page is up.
-    if (const QString unshown = m_texts.unshownMessage(); !unshown.isEmpty()) {
-        QTimer::singleShot(0, this, [unshown] { mfc::AfxMessageBox(unshown); });
-    }
+    tellUnshown(this, unshownLines());
     return true;
 }
 
@@ -518,8 +526,13 @@ void PageUdisk::showEvent(QShowEvent* event)
 
 void PageUdisk::OnSelChangePriority()
 {
-    const int priority = std::max(0, static_cast<QComboBox*>(GetDlgItem(IDC_PRIORITY))->currentIndex());
-    m_scanSettings->setScanPriority(priority);
+    m_scanSettings->setScanPriority(listValue(IDC_PRIORITY));
+    enableHalfVolume();
+}
+
+void PageUdisk::enableHalfVolume()
+{
+    const int priority = listValue(IDC_PRIORITY);
     EnableDlgItem(IDC_HALF_VOLUME, priority == 1 || priority == 2);
 }
 
@@ -585,9 +598,9 @@ bool PageUdisk::OnClickedApply()
         m_runSettings->setSerialNoLabel(m_texts.bytes(textEdit(IDC_SN_LABEL)));
         m_runSettings->setVendorString(m_texts.bytes(textEdit(IDC_VENDOR_TEXT)));
         m_runSettings->setProductString(m_texts.bytes(textEdit(IDC_PRODUCT_TEXT)));
-        m_runSettings->setLedFreq(std::max(0, static_cast<QComboBox*>(GetDlgItem(IDC_LED_FREQUENCY))->currentIndex()));
+        m_runSettings->setLedFreq(listValue(IDC_LED_FREQUENCY));
         m_runSettings->setPassword(m_texts.bytes(textEdit(IDC_PASSWORD)));
-        m_runSettings->setBlockMode(static_cast<QAbstractButton*>(GetDlgItem(IDC_BLOCK_MODE))->isChecked());
+        m_runSettings->setBlockMode(m_values.valueOr(GetDlgItem(IDC_BLOCK_MODE), 0) != 0);
         if (hasError()) {
             clearError();
             return false;

@@ -131,6 +131,11 @@ private:
     // false once the first the profile or the device cannot hold was refused.
     [[nodiscard]] bool acceptTexts();
     QLineEdit* textEdit(int id) const;
+    QComboBox* list(int id) const;
+    // The value the list of `id` stands for; 0 for none.
+    int listValue(int id) const;
+    // The half-volume box follows the scan priority.
+    void enableHalfVolume();
     // The code in edit `id`; none once refused with its range, `kept` shown again.
     [[nodiscard]] std::optional<int> takeCode(int id, int kept, const char* label);
     // The start number the operator typed since the page last showed one,
@@ -149,6 +154,7 @@ private:
     std::unique_ptr<PageMp3Setting> m_mp3Page;
     // The start number edit holds the operator's typing, not a number shown.
     bool m_startTyped = false;
+    QButtonGroup* m_serialModes = nullptr;
 };
 
 }  // namespace Tessor::page

@@ -60,10 +60,10 @@ TEST_F(Fields, WhatWasReadIsShownWholeAndGivenBackAsRead)
         }
         EXPECT_FALSE(m_fields.changed(&m_edit));
         EXPECT_EQ(m_fields.bytes(&m_edit), c.bytes);
-        EXPECT_EQ(m_fields.unshownMessage().isEmpty(), c.unshown.isEmpty());
+        EXPECT_EQ(Tessor::page::unshownMessage(m_fields.unshownLines()).isEmpty(), c.unshown.isEmpty());
     }
     EXPECT_EQ(m_typed, 0);
-    EXPECT_EQ(m_fields.unshownMessage(),
+    EXPECT_EQ(Tessor::page::unshownMessage(m_fields.unshownLines()),
               "These values cannot be shown whole, each is kept as read unless you change it:\n"
               "SerialNoLabel: The text holds bytes the code page cannot read!");
     // Changed, the field stands for what it shows, and is no longer told.
@@ -71,7 +71,7 @@ TEST_F(Fields, WhatWasReadIsShownWholeAndGivenBackAsRead)
     QTest::keyClick(&m_edit, Qt::Key_Backspace);
     EXPECT_TRUE(m_fields.changed(&m_edit));
     EXPECT_EQ(m_fields.bytes(&m_edit), Tessor::utils::toAnsi(m_edit.text()));
-    EXPECT_TRUE(m_fields.unshownMessage().isEmpty());
+    EXPECT_TRUE(Tessor::page::unshownMessage(m_fields.unshownLines()).isEmpty());
     EXPECT_EQ(m_typed, 1);
 }
 

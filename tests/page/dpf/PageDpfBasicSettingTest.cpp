@@ -1,5 +1,6 @@
 // The photo frame's basic settings page on its own, headless.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,48 +72,64 @@ TEST(BasicPageBooks, ExtensionReplacedWhole)
     EXPECT_EQ("README.txt", Page::ebookOutputName("README"));
 }
 
-TEST_F(BasicPage, OutOfRangeValuesShowAndStoreTheirFallbacks)
+TEST_F(BasicPage, ValuesTheControlsCannotShowAreNamedAndKeptUntilChanged)
 {
     auto hw = m_dpf->getHwControl();
     hw->KeyDetLong = 70;
     hw->AutoShutVal = 31;
-    hw->BackLight = 7;
+    hw->BackLight = 0;
     hw->IdleVal = 2000;
     hw->BeepLength = 50;
     hw->KeyDetMin = 10;
-    hw->KeyDetMax = 99;
     hw->RAlarmVal = 1000;
+    m_dpf->getStateControl()->PhotoDirect = 7;
     show();
+    QCoreApplication::processEvents();
+    // Each slider shows the nearest value it has, the edits the numbers whole.
     const struct {
         int row;
         int shown;
-        int stored;
-    } sliders[] = {{0, 40, hw->KeyDetLong}, {5, 0, hw->AutoShutVal}, {1, 7, hw->BackLight},
-                   {6, 2000, hw->IdleVal},  {11, 100, hw->BeepLength}};
+    } sliders[] = {{0, 60}, {5, 30}, {1, 1}, {6, 2000}, {11, 100}};
     for (const auto& s : sliders) {
         EXPECT_EQ(s.shown, m_page->slider(s.row)->value()) << s.row;
         EXPECT_EQ(QString::number(s.shown), m_page->sliderEdit(s.row)->text()) << s.row;
-        EXPECT_EQ(s.shown, s.stored) << s.row;
     }
-    EXPECT_EQ("2", text(Page::IDC_KEY_SHORT_MIN));
-    EXPECT_EQ(2, hw->KeyDetMin);
-    EXPECT_EQ("99", text(Page::IDC_KEY_SHORT_MAX));
-    EXPECT_EQ("600", text(Page::IDC_RESET_ALARM));
-    EXPECT_EQ(600, hw->RAlarmVal);
-    // The operator moves a slider: the value follows at once.
+    EXPECT_EQ("10", text(Page::IDC_KEY_SHORT_MIN));
+    EXPECT_EQ("1000", text(Page::IDC_RESET_ALARM));
+    for (int id = 0; id < 4; ++id) {
+        EXPECT_FALSE(static_cast<QRadioButton*>(m_page->GetDlgItem(Page::IDC_ROTATE0 + id))->isChecked()) << id;
+    }
+    ASSERT_EQ(1, m_boxes->texts().size());
+    const QString box = m_boxes->texts().first();
+    for (const char* named : {"KeyDetLong=70", "AutoShutVal=31", "BackLight=0", "BeepLength=50", "PhotoDirect=7"}) {
+        EXPECT_TRUE(box.contains(named)) << named << " in " << box.toStdString();
+    }
+    EXPECT_FALSE(box.contains("IdleVal")) << box.toStdString();
+    // Nothing is stored by showing it.
+    EXPECT_EQ(70, hw->KeyDetLong);
+    EXPECT_EQ(31, hw->AutoShutVal);
+    EXPECT_EQ(0, hw->BackLight);
+    EXPECT_EQ(10, hw->KeyDetMin);
+    EXPECT_EQ(1000, hw->RAlarmVal);
+    EXPECT_EQ(7, m_dpf->getStateControl()->PhotoDirect);
+    // Nor by leaving an edit untouched, or moving a slider back to what it showed.
+    m_page->OnEnKillfocusNumber(Page::IDC_RESET_ALARM);
+    EXPECT_EQ(1000, hw->RAlarmVal);
+    m_page->slider(1)->setValue(5);
+    EXPECT_EQ(5, hw->BackLight);
+    m_page->slider(1)->setValue(1);
+    EXPECT_EQ(0, hw->BackLight);
+    // The operator's change is stored at once.
     m_page->slider(5)->setValue(17);
     EXPECT_EQ(17, hw->AutoShutVal);
     EXPECT_EQ("17", m_page->sliderEdit(5)->text());
     m_page->SetDlgItemText(Page::IDC_RESET_ALARM, "abc");
+    m_page->OnEnKillfocusNumber(Page::IDC_RESET_ALARM);
+    EXPECT_EQ(1000, hw->RAlarmVal);
+    EXPECT_EQ("1000", text(Page::IDC_RESET_ALARM));
+    m_page->SetDlgItemText(Page::IDC_RESET_ALARM, "600");
+    m_page->OnEnKillfocusNumber(Page::IDC_RESET_ALARM);
     EXPECT_EQ(600, hw->RAlarmVal);
-}
-
-TEST_F(BasicPage, RotationKeepsAnUnknownValueUntilARadioIsClicked)
-{
-    m_dpf->getStateControl()->PhotoDirect = 7;
-    show();
-    EXPECT_TRUE(static_cast<QRadioButton*>(m_page->GetDlgItem(Page::IDC_ROTATE0))->isChecked());
-    EXPECT_EQ(7, m_dpf->getStateControl()->PhotoDirect);
     static_cast<QRadioButton*>(m_page->GetDlgItem(Page::IDC_ROTATE0 + 2))->click();
     EXPECT_EQ(2, m_dpf->getStateControl()->PhotoDirect);
 }

@@ -1,6 +1,7 @@
 // The photo frame's control and position pages on their own, headless.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -73,9 +74,17 @@ TEST_F(ControlPage, SwitchesOptionsAndSlidersReachTheSettings)
     EXPECT_EQ(-1, combo(Control::IDC_DATE_MODE)->currentIndex());
     EXPECT_EQ(QStringList({QString::fromUtf8("中文"), QString::fromUtf8("英文")}),
               (QStringList{combo(Control::IDC_LANGUAGE)->itemText(0), combo(Control::IDC_LANGUAGE)->itemText(1)}));
-    EXPECT_EQ(2, hw->LogoMovieLen);
-    EXPECT_EQ(0, hw->LogoVal);
+    // Shown as near as the sliders go, kept as stored, and named.
+    EXPECT_EQ(1, hw->LogoMovieLen);
+    EXPECT_EQ(201, hw->LogoVal);
+    EXPECT_EQ(7, state->DclkMode);
     EXPECT_EQ("2", m_page->GetDlgItemText(1259));
+    EXPECT_EQ("200", m_page->GetDlgItemText(1266));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(1, m_boxes->texts().size());
+    for (const char* named : {"LogoMovieLen=1", "LogoVal=201", "DclkMode=7", "DateRowMin=64"}) {
+        EXPECT_TRUE(m_boxes->texts().first().contains(named)) << named;
+    }
 
     static_cast<QCheckBox*>(m_page->GetDlgItem(1009))->setChecked(true);
     m_page->OnSwitchClicked(4);
@@ -96,9 +105,9 @@ TEST_F(ControlPage, SwitchesOptionsAndSlidersReachTheSettings)
     EXPECT_EQ(9, hw->LogoMovieLen);
 
     // The clock positions: stored at once, the preview redrawn. A stored
-    // position the preview bounds is stored as it shows.
+    // position the preview bounds is shown within it and kept.
     EXPECT_EQ(126 - 15 * Tessor::page::DpfResourceBitmaps::SMALL_CELL.width(), m_page->upDown(Control::IDC_DATE_X)->value());
-    EXPECT_EQ(m_page->upDown(Control::IDC_DATE_X)->value(), m_dpf->getCoordinate(5)->Left);
+    EXPECT_EQ(64, m_dpf->getCoordinate(5)->Left);
     m_page->upDown(Control::IDC_TIME_X)->setValue(10);
     EXPECT_EQ(10, m_dpf->getCoordinate(4)->Left);
     m_page->upDown(Control::IDC_DATE_Y)->setValue(90);
@@ -106,12 +115,15 @@ TEST_F(ControlPage, SwitchesOptionsAndSlidersReachTheSettings)
     test_support::saveScreenshot(*m_page, "page_dpf_control_setting");
 }
 
-TEST_F(ControlPage, AStartupCodeWithoutRowSelectsTheFirstAndStoresNothing)
+TEST_F(ControlPage, AStartupCodeWithoutRowSelectsNoneAndStoresNothing)
 {
     m_dpf->getStateControl()->LogoSel = 5;
     m_page->show();
-    EXPECT_EQ(0, combo(Control::IDC_STARTUP)->currentIndex());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(-1, combo(Control::IDC_STARTUP)->currentIndex());
     EXPECT_EQ(5, m_dpf->getStateControl()->LogoSel);
+    ASSERT_EQ(1, m_boxes->texts().size());
+    EXPECT_TRUE(m_boxes->texts().first().contains("LogoSel=5"));
 }
 
 TEST_F(ControlPage, MainMenuKeyOrderAfterCheckAndDrag)
@@ -207,41 +219,42 @@ protected:
     std::unique_ptr<PageDpfPositionSetting> m_page;
 };
 
-TEST_F(PositionPage, StoredPositionsAreBoundedByTheirRanges)
+TEST_F(PositionPage, PositionsPastTheirRangesAreNamedAndKept)
 {
     m_dpf->getCoordinate(8)->Left = 60;
     m_dpf->getCoordinate(7)->Top = 120;
     m_dpf->getCoordinate(9)->Top = 0;
+    m_dpf->getCoordinate(1)->Left = 0;  // AlarmRowMin
     m_page->show();
+    QCoreApplication::processEvents();
     EXPECT_EQ(45, m_page->upDown(8, true)->value());
-    EXPECT_EQ(45, m_dpf->getCoordinate(8)->Left);
     EXPECT_EQ(100, m_page->upDown(7, false)->value());
-    EXPECT_EQ(100, m_dpf->getCoordinate(7)->Top);
-    // The previews raise the calendar's lower bound to 1, and a stored 0
-    // with it.
+    // The previews keep the calendar from 1.
     EXPECT_EQ(1, m_page->upDown(9, false)->minimum());
-    EXPECT_EQ(1, m_dpf->getCoordinate(9)->Top);
+    EXPECT_EQ(1, m_page->upDown(9, false)->value());
+    EXPECT_EQ(60, m_dpf->getCoordinate(8)->Left);
+    EXPECT_EQ(120, m_dpf->getCoordinate(7)->Top);
+    EXPECT_EQ(0, m_dpf->getCoordinate(9)->Top);
+    EXPECT_EQ(0, m_dpf->getCoordinate(1)->Left);
+    ASSERT_EQ(1, m_boxes->texts().size());
+    for (const char* named : {"CarlRowMin=60", "MovieColMin=120", "CarlDateColMin=0", "AlarmRowMin=0"}) {
+        EXPECT_TRUE(m_boxes->texts().first().contains(named)) << named;
+    }
     m_page->upDown(9, false)->setValue(5);
     EXPECT_EQ(5, m_dpf->getCoordinate(9)->Top);
     test_support::saveScreenshot(*m_page, "page_dpf_position_setting");
 }
 
-TEST_F(PositionPage, WhatThePreviewsShowIsWhatIsStored)
+TEST_F(PositionPage, ThePreviewsDrawWhatThePositionsShow)
 {
     m_dpf->getCoordinate(6)->Left = 84;  // alarm digits: five large cells from here leave the screen
     m_dpf->getCoordinate(9)->Left = 100;  // the calendar's date
     m_dpf->getCoordinate(3)->Top = 120;  // picture number
     m_page->show();
-    for (int item : {0, 1, 2, 3, 6, 7, 8, 9}) {
-        for (bool x : {true, false}) {
-            SCOPED_TRACE(std::to_string(item) + (x ? " X" : " Y"));
-            const Tessor::schema::ItemCoordinate* at = m_dpf->getCoordinate(item);
-            EXPECT_EQ(m_page->upDown(item, x)->value(), x ? at->Left : at->Top);
-        }
-    }
-    EXPECT_EQ(126 - 5 * Tessor::page::DpfResourceBitmaps::LARGE_CELL.width(), m_dpf->getCoordinate(6)->Left);
+    EXPECT_EQ(126 - 5 * Tessor::page::DpfResourceBitmaps::LARGE_CELL.width(), m_page->upDown(6, true)->value());
     // The date is drawn whole, "yyyy/MM/dd", and stays on the screen.
-    EXPECT_EQ(126 - 10 * Tessor::page::DpfResourceBitmaps::SMALL_CELL.width(), m_dpf->getCoordinate(9)->Left);
+    EXPECT_EQ(126 - 10 * Tessor::page::DpfResourceBitmaps::SMALL_CELL.width(), m_page->upDown(9, true)->value());
+    EXPECT_EQ(84, m_dpf->getCoordinate(6)->Left);
     // The first previews already draw the items where they are stored.
     EXPECT_EQ(m_page->preview(PageDpfPositionSetting::TIME_PREVIEW)->pixmap().toImage(),
               QPixmap::fromImage(m_page->drawTimePreview()).toImage());

@@ -67,12 +67,12 @@ TEST_F(Mp3Page, ShowsTheProfileAndWritesEditsBackOnHide)
     EXPECT_EQ(before, config()->getKeyCfg()->get("bKeyNEXT0"));
 
     m_page.show();
-    m_page.SetDlgItemText(1376, "-5");      // bKeyNEXT0
+    m_page.SetDlgItemText(1376, "5");       // bKeyNEXT0
     m_page.SetDlgItemText(1395, "low");     // bBATData0: not a number, refused
     m_page.SetDlgItemText(1302, "2");       // bLedMode
     config()->getKeyCfg()->set("bKeyMODE1", 9);  // no control shows it
     m_page.hide();
-    EXPECT_EQ(-5, config()->getKeyCfg()->get("bKeyNEXT0"));
+    EXPECT_EQ(5, config()->getKeyCfg()->get("bKeyNEXT0"));
     EXPECT_EQ(20, config()->getKeyCfg()->get("bBATData0"));
     EXPECT_EQ("20", m_page.GetDlgItemText(1395));
     EXPECT_EQ(2, config()->getKeyCfg()->get("bLedMode"));
@@ -81,7 +81,7 @@ TEST_F(Mp3Page, ShowsTheProfileAndWritesEditsBackOnHide)
     // Through the profile and back.
     ASSERT_EQ(0, usb::ProfileMp3("Mp3Config").setMp3Config(config()));
     Sptr<schema::Mp3Config> read = usb::ProfileMp3("Mp3Config").getMp3Config();
-    EXPECT_EQ(-5, read->getKeyCfg()->get("bKeyNEXT0"));
+    EXPECT_EQ(5, read->getKeyCfg()->get("bKeyNEXT0"));
     EXPECT_EQ(20, read->getKeyCfg()->get("bBATData0"));
     EXPECT_EQ(2, read->getKeyCfg()->get("bLedMode"));
     EXPECT_EQ(9, read->getKeyCfg()->get("bKeyMODE1"));
@@ -103,7 +103,8 @@ TEST_F(Mp3Page, AnEditWhoseByteCannotHoldItsTextIsRefusedAndShowsTheStoredValue)
         {1378, "bKeyVOLD0", "99999999999", 17, "MP3模式 VOL-"},
         {1379, "bKeyVOLU0", "256", 10, "MP3模式 VOL+"},
         {1398, "bBATData3", "", 31, "电量值设置 HIGHT"},
-        {1395, "bBATData0", "-128", -128, nullptr},
+        // The profile's key takes no sign: the station would not start with it.
+        {1395, "bBATData0", "-1", 20, "电量值设置 LOWEST"},
         {1302, "bLedMode", " 255 ", 255, nullptr},
     };
     for (const auto& c : cases) {
@@ -113,7 +114,7 @@ TEST_F(Mp3Page, AnEditWhoseByteCannotHoldItsTextIsRefusedAndShowsTheStoredValue)
         EXPECT_EQ(c.stored, config()->getKeyCfg()->get(c.field)) << c.typed;
         EXPECT_EQ(QString::number(c.stored), m_page.GetDlgItemText(c.id).trimmed()) << c.typed;
         EXPECT_EQ(c.refusal ? QStringList{QString::fromUtf8(c.refusal) +
-                                          ": Value invalid! Please enter the number -128 - 255"}
+                                          ": Value invalid! Please enter the number 0-255"}
                             : QStringList(),
                   m_boxes->texts())
             << c.typed;
