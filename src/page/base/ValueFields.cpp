@@ -47,7 +47,7 @@ QString writtenIn(int64_t value, Digits digits)
 
 QString ValueFields::filled(const QObject* control, const std::string& key, int64_t read,
                             std::function<QString()> state, std::function<std::optional<int64_t>()> shown,
-                            const QString& why)
+                            const std::function<QString()>& why)
 {
     auto it = std::find_if(m_fields.begin(), m_fields.end(), [control](const Field& f) { return f.control == control; });
     Field& field = it != m_fields.end() ? *it : m_fields.emplace_back();
@@ -57,7 +57,7 @@ QString ValueFields::filled(const QObject* control, const std::string& key, int6
     field.state = std::move(state);
     field.shown = std::move(shown);
     field.filledState = field.state();
-    field.unshown = field.shown() == std::optional<int64_t>(read) ? QString() : why;
+    field.unshown = field.shown() == std::optional<int64_t>(read) ? QString() : why();
     return field.unshown;
 }
 
@@ -80,7 +80,7 @@ QString ValueFields::fill(QComboBox* list, int64_t value, const std::string& key
             return index < 0 || index >= static_cast<int>(entries.size()) ? std::nullopt
                                                                          : std::optional<int64_t>(entries[size_t(index)]);
         },
-        MavikLang::text("The value is no entry of the list!"));
+        [] { return MavikLang::text("The value is no entry of the list!"); });
 }
 
 QString ValueFields::fill(QButtonGroup* group, int64_t value, const std::string& key)
@@ -102,7 +102,7 @@ QString ValueFields::fill(QButtonGroup* group, int64_t value, const std::string&
         [group]() -> std::optional<int64_t> {
             return group->checkedId() == -1 ? std::nullopt : std::optional<int64_t>(group->checkedId());
         },
-        MavikLang::text("The value is no entry of the list!"));
+        [] { return MavikLang::text("The value is no entry of the list!"); });
 }
 
 template <typename Ranged>
@@ -114,7 +114,8 @@ QString ValueFields::fillRanged(Ranged* control, int64_t value, const std::strin
     }
     return filled(
         control, key, value, [control] { return QString::number(control->value()); },
-        [control] { return std::optional<int64_t>(control->value()); }, outside(control->minimum(), control->maximum()));
+        [control] { return std::optional<int64_t>(control->value()); },
+        [control] { return outside(control->minimum(), control->maximum()); });
 }
 
 QString ValueFields::fill(QAbstractSlider* slider, int64_t value, const std::string& key)
@@ -133,7 +134,7 @@ QString ValueFields::fill(QAbstractButton* box, int64_t value, const std::string
     return filled(
         box, key, value, [box] { return QString::number(box->isChecked()); },
         [box] { return std::optional<int64_t>(box->isChecked() ? 1 : 0); },
-        MavikLang::text("The value is neither 0 nor 1!"));
+        [] { return MavikLang::text("The value is neither 0 nor 1!"); });
 }
 
 QString ValueFields::fill(QLineEdit* edit, int64_t value, const std::string& key, Digits digits, int64_t unit)
@@ -152,7 +153,7 @@ QString ValueFields::fill(QLineEdit* edit, int64_t value, const std::string& key
             }
             return *number * unit;
         },
-        MavikLang::text("The value is no whole number of what the edit shows!"));
+        [] { return MavikLang::text("The value is no whole number of what the edit shows!"); });
 }
 
 const ValueFields::Field* ValueFields::find(const QObject* control) const

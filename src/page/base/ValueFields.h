@@ -71,7 +71,7 @@ private:
     // Records `control` as filled with `read` once the caller set it, and
     // tells `why` it cannot show it when it shows another value.
     QString filled(const QObject* control, const std::string& key, int64_t read, std::function<QString()> state,
-                   std::function<std::optional<int64_t>()> shown, const QString& why);
+                   std::function<std::optional<int64_t>()> shown, const std::function<QString()>& why);
     const Field* find(const QObject* control) const;
     // A slider or a spin box: its value, brought within its range.
     template <typename Ranged>
