@@ -11,6 +11,8 @@
 #include <limits>
 
 #include "page/base/TextEdit.h"
+#include "platform/ini/Ini.h"
+#include "usb/profile/BaseProfile.h"
 #include "utils/MavikLang.h"
 
 namespace Tessor::page {
@@ -45,6 +47,12 @@ QString writtenIn(int64_t value, Digits digits)
 
 }  // namespace
 
+void ValueFields::readFrom(const std::string& fileName, const std::string& section)
+{
+    m_fileName = fileName;
+    m_section = section;
+}
+
 QString ValueFields::filled(const QObject* control, const std::string& key, int64_t read,
                             std::function<QString()> state, std::function<std::optional<int64_t>()> shown,
                             const std::function<QString()>& why)
@@ -57,7 +65,15 @@ QString ValueFields::filled(const QObject* control, const std::string& key, int6
     field.state = std::move(state);
     field.shown = std::move(shown);
     field.filledState = field.state();
+    field.written = QString::number(read);
     field.unshown = field.shown() == std::optional<int64_t>(read) ? QString() : why();
+    if (field.unshown.isEmpty() && !m_fileName.empty()) {
+        const std::optional<std::string> written = schema::BaseProfile::writtenValue(m_fileName, m_section, key.c_str());
+        if (written && IO::wholeNumber(*written) == read && *written != std::to_string(read)) {
+            field.written = QString::fromStdString(*written);
+            field.unshown = MavikLang::text("The number is written in another form than the station writes it!");
+        }
+    }
     return field.unshown;
 }
 
@@ -182,7 +198,7 @@ QStringList ValueFields::unshownLines() const
     QStringList lines;
     for (const Field& field : m_fields) {
         if (!field.unshown.isEmpty() && !changed(field.control)) {
-            lines << fieldMessage(QString("%1=%2").arg(QString::fromStdString(field.key)).arg(field.read), field.unshown);
+            lines << fieldMessage(QString("%1=%2").arg(QString::fromStdString(field.key), field.written), field.unshown);
         }
     }
     return lines;

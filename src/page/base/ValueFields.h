@@ -4,7 +4,8 @@
 // read with; while it shows what it was filled with it gives back that very
 // value, whatever of it the control could show, and a value it cannot show
 // as it is (no entry of its list, outside its range, no whole number of the
-// edit's unit) is named with its key as the page opens. Filling raises none
+// edit's unit, a number its profile writes in another form) is named with
+// its key as the page opens. Filling raises none
 // of the control's signals: only the operator's changes reach the page.
 #pragma once
 
@@ -30,6 +31,11 @@ namespace Tessor::page {
 
 class ValueFields {
 public:
+    // The profile and section the values are read from: a number its line
+    // writes in another form than the station writes it ("0x1234", "01",
+    // "+7") is named too. None for values of no profile.
+    void readFrom(const std::string& fileName, const std::string& section);
+
     // Entry n of `list` stands for value `entries[n]`; for value n without them.
     QString fill(QComboBox* list, int64_t value, const std::string& key, std::vector<int64_t> entries = {});
     // The button of id n of `group` stands for value n.
@@ -60,6 +66,8 @@ private:
         const QObject* control = nullptr;
         std::string key;
         int64_t read = 0;
+        // The value as its line writes it.
+        QString written;
         // What the control shows, told apart from any other state of it.
         std::function<QString()> state;
         // The value the control shows; none for no value.
@@ -79,6 +87,8 @@ private:
 
     // In the order the page filled them, which its message keeps.
     std::vector<Field> m_fields;
+    std::string m_fileName;
+    std::string m_section;
 };
 
 }  // namespace Tessor::page

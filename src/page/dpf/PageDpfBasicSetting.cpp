@@ -24,6 +24,7 @@
 #include "platform/mfc/FileDialog.h"
 #include "platform/mfc/MessageBox.h"
 #include "schema/base/Log.h"
+#include "schema/base/UsbConfiguration.h"
 #include "utils/AnsiText.h"
 #include "utils/BmpFile.h"
 #include "core/CodePage.h"
@@ -307,6 +308,7 @@ bool PageDpfBasicSetting::OnInitDialog()
 {
     SetDlgItemText(IDC_EBOOK_NOTICE, utf8("注意：要重新生成电子书请先按\"重置\""));
     m_dpfConfig = holder->getConfigInfo()->getDpfConfig();
+    m_values.readFrom(schema::UsbConfiguration::instance()->getDpfFileName(), "DpfConfig");
     const schema::DpfStateControl* state = m_dpfConfig->getStateControl();
     loadLcdTypes();
     m_values.fill(m_rotations, state->PhotoDirect, "PhotoDirect");

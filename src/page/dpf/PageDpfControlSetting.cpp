@@ -21,6 +21,7 @@
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/UpDownEdit.h"
 #include "platform/pelt/BmpBin.h"
+#include "schema/base/UsbConfiguration.h"
 #include "utils/AnsiText.h"
 #include "core/CodePage.h"
 #include "utils/DpfDefaultFolders.h"
@@ -239,6 +240,7 @@ std::string PageDpfControlSetting::workPath(const std::string& relative) const
 bool PageDpfControlSetting::OnInitDialog()
 {
     m_dpfConfig = holder->getConfigInfo()->getDpfConfig();
+    m_values.readFrom(schema::UsbConfiguration::instance()->getDpfFileName(), "DpfConfig");
     const DpfStateControl* state = m_dpfConfig->getStateControl();
     // Each control shows its value as read; only the operator's change is stored.
     for (int i = 0; i < SWITCHES; ++i) {

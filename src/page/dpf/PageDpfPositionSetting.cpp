@@ -13,6 +13,7 @@
 #include "page/base/TextFields.h"
 #include "platform/mfc/UpDownEdit.h"
 #include "platform/pelt/DeviceImage.h"
+#include "schema/base/UsbConfiguration.h"
 #include "utils/DpfImage.h"
 
 namespace Tessor::page {
@@ -101,6 +102,7 @@ bool PageDpfPositionSetting::OnInitDialog()
 void PageDpfPositionSetting::loadPositions()
 {
     m_dpfConfig = holder->getConfigInfo()->getDpfConfig();
+    m_values.readFrom(schema::UsbConfiguration::instance()->getDpfFileName(), "DpfConfig");
     for (const ItemRow& row : kItems) {
         const schema::ItemCoordinate* at = m_dpfConfig->getCoordinate(row.item);
         for (const bool x : {true, false}) {

@@ -11,6 +11,7 @@
 
 #include "page/base/NumberEdit.h"
 #include "page/base/TextFields.h"
+#include "schema/base/UsbConfiguration.h"
 #include "schema/device/Mp3Config.h"
 #include "usb/profile/Mp3ProfileRecord.h"
 #include "utils/MavikLang.h"
@@ -165,6 +166,7 @@ bool PageMp3Setting::OnInitDialog()
 void PageMp3Setting::loadMp3Config()
 {
     m_mp3Config = m_runSettings->getMp3Config();
+    m_values.readFrom(schema::UsbConfiguration::instance()->getMp3FileName(), "Mp3Config");
     for (const Mp3Control& control : CONTROLS) {
         const int32_t value = blockOf(*m_mp3Config, control.block).get(control.field);
         if (control.check) {

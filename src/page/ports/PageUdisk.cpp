@@ -412,6 +412,7 @@ void PageUdisk::setSerialMode(int mode) { m_runSettings->setSnMode(mode); }
 bool PageUdisk::OnInitDialog()
 {
     const ConfigInfo& settings = *m_runSettings;
+    m_values.readFrom(schema::UsbConfiguration::instance()->getUserFileName(), SETTING_SECTION);
     m_texts.fill(textEdit(IDC_PRODUCT_TEXT), settings.getProductString(), "ProductString", TEXT_LIMIT);
     m_texts.fill(textEdit(IDC_VENDOR_TEXT), settings.getVendorString(), "VendorString", TEXT_LIMIT);
     m_values.fill(textEdit(IDC_VENDOR_CODE), settings.getVendorCode(), "VendorCode", Digits::HEX);
