@@ -10,8 +10,10 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "page/base/TextFields.h"
 #include "page/dpf/DpfMenuScreen.h"
 #include "core/CodePage.h"
+#include "schema/base/UsbConfiguration.h"
 #include "utils/DpfDefaultFolders.h"
 #include "platform/pelt/DeviceImage.h"
 #include "utils/DpfImage.h"
@@ -114,6 +116,7 @@ bool PageDpfMenuSetting::groupEnabled(int g) const { return m_groups[size_t(g)].
 bool PageDpfMenuSetting::OnInitDialog()
 {
     m_dpfConfig = holder->getConfigInfo()->getDpfConfig();
+    m_values.readFrom(schema::UsbConfiguration::instance()->getDpfFileName(), "DpfConfig");
     SetDlgItemText(m_noticeId, QString::fromStdU16String(utils::MenuConfirmNotice));
     for (Group& group : m_groups) {
         group.exit->addItems({QString::fromUtf8("返回上一级"), QString::fromUtf8("退出到图片")});
@@ -128,6 +131,10 @@ void PageDpfMenuSetting::showEvent(QShowEvent* event)
         keepConfirmed();
     }
     refresh();
+    if (m_dpfConfig && !m_told) {
+        m_told = true;
+        tellUnshown(this, m_values.unshownLines());
+    }
     if (window() != this) {
         window()->resize(850, 635);
     }
@@ -198,7 +205,8 @@ void PageDpfMenuSetting::refresh()
     for (Group& group : m_groups) {
         group.editor.rebuild(m_dpfConfig, language());
         fillLists(group);
-        group.exit->setCurrentIndex(m_dpfConfig->getMenuCfg()->getMenuList(group.description.menu.listId)->getStyle());
+        m_values.fill(group.exit, m_dpfConfig->getMenuCfg()->getMenuList(group.description.menu.listId)->getStyle(),
+                      group.description.exitKey);
     }
     if (!m_groups[0].editor.governsOn()) {
         setSubMenuEnabled(false);
@@ -242,7 +250,8 @@ void PageDpfMenuSetting::OnOrderChange(int g)
 void PageDpfMenuSetting::OnExitChange(int g)
 {
     if (groupEnabled(g)) {
-        m_groups[size_t(g)].editor.setExitStyle(m_dpfConfig, m_groups[size_t(g)].exit->currentIndex());
+        Group& group = m_groups[size_t(g)];
+        group.editor.setExitStyle(m_dpfConfig, static_cast<int>(m_values.valueOr(group.exit, 0)));
         m_unconfirmed = true;
     }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "page/base/PageConfig.h"
+#include "page/base/ValueFields.h"
 #include "page/dpf/DpfMenuEditor.h"
 #include "schema/dpf/DpfMenuList.h"
 #include "platform/mfc/ColorRef.h"
@@ -48,6 +49,7 @@ struct DpfMenuGroupDescription {
     int orderListId;
     int exitComboId;
     int previewId;
+    const char* exitKey;  // of the profile: the exit style of the menu
 };
 
 class PageDpfMenuSetting : public PageConfig {
@@ -112,6 +114,8 @@ private:
     void keepConfirmed();
 
     std::vector<Group> m_groups;
+    ValueFields m_values;
+    bool m_told = false;
     std::vector<schema::DpfMenuList> m_confirmed;
     bool m_unconfirmed = false;
     int m_noticeId;
