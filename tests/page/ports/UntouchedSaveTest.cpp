@@ -2,10 +2,11 @@
 // tab (the hidden flash-chip and MP3 pages too) and clicks Apply and Save
 // with nothing touched: each integer key of the user, photo-frame and MP3
 // profiles at the least and the greatest value of its range as the
-// station's own tables give them and at values drawn from the range, and
-// partitions the count leaves unset. Every file keeps its bytes, and a value
-// a control cannot show is named in a box with its key. Then one control of
-// each profile changed changes its key's line alone.
+// station's own tables give them and at values drawn from the range, the
+// numbers written in the other forms the reader takes, and partitions the
+// count leaves unset. Every file keeps its bytes, and a value a control
+// cannot show is named in a box with its key. Then one control of each
+// profile changed changes its key's line alone.
 #include <gtest/gtest.h>
 
 #include <QAbstractSlider>
@@ -317,6 +318,49 @@ std::map<std::string, std::string> changedLines(const std::string& sample, const
         }
     }
     return changed;
+}
+
+// Each integer key of the samples written in each other form the reader
+// takes, over an untouched window and over one where another key's control
+// changed: the writer writes a changed key alone.
+TEST_F(UntouchedSave, KeepsNumbersWrittenInOtherForms)
+{
+    const std::pair<const char*, const char*> forms[] = {{"hexadecimal", "0x%llX"}, {"leading zeros", "00%lld"},
+                                                         {"signed", "+%lld"}};
+    std::vector<Case> cases;
+    for (const auto& [name, format] : forms) {
+        // Named as their pages open, each with the line as written.
+        Case form{name, {}, {"VendorCode", "ScanLevel", "PtnCapacity0", "BootType", "BackLight", "LogoVal",
+                             "AlarmRowMin", "TimeMenuExitStyle", "bKeyNEXT0"}};
+        for (const Profile& profile : PROFILES) {
+            std::istringstream lines(m_samples[profile.file]);
+            for (std::string line; std::getline(lines, line);) {
+                const size_t equals = line.find('=');
+                const std::string key = line.substr(0, equals);
+                const auto keys = integerKeys(profile);
+                const bool integer = std::any_of(keys.begin(), keys.end(), [&key](const auto* e) { return key == e->key; });
+                if (equals != std::string::npos && integer) {
+                    const long long value = std::stoll(line.substr(equals + 1));
+                    form.values[profile.file][key] = value < 0 ? std::to_string(value) : QString::asprintf(format, value).toStdString();
+                }
+            }
+        }
+        cases.push_back(form);
+    }
+    expectKept(cases);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)run(c.values, [](shell::WndMavikMain& sheet) {
+            auto* ecc = static_cast<QComboBox*>(sheet.GetPage(1)->GetDlgItem(page::PageUdisk::IDC_ECC));
+            ecc->setCurrentIndex(3);
+            emit ecc->activated(3);
+        });
+        EXPECT_EQ(changedLines(withValues(m_samples[USER], c.values.at(USER)), written(USER)),
+                  (std::map<std::string, std::string>{{"EccBytes", "EccBytes=3"}}));
+        for (const char* file : {DPF, MP3}) {
+            EXPECT_EQ(withValues(m_samples[file], c.values.at(file)), written(file)) << file;
+        }
+    }
 }
 
 TEST_F(UntouchedSave, OneControlChangedChangesItsKeyAlone)
