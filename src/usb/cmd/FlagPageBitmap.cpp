@@ -1,8 +1,9 @@
 #include "usb/cmd/FlagPageBitmap.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
-#include "core/CeilDivide.h"
 #include "core/Sector.h"
 #include "schema/base/Assert.h"
 #include "schema/base/DeviceCode.h"
@@ -77,10 +78,7 @@ DeviceResult FlagPageBitmap::update(schema::UsbDevice* /*device*/)
 
 DeviceResult FlagPageBitmap::rebuild(const std::vector<int>& storedBlocks)
 {
-    const unsigned char* bitmap = m_pageBitmap->getBitmap();
-    const std::optional<std::vector<unsigned char>> image = imageOf(
-        std::vector<unsigned char>(bitmap, bitmap + m_pageBitmap->getLength()), m_pageBitmap->getGeometry().pagesPerBlock,
-        storedBlocks);
+    const std::optional<std::vector<unsigned char>> image = imageOf(*m_pageBitmap, storedBlocks);
     if (!image) {
         CPLOG(3, "Address(Block) have so  much address can be obtained for Flag table");
         return DeviceResult::failure(DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED,
@@ -90,11 +88,10 @@ DeviceResult FlagPageBitmap::rebuild(const std::vector<int>& storedBlocks)
     return DeviceResult::success();
 }
 
-std::optional<std::vector<unsigned char>> FlagPageBitmap::imageOf(const std::vector<unsigned char>& bitmap,
-                                                                  int pagesPerBlock,
+std::optional<std::vector<unsigned char>> FlagPageBitmap::imageOf(const PageBitmap& bitmap,
                                                                   const std::vector<int>& storedBlocks)
 {
-    const size_t blockBytes = size_t(ceilDivide(pagesPerBlock, 8));
+    const int64_t blockBytes = bitmap.getPageBitmapLengthOfBlock();
     std::vector<unsigned char> image(SECTOR_BYTES, 0);
     size_t position = 0;
     int lastBlock = -1;
@@ -102,14 +99,15 @@ std::optional<std::vector<unsigned char>> FlagPageBitmap::imageOf(const std::vec
         if (block == lastBlock) {
             continue;
         }
-        if (position + blockBytes > image.size()) {
+        if (position + size_t(blockBytes) > image.size()) {
             return std::nullopt;
         }
-        const size_t from = size_t(int64_t(block) * pagesPerBlock / 8);
-        for (size_t b = 0; b < blockBytes && from + b < bitmap.size(); ++b) {
-            image[position + b] = bitmap[from + b];
+        const int64_t from = int64_t(block) * bitmap.getGeometry().pagesPerBlock / 8;
+        if (const int64_t held = std::clamp<int64_t>(bitmap.getLength() - from, 0, blockBytes); held > 0) {
+            const unsigned char* bits = bitmap.getPageBitmapOfBlock(block);
+            std::copy(bits, bits + held, image.begin() + std::ptrdiff_t(position));
         }
-        position += blockBytes;
+        position += size_t(blockBytes);
         lastBlock = block;
     }
     return image;

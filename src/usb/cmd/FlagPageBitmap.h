@@ -29,12 +29,12 @@ public:
     // more blocks than the sector holds fail
     // (DeviceCode::BAD_BLOCK_TABLE_WRITE_FAILED).
     schema::DeviceResult rebuild(const std::vector<int>& storedBlocks);
-    // The sector a flag table holds for the page bitmap `bitmap` of
-    // `pagesPerBlock` pages a block, stored in `storedBlocks`: each block's
-    // bits once for a run of its pages, zeros after them; none when they do
-    // not fit the sector. Reads nothing past the bitmap.
-    static std::optional<std::vector<unsigned char>> imageOf(const std::vector<unsigned char>& bitmap,
-                                                             int pagesPerBlock, const std::vector<int>& storedBlocks);
+    // The sector a flag table holds for the page bitmap `bitmap` stored in
+    // `storedBlocks`: each block's bits once for a run of its pages, zeros
+    // after them; none when they do not fit the sector. Reads nothing past
+    // the bitmap's length.
+    static std::optional<std::vector<unsigned char>> imageOf(const PageBitmap& bitmap,
+                                                             const std::vector<int>& storedBlocks);
     schema::DeviceResult writeFlash(schema::UsbDevice* device) override;
     schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
     int myInit() override;

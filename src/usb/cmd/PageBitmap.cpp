@@ -35,6 +35,17 @@ PageBitmap::PageBitmap(const BitmapGeometry& geometry) : BaseCmdData("PageBitmap
     init();
 }
 
+PageBitmap::PageBitmap(int pagesPerBlock, const std::vector<unsigned char>& bits)
+    : PageBitmap(BitmapGeometry{.chips = 1,
+                                .blocksPerChip = static_cast<int>(ceilDivide(int64_t(bits.size()) * 8, int64_t{pagesPerBlock})),
+                                .pagesPerBlock = pagesPerBlock,
+                                .sectorsPerPage = 1})
+{
+    m_length = static_cast<int>(bits.size());
+    m_buffer.assign(ceilDivide(bits.size(), size_t{SECTOR_BYTES}) * SECTOR_BYTES, static_cast<char>(0xFF));
+    std::copy(bits.begin(), bits.end(), getBitmap());
+}
+
 int PageBitmap::myInit()
 {
     CPLOG(7, "%s init", getName());

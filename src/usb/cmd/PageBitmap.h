@@ -25,6 +25,9 @@ public:
     explicit PageBitmap(schema::UsbDevice* device);
     // A bitmap without a device, laid out by the given geometry.
     explicit PageBitmap(const BitmapGeometry& geometry);
+    // The bitmap `bits` as read back from a flash of `pagesPerBlock` pages
+    // a block, its length theirs.
+    PageBitmap(int pagesPerBlock, const std::vector<unsigned char>& bits);
     ~PageBitmap() override = default;
 
     unsigned char* getBitmap() { return reinterpret_cast<unsigned char*>(m_buffer.data()); }
@@ -51,6 +54,12 @@ public:
     // Marks the pages of a block usable (the blocks that hold this bitmap).
     void releaseBlock(int block);
 
+    // The bits of `block`, getPageBitmapLengthOfBlock() bytes from there
+    // (fewer where the bitmap ends before).
+    const unsigned char* getPageBitmapOfBlock(int block) const
+    {
+        return getBitmap() + int64_t(block) * m_geometry.pagesPerBlock / 8;
+    }
     int getPageBitmapLengthOfBlock() const { return ceilDivide(m_geometry.pagesPerBlock, 8); }
     std::optional<int> findFreePageInBlock(int block) const;
     // The n-th usable page (from 0) of the block, none when it has fewer.

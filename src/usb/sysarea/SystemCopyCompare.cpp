@@ -18,6 +18,7 @@
 #include "usb/cfg/FlashCtrlLayout.h"
 #include "usb/cfg/LunTableLayout.h"
 #include "usb/cmd/FlagPageBitmap.h"
+#include "usb/cmd/PageBitmap.h"
 
 namespace Tessor::usb {
 
@@ -117,7 +118,7 @@ std::string SystemCopyCompare::ownPlaces(const SystemCopyRead& copy) const
     if (!copy.pageBitmap().empty()) {
         // Its flag table repeats the page bitmap's bits of the blocks that hold it.
         const std::optional<Bytes> flag =
-            FlagPageBitmap::imageOf(copy.pageBitmap(), m_pagesPerBlock, copy.places()->pageBitmapBlocks());
+            FlagPageBitmap::imageOf(PageBitmap(m_pagesPerBlock, copy.pageBitmap()), copy.places()->pageBitmapBlocks());
         if (!flag) {
             return "the flag table of " + copy.name() + " cannot repeat the bits of its page bitmap's blocks";
         }

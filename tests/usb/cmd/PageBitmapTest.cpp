@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "BitmapFixture.h"
 #include "schema/base/UsbConfiguration.h"
@@ -138,6 +139,26 @@ TEST_F(FlagTable, RepeatsTheBitsOfTheBlocksThatHoldThePageBitmap)
     for (int i = 24; i < 512; ++i) {
         ASSERT_EQ(table.getBitmap()[i], 0) << i;
     }
+}
+
+// A page bitmap as read back ends where its bytes end: a block's bits start
+// at byte block x pages per block / 8, and the flag table takes none past
+// the end.
+TEST_F(FlagTable, TakesNoBitsPastTheEndOfABitmapReadBack)
+{
+    std::vector<unsigned char> bits(20);
+    for (size_t i = 0; i < bits.size(); ++i) {
+        bits[i] = static_cast<unsigned char>(i + 1);
+    }
+    const PageBitmap read(64, bits);
+    EXPECT_EQ(read.getLength(), 20);
+    EXPECT_EQ(read.getPageBitmapOfBlock(2), read.getBitmap() + 16);
+    const PageBitmap twelve(12, bits);
+    EXPECT_EQ(twelve.getPageBitmapOfBlock(3), twelve.getBitmap() + 4);
+    const std::optional<std::vector<unsigned char>> image = FlagPageBitmap::imageOf(read, {1, 2});
+    ASSERT_TRUE(image);
+    const std::vector<unsigned char> expected = {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<unsigned char>(image->begin(), image->begin() + 16), expected);
 }
 
 TEST_F(FlagTable, PageBitmapBlocksMustFitOneSector)
