@@ -1,5 +1,7 @@
 #include "usb/cfg/BootedFlash.h"
 
+#include <algorithm>
+
 #include "core/Sector.h"
 #include "schema/device/UsbDevice.h"
 
@@ -9,7 +11,11 @@ using schema::BaseAddress;
 
 BootedFlash::BootedFlash(schema::UsbDevice* device, const FlashCtrl& flash, const CodeCtrl& code,
                          Sptr<schema::DiskInfo> geometry, bool downloaded)
-    : m_device(device), m_flash(flash), m_grouped(!downloaded && groupsRawAddresses(flash, code)), m_geometry(geometry)
+    : m_device(device),
+      m_flash(flash),
+      m_grouped(!downloaded && groupsRawAddresses(flash, code)),
+      m_geometry(geometry),
+      m_pages(new std::map<int64_t, Page>())
 {
 }
 
@@ -37,6 +43,48 @@ Sptr<BaseAddress> BootedFlash::rawOf(const Sptr<BaseAddress>& page) const
 }
 
 std::vector<unsigned char> BootedFlash::read(const Sptr<BaseAddress>& page, int sectors) const
+{
+    const int spp = m_geometry->getSectorsPerPage();
+    std::vector<unsigned char> out;
+    out.reserve(size_t(std::max(sectors, 0)) * SECTOR_BYTES);
+    const int64_t end = linearOf(*page) * spp + page->getSectorNo() + sectors;
+    for (int64_t sector = end - sectors; sector < end;) {
+        const Page& whole = pageRead(sector / spp);
+        const int from = static_cast<int>(sector % spp);
+        const int count = static_cast<int>(std::min<int64_t>(spp - from, end - sector));
+        if (!whole.read) {
+            // A page that does not read whole may still give the sectors asked for.
+            return readAsAsked(page, sectors);
+        }
+        if (whole.erased) {
+            out.insert(out.end(), size_t(count) * SECTOR_BYTES, 0xFF);
+        } else {
+            const auto first = whole.bytes.begin() + std::ptrdiff_t(from) * SECTOR_BYTES;
+            out.insert(out.end(), first, first + std::ptrdiff_t(count) * SECTOR_BYTES);
+        }
+        sector += count;
+    }
+    return out;
+}
+
+const BootedFlash::Page& BootedFlash::pageRead(int64_t page) const
+{
+    const auto known = m_pages->find(page);
+    if (known != m_pages->end()) {
+        return known->second;
+    }
+    Page& read = (*m_pages)[page];
+    const int spp = m_geometry->getSectorsPerPage();
+    read.bytes = readAsAsked(pageAt(page, 0), spp);
+    read.read = !read.bytes.empty();
+    read.erased = read.read && std::all_of(read.bytes.begin(), read.bytes.end(), [](unsigned char b) { return b == 0xFF; });
+    if (read.erased) {
+        read.bytes = {};
+    }
+    return read;
+}
+
+std::vector<unsigned char> BootedFlash::readAsAsked(const Sptr<BaseAddress>& page, int sectors) const
 {
     const unsigned char* data = m_device->readFlashSectors(rawOf(page), sectors);
     return data == nullptr ? std::vector<unsigned char>()

@@ -2,10 +2,15 @@
 // in block mode over several planes has that firmware read raw addresses
 // grouped: a multi-plane block's pages go round its planes, so a page, given
 // where it lies, is asked for at the raw address that names it. Any other
-// table has the flash read as it lies.
+// table has the flash read as it lies. The readers of a system area ask for
+// some pages' sectors more than once (a code page for its sectors' fit and
+// for its bytes, a triple-level-cell page beside its duplicate): each page
+// is read whole from the device once, and every copy of this flash answers
+// from what was read, until it is let go of.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "schema/base/Sptr.h"
@@ -42,12 +47,27 @@ public:
     int64_t linearOf(const schema::BaseAddress& page) const;
     schema::UsbDevice* device() const { return m_device; }
     const Sptr<schema::DiskInfo>& geometry() const { return m_geometry; }
+    // Lets go of the pages read: every copy of this flash asks the device
+    // again, for what it holds now.
+    void forget() const { m_pages->clear(); }
 
 private:
+    // A page as read whole; an erased one keeps no bytes.
+    struct Page {
+        bool read = false;
+        bool erased = false;
+        std::vector<unsigned char> bytes;
+    };
+
+    const Page& pageRead(int64_t page) const;
+    // `sectors` sectors from `page` on, read as asked.
+    std::vector<unsigned char> readAsAsked(const Sptr<schema::BaseAddress>& page, int sectors) const;
+
     schema::UsbDevice* m_device;
     FlashCtrl m_flash;
     bool m_grouped;
     Sptr<schema::DiskInfo> m_geometry;
+    Sptr<std::map<int64_t, Page>> m_pages;
 };
 
 }  // namespace Tessor::usb
