@@ -103,14 +103,22 @@ schema::DeviceResult CfgTableIndex::update(schema::UsbDevice* device)
     TESSOR_ASSERT(m_table || table);
     Sptr<BaseAddress> address = m_table ? m_table : table->getAddress();
     TESSOR_ASSERT(address);
-    uint8_t r[kRecordSize] = {};
-    std::memcpy(r, kMagic, sizeof kMagic);
-    r[3] = flagByte(device);
     const uint32_t page = static_cast<uint32_t>(address->getPhyAddress() / device->getDiskInfo()->getSectorsPerPage());
-    putFieldAt<Be24>(r + 5, page);
     CPLOG(7, "cfgIndex Testing: the cfgIndex point to the cfgtable address is %u(%s)", page & 0xFFFFFF,
           address->logData());
-    r[8] = m_table ? m_codeByte : table->getCodeCtrl()->record().bSysStart0;
+    const std::vector<uint8_t> made =
+        imageOf(flagByte(device), page, m_table ? m_codeByte : table->getCodeCtrl()->record().bSysStart0);
+    std::memcpy(m_buffer.data(), made.data(), kImageSize);
+    return schema::DeviceResult::success();
+}
+
+std::vector<uint8_t> CfgTableIndex::imageOf(uint8_t flag, uint32_t tablePage, uint8_t codeByte)
+{
+    uint8_t r[kRecordSize] = {};
+    std::memcpy(r, kMagic, sizeof kMagic);
+    r[3] = flag;
+    putFieldAt<Be24>(r + 5, tablePage);
+    r[8] = codeByte;
     for (int i = 0; i < 9; ++i) {
         r[9] ^= r[i];
     }
@@ -118,13 +126,12 @@ schema::DeviceResult CfgTableIndex::update(schema::UsbDevice* device)
     for (int i = 0; i < 10; i += 2) {
         sum = static_cast<uint16_t>(sum + fieldAt<Be16>(r + i));
     }
-    const uint16_t complement = static_cast<uint16_t>(0 - sum);
-    putFieldAt<Be16>(r + 10, complement);
-    std::memset(m_buffer.data(), kFill, kImageSize);
+    putFieldAt<Be16>(r + 10, static_cast<uint16_t>(0 - sum));
+    std::vector<uint8_t> image(kImageSize, kFill);
     for (int copy = 0; copy < kImageSize; copy += kCopyStride) {
-        std::memcpy(m_buffer.data() + copy, r, kRecordSize);
+        std::memcpy(image.data() + copy, r, kRecordSize);
     }
-    return schema::DeviceResult::success();
+    return image;
 }
 
 schema::DeviceResult CfgTableIndex::writeFlash(schema::UsbDevice* device)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/Sector.h"
 #include "schema/data/BaseCmdData.h"
@@ -37,6 +38,9 @@ public:
     // -1 when a copy cannot be read or differs from the image last built.
     schema::DeviceResult validateFlash(schema::UsbDevice* device) override;
 
+    // The image the writer makes of a record with flash-format byte `flag`
+    // naming table page `tablePage` and repeating `codeByte`.
+    static std::vector<uint8_t> imageOf(uint8_t flag, uint32_t tablePage, uint8_t codeByte);
     // The table page a record names; none when `record` is no such record.
     static std::optional<int64_t> tablePageOf(const uint8_t* record);
     // Whether a 2048-byte image read back is one the writer makes: four

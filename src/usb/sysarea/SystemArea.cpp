@@ -1,5 +1,6 @@
 #include "usb/sysarea/SystemArea.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -32,6 +33,7 @@
 #include "usb/sysarea/FlashRecordFit.h"
 #include "usb/sysarea/IndexTablesRead.h"
 #include "usb/sysarea/PhotoFrameTableRead.h"
+#include "usb/sysarea/SystemAreaModel.h"
 #include "usb/sysarea/SystemCopyCompare.h"
 #include "usb/sysarea/TlcDuplicatesRead.h"
 
@@ -70,6 +72,9 @@ public:
             return;
         }
         findOthers();
+        if (m_indexed) {
+            findCopiesBelowIndexTables();
+        }
         m_fault = firstFault();
     }
 
@@ -167,15 +172,44 @@ private:
                 // reads as neither.
                 if (isErasedSector(image.data())) {
                     if (step / m_ppb != blockBitmapBlock()) {
-                        m_noRecordSteps.push_back({step, "is erased"});
+                        m_noRecordSteps.push_back({step, Bytes()});
                     }
                 } else if (CfgTableIndex::holdsImage(image.data())) {
-                    m_noRecordSteps.push_back({step, "holds no sound record"});
+                    m_noRecordSteps.push_back({step, std::move(image)});
                 }
             }
         }
         CPLOG(7, "Device %s holds %d copies of its system area and %d index records", m_device->getName(),
               static_cast<int>(m_reads.size()), static_cast<int>(m_records.size()));
+    }
+
+    // Index-pointer firmware finds a copy through its record alone, and the
+    // layout lays every copy in the blocks below the index tables of block
+    // set 0, its table on its block's first usable page: a copy standing
+    // there that no record led to is read too, so that the records are held
+    // to every copy the layout laid.
+    void findCopiesBelowIndexTables()
+    {
+        const SystemCopyRead& booted = m_reads.front();
+        if (!booted.missing().empty()) {
+            return;
+        }
+        const std::map<int64_t, std::string> known = systemBlocks();
+        const IndexTablesRead tables(m_flash, m_booted, m_record, booted.pageBitmap(), level1Header(m_device), known);
+        if (tables.tables().empty()) {
+            return;
+        }
+        const int64_t level1 = m_flash.linearOf(*tables.tables().front().pages.front()) / m_ppb;
+        const std::optional<PageBitmap> bitmap =
+            booted.pageBitmap().empty() ? std::nullopt : std::optional<PageBitmap>(std::in_place, m_ppb, booted.pageBitmap());
+        // Block 0 holds the controller's boot data.
+        for (int64_t block = 1; block < level1; ++block) {
+            const std::optional<int> first =
+                bitmap ? bitmap->findFreePageInBlock(static_cast<int>(block)) : std::optional<int>(0);
+            if (known.count(block) == 0 && first) {
+                (void)takeCopy(block * m_ppb + *first);  // what is no copy of its own place is none
+            }
+        }
     }
 
     // The block the scan kept for its block bitmap: the first good block,
@@ -299,42 +333,116 @@ private:
         return "";
     }
 
-    // Every record is whole and names a copy's table; the records stand on
-    // the step pages one after the other, none erased or other data between
-    // them: the firmware would pass over such a page to the next record.
+    // The copies in the order the layout lays them: by their tables' places.
+    std::vector<const SystemCopyRead*> inLayoutOrder() const
+    {
+        std::vector<const SystemCopyRead*> copies;
+        for (const SystemCopyRead& read : m_reads) {
+            copies.push_back(&read);
+        }
+        std::sort(copies.begin(), copies.end(), [&](const SystemCopyRead* a, const SystemCopyRead* b) {
+            return m_flash.linearOf(*a->places()->getCfgTableAddress()) <
+                   m_flash.linearOf(*b->places()->getCfgTableAddress());
+        });
+        return copies;
+    }
+
+    std::string recordName(int64_t step) const
+    {
+        return "the index record at " + AllocatAddress::nameOf(*m_flash.pageAt(step, 0));
+    }
+
+    // The first byte where `image` differs from the record the layout gives
+    // `copy`, but the flash format, which the device's part gives (held to
+    // the flash once it is identified); none when it does not.
+    std::optional<size_t> differenceFrom(const Bytes& image, const SystemCopyRead& copy) const
+    {
+        const Bytes laid = CfgTableIndex::imageOf(
+            image[3], static_cast<uint32_t>(m_flash.linearOf(*copy.places()->getCfgTableAddress())),
+            copy.code().bSysStart0);
+        const auto differs = std::mismatch(image.begin(), image.end(), laid.begin());
+        return differs.first == image.end() ? std::nullopt : std::optional<size_t>(differs.first - image.begin());
+    }
+
+    // The records as the layout lays them out, rebuilt from the copies'
+    // places: one a copy, in the copies' order on the step pages, each
+    // leading to its own copy and as the writer makes it. A copy with no
+    // record in its place, two records leading to one copy, records in
+    // another order and a record damaged where it reads as none are a
+    // system area that is not whole; the last copy lost whole with its
+    // record leaves one copy fewer.
     std::string recordFault() const
     {
+        if (!m_indexed) {
+            return "";
+        }
         for (const Record& record : m_records) {
-            const std::string at =
-                "the index record at " + AllocatAddress::nameOf(*m_flash.pageAt(record.step, 0));
             const int64_t page = *CfgTableIndex::tablePageOf(record.image.data());
-            const SystemCopyRead* copy = copyAt(page);
             if (!CfgTableIndex::isWholeImage(record.image.data())) {
-                return at + " is not whole";
+                return recordName(record.step) + " is not whole";
             }
-            if (copy == nullptr) {
-                return at + " names page " + std::to_string(page) + ", where no table stands";
-            }
-            if (record.image[8] != copy->code().bSysStart0) {
-                return at + " repeats another code-control byte than the table it names";
+            if (copyAt(page) == nullptr) {
+                return recordName(record.step) + " names page " + std::to_string(page) + ", where no table stands";
             }
         }
-        for (const auto& [step, what] : m_noRecordSteps) {
-            if (!m_records.empty() && step < m_records.back().step) {
-                return "the index record at " + AllocatAddress::nameOf(*m_flash.pageAt(step, 0)) + " " + what +
-                       ", before the one at " + AllocatAddress::nameOf(*m_flash.pageAt(m_records.back().step, 0));
-            }
-        }
-        // The firmware finds a copy through its record alone: a copy no
-        // record leads to, the booted one too, is lost to it.
-        for (const SystemCopyRead& read : m_reads) {
-            if (m_indexed && !read.places()->getCfgTableIndexAddress()) {
-                std::string fault = read.name() + " has no index record leading to it";
-                if (!m_noRecordSteps.empty()) {
-                    const auto& [step, what] = m_noRecordSteps.front();
-                    fault += ": the one at " + AllocatAddress::nameOf(*m_flash.pageAt(step, 0)) + " " + what;
+        size_t next = 0;
+        auto place = m_noRecordSteps.begin();
+        for (const SystemCopyRead* copy : inLayoutOrder()) {
+            const Record* found = next < m_records.size() ? &m_records[next] : nullptr;
+            const int64_t before = found != nullptr ? found->step : m_pages;
+            const auto lost = std::find_if(place, m_noRecordSteps.end(),
+                                           [&](const auto& step) { return step.first >= before; });
+            const SystemCopyRead* to = found != nullptr ? copyAt(*CfgTableIndex::tablePageOf(found->image.data())) : nullptr;
+            if (to == copy) {
+                if (const std::optional<size_t> differs = differenceFrom(found->image, *copy)) {
+                    return recordName(found->step) + " differs in byte " + std::to_string(*differs) +
+                           " from the one the layout gives " + copy->name();
                 }
-                return fault;
+                ++next;
+                place = lost;
+                continue;
+            }
+            if (place != lost) {
+                const auto& [step, image] = *place;
+                return copy->name() + " has no index record leading to it: the one at " +
+                       AllocatAddress::nameOf(*m_flash.pageAt(step, 0)) +
+                       (image.empty() ? " is erased"
+                                      : " holds no sound record, differing in byte " +
+                                            std::to_string(differenceFrom(image, *copy).value_or(0)) +
+                                            " from the one the layout gives it");
+            }
+            if (to != nullptr) {
+                return recordName(found->step) + " leads to " + to->name() + ", where the layout gives it " +
+                       copy->name() + ": it differs in byte " +
+                       std::to_string(differenceFrom(found->image, *copy).value_or(0));
+            }
+            return copy->name() + " has no index record leading to it";
+        }
+        if (next < m_records.size()) {
+            const Record& extra = m_records[next];
+            const int64_t page = *CfgTableIndex::tablePageOf(extra.image.data());
+            const auto first = std::find_if(m_records.begin(), m_records.end(), [&](const Record& r) {
+                return *CfgTableIndex::tablePageOf(r.image.data()) == page;
+            });
+            return recordName(extra.step) + " leads to " + copyAt(page)->name() + ", as the one at " +
+                   AllocatAddress::nameOf(*m_flash.pageAt(first->step, 0)) + " does";
+        }
+        // The records stand one after the other: the firmware would pass
+        // over a step page between them that holds none to the next record.
+        // After the last one, a record damaged where it reads as none leads
+        // no copy the firmware finds.
+        std::set<int64_t> pieces;
+        for (const SystemCopyRead& read : m_reads) {
+            for (const AllocatAddress::Address& page : read.places()->allPages()) {
+                pieces.insert(m_flash.linearOf(*page));
+            }
+        }
+        for (const auto& [step, image] : m_noRecordSteps) {
+            const bool between = !m_records.empty() && step < m_records.back().step;
+            if (between || (!image.empty() && pieces.count(step) == 0)) {
+                return recordName(step) + (image.empty() ? " is erased" : " holds no sound record") +
+                       (between ? ", before the one at " + AllocatAddress::nameOf(*m_flash.pageAt(m_records.back().step, 0))
+                                : "");
             }
         }
         return "";
@@ -375,14 +483,29 @@ private:
                 }
             }
         }
+        std::set<int64_t> blocks;
+        for (const int64_t page : pieces) {
+            blocks.insert(page / m_ppb);
+        }
         for (const auto& [step, holds] : m_tableless) {
             const int64_t codeAt = step + codeOffset;
             if (codeOffset <= 0 || codeAt >= m_pages || pieces.count(step) != 0 || pieces.count(codeAt) != 0) {
                 continue;
             }
+            // Past the last copy found, the layout lays a next one on the
+            // first step page of the booted flash mode in a block no copy
+            // holds, past a bad block's: a step page read erased holds none.
+            const bool past = step > last;
+            if (past && (blocks.count(step / m_ppb) != 0 ||
+                         !CfgPageSteps::v31CfgTable8stepCheck(static_cast<int>(step), m_booted.bFlashMode))) {
+                continue;
+            }
             if (m_flash.read(codeAt, m_start, booted.sectorsPerPage()) == firstCode) {
                 return "the step page at " + AllocatAddress::nameOf(*m_flash.pageAt(step, 0)) + " " + holds +
-                       " but a copy's code follows it, " + (step < last ? "before " : "after ") + lastCopy->name();
+                       " but a copy's code follows it, " + (past ? "after " : "before ") + lastCopy->name();
+            }
+            if (const Bytes held = m_flash.read(step, m_start, 1); past && !held.empty() && isErasedSector(held.data())) {
+                break;
             }
         }
         return "";
@@ -423,8 +546,9 @@ private:
     bool m_indexed;
     std::vector<SystemCopyRead> m_reads;
     std::vector<Record> m_records;
-    // Step pages of the booted flash mode read without a record, and how.
-    std::vector<std::pair<int64_t, const char*>> m_noRecordSteps;
+    // Step pages of the booted flash mode read without a record: erased
+    // (no bytes), or holding a record's image that is not sound.
+    std::vector<std::pair<int64_t, Bytes>> m_noRecordSteps;
     // Step pages that hold no table of their own place, and how.
     std::vector<std::pair<int64_t, const char*>> m_tableless;
     std::optional<int64_t> m_blockBitmapBlock;
@@ -460,6 +584,27 @@ std::string unitsFault(CfgTable& table, const std::vector<unsigned char>& build)
     return "";
 }
 
+// A copy lost whole leaves a device with fewer copies, but a run's own
+// check holds the flash to every copy the run wrote: the first one not
+// found where the run laid it, named; empty when each is.
+std::string lostFromRun(schema::UsbDevice* device, const SystemArea& area)
+{
+    const Sptr<SystemAreaModel> model = device->getSystemAreaModel();
+    if (!model) {
+        return "";
+    }
+    for (const Sptr<AllocatAddress>& wrote : model->copies()) {
+        const auto found = std::find_if(area.copies().begin(), area.copies().end(), [&](const SystemCopyRead& read) {
+            return read.places()->getCfgTableAddress()->getPhyAddress() == wrote->getCfgTableAddress()->getPhyAddress() &&
+                   read.places()->getCfgTableAddress()->getChipNo() == wrote->getCfgTableAddress()->getChipNo();
+        });
+        if (found == area.copies().end()) {
+            return wrote->name() + ", which the run wrote, is not on the flash";
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 Sptr<SystemArea> SystemArea::read(schema::UsbDevice* device, CfgTable& booted, bool downloaded)
@@ -476,6 +621,12 @@ Sptr<SystemArea> SystemArea::read(schema::UsbDevice* device, CfgTable& booted, b
             area->m_fault = area->m_copies.front().name() + ", which the device booted: " + units;
         }
     }
+    if (area->m_fault.empty()) {
+        area->m_fault = lostFromRun(device, *area);
+    }
+    if (!area->m_fault.empty() && !area->m_copies.empty()) {
+        area->m_copies.front().flash().forget();  // a refused device is read no more
+    }
     return area;
 }
 
@@ -491,6 +642,13 @@ std::string SystemArea::flashFault(schema::UsbDevice* device) const
     if (m_copies.empty()) {
         return "";
     }
+    std::string fault = fitFault(device);
+    m_copies.front().flash().forget();  // the plug's last read of the flash
+    return fault;
+}
+
+std::string SystemArea::fitFault(schema::UsbDevice* device) const
+{
     const SystemCopyRead& booted = m_copies.front();
     if (std::string fault =
             FlashRecordFit::faultOf(device, m_variant, booted.table().data(), booted.code(), booted.places(),

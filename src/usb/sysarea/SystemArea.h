@@ -1,10 +1,11 @@
 // What the controller of a produced device reads at start, found and checked
 // in one place: the copies of the system area its table's step pages and,
 // for firmware that finds its table through an index, the index records on
-// the step pages of block 2 and later lead to, each whole (table, code,
-// flag table, page bitmap, build information, photo-frame code); the index
-// records whole and naming whole tables, on the step pages one after the
-// other; each copy's own-place fields naming where it lies
+// the step pages of block 2 and later lead to, or that stand in the blocks
+// below the index tables, each whole (table, code, flag table, page bitmap,
+// build information, photo-frame code); the index records as the layout
+// lays them out, one a copy in the copies' order, each leading to its own
+// copy and whole; each copy's own-place fields naming where it lies
 // (SystemCopyCompare); every other copy agreeing with the booted one in
 // every byte the factory writes alike; the index tables of every block set
 // as the factory writes them; and, where the copy keeps a page bitmap, the
@@ -62,11 +63,13 @@ public:
     // code-control record's chips, blocks, flash mode and switches) or an
     // index record contradicts the flash identified on `device`, or a
     // duplicate on triple-level-cell flash differs from its page, one line;
-    // empty when they fit.
+    // empty when they fit. The last read of the flash: the pages read are
+    // let go of.
     [[nodiscard]] std::string flashFault(schema::UsbDevice* device) const;
 
 private:
     SystemArea() = default;
+    [[nodiscard]] std::string fitFault(schema::UsbDevice* device) const;
 
     std::vector<SystemCopyRead> m_copies;
     std::vector<IndexRecord> m_records;

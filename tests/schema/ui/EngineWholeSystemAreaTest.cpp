@@ -330,16 +330,18 @@ TEST_P(EngineWholeSystemArea, AProducedDeviceWithOnePieceErasedOrChangedIsRefuse
     if (isIndexPointer(GetParam())) {
         ASSERT_FALSE(copy0.indexRecords.empty());
         const int64_t record = copy0.indexRecords[0];
+        // The firmware passes over either to copy 1's: copy 0, whole where
+        // the layout lays it, is lost to it.
         damages.push_back({"copy 0's index record erased", record, -1, {},
-                           "the index record at " + placeOf(record) + " is erased"});
-        // The firmware passes over it to copy 1's, as over an erased one.
+                           copyName(copy0) + " has no index record leading to it: the one at " + placeOf(record) +
+                               " is erased"});
         damages.push_back({"copy 0's index record's magic changed, its checks made right", record, 0,
                            [](uint8_t* r) {
                                r[2] ^= 0x01;
                                sealRecord(r);
                            },
-                           "the index record at " + placeOf(record) + " holds no sound record, before the one at " +
-                               placeOf(copy1.indexRecords.at(0))});
+                           copyName(copy0) + " has no index record leading to it: the one at " + placeOf(record) +
+                               " holds no sound record, differing in byte 2 from the one the layout gives it"});
     }
     expectEachRefused(m_folder, damages);
 }
