@@ -1,6 +1,8 @@
 #include "usb/cfg/BootedFlash.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 
 #include "core/Sector.h"
 #include "schema/device/UsbDevice.h"
@@ -45,43 +47,36 @@ Sptr<BaseAddress> BootedFlash::rawOf(const Sptr<BaseAddress>& page) const
 std::vector<unsigned char> BootedFlash::read(const Sptr<BaseAddress>& page, int sectors) const
 {
     const int spp = m_geometry->getSectorsPerPage();
+    const int first = page->getSectorNo();
+    if (sectors <= 0 || first < 0 || first + sectors > spp) {
+        return readAsAsked(page, sectors);
+    }
+    Page& known = (*m_pages)[linearOf(*page)];
+    known.resize(size_t(spp));
+    const auto asked = known.begin() + first;
+    const auto missing = std::find_if(asked, asked + sectors, [](const auto& sector) { return sector.empty(); });
+    if (missing != asked + sectors) {
+        // The stretch from the first sector not read yet to the last.
+        const auto last = std::find_if(std::make_reverse_iterator(asked + sectors), std::make_reverse_iterator(missing),
+                                       [](const auto& sector) { return sector.empty(); })
+                              .base();
+        Sptr<BaseAddress> from(new BaseAddress(*page));
+        from->setSectorNo(static_cast<int>(missing - known.begin()));
+        const std::vector<unsigned char> data = readAsAsked(from, static_cast<int>(last - missing));
+        if (data.empty()) {
+            return data;
+        }
+        for (auto sector = missing; sector != last; ++sector) {
+            const auto bytes = data.begin() + (sector - missing) * std::ptrdiff_t{SECTOR_BYTES};
+            sector->assign(bytes, bytes + SECTOR_BYTES);
+        }
+    }
     std::vector<unsigned char> out;
-    out.reserve(size_t(std::max(sectors, 0)) * SECTOR_BYTES);
-    const int64_t end = linearOf(*page) * spp + page->getSectorNo() + sectors;
-    for (int64_t sector = end - sectors; sector < end;) {
-        const Page& whole = pageRead(sector / spp);
-        const int from = static_cast<int>(sector % spp);
-        const int count = static_cast<int>(std::min<int64_t>(spp - from, end - sector));
-        if (!whole.read) {
-            // A page that does not read whole may still give the sectors asked for.
-            return readAsAsked(page, sectors);
-        }
-        if (whole.erased) {
-            out.insert(out.end(), size_t(count) * SECTOR_BYTES, 0xFF);
-        } else {
-            const auto first = whole.bytes.begin() + std::ptrdiff_t(from) * SECTOR_BYTES;
-            out.insert(out.end(), first, first + std::ptrdiff_t(count) * SECTOR_BYTES);
-        }
-        sector += count;
+    out.reserve(size_t(sectors) * SECTOR_BYTES);
+    for (auto sector = asked; sector != asked + sectors; ++sector) {
+        out.insert(out.end(), sector->begin(), sector->end());
     }
     return out;
-}
-
-const BootedFlash::Page& BootedFlash::pageRead(int64_t page) const
-{
-    const auto known = m_pages->find(page);
-    if (known != m_pages->end()) {
-        return known->second;
-    }
-    Page& read = (*m_pages)[page];
-    const int spp = m_geometry->getSectorsPerPage();
-    read.bytes = readAsAsked(pageAt(page, 0), spp);
-    read.read = !read.bytes.empty();
-    read.erased = read.read && std::all_of(read.bytes.begin(), read.bytes.end(), [](unsigned char b) { return b == 0xFF; });
-    if (read.erased) {
-        read.bytes = {};
-    }
-    return read;
 }
 
 std::vector<unsigned char> BootedFlash::readAsAsked(const Sptr<BaseAddress>& page, int sectors) const

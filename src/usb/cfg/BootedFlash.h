@@ -3,10 +3,11 @@
 // grouped: a multi-plane block's pages go round its planes, so a page, given
 // where it lies, is asked for at the raw address that names it. Any other
 // table has the flash read as it lies. The readers of a system area ask for
-// some pages' sectors more than once (a code page for its sectors' fit and
-// for its bytes, a triple-level-cell page beside its duplicate): each page
-// is read whole from the device once, and every copy of this flash answers
-// from what was read, until it is let go of.
+// some sectors more than once (a code page for its sectors' fit and for its
+// bytes, a triple-level-cell page beside its duplicate, the table and build
+// information the table itself read back): each sector is read from the
+// device once, no more of a page than is asked for, and every copy of this
+// flash answers from what was read, until it is let go of.
 #pragma once
 
 #include <cstdint>
@@ -52,14 +53,9 @@ public:
     void forget() const { m_pages->clear(); }
 
 private:
-    // A page as read whole; an erased one keeps no bytes.
-    struct Page {
-        bool read = false;
-        bool erased = false;
-        std::vector<unsigned char> bytes;
-    };
+    // The sectors of a page read so far, each empty until read.
+    using Page = std::vector<std::vector<unsigned char>>;
 
-    const Page& pageRead(int64_t page) const;
     // `sectors` sectors from `page` on, read as asked.
     std::vector<unsigned char> readAsAsked(const Sptr<schema::BaseAddress>& page, int sectors) const;
 

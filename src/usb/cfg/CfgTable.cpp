@@ -345,7 +345,7 @@ int CfgTable::startSector() const
 int CfgTable::allocateUserDiskAddresses()
 {
     schema::UsbDevice* device = getDevice();
-    const BootedFlash booted(device, m_flash->record(), m_code->record(), m_flash->getDiskInfo());
+    const BootedFlash& booted = m_readThrough.emplace(device, m_flash->record(), m_code->record(), m_flash->getDiskInfo());
     const CodeCtrl& code = m_code->record();
     const int pagesPerBlock = m_flash->getDiskInfo()->getPagesPerBlock();
     Sptr<AllocatAddress> places =

@@ -14,6 +14,7 @@
 #include "schema/base/SystemClock.h"
 #include "schema/data/BaseCmdData.h"
 #include "usb/cfg/AllocatAddress.h"
+#include "usb/cfg/BootedFlash.h"
 #include "usb/cfg/BuildInfo.h"
 #include "usb/cfg/CfgCode.h"
 #include "usb/cfg/CfgFlash.h"
@@ -127,6 +128,10 @@ public:
     Sptr<schema::Mp3Config> getMp3CfgTable() const { return m_mp3; }
     // Empty for chip set 2 and chip sets outside 1 to 7.
     std::optional<CfgVariant> getVariant() const { return m_variant; }
+    // The flash as the firmware booted from this table reads it, through
+    // which the table's own pages (flag table, build information) were last
+    // read back from the device; none for a table not read back.
+    const std::optional<BootedFlash>& readThrough() const { return m_readThrough; }
 
     // The string forms: the encoders return the characters stored, the
     // decoders bLength; `text` holds the form's characters and a zero.
@@ -178,6 +183,7 @@ private:
     Sptr<BuildInfo> m_buildInfo;
     unsigned char m_pageOffset4Build = 0;
     bool m_readBack = false;
+    std::optional<BootedFlash> m_readThrough;
     // The code factory's default table is sent by every device thread at once.
     Tessor::Threads::Mutex m_imageLock;
 };

@@ -58,7 +58,10 @@ public:
           m_layout(CfgTableLayout::of(m_variant)),
           m_booted(booted.getCodeCtrl()->record()),
           m_record(booted.getFlashCtrl()->record()),
-          m_flash(device, m_record, m_booted, booted.getFlashCtrl()->getDiskInfo(), downloaded),
+          // The plug reads on through the flash the table read its own pages through.
+          m_flash(booted.readThrough() && !downloaded
+                      ? *booted.readThrough()
+                      : BootedFlash(device, m_record, m_booted, booted.getFlashCtrl()->getDiskInfo(), downloaded)),
           m_ppb(m_flash.geometry()->getPagesPerBlock()),
           m_pages(int64_t{m_flash.geometry()->getTotalBlocks()} * m_ppb),
           m_start(booted.startSector()),
