@@ -413,6 +413,114 @@ TEST_P(EngineForgedByte, EachForgedByteIsRefusedOrWrittenAsOnTheDeviceUnforged)
     }
 }
 
+// The sectors of an index record's image, the first of its page's.
+constexpr int kRecordSectors = 4;
+
+// Index records forged whole, each with its checks right, on devices of the
+// chip sets whose firmware finds its copies through them: copy J's record
+// replaced by copy K's, page for page with its duplicate on triple-level-cell
+// flash (two records lead to K, none to J); two copies' records exchanged;
+// the last copy's record with its magic forged. User and login runs refuse
+// each with the flash byte for byte as it was; put back, the device is
+// taken. One plane, block mode and both triple-level-cell page patterns,
+// with two and three copies.
+class EngineForgedRecords : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EngineForgedRecords, DuplicatedExchangedAndForgedRecordsAreRefused)
+{
+    const std::string chipSet = GetParam();
+    const struct Layout {
+        const char* name;
+        int priority;
+        Keys flash;
+    } layouts[] = {{"OnePlane", 1, SMALL_FLASH}, {"BlockMode", 0, SMALL_FLASH}, {"Tlc192", 1, TLC_192_FLASH},
+                   {"Tlc94", 1, SMALL_TLC}};
+    for (const Layout& layout : layouts) {
+        for (const int copies : {2, 3}) {
+            SCOPED_TRACE(std::string(layout.name) + " with " + std::to_string(copies) + " copies");
+            const std::string folder = makeDevice(std::string("Records") + GetParam() + layout.name +
+                                                      std::to_string(copies),
+                                                  GetParam(), layout.flash);
+            LowFormatStation station(GetParam(), copies);
+            ASSERT_EQ(factoryRun(folder, -1, layout.priority, nullptr, true), "StateBuildOk");
+            system_area::SystemArea area = system_area::read(folder);
+            ASSERT_EQ(area.problems, std::vector<std::string>{});
+            ASSERT_EQ(area.copies.size(), size_t(copies));
+            std::sort(area.copies.begin(), area.copies.end(),
+                      [](const system_area::Copy& a, const system_area::Copy& b) { return a.tablePage < b.tablePage; });
+            const int spp = test_support::FlashContent(folder).sectorsPerPage();
+            // Each copy's record pages (the step page's and its duplicate) and image.
+            std::vector<std::vector<int64_t>> pages;
+            std::vector<test_support::FlashContent::Records> images;
+            {
+                test_support::FlashContent flash(folder);
+                for (const system_area::Copy& copy : area.copies) {
+                    ASSERT_FALSE(copy.indexRecords.empty());
+                    pages.push_back(copy.indexRecords);
+                    images.push_back(flash.read(copy.indexRecords.front() * spp, kRecordSectors));
+                }
+            }
+            // Copy j's records made to hold `image`.
+            const auto lay = [&](size_t j, const test_support::FlashContent::Records& image) {
+                test_support::FlashContent flash(folder);
+                for (const int64_t page : pages[j]) {
+                    ASSERT_TRUE(flash.write(page * spp, image));
+                }
+            };
+            struct RecordForgery {
+                std::string what;
+                std::vector<std::pair<size_t, test_support::FlashContent::Records>> laid;
+            };
+            std::vector<RecordForgery> forgeries;
+            const size_t n = size_t(copies);
+            for (size_t j = 0; j < n; ++j) {
+                forgeries.push_back({"copy " + std::to_string(j) + "'s record duplicated from copy " +
+                                         std::to_string((j + 1) % n) + "'s",
+                                     {{j, images[(j + 1) % n]}}});
+                for (size_t k = j + 1; k < n; ++k) {
+                    forgeries.push_back({"the records of copies " + std::to_string(j) + " and " + std::to_string(k) +
+                                             " exchanged",
+                                         {{j, images[k]}, {k, images[j]}}});
+                }
+            }
+            // Laid by the same change of each of its sectors.
+            test_support::FlashContent::Records forged;
+            {
+                test_support::FlashContent flash(folder);
+                for (int s = 0; s < kRecordSectors; ++s) {
+                    ASSERT_TRUE(flash.change(pages[n - 1].front() * spp + s, [](uint8_t* r) {
+                        r[2] ^= 0x01;
+                        sealRecord(r);
+                    }));
+                }
+                forged = flash.read(pages[n - 1].front() * spp, kRecordSectors);
+            }
+            lay(n - 1, images[n - 1]);
+            forgeries.push_back({"the last copy's record's magic forged, its checks made right", {{n - 1, forged}}});
+            for (const RecordForgery& forgery : forgeries) {
+                SCOPED_TRACE(forgery.what);
+                for (const auto& [j, image] : forgery.laid) {
+                    lay(j, image);
+                }
+                for (const _FUNCTION_T function : {FUNCTION_USER, FUNCTION_LOGIN}) {
+                    const uint64_t before = flashDigest(folder);
+                    const Verdict verdict = plugInto(function, folder);
+                    EXPECT_EQ(verdict.code, 0x803B) << verdict.cause;
+                    EXPECT_NE(verdict.cause.find("index record"), std::string::npos) << verdict.cause;
+                    EXPECT_EQ(flashDigest(folder), before);
+                }
+                for (const auto& [j, image] : forgery.laid) {
+                    lay(j, images[j]);
+                }
+            }
+            EXPECT_EQ(plugInto(FUNCTION_USER, folder).code, 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChipSets, EngineForgedRecords, ::testing::Values("6716V31", "6716V32", "6726"),
+                         [](const ::testing::TestParamInfo<const char*>& test) { return std::string("V") + test.param; });
+
 INSTANTIATE_TEST_SUITE_P(ChipSets, EngineForgedByte, ::testing::Values("6716", "6716V31", "6716V32", "6726", "6605"),
                          [](const ::testing::TestParamInfo<const char*>& test) { return std::string("V") + test.param; });
 

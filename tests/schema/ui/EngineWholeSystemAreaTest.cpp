@@ -20,10 +20,12 @@
 
 #include "EngineHarness.h"
 #include "LowFormatRoad.h"
+#include "core/CeilDivide.h"
 #include "support/DeviceIni.h"
 #include "support/FlashContent.h"
 #include "support/SystemAreaReader.h"
 #include "support/Waits.h"
+#include "usb/cfg/CodeFactory.h"
 
 namespace {
 
@@ -527,6 +529,7 @@ std::vector<std::pair<std::string, int>> layoutFixedBytes(const std::string& chi
 {
     return {
         {"the system area's start sector as the record repeats it", systemStartByte(chipSet)},
+        {"the system area's start sector as the record repeats it a second time", setSectorsByte(chipSet) - 10},
         // Block set 4 is none on these devices.
         {"an unused block set's start sector", setSectorsByte(chipSet) - 1},
         // Bit 6 of the second switch byte, which no road sets.
@@ -648,6 +651,15 @@ TEST_P(EngineWholeSystemAreaOneCopy, AOneCopyDeviceWithOnePieceErasedOrChangedIs
                            [](uint8_t* sector) { sector[16] ^= 0x01; },
                            copyName(copy) + " is not whole: piece 0 of its code, from " + placeOf(first) +
                                ", does not end in the word it is sealed with"});
+        // A piece fills whole pages of its own.
+        const size_t stride = size_t(Tessor::ceilDivide(Tessor::usb::CodeFactory::sectorsPerPiece(), SECTORS_PER_PAGE));
+        const size_t lastPiece = copy.codePages.size() / stride - 1;
+        ASSERT_GT(lastPiece, 0u) << "the code has one piece";
+        const int64_t last = copy.codePages.at(lastPiece * stride);
+        damages.push_back({"a byte of its code's last piece changed, its seal left", last, 1,
+                           [](uint8_t* sector) { sector[16] ^= 0x01; },
+                           copyName(copy) + " is not whole: piece " + std::to_string(lastPiece) + " of its code, from " +
+                               placeOf(last) + ", does not end in the word it is sealed with"});
     }
     // The firmware passes over it, and no other record leads to a copy.
     if (isIndexPointer(GetParam())) {
@@ -1010,6 +1022,9 @@ std::vector<Built> builtDevices()
         devices.push_back({chipSet, 2, 0, "TwoChips", TWO_CHIPS});
         devices.push_back({chipSet, 3, 0, "FourChips", FOUR_CHIPS});
         devices.push_back({chipSet, 2, 1, "Tlc", TLC_192_FLASH});
+        devices.push_back({chipSet, 1, 0, "Tlc", TLC_192_FLASH});
+        devices.push_back({chipSet, 3, 1, "Tlc94", TLC_94_FLASH});
+        devices.push_back({chipSet, 1, 1, "FourChips", FOUR_CHIPS});
         devices.push_back({chipSet, 2, 1, "BadBlocks", BAD_BLOCKS});
         devices.push_back({chipSet, 3, 0, "TwoChipsBadBlocks", TWO_CHIPS_BAD_BLOCKS});
     }
