@@ -53,8 +53,9 @@ public:
     static schema::DeviceResult refusal(schema::UsbDevice* device, const std::string& fault);
 
     // Every copy found as it was read, the booted one first, then the others
-    // in the order of the step pages that lead to them; each with the
-    // index record that leads to it, on firmware that has them.
+    // in the order of the step pages that lead to them, then those standing
+    // below the index tables that none leads to; each with the index record
+    // that leads to it, on firmware that has them.
     const std::vector<SystemCopyRead>& copies() const { return m_copies; }
     // The first piece missing or in disagreement, one line; empty when the
     // system area is whole.
