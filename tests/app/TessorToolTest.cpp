@@ -332,6 +332,24 @@ std::string contentOf(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A profile named in another letter case than its file's, as the INI layer
+// finds it, is found by the start's check too, and what a killed write of it
+// left beside it is removed at start.
+TEST(TessorToolTest, AProfileNamedInAnotherLetterCaseIsTaken)
+{
+    TempFolder folder;
+    writeStation(folder.path(), stationWith("UserProfile", "UserProfile string ./ETC/usersetting.INI\n"));
+    fs::create_directories(folder.path() + "/etc");
+    fs::rename(folder.path() + "/UserSetting.ini", folder.path() + "/etc/UserSetting.ini");
+    const std::string leftover = folder.path() + "/etc/UserSetting.ini.tessor-Ab12Cd";
+    std::ofstream(leftover) << "[SettingInformation]\n";
+    Tool tool(folder.path(), {"-f", "station.cfg"});
+    ASSERT_TRUE(tool.waitFor("- LAYER_READY")) << tool.output() << tool.errors();
+    EXPECT_FALSE(fs::exists(leftover));
+    tool.signal(SIGTERM);
+    EXPECT_EQ(tool.wait(), 0) << tool.errors();
+}
+
 // A device of the whole 128 MiB the flash-chip table gives its part, so a
 // road goes as far as the partitions.
 void writeWholeDevice(const std::string& folder)

@@ -408,7 +408,7 @@ bool UsbConfiguration::checkProfile(int tag, const std::string& file, std::strin
         return true;
     }
     std::string reason;
-    const int fd = Tessor::IO::openRegularFile(file, reason);
+    const int fd = Tessor::IO::openRegularFile(HostPath::toHost(file), reason);
     if (fd < 0) {
         const auto line = m_settingLines.find({tag, std::string()});
         cause = parsingFile + " line " + std::to_string(line != m_settingLines.end() ? line->second : 0) + ": tag " +

@@ -182,7 +182,8 @@ private:
     // Takes the current line as where the setting of `tag` (and `name`)
     // stands; a setting given before is told, the later line winning.
     void takeLine(int tag, const std::string& name);
-    // Whether a profile named by `tag` can be read; the cause when not.
+    // Whether a profile named by `tag` can be read, found as the INI layer
+    // finds it; the cause when not.
     bool checkProfile(int tag, const std::string& file, std::string& cause) const;
 
     void showCodeList(const char* header, ChipCodeLists& lists, _CHIPSET_T chipSet);

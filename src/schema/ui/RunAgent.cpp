@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/HostPath.h"
 #include "platform/ini/RegularFile.h"
 #include "platform/orrin/Orrin.h"
 #include "schema/base/Assert.h"
@@ -161,11 +162,12 @@ int RunAgent::run()
 void RunAgent::removeLeftovers()
 {
     const UsbConfiguration* config = UsbConfiguration::instance();
-    std::set<std::string> folders = {folderOf(config->getLogFilename())};
+    std::set<std::string> folders = {folderOf(config->getLogFilename()), folderOf(config->getSampleFileName())};
+    // The profiles are written where the INI layer finds them.
     for (const std::string& file : {config->getFlashFileName(), config->getLcdFileName(), config->getUserFileName(),
-                                    config->getDpfFileName(), config->getMp3FileName(), config->getSampleFileName()}) {
+                                    config->getDpfFileName(), config->getMp3FileName()}) {
         if (!file.empty()) {
-            folders.insert(folderOf(file));
+            folders.insert(folderOf(Tessor::HostPath::toHost(file)));
         }
     }
     int removed = Tessor::IO::removeLeftovers(RESOURCE_TREE, true);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/LogCapture.h"
@@ -387,6 +388,23 @@ TEST_F(UsbConfigurationTest, StationCheckNamesTheCause)
     EXPECT_TRUE(load(station + "Device_Count int 64\n")->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause)) << cause;
     // Outside the factory function the station has one port, whatever the count says.
     EXPECT_TRUE(load(station + "Device_Count int 0\nCurrentFunction string UDiskUser\n")->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause));
+    testing::internal::GetCapturedStderr();
+}
+
+// The profiles are found as the INI layer finds them: in any letter case,
+// with the back-slashes of the system's paths.
+TEST_F(UsbConfigurationTest, AProfileIsFoundInAnyLetterCase)
+{
+    std::filesystem::create_directories(m_folder.file("Etc"));
+    m_folder.write("Etc/UserSetting.ini", "[SettingInformation]\n");
+    m_folder.write("Etc/FlashChip.ini", "[ECD35195]\nPartNumber=K9F1G08\n");
+    const std::string station = "PlugIn list UsbMgr udisk\nSampleFile string " + m_folder.file("s.dat") + "\n";
+    std::string cause;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(load(station + "UserProfile string " + m_folder.file("etc/usersetting.ini") + "\n" +
+                     "FlashProfile string " + m_folder.path() + "\\ETC\\flashchip.INI\n")
+                    ->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause))
+        << cause;
     testing::internal::GetCapturedStderr();
 }
 
