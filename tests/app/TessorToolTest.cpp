@@ -332,6 +332,45 @@ std::string contentOf(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A station that hands out serial numbers keeps them in its user profile:
+// one without (its line removed, or its tag in another letter case, which
+// is no tag) stops before the device plugged beforehand is touched. A user
+// station hands out none and goes on without one.
+TEST(TessorToolTest, AFactoryStationWithoutAUserProfileStopsBeforeAnyDevice)
+{
+    const std::string lowerCase = stationWith("UserProfile", "userprofile string UserSetting.ini\n");
+    std::string user = stationWith("UserProfile", "");
+    user.replace(user.find("UDiskFactory"), 12, "UDiskUser");
+    const struct {
+        std::string config;
+        std::string told;  // nothing when the station starts
+    } cases[] = {
+        {stationWith("UserProfile", ""), "/station.cfg: tag UserProfile is missing: a factory station keeps the serial "
+                                         "numbers it hands out in its user profile"},
+        {lowerCase, "/station.cfg line 13: tag 'userprofile' is no tag (tags are written as UserProfile is) and its "
+                    "line is ignored, so tag UserProfile is missing"},
+        {user, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        TempFolder folder;
+        writeStation(folder.path(), c.config);
+        fs::create_directory_symlink(folder.path() + "/device", folder.path() + "/ports/port0");
+        const std::string before = folderState(folder.path() + "/device");
+        Tool tool(folder.path(), {"-f", "station.cfg"});
+        if (c.told.empty()) {
+            EXPECT_TRUE(tool.waitFor("UDISK-0 FOUND: ")) << tool.output() << tool.errors();
+            tool.signal(SIGTERM);
+            EXPECT_EQ(tool.wait(), 0) << tool.errors();
+            continue;
+        }
+        EXPECT_EQ(tool.wait(std::chrono::seconds(20)), START_FAILED) << tool.errors();
+        EXPECT_NE(tool.errors().find(folder.path() + c.told), std::string::npos) << tool.errors();
+        EXPECT_EQ(tool.output().find("LAYER_READY"), std::string::npos) << tool.output();
+        EXPECT_EQ(before, folderState(folder.path() + "/device"));
+    }
+}
+
 // A profile named in another letter case than its file's, as the INI layer
 // finds it, is found by the start's check too, and what a killed write of it
 // left beside it is removed at start.

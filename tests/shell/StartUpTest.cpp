@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -64,9 +65,13 @@ protected:
         return run;
     }
 
-    // station.cfg: a factory station of `count` ports, and `more` lines.
-    void writeStation(const std::string& count, const std::string& more = "")
+    // station.cfg: a factory station of `count` ports, and `more` lines;
+    // its user profile is `profile` (none when empty).
+    void writeStation(const std::string& count, const std::string& more = "",
+                      const std::string& profile = "UserProfile string UserSetting.ini\n")
     {
+        std::filesystem::copy_file(std::string(TESSOR_SAMPLES) + "/releases/usr/etc/UserSetting.ini",
+                                   m_dir + "/UserSetting.ini", std::filesystem::copy_options::overwrite_existing);
         std::ofstream(m_dir + "/station.cfg") << "Display_Name string Window Test\n"
                                               << "Log_Level int 3\n"
                                               << "LogFilename string " << m_dir << "/station.log\n"
@@ -74,7 +79,7 @@ protected:
                                               << "Device_Count int " << count << "\n"
                                               << "CurrentFunction string UDiskFactory\n"
                                               << "ChipSet string 6716\n"
-                                              << more;
+                                              << profile << more;
     }
 
     test_support::TempFolder m_folder;
@@ -97,24 +102,30 @@ TEST_F(StartUpTest, AMissingConfigurationFileEndsTheStart)
 }
 
 // A station the device layer refuses (a port count the window cannot show,
-// each on a channel of its own; a function word it does not know) shows the
+// each on a channel of its own; a function word it does not know; a factory
+// station without a user profile to keep its serial numbers in) shows the
 // refusal in its box, as the console names it.
 TEST_F(StartUpTest, AStationTheDeviceLayerRefusesShowsItsMessage)
 {
+    const std::string profile = "UserProfile string UserSetting.ini\n";
     const struct {
         const char* count;
         const char* more;
-        const char* refusal;
+        std::string profile;
+        std::string refusal;
     } stations[] = {
-        {"0", "", "tag Device_Count '0' is not a port count of 1..20"},
-        {"21", "", "tag Device_Count '21' is not a port count of 1..20"},
-        {"40", "", "tag Device_Count '40' is not a port count of 1..20"},
-        {"4", "CurrentFunction string UDiskFactroy\n",
-         "line 8: value 'UDiskFactroy' of tag CurrentFunction is none of UDiskFactory, UDiskUser, Kelvo"},
+        {"0", "", profile, "tag Device_Count '0' is not a port count of 1..20"},
+        {"21", "", profile, "tag Device_Count '21' is not a port count of 1..20"},
+        {"40", "", profile, "tag Device_Count '40' is not a port count of 1..20"},
+        {"4", "CurrentFunction string UDiskFactroy\n", profile,
+         "line 9: value 'UDiskFactroy' of tag CurrentFunction is none of UDiskFactory, UDiskUser, Kelvo"},
+        {"4", "", "", m_dir + "/station.cfg: tag UserProfile is missing: a factory station keeps the serial numbers"},
+        {"4", "", "userprofile string UserSetting.ini\n",
+         m_dir + "/station.cfg line 8: tag 'userprofile' is no tag (tags are written as UserProfile is)"},
     };
     for (const auto& station : stations) {
         SCOPED_TRACE(station.refusal);
-        writeStation(station.count, station.more);
+        writeStation(station.count, station.more, station.profile);
         const Outcome run = start({"/debug", "-fstation.cfg"});
         EXPECT_EQ(run.status, START_FAILED_STATUS);
         EXPECT_NE(run.out.find("some error in device management\n"), std::string::npos) << run.out;

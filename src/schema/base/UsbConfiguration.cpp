@@ -402,6 +402,13 @@ void UsbConfiguration::reportMissingTags()
     }
 }
 
+std::string UsbConfiguration::settingText(int tag, const std::string& value) const
+{
+    const auto line = m_settingLines.find({tag, std::string()});
+    return parsingFile + " line " + std::to_string(line != m_settingLines.end() ? line->second : 0) + ": tag " +
+           ConfigTagNames[tag] + " '" + value + "'";
+}
+
 bool UsbConfiguration::checkProfile(int tag, const std::string& file, std::string& cause) const
 {
     if (file.empty()) {
@@ -410,10 +417,7 @@ bool UsbConfiguration::checkProfile(int tag, const std::string& file, std::strin
     std::string reason;
     const int fd = Tessor::IO::openRegularFile(HostPath::toHost(file), reason);
     if (fd < 0) {
-        const auto line = m_settingLines.find({tag, std::string()});
-        cause = parsingFile + " line " + std::to_string(line != m_settingLines.end() ? line->second : 0) + ": tag " +
-                ConfigTagNames[tag] + " '" +
-                file + "' names no file the station can read: " + reason;
+        cause = settingText(tag, file) + " names no file the station can read: " + reason;
         return false;
     }
     ::close(fd);
@@ -423,10 +427,27 @@ bool UsbConfiguration::checkProfile(int tag, const std::string& file, std::strin
     return cause.empty();
 }
 
+std::string UsbConfiguration::missingUserProfile() const
+{
+    const std::string why = "a factory station keeps the serial numbers it hands out in its user profile, and "
+                            "without one would hand out the same ones again at every start";
+    const auto ignored = m_ignoredTags.find(TAG_USER_PROFILE);
+    if (ignored == m_ignoredTags.end()) {
+        return parsingFile + ": tag UserProfile is missing: " + why;
+    }
+    return parsingFile + " line " + std::to_string(ignored->second.first) + ": tag '" + ignored->second.second +
+           "' is no tag (tags are written as UserProfile is) and its line is ignored, so tag UserProfile is "
+           "missing: " + why;
+}
+
 bool UsbConfiguration::checkStation(int portLimit, std::string& cause) const
 {
     if (!m_refusals.empty()) {
         cause = m_refusals.front();
+        return false;
+    }
+    if (handsOutSerialNumbers() && m_userFileName.empty()) {
+        cause = missingUserProfile();
         return false;
     }
     // Profiles read before any device is served: one that cannot be read

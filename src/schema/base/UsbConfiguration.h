@@ -103,6 +103,9 @@ public:
     void setMp3Support(bool v) { m_mp3Support = v; }
     _FUNCTION_T getCurrentFunction() const { return m_function.load(); }
     void setCurrentFunction(_FUNCTION_T f) { m_function.store(f); }
+    // Only a factory run writes a new table, with a serial number; user and
+    // login runs keep the one the factory wrote.
+    bool handsOutSerialNumbers() const { return m_function.load() == FUNCTION_FACTORY; }
     _CHIPSET_T getChipSet() const { return m_chipSet; }
     // The device library's number for a chip name, CHIPSET_UNKNOWN when it has none.
     _CHIPSET_T getChipSet(const std::string& name) const;
@@ -145,7 +148,8 @@ public:
     // Writes the notices into the log file whatever its level, once it is open.
     void logNotices() const;
     // Whether the file gives the station a device library, a port count of
-    // 1..portLimit, profiles it can read and a folder for the scan samples,
+    // 1..portLimit, profiles it can read (a user profile to keep its serial
+    // numbers in, when it hands out any) and a folder for the scan samples,
     // and no value it refused; the cause when not.
     bool checkStation(int portLimit, std::string& cause) const;
 
@@ -185,6 +189,10 @@ private:
     // Whether a profile named by `tag` can be read, found as the INI layer
     // finds it; the cause when not.
     bool checkProfile(int tag, const std::string& file, std::string& cause) const;
+    // "<file> line <n>: tag <tag> '<value>'", the line the setting of `tag` was taken from.
+    std::string settingText(int tag, const std::string& value) const;
+    // Why a station that hands out serial numbers has no user profile.
+    std::string missingUserProfile() const;
 
     void showCodeList(const char* header, ChipCodeLists& lists, _CHIPSET_T chipSet);
 
@@ -236,6 +244,9 @@ private:
     std::map<std::pair<int, std::string>, int> m_settingLines;
     // A file without a setting line is refused for that alone.
     bool m_holdsSettings;
+    // Lines ignored for a tag written in another letter case, by the tag
+    // they spell: the line and the tag as written.
+    std::map<int, std::pair<int, std::string>> m_ignoredTags;
 };
 
 }  // namespace Tessor::schema

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "core/CodePage.h"
 #include "platform/ini/RegularFile.h"
@@ -156,13 +157,21 @@ bool parseConfigFile(const std::string& fileName)
 
 void UsbConfiguration::parseCfgFileCallBack(const char* tag, const char* type, const char* value)
 {
+    UsbConfiguration* config = instance();
     int index = lookupConfigTag(tag);
     if (index == 30) {
         printf("Unknown Tag : %s \n", tag);
-        instance()->lineNotice("unknown tag %s, line ignored", tag);
+        // Tags are read as written: one in another letter case is named for what it spells.
+        for (int known = 0; known < 30; ++known) {
+            if (strcasecmp(ConfigTagNames[known], tag) == 0) {
+                config->lineNotice("unknown tag %s, line ignored (the tag is written %s)", tag, ConfigTagNames[known]);
+                config->m_ignoredTags[known] = {UsbConfiguration::parsingLine, tag};
+                return;
+            }
+        }
+        config->lineNotice("unknown tag %s, line ignored", tag);
         return;
     }
-    UsbConfiguration* config = instance();
     const size_t refused = config->m_refusals.size();
     if (config->checkType(index, type)) {
         config->applySetting(index, value);

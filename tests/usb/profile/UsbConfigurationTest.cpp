@@ -52,6 +52,14 @@ protected:
         UsbConfiguration::instance(m_folder.write("tessor.cfg", content));
         return UsbConfiguration::instance();
     }
+    // The lines of a factory station that starts: a device library, a
+    // folder for the scan samples and a user profile to keep its serial
+    // numbers in.
+    std::string station()
+    {
+        return "PlugIn list UsbMgr udisk\nSampleFile string " + m_folder.file("s.dat") + "\nUserProfile string " +
+               m_folder.write("user.ini", "[SettingInformation]\n") + "\n";
+    }
     test_support::TempFolder m_folder;
 };
 
@@ -361,21 +369,22 @@ TEST_F(UsbConfigurationTest, LongLinesAreReadWhole)
 // for its scan samples is refused with the tag and value that cause it.
 TEST_F(UsbConfigurationTest, StationCheckNamesTheCause)
 {
-    const std::string station = "PlugIn list UsbMgr udisk\nSampleFile string " + m_folder.file("s.dat") + "\n";
+    const std::string station = this->station();
+    const std::string profile = "UserProfile string " + m_folder.file("user.ini") + "\n";
     struct Case {
         std::string config;
         std::string cause;
     } cases[] = {
-        {"SampleFile string s.dat\n", "no PlugIn line names a device library"},
+        {profile + "SampleFile string s.dat\n", "no PlugIn line names a device library"},
         {station + "Device_Count int 0\n", "tag Device_Count '0' is not a port count of 1..64"},
         {station + "Device_Count int -1\n", "tag Device_Count '-1' is not a port count of 1..64"},
         {station + "Device_Count int 65\n", "tag Device_Count '65' is not a port count of 1..64"},
         {station + "Device_Count int 0x10\n", "tag Device_Count '0x10' is not a port count of 1..64"},
         {station + "Device_Count int 1000000\n", "tag Device_Count '1000000' is not a port count"},
-        {"PlugIn list UsbMgr udisk\nSampleFile string " + m_folder.file("none/s.dat") + "\n",
+        {profile + "PlugIn list UsbMgr udisk\nSampleFile string " + m_folder.file("none/s.dat") + "\n",
          "tag SampleFile '"},
-        {"PlugIn list UsbMgr udisk\n", "tag SampleFile ''"},
-        {"PlugIn list UsbMgr udisk\nSampleFile string " + m_folder.file("") + "\n",
+        {profile + "PlugIn list UsbMgr udisk\n", "tag SampleFile ''"},
+        {profile + "PlugIn list UsbMgr udisk\nSampleFile string " + m_folder.file("") + "\n",
          "tag SampleFile '" + m_folder.file("") + "' can be neither read nor created"},
     };
     testing::internal::CaptureStderr();
@@ -389,6 +398,52 @@ TEST_F(UsbConfigurationTest, StationCheckNamesTheCause)
     // Outside the factory function the station has one port, whatever the count says.
     EXPECT_TRUE(load(station + "Device_Count int 0\nCurrentFunction string UDiskUser\n")->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause));
     testing::internal::GetCapturedStderr();
+}
+
+// A station that hands out serial numbers (the factory function) keeps them
+// in its user profile: without one (its line removed, or its tag written in
+// another letter case, which is no tag) it is refused with the file and the
+// line ignored. A station that hands out none goes on without one.
+TEST_F(UsbConfigurationTest, AStationThatHandsOutSerialNumbersNeedsAUserProfile)
+{
+    const std::string station = "PlugIn list UsbMgr udisk\nSampleFile string " + m_folder.file("s.dat") + "\n";
+    const std::string file = m_folder.file("tessor.cfg");
+    const std::string why = "a factory station keeps the serial numbers it hands out in its user profile, and "
+                            "without one would hand out the same ones again at every start";
+    const auto ignored = [&](const std::string& tag) {
+        return file + " line 3: tag '" + tag + "' is no tag (tags are written as UserProfile is) and its line is "
+                                              "ignored, so tag UserProfile is missing: " + why;
+    };
+    const struct {
+        std::string lines;
+        std::string cause;
+    } cases[] = {
+        {"", file + ": tag UserProfile is missing: " + why},
+        {"userprofile string " + m_folder.write("user.ini", "[SettingInformation]\n") + "\n", ignored("userprofile")},
+        {"USERPROFILE string user.ini\n", ignored("USERPROFILE")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        std::string cause;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(load(station + c.lines)->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause));
+        EXPECT_FALSE(load(station + c.lines + "CurrentFunction string UDiskFactory\n")
+                         ->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause));
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.cause, cause);
+        if (!c.lines.empty()) {
+            EXPECT_NE(std::string::npos, told.find(file + " line 3: unknown tag " + c.lines.substr(0, 11) +
+                                                   ", line ignored (the tag is written UserProfile)"))
+                << told;
+        }
+        for (const char* function : {"UDiskUser", "Kelvo"}) {
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(load(station + c.lines + "CurrentFunction string " + function + "\n")
+                            ->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause))
+                << function << ": " << cause;
+            testing::internal::GetCapturedStderr();
+        }
+    }
 }
 
 // The profiles are found as the INI layer finds them: in any letter case,
@@ -444,8 +499,8 @@ TEST_F(UsbConfigurationTest, RefusedValuesStopTheStation)
         {"Lonely", "Line 1 has too few arguments: Lonely"},
         {"LocaleFile list sChinese", "tag LocaleFile needs two words: sChinese"},
         {"PlugIn list UsbMgr nosuchlib", "library 'nosuchlib' of tag PlugIn is no device library the station has"},
-        {"FlashProfile string " + m_folder.file("absent.ini"), "tag FlashProfile '" + m_folder.file("absent.ini") +
-                                                                   "' names no file the station can read"},
+        {"FlashProfile string " + m_folder.file("absent.ini") + "\nUserProfile string " + m_folder.file("user.ini"),
+         "tag FlashProfile '" + m_folder.file("absent.ini") + "' names no file the station can read"},
         {"UserProfile string " + m_folder.file(""), "tag UserProfile '" + m_folder.file("") + "' names no file"},
     };
     std::string told;
@@ -475,11 +530,11 @@ TEST_F(UsbConfigurationTest, RefusedValuesStopTheStation)
 TEST_F(UsbConfigurationTest, MarkedFilesAreReadInTheCodePage)
 {
     using test_support::Saved;
-    const std::string sample = m_folder.file("s.dat");
+    const std::string lines = station();
     // A comment, never read, may hold what GBK cannot write.
-    const std::u16string station = u"# 工位 Gr\u00F6\u00DFe\r\nDisplay_Name string 工位 1\r\nPlugIn list UsbMgr udisk\r\n"
-                                   u"LogFilename string 日志\\tessor.log\r\nSampleFile string " +
-                                   std::u16string(sample.begin(), sample.end()) + u"\r\n";
+    const std::u16string station = u"# 工位 Gr\u00F6\u00DFe\r\nDisplay_Name string 工位 1\r\n"
+                                   u"LogFilename string 日志\\tessor.log\r\n" +
+                                   std::u16string(lines.begin(), lines.end());
     testing::internal::CaptureStderr();
     std::string cause;
     for (const Saved encoding : test_support::SAVED_ENCODINGS) {
@@ -510,9 +565,10 @@ TEST_F(UsbConfigurationTest, MarkedFilesAreReadInTheCodePage)
 TEST_F(UsbConfigurationTest, LineEndsAndMarksAreTakenAsWritten)
 {
     const std::string sample = m_folder.file("s.dat");
-    const auto station = [&sample](const std::string& end) {
+    const std::string profile = m_folder.write("user.ini", "[SettingInformation]\n");
+    const auto station = [&](const std::string& end) {
         return "# station" + end + "PlugIn list UsbMgr udisk" + end + "Device_Count int 3" + end +
-               "SampleFile string " + sample + end + "Log_Level int 6";
+               "SampleFile string " + sample + end + "UserProfile string " + profile + end + "Log_Level int 6";
     };
     testing::internal::CaptureStderr();
     std::string cause;
@@ -539,9 +595,9 @@ TEST_F(UsbConfigurationTest, LineEndsAndMarksAreTakenAsWritten)
         {"a UTF-8 mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF" + station("\r\n"), where + "1: " + mark},
         {"a UTF-16LE mark twice", test_support::savedAs(test_support::Saved::UTF16LE, u"\uFEFF# s\r\n"),
          where + "1: " + mark},
-        {"a file joined to a UTF-8 one", station("\r\n") + "\r\n\xEF\xBB\xBF# second\r\n", where + "6: " + mark},
+        {"a file joined to a UTF-8 one", station("\r\n") + "\r\n\xEF\xBB\xBF# second\r\n", where + "7: " + mark},
         {"UTF-8 without its mark", station("\n") + "\nDisplay_Name string \xE5\x8D\xB7\n",
-         where + "6: the line is no GBK text (a UTF-8 file is read with its byte-order mark)"},
+         where + "7: the line is no GBK text (a UTF-8 file is read with its byte-order mark)"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
