@@ -83,6 +83,10 @@ printf '#%1022s%s\n' '' 'Device_Count int 7' >>"$station/tessor.cfg"
   echo 'CfgTableCount int 0'
 } >"$station/long.cfg"
 line=$(wc -l <"$station/long.cfg")
+# The stations beside the first share its ports folder alone: each hands out
+# serial numbers from a user profile of its own.
+cp "$etc/UserSetting.ini" "$etc/Other.ini"
+sed 's#^UserProfile .*#UserProfile      string  ./releases/usr/etc/Other.ini#' "$station/tessor.cfg" >"$station/other.cfg"
 
 status=$(refused long long.cfg)
 [ "$status" = 3 ] || fail "a refused value after a long line ended the station with $status"
@@ -115,14 +119,15 @@ mkdir "$ports"
 await "$first" "$ports/port-count" '^4$' || fail "the station did not take its folder made again"
 grep -q "was made again; this station watches the new one" "$work/first.err" ||
   fail "the station did not say it took its folder again: $(cat "$work/first.err")"
-status=$(refused beside)
+status=$(refused beside other.cfg)
 [ "$status" = 3 ] || fail "a second station beside the first ended with $status"
+grep -q "is watched by another running station" "$work/beside.err" || fail "the second station was not told why"
 
 # Made again while the station is stopped, and taken by another first.
 kill -STOP "$first"
 rm -rf "$ports"
 mkdir "$ports"
-start second
+start second other.cfg
 second=$started
 await "$second" "$ports/port-count" '^4$' || fail "the second station does not watch the folder made again"
 kill -CONT "$first"

@@ -14,7 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -387,6 +389,59 @@ TEST(TessorToolTest, AProfileNamedInAnotherLetterCaseIsTaken)
     EXPECT_FALSE(fs::exists(leftover));
     tool.signal(SIGTERM);
     EXPECT_EQ(tool.wait(), 0) << tool.errors();
+}
+
+// One user profile serves one station at a time: a second station naming it
+// by any path (the first's, relative where the first's is absolute, through
+// a link, in another letter case) stops at start saying another station
+// holds it, touching neither the profile nor its device; the first goes on.
+// A station killed lets go of it: started again, it takes it at once.
+TEST(TessorToolTest, AUserProfileServesOneStationAtATime)
+{
+    TempFolder first;
+    const std::string profile = first.path() + "/UserSetting.ini";
+    writeStation(first.path(), stationWith("UserProfile", "UserProfile string " + profile + "\n"));
+    fs::create_symlink(profile, first.path() + "/linked.ini");
+    auto holder = std::make_unique<Tool>(first.path(), std::vector<std::string>{"-f", "station.cfg"});
+    ASSERT_TRUE(holder->waitFor("- LAYER_READY")) << holder->output() << holder->errors();
+    const std::string kept = contentOf(profile);
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string& folder)> path;  // as a station in `folder` names it
+    } namings[] = {
+        {"the same path", [&](const std::string&) { return profile; }},
+        {"a relative path", [&](const std::string& folder) { return fs::relative(profile, folder).string(); }},
+        {"a link", [&](const std::string&) { return first.path() + "/linked.ini"; }},
+        {"another letter case", [&](const std::string&) { return first.path() + "/usersetting.INI"; }},
+    };
+    for (const auto& naming : namings) {
+        SCOPED_TRACE(naming.name);
+        TempFolder second;
+        const std::string path = naming.path(second.path());
+        writeStation(second.path(), stationWith("UserProfile", "UserProfile string " + path + "\n"));
+        fs::create_directory_symlink(second.path() + "/device", second.path() + "/ports/port0");
+        const std::string before = folderState(second.path() + "/device");
+        Tool tool(second.path(), {"-f", "station.cfg"});
+        EXPECT_EQ(tool.wait(std::chrono::seconds(20)), START_FAILED) << tool.errors();
+        EXPECT_NE(tool.errors().find("station.cfg line 13: tag UserProfile '" + path +
+                                     "' names a user profile another running station holds"),
+                  std::string::npos)
+            << tool.errors();
+        EXPECT_EQ(tool.output().find("LAYER_READY"), std::string::npos) << tool.output();
+        EXPECT_EQ(before, folderState(second.path() + "/device"));
+    }
+    EXPECT_EQ(kept, contentOf(profile));
+    fs::create_directory_symlink(first.path() + "/device", first.path() + "/ports/port0");
+    EXPECT_TRUE(holder->waitFor("UDISK-0 FOUND: ")) << holder->output() << holder->errors();
+
+    holder->signal(SIGKILL);
+    EXPECT_EQ(holder->wait(), -1);
+    holder.reset();
+    fs::remove(first.path() + "/ports/port0");
+    Tool again(first.path(), {"-f", "station.cfg"});
+    EXPECT_TRUE(again.waitFor("- LAYER_READY")) << again.output() << again.errors();
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.wait(), 0) << again.errors();
 }
 
 // A device of the whole 128 MiB the flash-chip table gives its part, so a

@@ -9,9 +9,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/ini/FileHold.h"
 #include "support/TempFolder.h"
 #include "support/Waits.h"
 
@@ -103,8 +105,9 @@ TEST_F(StartUpTest, AMissingConfigurationFileEndsTheStart)
 
 // A station the device layer refuses (a port count the window cannot show,
 // each on a channel of its own; a function word it does not know; a factory
-// station without a user profile to keep its serial numbers in) shows the
-// refusal in its box, as the console names it.
+// station without a user profile to keep its serial numbers in, or whose
+// user profile another station holds) shows the refusal in its box, as the
+// console names it.
 TEST_F(StartUpTest, AStationTheDeviceLayerRefusesShowsItsMessage)
 {
     const std::string profile = "UserProfile string UserSetting.ini\n";
@@ -113,6 +116,7 @@ TEST_F(StartUpTest, AStationTheDeviceLayerRefusesShowsItsMessage)
         const char* more;
         std::string profile;
         std::string refusal;
+        bool held = false;  // the user profile by another station
     } stations[] = {
         {"0", "", profile, "tag Device_Count '0' is not a port count of 1..20"},
         {"21", "", profile, "tag Device_Count '21' is not a port count of 1..20"},
@@ -122,10 +126,18 @@ TEST_F(StartUpTest, AStationTheDeviceLayerRefusesShowsItsMessage)
         {"4", "", "", m_dir + "/station.cfg: tag UserProfile is missing: a factory station keeps the serial numbers"},
         {"4", "", "userprofile string UserSetting.ini\n",
          m_dir + "/station.cfg line 8: tag 'userprofile' is no tag (tags are written as UserProfile is)"},
+        {"4", "SampleFile string ScanSample.dat\n", profile,
+         m_dir + "/station.cfg line 8: tag UserProfile 'UserSetting.ini' names a user profile another running station "
+                 "holds",
+         true},
     };
     for (const auto& station : stations) {
         SCOPED_TRACE(station.refusal);
         writeStation(station.count, station.more, station.profile);
+        std::optional<Tessor::IO::FileHold> other;
+        if (station.held) {
+            other.emplace(m_dir + "/UserSetting.ini");
+        }
         const Outcome run = start({"/debug", "-fstation.cfg"});
         EXPECT_EQ(run.status, START_FAILED_STATUS);
         EXPECT_NE(run.out.find("some error in device management\n"), std::string::npos) << run.out;

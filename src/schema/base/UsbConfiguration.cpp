@@ -409,6 +409,11 @@ std::string UsbConfiguration::settingText(int tag, const std::string& value) con
            ConfigTagNames[tag] + " '" + value + "'";
 }
 
+std::string UsbConfiguration::userProfileSetting() const
+{
+    return settingText(TAG_USER_PROFILE, m_userFileName);
+}
+
 bool UsbConfiguration::checkProfile(int tag, const std::string& file, std::string& cause) const
 {
     if (file.empty()) {

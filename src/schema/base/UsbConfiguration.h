@@ -152,6 +152,9 @@ public:
     // numbers in, when it hands out any) and a folder for the scan samples,
     // and no value it refused; the cause when not.
     bool checkStation(int portLimit, std::string& cause) const;
+    // The user profile's setting as a message about it names it: the file,
+    // line, tag and value.
+    std::string userProfileSetting() const;
 
     // Log size limits in KiB: the smallest that does not rotate the log at
     // every few lines, the largest whose byte count fits 32 bits.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/HostPath.h"
+#include "platform/ini/FileHold.h"
 #include "platform/ini/RegularFile.h"
 #include "platform/orrin/Orrin.h"
 #include "schema/base/Assert.h"
@@ -133,7 +134,8 @@ int RunAgent::run()
     // Refused before any manager or thread runs, so the process can end at
     // once; the UI manager, which never joined the tree, is handed back.
     const UsbConfiguration* config = UsbConfiguration::instance();
-    if (!config->checkStation(m_portLimit, m_startFailure) || !(m_startFailure = m_settingsRefusal).empty()) {
+    if (!config->checkStation(m_portLimit, m_startFailure) || !(m_startFailure = m_settingsRefusal).empty() ||
+        !holdUserProfile()) {
         // A refused line of the file was told as it was read.
         const std::vector<std::string>& told = config->getNotices();
         if (std::find(told.begin(), told.end(), m_startFailure) == told.end()) {
@@ -157,6 +159,28 @@ int RunAgent::run()
     removeLeftovers();
     getUiMgr()->execute();
     return m_root->startup();
+}
+
+bool RunAgent::holdUserProfile()
+{
+    const UsbConfiguration* config = UsbConfiguration::instance();
+    if (!config->handsOutSerialNumbers()) {
+        return true;
+    }
+    m_profileHold = std::make_unique<Tessor::IO::FileHold>(config->getUserFileName());
+    switch (m_profileHold->outcome()) {
+    case Tessor::IO::FileHold::Outcome::Taken: return true;
+    case Tessor::IO::FileHold::Outcome::HeldElsewhere:
+        m_startFailure = config->userProfileSetting() +
+                         " names a user profile another running station holds: one station at a time hands out "
+                         "its serial numbers; give each station a user profile of its own";
+        break;
+    case Tessor::IO::FileHold::Outcome::Unavailable:
+        m_startFailure = config->userProfileSetting() + " cannot be held for this station: " + m_profileHold->reason();
+        break;
+    }
+    m_profileHold.reset();
+    return false;
 }
 
 void RunAgent::removeLeftovers()

@@ -5,11 +5,16 @@
 #include <csignal>
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "platform/taval/Taval.h"
 #include "schema/base/Sptr.h"
 #include "schema/event/BaseEvent.h"
+
+namespace Tessor::IO {
+class FileHold;
+}
 
 namespace Tessor::schema {
 
@@ -69,6 +74,11 @@ private:
     explicit RunAgent(const char* fileName);
 
     [[nodiscard]] int addPlugIn(const char* name, const char* value);
+    // Takes the user profile for this station while it lives, when the
+    // station hands out serial numbers: a second station on the profile
+    // would hand out the numbers this one does. False, the cause in
+    // m_startFailure, when it cannot be taken.
+    [[nodiscard]] bool holdUserProfile();
     // What writes of a run stopped by force left, in the folders the
     // station writes files into; only once this station holds its ports.
     static void removeLeftovers();
@@ -84,6 +94,7 @@ private:
     // The first stored production setting that cannot be used.
     std::string m_settingsRefusal;
     std::string m_startFailure;
+    std::unique_ptr<Tessor::IO::FileHold> m_profileHold;
     char m_versionInfo[PARAM_SIZE];
 };
 
