@@ -1,7 +1,6 @@
 #include "usb/ops/hFormat/UsbOpHfFormatAllPartitions.h"
 
 #include "platform/orrin/Orrin.h"
-#include "schema/base/UsbConfiguration.h"
 #include "schema/state/DeviceStateType.h"
 #include "usb/task/hFormat/TaskHfFormatAllPartitions.h"
 #include "usb/task/lFormat/TaskLfSystemAreaCheck.h"
@@ -17,10 +16,9 @@ constexpr unsigned kStartDelayMs = 100;
 void UsbOpHfFormatAllPartitions::init()
 {
     addTasks(Sptr<BaseTask>(new TaskHfFormatAllPartitions(TASK_FORMAT_ALL, "HF::FormatAll")));
-    // A factory run reports built only a device a user or login run takes.
-    if (UsbConfiguration::instance()->getCurrentFunction() == FUNCTION_FACTORY) {
-        addTasks(Sptr<BaseTask>(new TaskLfSystemAreaCheck(TASK_VALIDATE_DATA, "HF::SystemAreaCheck")));
-    }
+    // A run reports built only a device the next user or login run takes,
+    // read back whole in its port after the run's last write.
+    addTasks(Sptr<BaseTask>(new TaskLfSystemAreaCheck(TASK_VALIDATE_DATA, "HF::SystemAreaCheck")));
 }
 
 Sptr<BaseState> UsbOpHfFormatAllPartitions::process(Sptr<BaseEvent> event)

@@ -6,6 +6,7 @@
 #include "usb/task/init/TaskCfgTableDown.h"
 #include "usb/task/init/TaskScanCodeDownload.h"
 #include "usb/task/lFormat/TaskLfCfgTable2Flash.h"
+#include "usb/task/lFormat/TaskLfSystemAreaCheck.h"
 
 namespace Tessor::usb {
 
@@ -21,6 +22,10 @@ void UsbOpHfTestUDisk::init()
         addTasks(Sptr<BaseTask>(new TaskLfCfgTable2Flash(TASK_CFG_TABLE_DOWNLOAD, "HF::CfgTable2Flash")));
         if (function == FUNCTION_USER) {
             addTasks(Sptr<BaseTask>(new TaskCfgTableDown(TASK_CFG_TABLE_DOWNLOAD, "HF::CfgTable2Ram")));
+        } else {
+            // A login run's password change ends here: built only when the
+            // device, still in its port, reads back whole.
+            addTasks(Sptr<BaseTask>(new TaskLfSystemAreaCheck(TASK_VALIDATE_DATA, "HF::SystemAreaCheck")));
         }
         return;
     }

@@ -42,11 +42,16 @@ DeviceResult TaskHfFormatAllPartitions::lock(UsbDevice* device, _VOLUME_OP_T ope
                           "locking the volume for partition " + std::to_string(partition));
 }
 
-void TaskHfFormatAllPartitions::unlock(UsbDevice* device)
+DeviceResult TaskHfFormatAllPartitions::unlock(UsbDevice* device, const std::string& step)
 {
-    if (device->volumeControl(VOLUME_UNLOCK) != 0) {
-        CPLOG(3, "%s unlock volume failed", device->getName());
+    if (device->volumeControl(VOLUME_UNLOCK) == 0) {
+        return DeviceResult::success();
     }
+    CPLOG(3, "%s unlock volume failed", device->getName());
+    if (!device->deviceGone()) {
+        return DeviceResult::success();
+    }
+    return device->failed(DeviceCode::UNLOCK_VOLUME_FAILED, "unlocking the volume " + step);
 }
 
 DeviceResult TaskHfFormatAllPartitions::copy(UsbDevice* device, const std::string& source, const std::string& target)
@@ -104,8 +109,6 @@ int TaskHfFormatAllPartitions::startup(UsbDevice* device, Sptr<BaseEvent> event)
     TESSOR_ASSERT(factory);
     Sptr<usb::CfgTable> table = device->getCfgTable();
     Sptr<usb::CfgPartition> partitions = table ? table->getPartitionCtrl() : Sptr<usb::CfgPartition>();
-    const std::string drive = device->getDiskDriver();
-    const std::string target = drive + ":";
 
     const uint32_t started = SystemInfo::getSystemTick();
     if (const DeviceResult formatted = factory->formatAllPartition(unitsToFormat(device, partitions));
@@ -116,51 +119,52 @@ int TaskHfFormatAllPartitions::startup(UsbDevice* device, Sptr<BaseEvent> event)
     const uint32_t elapsed = SystemInfo::getSystemTick() - started;
     CPLOG(7, "Format Disk time %d s %d ms", static_cast<int>(elapsed / 1000), static_cast<int>(elapsed % 1000));
     shared_delay(SETTLE_MS);
-    unlock(device);
-    if (!partitions) {
-        return 0;
+    // A unit left without its content fails the run, not the task.
+    if (const DeviceResult filled = fillUnits(device, partitions); !filled.ok()) {
+        event->setError(filled);
     }
+    return 0;
+}
 
+DeviceResult TaskHfFormatAllPartitions::fillUnits(UsbDevice* device, const Sptr<usb::CfgPartition>& partitions)
+{
+    TESSOR_HAND_ON(unlock(device, "after the format"));
+    if (!partitions) {
+        return DeviceResult::success();
+    }
+    const std::string drive = device->getDiskDriver();
+    const std::string target = drive + ":";
     const std::string& bootFile = UsbConfiguration::instance()->getBootFile();
     for (int i = 0;; ++i) {
         Sptr<usb::LunInfo> lun = partitions->getLunInfo(i);
         Sptr<PartInfo> part = lun ? lun->getPartInfo() : Sptr<PartInfo>();
         if (!part) {
-            return 0;
+            return DeviceResult::success();
         }
+        const int index = part->getPartitionIndex();
+        const std::string unit = "for partition " + std::to_string(index);
         const bool cdrom = part->getDiskType() == DISK_CDROM;
-        const bool bootCopy = part->getBootType() != 0 && part->getPartitionIndex() == 0 && !cdrom;
+        const bool bootCopy = part->getBootType() != 0 && index == 0 && !cdrom;
         const bool folderCopy = !bootCopy && !part->getCopyPath().empty() && !cdrom;
         if (bootCopy || folderCopy) {
             if (i > 0) {
-                if (const DeviceResult locked = lock(device, VOLUME_LOCK, part->getPartitionIndex()); !locked.ok()) {
-                    event->setError(locked);
-                    return 0;
-                }
-                CPLOG(7, "Switch Partition %d .....", part->getPartitionIndex());
-                if (const int switched =
-                        device->switchPartition(static_cast<unsigned char>(part->getPartitionIndex()));
-                    switched != 0) {
+                TESSOR_HAND_ON(lock(device, VOLUME_LOCK, index));
+                CPLOG(7, "Switch Partition %d .....", index);
+                if (const int switched = device->switchPartition(static_cast<unsigned char>(index)); switched != 0) {
                     CPLOG(3, "%s SwitchPartition failed", device->getName());
-                    event->setError(device->failed(-switched, "the switch to partition " +
-                                                                  std::to_string(part->getPartitionIndex()) +
-                                                                  " for its content failed"));
-                    return 0;
+                    return device->failed(-switched,
+                                          "the switch to partition " + std::to_string(index) + " for its content failed");
                 }
                 shared_delay(SETTLE_MS);
-                if (const DeviceResult locked = lock(device, VOLUME_LOCK_AGAIN, part->getPartitionIndex());
-                    !locked.ok()) {
-                    event->setError(locked);
-                    return 0;
-                }
-                unlock(device);
+                TESSOR_HAND_ON(lock(device, VOLUME_LOCK_AGAIN, index));
+                TESSOR_HAND_ON(unlock(device, "after the switch " + unit));
             }
             if (bootCopy) {
                 CPLOG(7, "Copy boot files %s .....", bootFile.c_str());
             } else {
                 CPLOG(7, "copy %s partition %d", part->getCopyPath().c_str(), i);
             }
-            unlock(device);
+            TESSOR_HAND_ON(unlock(device, "before the copy " + unit));
             const std::string& source = bootCopy ? bootFile : part->getCopyPath();
             if (const DeviceResult copied = copy(device, source, target); !copied.ok()) {
                 const std::string failed =
@@ -168,13 +172,12 @@ int TaskHfFormatAllPartitions::startup(UsbDevice* device, Sptr<BaseEvent> event)
                               : "Copy directory of '" + source + "' on disk '" + drive + "' failed") +
                     ": " + copied.cause();
                 CPLOG(3, "%s", failed.c_str());
-                event->setError(DeviceResult::failure(copied.code(), failed));
-                return 0;
+                return DeviceResult::failure(copied.code(), failed);
             }
         }
         if (i + 1 >= FileSystemFactory::MAX_UNITS) {
             CPLOG(3, "LUN number %d is too big to used", i + 1);
-            return 0;
+            return DeviceResult::success();
         }
     }
 }

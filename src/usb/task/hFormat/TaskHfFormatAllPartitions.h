@@ -12,6 +12,14 @@ namespace Tessor::schema {
 
 class PartInfo;
 
+}  // namespace Tessor::schema
+
+namespace Tessor::usb {
+class CfgPartition;
+}  // namespace Tessor::usb
+
+namespace Tessor::schema {
+
 class TaskHfFormatAllPartitions : public BaseTask {
 public:
     static constexpr int COPY_ATTEMPTS = 100;
@@ -34,8 +42,13 @@ private:
     // A lock the device refuses fails with DeviceCode::LOCK_VOLUME_FAILED:
     // the unit it guards may be no longer this device's.
     [[nodiscard]] static DeviceResult lock(UsbDevice* device, _VOLUME_OP_T operation, int partition);
-    // An unlock the device refuses is only logged.
-    static void unlock(UsbDevice* device);
+    // An unlock the device refuses is only logged: the units stay as they
+    // were written. One that meets the device gone fails with
+    // DeviceCode::UNLOCK_VOLUME_FAILED: the run ends on no device.
+    [[nodiscard]] static DeviceResult unlock(UsbDevice* device, const std::string& step);
+    // What follows the format: the volume unlocked, then each unit's
+    // content; the first failure.
+    [[nodiscard]] static DeviceResult fillUnits(UsbDevice* device, const Sptr<usb::CfgPartition>& partitions);
 };
 
 }  // namespace Tessor::schema

@@ -1,7 +1,9 @@
-// The last step of a factory run: the device as the run leaves it is read
+// The last step of every run that writes the flash (a factory or user run,
+// a login run's password change): the device as the run leaves it is read
 // as a user or login run's plug reads it, through the firmware and table it
 // boots with, and checked whole the same way. A device that plug would
-// refuse is failed with the plug's code and cause, not reported built.
+// refuse, or one that left its port, is failed with the plug's code and
+// cause, not reported built.
 #pragma once
 
 #include "schema/task/BaseTask.h"
