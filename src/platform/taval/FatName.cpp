@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string_view>
 
 #include "core/CeilDivide.h"
 #include "core/PrintableText.h"
@@ -68,7 +69,8 @@ bool shortPart(const std::string& part, char* out, size_t room, bool* lower)
     return !(small && capital);
 }
 
-// Names the volume's readers take for a device, whatever extension follows.
+// Names Windows takes for a device, whatever extension follows: the ports
+// numbered by a digit or by a superscript one, two or three among them.
 bool reservedDeviceName(const std::wstring& name)
 {
     std::wstring base = name.substr(0, name.find(L'.'));
@@ -76,11 +78,13 @@ bool reservedDeviceName(const std::wstring& name)
     for (wchar_t& c : base) {
         c = c < 0x80 ? wchar_t(std::toupper(int(c))) : c;
     }
-    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL") {
+    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
+        base == L"CONOUT$") {
         return true;
     }
-    return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
-           base[3] >= L'1' && base[3] <= L'9';
+    constexpr std::wstring_view superscripts = L"\u00B9\u00B2\u00B3";
+    const bool port = base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0);
+    return port && ((base[3] >= L'1' && base[3] <= L'9') || superscripts.find(base[3]) != std::wstring_view::npos);
 }
 
 // "U+1F600", the code point of `c`.

@@ -33,8 +33,8 @@ public:
     [[nodiscard]] static std::string whyNotHeld(const std::string& name);
     // Why the volume would not keep `name` (held by a long name) as given:
     // it ends in a dot or a blank, which the volume drops; it holds a
-    // character beyond U+FFFF, which mtools does not read back; it is a
-    // reserved device name. Empty when it keeps it.
+    // character beyond U+FFFF, which mtools does not read back; it is a name
+    // Windows reserves for a device. Empty when it keeps it.
     [[nodiscard]] static std::string whyNotKept(const std::string& name);
     // `name` as the volume's readers tell names apart: without its trailing
     // dots and blanks, each character folded to lower case as mtools folds

@@ -508,7 +508,8 @@ TEST(EngineHighFormatFit, EveryPartitionBesideALoginUnitIsBuiltOrTheDeviceFailsN
 // it, its bytes, its clusters, the entries of its root directory), fails its
 // device at its first attempt with the copy code and a message naming the
 // file (both of a pair) or the limit; the odd names it can hold (those beyond
-// ASCII that would fit a short name among them) read back as they were given.
+// ASCII that would fit a short name, and names next to a device's, among
+// them) read back as they were given.
 TEST(EngineHighFormatCopy, NamesTheVolumeWouldChangeFailTheCopy)
 {
     struct Copied {
@@ -548,7 +549,8 @@ TEST(EngineHighFormatCopy, NamesTheVolumeWouldChangeFailTheCopy)
     const Copied devices[] = {
         {contentWith("odd", {"中文 名字.txt", "Mixed Case.Txt", ".hidden", "a.b.c.d", std::string(200, 'L') + ".txt",
                              "sub dir/ünï ß.TXT", "sub dir/README.TXT", "x+y,z;w=v[1].txt", "数据.TXT", "Straße.txt",
-                             "STRAßE.DOC", "µ.txt", "ünï.txt", "sub/ÅÄÖ.TXT", "═.TXT"}),
+                             "STRAßE.DOC", "µ.txt", "ünï.txt", "sub/ÅÄÖ.TXT", "═.TXT", "COM\u2074.txt", "COM10.txt",
+                             "conin.txt", "CONOUT$X"}),
          0, ""},
         {contentWith("beyond-bmp", {"plain.txt", "smile\U0001F600.txt"}), DeviceCode::FILE_COPY_FAILED, beyond},
         {contentWith("ideograph", {"\U00020000.txt"}), DeviceCode::FILE_COPY_FAILED, "beyond U+FFFF"},
@@ -595,8 +597,10 @@ TEST(EngineHighFormatCopy, NamesTheVolumeWouldChangeFailTheCopy)
 // A copy holding a name no FAT long name can hold (a control character, one
 // of " * / : < > ? \ |, bytes that are no UTF-8), a file's or a folder's,
 // fails its device before the copy tool runs, with a cause on one line that
-// names the first such entry under the folder and the character. A name the
-// tool refuses without a word (a DOS device's) is named as one.
+// names the first such entry under the folder and the character. A name
+// Windows takes for a device, with an extension or without (a port numbered
+// by a superscript digit, the console's input and output among them), is
+// named as one.
 TEST(EngineHighFormatCopy, NamesFatCannotHoldAreRefusedNamingTheEntry)
 {
     struct Refused {
@@ -605,6 +609,8 @@ TEST(EngineHighFormatCopy, NamesFatCannotHoldAreRefusedNamingTheEntry)
         std::string cause;
     };
     const std::string holds = ", which FAT names cannot hold";
+    const std::string device = " is a reserved device name, which no entry of the volume may take, with an extension "
+                               "or without";
     const Refused devices[] = {
         {"stars", {"plain.txt", "a*b?.txt"}, "a*b?.txt: its name holds '*'" + holds},
         {"line-feed", {"sub/a\nb.txt"}, "sub/a\\x0Ab.txt: its name holds the control character \\x0A" + holds},
@@ -615,8 +621,11 @@ TEST(EngineHighFormatCopy, NamesFatCannotHoldAreRefusedNamingTheEntry)
         {"backslash", {"a\\b.txt"}, "a\\b.txt: its name holds '\\'" + holds},
         {"folder", {"odd>dir/plain.txt"}, "odd>dir: its name holds '>'" + holds},
         {"not-utf8", {"ok/\xFF\xFE.bin"}, "ok/\\xFF\\xFE.bin: its name is no UTF-8 text" + holds},
-        {"device-name", {"con"}, "con: 'con' is a reserved device name, which no entry of the volume may take, "
-                                 "with an extension or without"},
+        {"device-name", {"con"}, "con: 'con'" + device},
+        {"superscript-port", {"COM\u00B9"}, "COM\u00B9: 'COM\u00B9'" + device},
+        {"superscript-printer", {"sub/LPT\u00B3.txt"}, "sub/LPT\u00B3.txt: 'LPT\u00B3'" + device},
+        {"console-in", {"CONIN$"}, "CONIN$: 'CONIN$'" + device},
+        {"console-out", {"conout$.log"}, "conout$.log: 'conout$'" + device},
     };
     const Station6716 station;
     const int ports = static_cast<int>(std::size(devices));
