@@ -119,7 +119,8 @@ int TaskHfFormatAllPartitions::startup(UsbDevice* device, Sptr<BaseEvent> event)
     const uint32_t elapsed = SystemInfo::getSystemTick() - started;
     CPLOG(7, "Format Disk time %d s %d ms", static_cast<int>(elapsed / 1000), static_cast<int>(elapsed % 1000));
     shared_delay(SETTLE_MS);
-    // A unit left without its content fails the run, not the task.
+    // What fails after the format (the unlock meeting the device gone, a
+    // unit left without its content) fails the run, not the task.
     if (const DeviceResult filled = fillUnits(device, partitions); !filled.ok()) {
         event->setError(filled);
     }
