@@ -12,6 +12,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/ini/FileStamp.h"
 #include "platform/ini/IniEdit.h"
 #include "platform/ini/IniNumber.h"
 #include "platform/ini/IniText.h"
@@ -24,45 +25,12 @@ namespace {
 
 thread_local std::string lastError;
 
-// A file as it was when it was parsed: any write or replacement changes one
-// of these.
-struct FileStamp {
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    struct timespec modified;
-    struct timespec changed;
-
-    explicit FileStamp(const struct stat& st)
-        : device(st.st_dev), inode(st.st_ino), size(st.st_size), modified(st.st_mtim), changed(st.st_ctim)
-    {
-    }
-    bool operator==(const FileStamp& other) const
-    {
-        return device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
-               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
-
 struct CachedText {
     FileStamp stamp;
     std::shared_ptr<const IniText> text;
     // The bytes parsed: a later read of the same bytes needs no parse.
     std::shared_ptr<const std::string> bytes;
-    // Read long enough after its change that any later change moves the stamp.
-    bool settled;
 };
-
-// A file changed within this time of being read may change again without
-// its time stamp moving on a coarse clock, so it is only trusted once it
-// was read later than that.
-const long long SETTLED_NS = 1000000000LL;
-
-long long nanoseconds(const struct timespec& t)
-{
-    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
-}
 
 // Parsed files by path. A settled file is read again only when its stamp
 // changed; any other is read on every call, and parsed only when its bytes
@@ -82,7 +50,7 @@ public:
             return nullptr;
         }
         std::optional<CachedText> cached = find(path);
-        if (cached && cached->settled && cached->stamp == FileStamp(st)) {
+        if (cached && cached->stamp.unchanged(st)) {
             return cached->text;
         }
         auto bytes = std::make_shared<std::string>();
@@ -95,8 +63,7 @@ public:
         if (!exists) {
             return emptyText();
         }
-        const bool settled = nanoseconds(readAt) - nanoseconds(st.st_mtim) >= SETTLED_NS;
-        const CachedText read{FileStamp(st), nullptr, bytes, settled};
+        const CachedText read{FileStamp(st, readAt), nullptr, bytes};
         if (cached && sameBytes(*cached, read)) {
             return keep(path, cached->text, read);
         }
@@ -125,7 +92,7 @@ private:
 
     static bool sameBytes(const CachedText& cached, const CachedText& read)
     {
-        return cached.stamp == read.stamp && *cached.bytes == *read.bytes;
+        return *cached.bytes == *read.bytes;
     }
 
     std::optional<CachedText> find(const std::string& path)
@@ -144,10 +111,10 @@ private:
         std::lock_guard<std::mutex> guard(m_lock);
         auto found = m_texts.find(path);
         if (found == m_texts.end()) {
-            m_texts.emplace(path, CachedText{read.stamp, text, read.bytes, read.settled});
+            m_texts.emplace(path, CachedText{read.stamp, text, read.bytes});
         } else {
             replaced = std::move(found->second);
-            found->second = CachedText{read.stamp, text, read.bytes, read.settled};
+            found->second = CachedText{read.stamp, text, read.bytes};
         }
         return text;
     }

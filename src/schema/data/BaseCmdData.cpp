@@ -26,16 +26,23 @@ BaseCmdData& BaseCmdData::operator=(const BaseCmdData& other)
 
 BaseCmdData::~BaseCmdData() = default;
 
-int BaseCmdData::init()
+int BaseCmdData::init() { return initWith(nullptr); }
+
+int BaseCmdData::initWith(const char* bytes)
 {
     m_length = 0;
     myInit();
     if (m_length > 0) {
-        size_t sectors = ceilDivide(static_cast<size_t>(m_length), SECTOR_BYTES);
         // The tail of the last sector goes to the flash too: never leave it
         // undefined.
-        m_buffer.assign(sectors * SECTOR_BYTES, static_cast<char>(0xFF));
-        setAsBad();
+        const size_t whole = ceilDivide(static_cast<size_t>(m_length), SECTOR_BYTES) * SECTOR_BYTES;
+        if (bytes) {
+            m_buffer.assign(bytes, bytes + m_length);
+            m_buffer.resize(whole, static_cast<char>(0xFF));
+        } else {
+            m_buffer.assign(whole, static_cast<char>(0xFF));
+            setAsBad();
+        }
     }
     myInitLater();
     return 0;

@@ -45,6 +45,10 @@ public:
     const std::string& getFileName() const { return m_fileName; }
 
 protected:
+    // init with the record's bytes copied from `bytes` in place of the bad
+    // state, the rest of the last sector erased; myInitLater sees them.
+    int initWith(const char* bytes);
+
     std::string m_fileName;
     // Whole sectors; empty until init finds a length.
     std::vector<char> m_buffer;

@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "core/ByteOrder.h"
 #include "core/Sector.h"
+#include "core/HostPath.h"
+#include "platform/ini/FileStamp.h"
 #include "platform/ini/RegularFile.h"
 #include "platform/orrin/Ecc.h"
 #include "platform/taval/Taval.h"
@@ -66,6 +69,12 @@ schema::DeviceResult SampleFactory::init()
 
 schema::DeviceResult SampleFactory::init(const std::string& fileName, unsigned int seed)
 {
+    // A station started again reads the same file: the samples are large,
+    // so those read from it are kept while it stands as they were read.
+    if (s_instance && s_instance->m_fileName == fileName && s_instance->m_stamp &&
+        s_instance->m_stamp->unchanged(HostPath::toHost(fileName))) {
+        return schema::DeviceResult::success();
+    }
     // Only ever replaced here, before device threads read the samples.
     delete s_instance;
     s_instance = new SampleFactory(fileName, seed);
@@ -144,14 +153,17 @@ schema::DeviceResult SampleFactory::createFile()
 
 bool SampleFactory::readFile()
 {
+    // Taken before the read: a file changed under it is read again next time.
+    std::optional<IO::FileStamp> stamp = IO::FileStamp::of(HostPath::toHost(m_fileName));
     const int size = usbGetFileSize(m_fileName.c_str());
     if (size <= 0) {
         CPLOG(3, "File '%s' is not exist", m_fileName.c_str());
         return false;
     }
     m_sectorCount = size / BYTES_PER_SECTOR;
-    std::vector<char> file(size);
-    if (usbReadFile(m_fileName.c_str(), file.data(), size, 0) < size) {
+    // Read over at once: not cleared first.
+    const std::unique_ptr<char[]> file = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
+    if (usbReadFile(m_fileName.c_str(), file.get(), size, 0) < size) {
         CPLOG(4, "Read scan sample file '%s' failed", m_fileName.c_str());
         return false;
     }
@@ -160,8 +172,8 @@ bool SampleFactory::readFile()
         CPLOG(4, "scan sample file '%s' of %d bytes has no header", m_fileName.c_str(), size);
         return false;
     }
-    const int storedCount = static_cast<int32_t>(fieldAt<Le32>(file.data()));
-    const int storedLength = static_cast<int32_t>(fieldAt<Le32>(file.data() + 8));
+    const int storedCount = static_cast<int32_t>(fieldAt<Le32>(file.get()));
+    const int storedLength = static_cast<int32_t>(fieldAt<Le32>(file.get() + 8));
     // The body must also hold every sector the header promises, or the
     // samples would be cut from past the end of the file.
     if (storedCount != m_sectorCount || storedLength != expectedLength ||
@@ -170,7 +182,8 @@ bool SampleFactory::readFile()
               m_fileName.c_str(), m_sectorCount, storedCount, expectedLength, storedLength);
         return false;
     }
-    addSampleList(file.data() + HEADER_SIZE);
+    addSampleList(file.get() + HEADER_SIZE);
+    m_stamp = stamp;
     return true;
 }
 

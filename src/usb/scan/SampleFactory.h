@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "core/Sector.h"
+#include "platform/ini/FileStamp.h"
 #include "schema/base/DeviceResult.h"
 #include "schema/base/Sptr.h"
 #include "usb/scan/ScanSample.h"
@@ -23,7 +25,8 @@ public:
     static constexpr int CREATE_FAILED = 0x1004;
 
     // Reads the configured sample file, or writes a fresh one seeded with the
-    // time. Runs once, before any device thread exists. A failure says why.
+    // time; samples read from the same file, unchanged since, are kept. Runs
+    // before any device thread exists. A failure says why.
     static schema::DeviceResult init();
     static schema::DeviceResult init(const std::string& fileName, unsigned int seed);
     static SampleFactory* instance();
@@ -50,6 +53,8 @@ private:
     std::map<_SAMPLE_TYPE, Sptr<ScanSample>> m_samples;
     std::string m_fileName;
     unsigned int m_seed;
+    // The file the samples were read from; none for samples written.
+    std::optional<IO::FileStamp> m_stamp;
 
     static SampleFactory* s_instance;
 };

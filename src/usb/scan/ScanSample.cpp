@@ -1,6 +1,5 @@
 #include "usb/scan/ScanSample.h"
 
-#include <cstring>
 
 #include "core/Sector.h"
 #include "schema/base/DeviceCode.h"
@@ -19,10 +18,8 @@ ScanSample::ScanSample(int sectorCount, _SAMPLE_TYPE type)
 ScanSample::ScanSample(const std::string& name, const char* data, int sectorCount, _SAMPLE_TYPE type)
     : BaseCmdData(name), m_sectorCount(sectorCount), m_type(type)
 {
-    init();
-    if (m_length > 0) {
-        std::memcpy(getBuffer(), data, m_length);
-    }
+    // Samples are large: filled once, from their bytes.
+    initWith(data);
 }
 
 int ScanSample::myInit()

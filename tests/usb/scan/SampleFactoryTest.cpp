@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -200,6 +201,37 @@ TEST_F(SampleFactoryTest, ConfiguredFileIsCreatedAtStart)
 TEST_F(SampleFactoryTest, UnwritableFileFailsTheStart)
 {
     EXPECT_EQ(0x1004, SampleFactory::init(m_folder.file("missing/ScanSample.bin"), 1).code());
+}
+
+TEST_F(SampleFactoryTest, AStartAgainKeepsTheSamplesOfAnUnchangedFileAndReadsAChangedOne)
+{
+    // Files older than a second: a stamp taken sooner after a change is not trusted.
+    const auto aged = [this] {
+        std::filesystem::last_write_time(m_file, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(5));
+    };
+    ASSERT_TRUE(SampleFactory::init(m_file, 21).ok());
+    const Bytes first = readBack();
+    std::filesystem::remove(m_file);
+    ASSERT_TRUE(SampleFactory::init(m_file, 22).ok());
+    const Bytes second = readBack();
+    ASSERT_NE(first, second);
+
+    writeFile(first);
+    aged();
+    ASSERT_TRUE(SampleFactory::init(m_file, 1).ok());
+    const char* read = SampleFactory::instance()->getSampleBuffer(0, false);
+    EXPECT_EQ(0, std::memcmp(read, &first[DATA], N * 512));
+    ASSERT_TRUE(SampleFactory::init(m_file, 1).ok());
+    EXPECT_EQ(read, SampleFactory::instance()->getSampleBuffer(0, false)) << "the samples were read again";
+
+    // Same size, time stamp put back: the change time still tells it.
+    writeFile(second);
+    aged();
+    ASSERT_TRUE(SampleFactory::init(m_file, 1).ok());
+    EXPECT_EQ(0, std::memcmp(SampleFactory::instance()->getSampleBuffer(0, false), &second[DATA], N * 512));
+    std::filesystem::remove(m_file);
+    ASSERT_TRUE(SampleFactory::init(m_file, 21).ok());
+    EXPECT_EQ(first, readBack());
 }
 
 }  // namespace
