@@ -37,16 +37,20 @@ if(NOT TESSOR_TEST_TIMEOUT_FACTOR MATCHES "^[1-9][0-9]*$")
 endif()
 
 # tessor_test_timeout(NAME seconds): the test's time limit on an idle machine.
+# A fresh build has no times of its own yet: the tests with the longest
+# limits start first, so no long one is left running alone at the end.
 function(tessor_test_timeout name seconds)
   math(EXPR limit "${seconds} * ${TESSOR_TEST_TIMEOUT_FACTOR}")
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${limit})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${limit} COST ${seconds})
 endfunction()
 
-# tessor_test(NAME [ENGINE] [TIMEOUT seconds] SOURCES t.cpp ... DEPS lib ...)
+# tessor_test(NAME [ENGINE] [TIMEOUT seconds] [SHARDS n] SOURCES t.cpp ... DEPS lib ...)
 # ENGINE tests are also built and run under the sanitizers. TIMEOUT fits the
-# program under the slowest sanitizer, so a hang fails in seconds.
+# program (each shard of it) under the slowest sanitizer, so a hang fails in
+# seconds. SHARDS runs a long program as n tests (NAME.1 .. NAME.n), each
+# with its share of the cases, side by side on a machine with the cores.
 function(tessor_test name)
-  cmake_parse_arguments(ARG "ENGINE" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "ENGINE" "TIMEOUT;SHARDS" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_ENGINE AND NOT TESSOR_SANITIZE STREQUAL "")
     return()
   endif()
@@ -55,7 +59,6 @@ function(tessor_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # The demo station's files, which tests take their profiles and tables from.
   target_compile_definitions(${name} PRIVATE TESSOR_SAMPLES="${PROJECT_SOURCE_DIR}/samples")
-  add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()
@@ -64,9 +67,26 @@ function(tessor_test name)
     set(labels engine)
     set_property(GLOBAL APPEND PROPERTY TESSOR_ENGINE_TESTS ${name})
   endif()
-  tessor_test_timeout(${name} ${ARG_TIMEOUT})
-  set_tests_properties(${name} PROPERTIES LABELS "${labels}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  set(environment "QT_QPA_PLATFORM=offscreen;TESSOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  if(NOT ARG_SHARDS OR ARG_SHARDS EQUAL 1)
+    set(tests ${name})
+  else()
+    set(tests "")
+    foreach(shard RANGE 1 ${ARG_SHARDS})
+      list(APPEND tests ${name}.${shard})
+    endforeach()
+  endif()
+  set(index 0)
+  foreach(test IN LISTS tests)
+    add_test(NAME ${test} COMMAND ${name})
+    tessor_test_timeout(${test} ${ARG_TIMEOUT})
+    set(shard_environment "${environment}")
+    if(ARG_SHARDS GREATER 1)
+      list(APPEND shard_environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${index})
+    endif()
+    set_tests_properties(${test} PROPERTIES LABELS "${labels}" ENVIRONMENT "${shard_environment}")
+    math(EXPR index "${index} + 1")
+  endforeach()
 endfunction()
 
 # tessor_fuzz_target(NAME [TIMEOUT seconds] SOURCES t.cpp ... DEPS lib ...)
