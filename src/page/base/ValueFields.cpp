@@ -67,14 +67,41 @@ QString ValueFields::filled(const QObject* control, const std::string& key, int6
     field.filledState = field.state();
     field.written = QString::number(read);
     field.unshown = field.shown() == std::optional<int64_t>(read) ? QString() : why();
-    if (field.unshown.isEmpty() && !m_fileName.empty()) {
-        const std::optional<std::string> written = schema::BaseProfile::writtenValue(m_fileName, m_section, key.c_str());
-        if (written && IO::wholeNumber(*written) == read && *written != std::to_string(read)) {
-            field.written = QString::fromStdString(*written);
-            field.unshown = MavikLang::text("The number is written in another form than the station writes it!");
+    if (field.unshown.isEmpty()) {
+        if (const std::optional<QString> other = writtenOtherwise(key, read)) {
+            field.written = *other;
+            field.unshown = otherForm();
         }
     }
     return field.unshown;
+}
+
+std::optional<QString> ValueFields::writtenOtherwise(const std::string& key, int64_t read) const
+{
+    if (m_fileName.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> written = schema::BaseProfile::writtenValue(m_fileName, m_section, key.c_str());
+    if (!written || IO::wholeNumber(*written) != read || *written == std::to_string(read)) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(*written);
+}
+
+QString ValueFields::otherForm() { return MavikLang::text("The number is written in another form than the station writes it!"); }
+
+QString ValueFields::line(const std::string& key, const QString& written, const QString& why)
+{
+    return fieldMessage(QString("%1=%2").arg(QString::fromStdString(key), written), why);
+}
+
+QString ValueFields::unshownLine(const std::string& key, int64_t read, const QString& why) const
+{
+    const std::optional<QString> other = writtenOtherwise(key, read);
+    if (why.isEmpty() && !other) {
+        return QString();
+    }
+    return line(key, other.value_or(QString::number(read)), why.isEmpty() ? otherForm() : why);
 }
 
 QString ValueFields::fill(QComboBox* list, int64_t value, const std::string& key, std::vector<int64_t> entries)
@@ -198,7 +225,7 @@ QStringList ValueFields::unshownLines() const
     QStringList lines;
     for (const Field& field : m_fields) {
         if (!field.unshown.isEmpty() && !changed(field.control)) {
-            lines << fieldMessage(QString("%1=%2").arg(QString::fromStdString(field.key), field.written), field.unshown);
+            lines << line(field.key, field.written, field.unshown);
         }
     }
     return lines;

@@ -60,6 +60,10 @@ public:
     // The values filled that their controls cannot show, one line each with
     // its key, of the controls still showing them.
     QStringList unshownLines() const;
+    // The line naming value `read` of `key`, which a control shows as a part
+    // of it (a row of a list), for `why` it cannot show it or for a number
+    // its profile writes in another form; empty for neither.
+    QString unshownLine(const std::string& key, int64_t read, const QString& why) const;
 
 private:
     struct Field {
@@ -81,6 +85,11 @@ private:
     QString filled(const QObject* control, const std::string& key, int64_t read, std::function<QString()> state,
                    std::function<std::optional<int64_t>()> shown, const std::function<QString()>& why);
     const Field* find(const QObject* control) const;
+    // `key`'s value as its line writes it, when that is another form than
+    // the station writes `read` in.
+    std::optional<QString> writtenOtherwise(const std::string& key, int64_t read) const;
+    static QString otherForm();
+    static QString line(const std::string& key, const QString& written, const QString& why);
     // A slider or a spin box: its value, brought within its range.
     template <typename Ranged>
     QString fillRanged(Ranged* control, int64_t value, const std::string& key);

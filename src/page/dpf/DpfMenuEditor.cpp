@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "usb/profile/ProfileDpf.h"
+#include "utils/MavikLang.h"
+
 namespace Tessor::page {
 
 namespace {
@@ -56,18 +59,25 @@ bool DpfMenuEditor::isOptional(int row) const
     return std::find(m_description.optionalRows.begin(), m_description.optionalRows.end(), row) != m_description.optionalRows.end();
 }
 
-std::vector<std::wstring> DpfMenuEditor::shownCaptions(int language) const
+std::vector<int> DpfMenuEditor::shownRows() const
 {
-    std::vector<utils::MenuItemRecord> shown;
+    std::vector<int> shown;
     for (int row = 0; row < m_description.rows; ++row) {
         if (m_description.table[row].state != 0) {
-            shown.push_back(m_description.table[row]);
+            shown.push_back(row);
         }
     }
-    std::stable_sort(shown.begin(), shown.end(), utils::compareMenuRecords);
+    std::stable_sort(shown.begin(), shown.end(), [this](int a, int b) {
+        return utils::compareMenuRecords(m_description.table[a], m_description.table[b]);
+    });
+    return shown;
+}
+
+std::vector<std::wstring> DpfMenuEditor::shownCaptions(int language) const
+{
     std::vector<std::wstring> captions;
-    for (const utils::MenuItemRecord& record : shown) {
-        captions.push_back(language == 0 ? record.chineseCaption : record.englishCaption);
+    for (int row : shownRows()) {
+        captions.push_back(caption(row, language));
     }
     return captions;
 }
@@ -160,6 +170,37 @@ void DpfMenuEditor::updateSubFunctions(const Sptr<schema::DpfConfig>& dpf) const
 bool DpfMenuEditor::governsOn() const
 {
     return m_description.governingRow < 0 || m_description.table[m_description.governingRow].state != 0;
+}
+
+QStringList DpfMenuEditor::unshownEntries(const Sptr<schema::DpfConfig>& dpf, const ValueFields& values) const
+{
+    QStringList lines;
+    const auto add = [&lines](const QString& line) {
+        if (!line.isEmpty()) {
+            lines << line;
+        }
+    };
+    const std::vector<int> shown = shownRows();
+    for (int row = 0; row < m_description.rows; ++row) {
+        const usb::DpfMenuEntryKeys* keys = usb::dpfMenuEntryKeys(m_description.listId, m_description.entries[size_t(row)]);
+        const schema::DpfMenuItem* item = entry(dpf, row);
+        if (keys == nullptr || item == nullptr) {
+            continue;
+        }
+        if (keys->enable != nullptr) {
+            add(values.unshownLine(keys->enable, item->getState() ? 1 : 0, QString()));
+        }
+        // A hidden entry's position is the device's alone.
+        const auto at = std::find(shown.begin(), shown.end(), row);
+        const int place = static_cast<int>(at - shown.begin()) + 1;
+        const QString why = at != shown.end() && item->getPosition() != place
+                                ? QString("%1 %2")
+                                      .arg(utils::MavikLang::text("The order list shows the entry at another place:"))
+                                      .arg(place)
+                                : QString();
+        add(values.unshownLine(keys->position, item->getPosition(), why));
+    }
+    return lines;
 }
 
 }  // namespace Tessor::page

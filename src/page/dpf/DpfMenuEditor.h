@@ -4,9 +4,11 @@
 // The menu's word table mirrors the model's states and positions row by row.
 #pragma once
 
+#include <QStringList>
 #include <string>
 #include <vector>
 
+#include "page/base/ValueFields.h"
 #include "schema/base/Sptr.h"
 #include "schema/dpf/DpfConfig.h"
 #include "utils/MenuItemRecord.h"
@@ -49,10 +51,17 @@ public:
 
     const std::vector<int>& checks() const { return m_checks; }
     const std::vector<std::wstring>& order() const { return m_order; }
+    // The table rows shown, by position: the order list's rows.
+    std::vector<int> shownRows() const;
     // The captions of the table rows shown, by position.
     std::vector<std::wstring> shownCaptions(int language) const;
     // Whether the governing row is shown (its sub-menu can be edited).
     bool governsOn() const;
+    // The positions and switches of the menu as rebuilt that its lists cannot
+    // show, one line each with its key (`values` reads the profile): a shown
+    // entry's position that is not its place in the order list (past the
+    // entries shown, or shared), or a number written in another form.
+    QStringList unshownEntries(const Sptr<schema::DpfConfig>& dpf, const ValueFields& values) const;
 
 private:
     schema::DpfMenuItem* entry(const Sptr<schema::DpfConfig>& dpf, int row) const;

@@ -309,7 +309,7 @@ bool PageDpfControlSetting::OnInitDialog()
     auto* exit = static_cast<QComboBox*>(GetDlgItem(IDC_MAIN_EXIT));
     exit->addItems({utf8("返回上一级"), utf8("退出到图片")});
     m_values.fill(exit, m_dpfConfig->getMenuCfg()->getMenuList(0)->getStyle(), "MainMenuExitStyle");
-    tellUnshown(this, m_values.unshownLines());
+    tellUnshown(this, m_values.unshownLines() + m_mainMenu->unshownEntries(m_dpfConfig, m_values));
     return true;
 }
 

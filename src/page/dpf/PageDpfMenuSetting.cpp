@@ -133,7 +133,11 @@ void PageDpfMenuSetting::showEvent(QShowEvent* event)
     refresh();
     if (m_dpfConfig && !m_told) {
         m_told = true;
-        tellUnshown(this, m_values.unshownLines());
+        QStringList unshown = m_values.unshownLines();
+        for (const Group& group : m_groups) {
+            unshown << group.editor.unshownEntries(m_dpfConfig, m_values);
+        }
+        tellUnshown(this, unshown);
     }
     if (window() != this) {
         window()->resize(850, 635);

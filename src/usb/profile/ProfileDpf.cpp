@@ -30,17 +30,10 @@ const char* const layoutPrefixes[DpfConfig::LAYOUT_ITEMS] = {
     "OSD", "Alarm", "Pwr", "PState", "Clock", "Date", "AlarmNum", "Movie", "Carl", "CarlDate",
 };
 
-struct EntryKeys {
-    int sub;
-    const char* enable;  // null: the entry has no state key
-    const char* position;
-    const char* subFun;
-};
-
 struct MenuKeys {
     int main;
     const char* exitStyle;
-    std::vector<EntryKeys> entries;
+    std::vector<DpfMenuEntryKeys> entries;
 };
 
 const std::vector<MenuKeys>& menuKeys()
@@ -134,7 +127,7 @@ std::vector<Binding> bindings(DpfConfig& config)
         // Read back as 0 or 1, saved as stored.
         list.push_back(Binding{keys.exitStyle, [m] { return m->getStyle(); },
                                [m](int32_t v) { m->setStyle(v != 0 ? 1 : 0); }});
-        for (const EntryKeys& entry : keys.entries) {
+        for (const DpfMenuEntryKeys& entry : keys.entries) {
             Tessor::schema::DpfMenuItem* i = m->getSubMenuItem(entry.sub);
             if (!i) {
                 continue;
@@ -152,6 +145,18 @@ std::vector<Binding> bindings(DpfConfig& config)
 }
 
 }  // namespace
+
+const DpfMenuEntryKeys* dpfMenuEntryKeys(int main, int sub)
+{
+    for (const MenuKeys& keys : menuKeys()) {
+        for (const DpfMenuEntryKeys& entry : keys.entries) {
+            if (keys.main == main && entry.sub == sub) {
+                return &entry;
+            }
+        }
+    }
+    return nullptr;
+}
 
 ProfileDpf::ProfileDpf(std::string section)
     : BaseProfile(section), m_dpfConfig(new DpfConfig("DpfConfigFromIni"))

@@ -10,6 +10,17 @@
 
 namespace Tessor::usb {
 
+// The keys of one entry of a photo-frame menu.
+struct DpfMenuEntryKeys {
+    int sub;
+    const char* enable;  // null: the entry has no state key
+    const char* position;
+    const char* subFun;
+};
+
+// The keys of entry `sub` of menu `main`; null for no such entry.
+const DpfMenuEntryKeys* dpfMenuEntryKeys(int main, int sub);
+
 class ProfileDpf : public Tessor::schema::BaseProfile {
 public:
     explicit ProfileDpf(std::string section);
