@@ -37,6 +37,7 @@
 #include "schema/base/Log.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/UsbDevice.h"
+#include "usb/profile/BaseProfile.h"
 #include "usb/profile/ProfileDpf.h"
 #include "usb/profile/ProfileMp3.h"
 #include "usb/profile/uniSerialNO.h"
@@ -453,8 +454,23 @@ bool PageUdisk::OnInitDialog()
     GetPrivateProfileStringA(SETTING_SECTION, MP3_CODE_KEY, "NULL", path, PATH_SIZE, USER_SETTING);
     SetDlgItemText(IDC_EXT_CODE, utils::fromAnsi(path));
 
-    tellUnshown(this, unshownLines());
+    QStringList unshown = unshownLines();
+    if (locked) {
+        unshown << lockedBlockMode();
+    }
+    tellUnshown(this, unshown);
     return true;
+}
+
+QStringList PageUdisk::lockedBlockMode() const
+{
+    const std::optional<std::string> written = schema::BaseProfile::writtenValue(
+        schema::UsbConfiguration::instance()->getUserFileName(), SETTING_SECTION, "blockMode");
+    if (!written || IO::wholeNumber(*written).value_or(0) == 0) {
+        return {};
+    }
+    return {fieldMessage(QString("blockMode=%1").arg(QString::fromStdString(*written)),
+                         MavikLang::text("Block mode is locked on this station: the run goes without it, the value is kept!"))};
 }
 
 void PageUdisk::fillFlashInformation()

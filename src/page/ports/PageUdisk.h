@@ -146,6 +146,9 @@ private:
     // The number the station's counter hands out next; none when used up.
     std::optional<uint32_t> nextSerial() const;
     void setSerialMode(int mode);
+    // The profile's block mode, named when it is on while the station locks
+    // it: the run goes without it and the profile keeps it.
+    QStringList lockedBlockMode() const;
 
     PageProgress* m_production;
     // The capacity in MB of each entry of the flash-model list.

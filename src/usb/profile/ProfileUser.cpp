@@ -70,7 +70,8 @@ void ProfileUser::buildConfigInfo()
     info.setLedFreq(m_record.ledFreq);
     info.setUserIsBind(m_record.isBind);
     info.setAutopStart(m_record.autoStart != 0);
-    info.setBlockMode(m_record.blockMode != 0);
+    // A station that locks block mode runs without it, whatever its profile holds.
+    info.setBlockMode(m_record.blockMode != 0 && !Tessor::schema::UsbConfiguration::instance()->isBlockModeLocked());
     info.setCapacityPolicy(m_record.capacityPolicy);
     info.setRealCapacity(m_record.realCapacity);
     info.setConfigCapacity(m_record.configCapacity);
@@ -121,7 +122,10 @@ int ProfileUser::setConfigInfo(const Sptr<ConfigInfo>& info)
     m_record.snGenMode = info->getSnMode();
 
     m_record.autoStart = info->checkAutoStart() ? 1 : 0;
-    m_record.blockMode = info->checkBlockMode() ? 1 : 0;
+    // The lock is the station's, no change to the profile: its value is kept.
+    if (!Tessor::schema::UsbConfiguration::instance()->isBlockModeLocked()) {
+        m_record.blockMode = info->checkBlockMode() ? 1 : 0;
+    }
     m_record.capacityPolicy = info->getCapacityPolicy();
     m_record.realCapacity = info->getRealCapacity();
     m_record.configCapacity = info->getConfigCapacity();

@@ -14,12 +14,14 @@ class ProfileUser : public Tessor::schema::BaseProfile {
 public:
     // Reads the profile and builds its settings with the station's serial
     // counter, seeded from it and, when every value can be used, keeping its
-    // numbers there; getRefusal names the first that cannot.
+    // numbers there; getRefusal names the first that cannot. A station that
+    // locks block mode runs without it.
     explicit ProfileUser(const std::string& section);
     ~ProfileUser() override = default;
 
     Sptr<Tessor::schema::ConfigInfo> getConfigInfo() const { return m_configInfo; }
-    // Writes every key of the profile from info; -1 when the file refused a
+    // Writes every key of the profile from info, but block mode on a station
+    // that locks it, which keeps the value read; -1 when the file refused a
     // key. The start written is the next number of info's serial counter.
     [[nodiscard]] int setConfigInfo(const Sptr<Tessor::schema::ConfigInfo>& info);
 

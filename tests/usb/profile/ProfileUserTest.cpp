@@ -313,6 +313,33 @@ TEST_F(ProfileUserTest, GapsInThePartitionsCloseUp)
     }
 }
 
+// A station that locks block mode runs without it whatever its profile
+// holds, and the lock changes nothing in the profile: its value is kept
+// over a save of settings without block mode, as the settings page gives.
+TEST_F(ProfileUserTest, ALockedBlockModeIsTheStationsAndTheProfileKeepsIt)
+{
+    const struct {
+        bool locked;
+        const char* written;
+        bool run;
+        const char* saved;  // after a save without block mode
+    } cases[] = {{false, "1", true, "0"}, {true, "1", false, "1"}, {true, "01", false, "01"}, {true, "0", false, "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locked ? "locked, " : "free, ") + c.written);
+        const std::string path = m_folder.write("user.ini", "[SettingInformation]\nblockMode=" + std::string(c.written) +
+                                                                "\nPtnCapacity0=100\n");
+        useProfile(path);
+        UsbConfiguration::instance()->setBlockModeLocked(c.locked);
+        ProfileUser profile("SettingInformation");
+        Sptr<ConfigInfo> info = profile.getConfigInfo();
+        EXPECT_EQ(c.run, info->checkBlockMode());
+        info->setBlockMode(false);
+        ASSERT_EQ(0, profile.setConfigInfo(info));
+        EXPECT_EQ("[SettingInformation]\nblockMode=" + std::string(c.saved) + "\nPtnCapacity0=100\n",
+                  test_support::readFile(path));
+    }
+}
+
 // Labels and copy paths are read in GBK, as the window writes them: the
 // bytes of a GBK text are kept, and a text that is not one (a profile saved
 // in UTF-8 whose bytes GBK cannot read) refuses the profile naming its key.
