@@ -97,6 +97,10 @@ Sptr<schema::PartInfo> MavikConfig::idlePartition(int index) const
     part->setWriteProtected(record.ptnWrProtect[index] != 0);
     part->setCopyPath(record.copyPath[index]);
     part->setVolumeLabel(record.volumeLabel[index]);
+    if (index == 0) {
+        part->setBootType(record.bootType);
+        part->setHide(record.ptnHid0 != 0);
+    }
     return part;
 }
 

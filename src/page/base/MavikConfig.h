@@ -40,9 +40,9 @@ public:
 
     // Leading partitions whose size is not 0.
     int getActivePartitions() const { return m_activePartitions; }
-    // Partition `index` as the user profile holds it while its size is 0,
-    // which keeps it for when it is set again; none when it is set, or
-    // for settings that are no profile's.
+    // Partition `index` of the user profile (the n of its keys) as the
+    // profile holds it while its size is 0, which keeps it for when it is
+    // set again; none when it is set, or for settings that are no profile's.
     [[nodiscard]] Sptr<schema::PartInfo> idlePartition(int index) const;
     // Host path of the start folder; empty when it could not be read.
     const std::string& getWorkDir() const { return m_workDir; }

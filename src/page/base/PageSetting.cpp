@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "page/base/CDlgGetPath.h"
 #include "page/base/MavikChan.h"
@@ -220,25 +221,48 @@ void PageSetting::loadPartitions()
 
     applyPasswordRule();
     m_idleLines.clear();
+    placePartitions();
     for (int i = 0; i < PARTITIONS; ++i) {
         loadPartition(i);
     }
 }
 
+void PageSetting::placePartitions()
+{
+    // The partitions set where their profile holds them, then the others in
+    // the profile's order.
+    std::vector<int> places;
+    for (int i = 0; i < holder->getActivePartitions() && i < PARTITIONS; ++i) {
+        const int place = m_runSettings->getPartInfo(i)->getProfileIndex();
+        if (place < 0 || place >= PARTITIONS || std::find(places.begin(), places.end(), place) != places.end()) {
+            places.clear();
+            break;
+        }
+        places.push_back(place);
+    }
+    for (int place = 0; place < PARTITIONS; ++place) {
+        if (std::find(places.begin(), places.end(), place) == places.end()) {
+            places.push_back(place);
+        }
+    }
+    std::copy(places.begin(), places.end(), m_places.begin());
+}
+
 void PageSetting::loadPartition(int index)
 {
     const auto at = static_cast<size_t>(index);
-    const std::string n = std::to_string(index);
+    const int place = m_places[at];
+    const std::string n = std::to_string(place);
     // A partition past the count keeps what its profile holds, shown greyed.
     const bool set = index < m_partCount;
-    Sptr<schema::PartInfo> part = set ? m_runSettings->getPartInfo(index) : holder->idlePartition(index);
+    Sptr<schema::PartInfo> part = set ? m_runSettings->getPartInfo(index) : holder->idlePartition(place);
     if (!part) {
         part = Sptr<schema::PartInfo>(new schema::PartInfo(0));
     }
     if (index == 0) {
         // Quiet first: a box left checked by the settings loaded before
         // must not ask for login content.
-        m_values.fill(button(m_ids.encrypt), 0, "PtnEncrypt0");
+        m_values.fill(button(m_ids.encrypt), 0, "PtnEncrypt" + n);
         m_encrypt = 0;
     }
     m_kinds[at] = part->getDiskType();
@@ -258,24 +282,30 @@ void PageSetting::loadPartition(int index)
     m_values.fill(button(m_ids.writeProtect[at]), part->getWriteProtected(), "PtnWrProtect" + n);
     m_partEncrypted[at] = part->getIsEncrypted();
     if (index == 0) {
-        m_values.fill(button(m_ids.encrypt), part->getIsEncrypted(), "PtnEncrypt0");
+        m_values.fill(button(m_ids.encrypt), part->getIsEncrypted(), "PtnEncrypt" + n);
         m_encrypt = part->getIsEncrypted() ? 1 : 0;
         if (QAbstractButton* hidden = button(HIDDEN_BOX)) {
             m_values.fill(hidden, part->getHide(), "PtnHid0");
         }
     } else if (set && part->getIsEncrypted() != m_partEncrypted[0]) {
         // One box stands for every partition's encryption.
-        m_idleLines << fieldMessage(QString("PtnEncrypt%1=%2").arg(index).arg(part->getIsEncrypted()),
+        m_idleLines << fieldMessage(QString("PtnEncrypt%1=%2").arg(place).arg(part->getIsEncrypted()),
                                     MavikLang::text("The value differs from what Encrypt shows!"));
+    }
+    if (set && place != index) {
+        m_idleLines << fieldMessage(QString("PtnCapacity%1=%2").arg(place).arg(part->getCapacity()),
+                                    MavikLang::text("The partition is used in the place of an unset partition before it!"));
     }
     if (!set) {
         const std::pair<QString, bool> held[] = {
-            {QString("PtnType%1=%2").arg(index).arg(part->getDiskType()), part->getDiskType() != DISK_REMOVABLE},
-            {QString("VolumeLabel%1=%2").arg(index).arg(utils::fromAnsi(part->getVolumeLabel())),
+            {QString("PtnType%1=%2").arg(place).arg(part->getDiskType()), part->getDiskType() != DISK_REMOVABLE},
+            {QString("VolumeLabel%1=%2").arg(place).arg(utils::fromAnsi(part->getVolumeLabel())),
              !part->getVolumeLabel().empty()},
-            {QString("CopyPath%1=%2").arg(index).arg(utils::fromAnsi(part->getCopyPath())), !part->getCopyPath().empty()},
-            {QString("PtnWrProtect%1=1").arg(index), part->getWriteProtected()},
-            {QString("PtnEncrypt%1=1").arg(index), part->getIsEncrypted()},
+            {QString("CopyPath%1=%2").arg(place).arg(utils::fromAnsi(part->getCopyPath())), !part->getCopyPath().empty()},
+            {QString("PtnWrProtect%1=1").arg(place), part->getWriteProtected()},
+            {QString("PtnEncrypt%1=1").arg(place), part->getIsEncrypted()},
+            {QString("BootType=%1").arg(part->getBootType()), part->getBootType() != 0},
+            {QString("PtnHid0=1"), part->getHide()},
         };
         for (const auto& [line, holds] : held) {
             if (holds) {
@@ -443,7 +473,7 @@ void PageSetting::OnClickedEncrypt()
         } else {
             Sptr<schema::PartInfo> first = m_runSettings->getPartInfo(0);
             if (first) {
-                m_texts.fill(edit(m_ids.content[0]), first->getCopyPath(), "CopyPath0");
+                m_texts.fill(edit(m_ids.content[0]), first->getCopyPath(), "CopyPath" + std::to_string(m_places[0]));
             } else {
                 SetDlgItemText(m_ids.content[0], QString());
             }
@@ -790,6 +820,7 @@ void PageSetting::commitPartInfo()
         }
         Sptr<schema::PartInfo> part(new schema::PartInfo(m_partSectors[at]));
         part->setPartitionIndex(i);
+        part->setProfileIndex(m_places[at]);
         part->setVolumeLabel(m_texts.bytes(edit(m_ids.volume[at])));
         part->setCopyPath(m_texts.bytes(edit(m_ids.content[at])));
         part->setIsEncrypted(encryptChanged ? m_encrypt != 0 : m_partEncrypted[at]);

@@ -148,6 +148,8 @@ private:
     void sizeMessage(const char* english);
     QString workDir() const;
 
+    // Which of the profile's partitions each group shows.
+    void placePartitions();
     void loadPartition(int index);
     // Whether a control the partitions' sizes follow was changed since the
     // page was filled.
@@ -179,6 +181,9 @@ private:
     // the page opens.
     QStringList m_idleLines;
     std::array<int, 3> m_partSectors{};
+    // The profile's partition (the n of its keys) each group shows: those
+    // set first, in their order, as the run uses them.
+    std::array<int, 3> m_places{0, 1, 2};
     int m_capacityPolicy = 0;
     int m_totalSectors = 0;
     int m_partCount = 1;

@@ -41,6 +41,11 @@ public:
     void setBootType(_BOOT_TYPE type) { m_values.bootType = type; }
     int getPartitionIndex() const { return m_values.partitionIndex; }
     void setPartitionIndex(int index) { m_values.partitionIndex = index; }
+    // The n of the user profile's keys ("PtnCapacity"n and the others) the
+    // partition was read from and goes back to; -1 for a partition of no
+    // profile, which goes to its place in the list.
+    int getProfileIndex() const { return m_values.profileIndex; }
+    void setProfileIndex(int index) { m_values.profileIndex = index; }
     const std::string& getCopyPath() const { return m_values.copyPath; }
     void setCopyPath(const std::string& path) { m_values.copyPath = path; }
     const std::string& getVolumeLabel() const { return m_values.volumeLabel; }
@@ -64,6 +69,7 @@ private:
         std::string copyPath;
         std::string volumeLabel;
         int partitionIndex = 0;
+        int profileIndex = -1;
     };
 
     Values m_values;

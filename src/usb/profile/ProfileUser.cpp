@@ -1,8 +1,10 @@
 #include "usb/profile/ProfileUser.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "schema/base/DeviceCode.h"
 #include "schema/base/Log.h"
@@ -101,6 +103,7 @@ void ProfileUser::buildConfigInfo()
             refuse(info, "CopyPath", n, part->getCopyPath(), "is not a text of the code page (GBK)",
                    DeviceCode::FILE_COPY_FAILED);
         }
+        part->setProfileIndex(n);
         info.addPartInfo(part);
     }
 }
@@ -110,6 +113,35 @@ void ProfileUser::refuse(ConfigInfo& info, const char* key, int partition, const
 {
     info.refuse(m_fileName + ": " + key + std::to_string(partition) + "=" + value + " " + why, code);
 }
+
+namespace {
+
+// `info`'s partitions at the places of the profile they go to. Each goes
+// back to the keys it was read from, so a partition set after an unset one
+// keeps its place; partitions the settings put in another order take each
+// other's places, in the settings' order. Partitions of no place, and a
+// first partition that would leave the first place, which alone holds the
+// boot type and the hidden switch, are placed in the settings' order.
+std::array<Sptr<PartInfo>, 3> placedPartitions(ConfigInfo& info)
+{
+    std::vector<Sptr<PartInfo>> parts;
+    std::vector<int> places;
+    for (int i = 0; i < std::min(info.getPartCount(), 3); ++i) {
+        parts.push_back(info.getPartInfo(i));
+        places.push_back(parts.back()->getProfileIndex());
+    }
+    std::sort(places.begin(), places.end());
+    const bool own = places.empty() || (places.front() >= 0 && places.back() < 3 &&
+                                        std::adjacent_find(places.begin(), places.end()) == places.end());
+    const bool firstKept = places.empty() || places.front() == 0 || (parts[0]->getBootType() == 0 && !parts[0]->getHide());
+    std::array<Sptr<PartInfo>, 3> placed{};
+    for (size_t i = 0; i < parts.size(); ++i) {
+        placed[own && firstKept ? size_t(places[i]) : i] = parts[i];
+    }
+    return placed;
+}
+
+}  // namespace
 
 int ProfileUser::setConfigInfo(const Sptr<ConfigInfo>& info)
 {
@@ -143,8 +175,9 @@ int ProfileUser::setConfigInfo(const Sptr<ConfigInfo>& info)
     m_record.eccStatus = scan->getEccStatus() ? 1 : 0;
     m_record.eccBytes = scan->getEccBytes();
 
+    const std::array<Sptr<PartInfo>, 3> parts = placedPartitions(*info);
     for (int i = 0; i < 3; ++i) {
-        Sptr<PartInfo> part = info->getPartInfo(i);
+        const Sptr<PartInfo>& part = parts[size_t(i)];
         if (!part) {
             // A partition the settings do not use keeps what the profile
             // holds for it (its label, folder and switches), unused: set

@@ -20,9 +20,10 @@ public:
     ~ProfileUser() override = default;
 
     Sptr<Tessor::schema::ConfigInfo> getConfigInfo() const { return m_configInfo; }
-    // Writes every key of the profile from info, but block mode on a station
-    // that locks it, which keeps the value read; -1 when the file refused a
-    // key. The start written is the next number of info's serial counter.
+    // Writes every key of the profile from info, each partition under the
+    // keys it was read from, and block mode but on a station that locks it,
+    // which keeps the value read; -1 when the file refused a key. The start
+    // written is the next number of info's serial counter.
     [[nodiscard]] int setConfigInfo(const Sptr<Tessor::schema::ConfigInfo>& info);
 
 private:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/LogCapture.h"
 #include "platform/ini/Ini.h"
@@ -285,32 +286,93 @@ TEST_F(ProfileUserTest, TextValues)
     EXPECT_EQ("", info->getSerialNoLabel());
 }
 
-// The partitions the settings use close up; a slot left unused keeps what
-// it held but its size.
-TEST_F(ProfileUserTest, GapsInThePartitionsCloseUp)
+// A partition goes back to the keys it was read from: one set after an
+// unset one is the run's next partition, and a save of the settings as read
+// keeps every byte, while a label changed changes its own key alone. The
+// first place alone holds the boot type and the hidden switch, which stay
+// with it.
+TEST_F(ProfileUserTest, APartitionGoesBackToTheKeysItWasReadFrom)
 {
-    std::string path = m_folder.write("user.ini", "[SettingInformation]\nPtnCapacity0=0\nPtnCapacity1=100\n"
-                                                  "VolumeLabel1=ONE\nPtnHid0=1\nBootType=1\n");
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<uint32_t> sizes;  // the run's partitions, in its order
+        std::string changedFrom;      // the line a label of the run's last partition changes
+        std::string changedTo;
+    } cases[] = {
+        {"the second unset", "[SettingInformation]\nPtnCapacity0=100\nPtnCapacity1=0\nPtnCapacity2=0200\n"
+                             "VolumeLabel1=TWO\nVolumeLabel2=THREE\nPtnType1=1\nCopyPath1=two\n",
+         {100, 200}, "VolumeLabel2=THREE", "VolumeLabel2=NEW"},
+        {"the first unset", "[SettingInformation]\nPtnCapacity0=0\nPtnCapacity1=100\nVolumeLabel1=ONE\n"
+                            "PtnHid0=1\nBootType=1\n",
+         {100}, "VolumeLabel1=ONE", "VolumeLabel1=NEW"},
+        {"the first two unset", "[SettingInformation]\nPtnCapacity0=0\nPtnCapacity1=00\nPtnCapacity2=100\n"
+                                "VolumeLabel2=THREE\n",
+         {100}, "VolumeLabel2=THREE", "VolumeLabel2=NEW"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_folder.write("user.ini", c.content);
+        useProfile(path);
+        ProfileUser profile("SettingInformation");
+        ASSERT_EQ("", profile.getRefusal());
+        Sptr<ConfigInfo> info = profile.getConfigInfo();
+        ASSERT_EQ(int(c.sizes.size()), info->getPartCount());
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            EXPECT_EQ(c.sizes[i], info->getPartInfo(int(i))->getCapacity()) << i;
+            EXPECT_EQ(0, info->getPartInfo(int(i))->getBootType()) << i;
+            EXPECT_FALSE(info->getPartInfo(int(i))->getHide()) << i;
+        }
+        ASSERT_EQ(0, profile.setConfigInfo(Sptr<ConfigInfo>(new ConfigInfo(info))));
+        EXPECT_EQ(c.content, test_support::readFile(path));
+
+        info->getPartInfo(info->getPartCount() - 1)->setVolumeLabel("NEW");
+        ASSERT_EQ(0, profile.setConfigInfo(info));
+        std::string changed = c.content;
+        changed.replace(changed.find(c.changedFrom), c.changedFrom.size(), c.changedTo);
+        EXPECT_EQ(changed, test_support::readFile(path));
+    }
+}
+
+// Partitions the settings put in another order take each other's places,
+// so the profile read again gives the run's order.
+TEST_F(ProfileUserTest, PartitionsInAnotherOrderKeepItWhenReadAgain)
+{
+    const std::string path = m_folder.write("user.ini", "[SettingInformation]\nPtnCapacity0=100\nPtnCapacity1=0\n"
+                                                        "PtnCapacity2=200\nVolumeLabel0=ONE\nVolumeLabel2=THREE\n");
+    useProfile(path);
+    ProfileUser profile("SettingInformation");
+    const Sptr<ConfigInfo> read = profile.getConfigInfo();
+    Sptr<ConfigInfo> swapped(new ConfigInfo(read));
+    swapped->clearData();
+    swapped->addPartInfo(read->getPartInfo(1));
+    swapped->addPartInfo(read->getPartInfo(0));
+    ASSERT_EQ(0, profile.setConfigInfo(swapped));
+
+    ProfileUser again("SettingInformation");
+    ASSERT_EQ(2, again.getConfigInfo()->getPartCount());
+    EXPECT_EQ("THREE", again.getConfigInfo()->getPartInfo(0)->getVolumeLabel());
+    EXPECT_EQ(200u, again.getConfigInfo()->getPartInfo(0)->getCapacity());
+    EXPECT_EQ("ONE", again.getConfigInfo()->getPartInfo(1)->getVolumeLabel());
+}
+
+// The first place alone holds the boot type and the hidden switch: a first
+// partition read from the second place that is given either goes to the
+// first place, where they are written.
+TEST_F(ProfileUserTest, ABootTypeGivenTakesTheFirstPartitionToTheFirstPlace)
+{
+    const std::string path = m_folder.write("user.ini", "[SettingInformation]\nPtnCapacity0=0\nPtnCapacity1=100\n"
+                                                        "VolumeLabel1=ONE\nBootType=0\n");
     useProfile(path);
     ProfileUser profile("SettingInformation");
     Sptr<ConfigInfo> info = profile.getConfigInfo();
-    ASSERT_EQ(1, info->getPartCount());
-    EXPECT_EQ(100u, info->getPartInfo(0)->getCapacity());
-    EXPECT_EQ("ONE", info->getPartInfo(0)->getVolumeLabel());
-    EXPECT_EQ(0, info->getPartInfo(0)->getBootType());
-    EXPECT_FALSE(info->getPartInfo(0)->getHide());
-
+    info->getPartInfo(0)->setBootType(2);
     ASSERT_EQ(0, profile.setConfigInfo(info));
-    struct Case {
-        const char* key;
-        const char* value;
-    } cases[] = {{"PtnCapacity0", "100"}, {"VolumeLabel0", "ONE"},        {"PtnCapacity1", "0"},
-                 {"VolumeLabel1", "ONE"}, {"PtnCapacity2", "<missing>"}, {"CopyPath2", "<missing>"}};
-    for (const Case& c : cases) {
-        char buffer[32];
-        GetPrivateProfileStringA("SettingInformation", c.key, "<missing>", buffer, sizeof buffer, path.c_str());
-        EXPECT_STREQ(c.value, buffer) << c.key;
-    }
+
+    ProfileUser again("SettingInformation");
+    ASSERT_EQ(1, again.getConfigInfo()->getPartCount());
+    EXPECT_EQ(2, again.getConfigInfo()->getPartInfo(0)->getBootType());
+    EXPECT_EQ("ONE", again.getConfigInfo()->getPartInfo(0)->getVolumeLabel());
 }
 
 // A station that locks block mode runs without it whatever its profile
