@@ -3,8 +3,9 @@
 // with nothing touched: each integer key of the user, photo-frame and MP3
 // profiles at the least and the greatest value of its range as the
 // station's own tables give them and at values drawn from the range, the
-// numbers written in the other forms the reader takes, and partitions the
-// count leaves unset. Every file keeps its bytes, and a value a control
+// numbers written in the other forms the reader takes, partitions the
+// count leaves unset, and values the run uses otherwise than the file holds
+// them. Every file keeps its bytes, and a value a control
 // cannot show is named in a box with its key. Then one control of each
 // profile changed changes its key's line alone.
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "page/ports/PageProgress.h"
 #include "page/ports/PageUdisk.h"
 #include "schema/base/Log.h"
+#include "schema/base/UsbConfiguration.h"
 #include "support/CodeTree.h"
 #include "support/DpfTree.h"
 #include "support/SavedText.h"
@@ -77,6 +79,8 @@ struct Case {
     Values values;
     // Keys that must be named in the box as the pages open.
     std::vector<std::string> named;
+    // Whether the station locks block mode.
+    bool blockModeLocked = false;
 };
 
 // `text` with each key of `values` given its value: the value of its line
@@ -125,13 +129,8 @@ std::vector<Case> sweep(const std::string& name, const std::function<int64_t(con
         for (const schema::profile_entry_t* entry : integerKeys(profile)) {
             const std::string value = std::to_string(pick(*entry));
             if (profile.file == USER && partitionKey(entry->key)) {
-                Case alone{name + " " + entry->key, {{USER, {{entry->key, value}}}}, {}};
-                // Over the second partition set: a third set after one unset
-                // moves up to its place, as the profile has always been read.
-                if (std::string(entry->key) == "PtnCapacity2") {
-                    alone.values[USER]["PtnCapacity1"] = "65536";
-                }
-                cases.push_back(alone);
+                // A third partition set after the unset second is the run's second.
+                cases.push_back({name + " " + entry->key, {{USER, {{entry->key, value}}}}, {}});
             } else {
                 cases[0].values[profile.file][entry->key] = value;
             }
@@ -140,10 +139,10 @@ std::vector<Case> sweep(const std::string& name, const std::function<int64_t(con
     return cases;
 }
 
-// The window of the station in the working folder: it opens each page, the
-// hidden ones too, changes what `change` changes, clicks Apply and Save on
-// the settings page, and leaves with Exit.
-int windowActing(const std::function<void(shell::WndMavikMain&)>& change)
+// The window of the station in the working folder, locking block mode or
+// not: it opens each page, the hidden ones too, changes what `change`
+// changes, clicks Apply and Save on the settings page, and leaves with Exit.
+int windowActing(const std::function<void(shell::WndMavikMain&)>& change, bool blockModeLocked)
 {
     int step = 0;
     return test_support::runWindowActing([&](shell::WndMavikMain& sheet) {
@@ -153,6 +152,7 @@ int windowActing(const std::function<void(shell::WndMavikMain&)>& change)
         // One page a turn: each opens, and tells what it tells, before the next.
         const int turn = step++;
         if (turn == 0) {
+            schema::UsbConfiguration::instance()->setBlockModeLocked(blockModeLocked);
             sheet.SetActivePage(1);
             QTest::keyClick(sheet.GetPage(1), Qt::Key_X, Qt::ControlModifier);
             QTest::keyClick(sheet.GetPage(1), Qt::Key_C, Qt::ControlModifier);
@@ -200,7 +200,8 @@ protected:
 
     // Lays out the profiles of `values` over the samples, runs the window
     // with `change`, and gives back the boxes it told, one a line.
-    std::string run(const Values& values, const std::function<void(shell::WndMavikMain&)>& change)
+    std::string run(const Values& values, const std::function<void(shell::WndMavikMain&)>& change,
+                    bool blockModeLocked = false)
     {
         for (const auto& [file, sample] : m_samples) {
             const auto it = values.find(file);
@@ -211,8 +212,8 @@ protected:
         ToolProcess window(m_folder,
                            {{"TAVAL_PORTS", m_folder + "/ports"}, {"QT_QPA_PLATFORM", "offscreen"},
                             {"TESSOR_MESSAGE_BOX", "log"}, {"LC_ALL", "en_US.UTF-8"}},
-                           [&change] {
-                               const int status = windowActing(change);
+                           [&change, blockModeLocked] {
+                               const int status = windowActing(change, blockModeLocked);
                                // The process ends without its exit handlers.
                                schema::flushLog();
                                return status;
@@ -237,7 +238,7 @@ protected:
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             std::map<std::string, std::string> laidOut;
-            const std::string boxes = run(c.values, [&](shell::WndMavikMain&) {});
+            const std::string boxes = run(c.values, [&](shell::WndMavikMain&) {}, c.blockModeLocked);
             for (const char* file : WRITTEN) {
                 const auto it = c.values.find(file);
                 const std::string& sample = m_samples[file];
@@ -359,6 +360,70 @@ TEST_F(UntouchedSave, KeepsNumbersWrittenInOtherForms)
                   (std::map<std::string, std::string>{{"EccBytes", "EccBytes=3"}}));
         for (const char* file : {DPF, MP3}) {
             EXPECT_EQ(withValues(m_samples[file], c.values.at(file)), written(file)) << file;
+        }
+    }
+}
+
+// Values the run uses otherwise than the file holds them: block mode on a
+// station that locks it (the run goes without), a partition set after an
+// unset one (the run's next partition), and menu entries the order lists
+// show at another place than their position (past the entries shown, a
+// place shared) or numbers written in another form. Each is named as its
+// page opens and kept over an untouched Save; one control changed then
+// changes its key's line alone.
+TEST_F(UntouchedSave, KeepsWhatTheRunUsesOtherwise)
+{
+    const std::string third = m_folder + "/content/third";
+    fs::create_directories(third);
+    const struct {
+        Case layout;
+        std::function<void(shell::WndMavikMain&)> change;
+        const char* file;
+        std::map<std::string, std::string> changed;
+    } rows[] = {
+        {{"block mode locked", {{USER, {{"blockMode", "1"}}}}, {"blockMode"}, true},
+         [](shell::WndMavikMain& sheet) {
+             auto* ecc = static_cast<QComboBox*>(sheet.GetPage(1)->GetDlgItem(page::PageUdisk::IDC_ECC));
+             ecc->setCurrentIndex(3);
+             emit ecc->activated(3);
+         },
+         USER,
+         {{"EccBytes", "EccBytes=3"}}},
+        {{"partition gap",
+          {{USER,
+            {{"PtnCapacity2", "65536"}, {"VolumeLabel2", "THIRD"}, {"CopyPath2", third}, {"PtnWrProtect2", "1"},
+             {"VolumeLabel1", "SECOND"}}}},
+          {"PtnCapacity2"}},
+         [](shell::WndMavikMain& sheet) {
+             static_cast<QLineEdit*>(sheet.GetPage(1)->GetDlgItem(1180))->setText("NEW");
+         },
+         USER,
+         {{"VolumeLabel2", "VolumeLabel2=NEW"}}},
+        {{"menu entries",
+          {{DPF,
+            {{"AutoOffOptionPosition", "9"}, {"SlideOptionPosition", "2"}, {"MainMenuExitPosition", "05"},
+             {"ClockMenuEn", "+1"}}}},
+          {"AutoOffOptionPosition", "SlideOptionPosition", "MainMenuExitPosition", "ClockMenuEn"}},
+         [](shell::WndMavikMain& sheet) {
+             for (int i = 0; i < sheet.GetPageCount(); ++i) {
+                 if (auto* basic = dynamic_cast<page::PageDpfBasicSetting*>(sheet.GetPage(i))) {
+                     basic->slider(1)->setValue(7);
+                 }
+             }
+         },
+         DPF,
+         {{"BackLight", "BackLight=7"}}},
+    };
+    for (const auto& row : rows) {
+        expectKept({row.layout});
+        SCOPED_TRACE(row.layout.name);
+        (void)run(row.layout.values, row.change, row.layout.blockModeLocked);
+        for (const char* file : WRITTEN) {
+            const auto laid = row.layout.values.find(file);
+            const std::string before = laid == row.layout.values.end() ? m_samples[file] : withValues(m_samples[file], laid->second);
+            const std::map<std::string, std::string> expected =
+                std::string(file) == row.file ? row.changed : std::map<std::string, std::string>();
+            EXPECT_EQ(expected, changedLines(before, written(file))) << file;
         }
     }
 }
