@@ -21,6 +21,7 @@
 
 #include "schema/ui/EngineHarness.h"
 #include "support/ResidentMemory.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -74,8 +75,14 @@ void BM_PlugToIdentified(benchmark::State& state)
     auto round = [&](std::string* why) {
         std::fill(identified.begin(), identified.end(), Clock::time_point{});
         for (int port = 0; port < ports; ++port) {
-            plugged[size_t(port)] = Clock::now();
-            if (engine.hub().plug(port, folders[size_t(port)], why) != 0) {
+            // The port takes the device once the round before has let go of it.
+            const bool taken = test_support::waitUntil(
+                [&] {
+                    plugged[size_t(port)] = Clock::now();
+                    return engine.hub().plug(port, folders[size_t(port)], why) == 0;
+                },
+                WAIT_LIMIT);
+            if (!taken) {
                 return false;
             }
         }
