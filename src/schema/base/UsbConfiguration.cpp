@@ -396,6 +396,10 @@ void UsbConfiguration::takeLine(int tag, const std::string& name)
 void UsbConfiguration::reportMissingTags()
 {
     for (int tag = 0; tag < 30; ++tag) {
+        // A factory station stops without its profile (see checkStation): no default stands in for it.
+        if (tag == TAG_USER_PROFILE && handsOutSerialNumbers()) {
+            continue;
+        }
         if (!(m_tagsSeen & (1u << tag))) {
             notice(parsingFile + ": Tag " + ConfigTagNames[tag] + " is missing, default used");
         }

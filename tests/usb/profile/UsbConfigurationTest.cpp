@@ -431,6 +431,8 @@ TEST_F(UsbConfigurationTest, AStationThatHandsOutSerialNumbersNeedsAUserProfile)
                          ->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause));
         const std::string told = testing::internal::GetCapturedStderr();
         EXPECT_EQ(c.cause, cause);
+        // No default stands in for the profile: the station stops.
+        EXPECT_EQ(std::string::npos, told.find("Tag UserProfile is missing, default used")) << told;
         if (!c.lines.empty()) {
             EXPECT_NE(std::string::npos, told.find(file + " line 3: unknown tag " + c.lines.substr(0, 11) +
                                                    ", line ignored (the tag is written UserProfile)"))
@@ -441,7 +443,9 @@ TEST_F(UsbConfigurationTest, AStationThatHandsOutSerialNumbersNeedsAUserProfile)
             EXPECT_TRUE(load(station + c.lines + "CurrentFunction string " + function + "\n")
                             ->checkStation(UsbConfiguration::MAX_DEVICE_COUNT, cause))
                 << function << ": " << cause;
-            testing::internal::GetCapturedStderr();
+            EXPECT_NE(std::string::npos,
+                      testing::internal::GetCapturedStderr().find("Tag UserProfile is missing, default used"))
+                << function;
         }
     }
 }
