@@ -212,9 +212,11 @@ bool StrToIntExA(const char* text, int hexFlag, int* result)
 std::optional<int64_t> Tessor::IO::wholeNumber(const std::string& text)
 {
     const Tessor::IO::IniNumber n = Tessor::IO::IniNumber::scan(text);
+    // What follows a comment mark is no part of the value: the reader stops before it.
     const size_t rest = text.find_first_not_of(" \t", n.end);
+    const bool commented = rest != std::string::npos && text[rest] == ';';
     const uint64_t limit = n.negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
-    if (!n.digits || n.past64 || n.magnitude > limit || rest != std::string::npos) {
+    if (!n.digits || n.past64 || n.magnitude > limit || (rest != std::string::npos && !commented)) {
         return std::nullopt;
     }
     return n.negative ? static_cast<int64_t>(0 - n.magnitude) : static_cast<int64_t>(n.magnitude);

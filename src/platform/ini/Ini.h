@@ -52,8 +52,9 @@ const char* iniLastErrorText();
 std::string unreadableText(const std::string& fileName);
 
 // `text` as one integer value the way GetPrivateProfileIntA reads it (blanks,
-// a sign, decimal or "0x" hex digits, blanks), neither cut short nor wrapped;
-// none for any other text, an empty one included, or past 64 bits.
+// a sign, decimal or "0x" hex digits, blanks, and a comment from a ';' on),
+// neither cut short nor wrapped; none for any other text, an empty one
+// included, or past 64 bits.
 std::optional<int64_t> wholeNumber(const std::string& text);
 
 }  // namespace Tessor::IO

@@ -128,7 +128,7 @@ TEST(IniRead, StrToIntEx)
 }
 
 // A value taken whole, as a profile check reads it: what GetPrivateProfileIntA
-// would cut short or wrap is none.
+// would cut short or wrap is none; a comment after the number is no part of it.
 TEST(IniRead, WholeNumber)
 {
     struct Case {
@@ -140,6 +140,8 @@ TEST(IniRead, WholeNumber)
         {"1 2", std::nullopt}, {"0x", std::nullopt}, {"-", std::nullopt}, {"1e3", std::nullopt},
         {"9223372036854775807", INT64_MAX},         {"-9223372036854775808", INT64_MIN},
         {"9223372036854775808", std::nullopt},      {"99999999999999999999", std::nullopt},
+        {"1911 ; next", 1911}, {"64\t;", 64},     {"0x10;pages", 16},   {"; 5", std::nullopt},
+        {"7 # eight", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.value, Tessor::IO::wholeNumber(c.text)) << c.text;
