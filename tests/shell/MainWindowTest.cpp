@@ -82,18 +82,12 @@ protected:
     }
     void TearDown() override { std::filesystem::current_path(m_previous); }
 
-    std::string userSetting(const char* key)
+    // What the station's user profile keeps under `key`: the serial number
+    // the counter keeps, by default.
+    static std::string keptSetting(const char* key = "SerialNumber")
     {
         char value[64] = {};
         GetPrivateProfileStringA("SettingInformation", key, "", value, sizeof value,
-                                 (m_folder.path() + "/releases/usr/etc/UserSetting.ini").c_str());
-        return value;
-    }
-    // The serial number the counter keeps in the station's user profile.
-    static std::string keptSerialNumber()
-    {
-        char value[64] = {};
-        GetPrivateProfileStringA("SettingInformation", "SerialNumber", "", value, sizeof value,
                                  schema::UsbConfiguration::instance()->getUserFileName().c_str());
         return value;
     }
@@ -239,7 +233,7 @@ TEST_F(MainWindowTest, OpeningTheSettingsPageKeepsTheSerialCounter)
     clickTab(sheet, 0);
     QTest::mouseClick(productionPage(sheet).GetDlgItem(PageProgress::IDC_EXIT), Qt::LeftButton);
     EXPECT_FALSE(sheet.isVisible());
-    EXPECT_EQ(keptSerialNumber(), std::to_string(schema::packSerialNumber(3)));
+    EXPECT_EQ(keptSetting(), std::to_string(schema::packSerialNumber(3)));
 }
 
 // 1 Gbit devices, large enough for the system area and a FAT volume.
@@ -497,7 +491,7 @@ TEST_F(MainWindowTest, StartAllStartsEveryReadyPortAndABusyStationDoesNotEnd)
     settings->getSerialNumbers()->seed(123);
     QTest::mouseClick(station.page().GetDlgItem(PageProgress::IDC_EXIT), Qt::LeftButton);
     EXPECT_EQ(m_boxes->texts(), QStringList({"Cannot exit during the manufacture"}));
-    EXPECT_EQ(keptSerialNumber(), "587268096");
+    EXPECT_EQ(keptSetting(), "587268096");
     EXPECT_EQ(settings->getSerialNumbers()->peekSerialNO(), 124u);
 }
 
@@ -646,7 +640,9 @@ TEST_F(MainWindowTest, BindingAndTheLastSerialNumberAreSavedForTheNextRun)
 {
     QuietStation station(1);
     QTest::mouseClick(station.page().GetDlgItem(PageProgress::IDC_BINDING), Qt::LeftButton);
-    EXPECT_EQ(userSetting("IsBind"), "1");
+    EXPECT_EQ(keptSetting("IsBind"), "1");
+    QTest::mouseClick(station.page().GetDlgItem(PageProgress::IDC_BINDING), Qt::LeftButton);
+    EXPECT_EQ(keptSetting("IsBind"), "0");
     // Numbers used up: the operator is told, and the next run finds them used up.
     const Sptr<schema::ConfigInfo> settings = shell::MavikApp::instance()->uiMgr->getConfigInfo();
     settings->setSnMode(schema::SN_MODE_INCREMENT);
@@ -655,7 +651,7 @@ TEST_F(MainWindowTest, BindingAndTheLastSerialNumberAreSavedForTheNextRun)
     QTest::mouseClick(station.page().GetDlgItem(PageProgress::IDC_EXIT), Qt::LeftButton);
     EXPECT_EQ(m_boxes->texts(),
               QStringList({"All serial numbers up to 99999999 are used, set a new start number!"}));
-    EXPECT_EQ(keptSerialNumber(), std::to_string(schema::packSerialNumber(100000000)));
+    EXPECT_EQ(keptSetting(), std::to_string(schema::packSerialNumber(100000000)));
     // Told once: a second Exit (the first refused for a busy port) does not tell again.
     QTest::mouseClick(station.page().GetDlgItem(PageProgress::IDC_EXIT), Qt::LeftButton);
     EXPECT_EQ(m_boxes->texts(),

@@ -15,20 +15,20 @@
 #include "page/base/PageHost.h"
 #include "page/base/PortRecord.h"
 #include "usb/station/PortStates.h"
+#include "platform/ini/Ini.h"
 #include "platform/ini/IniEdit.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/PropertySheet.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Log.h"
+#include "schema/base/UsbConfiguration.h"
 #include "schema/device/ScanConfig.h"
 #include "schema/device/UsbDevice.h"
 #include "usb/profile/FlashInfo.h"
 #include "usb/profile/uniSerialNO.h"
 #include "utils/AnsiText.h"
-#include "core/CodePage.h"
 #include "core/Sector.h"
 #include "utils/MavikLang.h"
-#include "utils/UserSettingFile.h"
 
 namespace Tessor::page {
 
@@ -300,22 +300,22 @@ void PageProgress::OnClickedAutoStart()
     }
 }
 
-std::string PageProgress::userSettingFile() const
-{
-    const std::string folder = holder != nullptr ? holder->getWorkDir() : std::string(".");
-    return CodePage::fromUtf8(folder) + "\\" + utils::UserSettingFile;
-}
-
 void PageProgress::OnClickedBinding()
 {
     const int bound = IsDlgButtonChecked(IDC_BINDING);
     (void)setBindingState(bound);  // the library takes the choice; nothing to act on
     m_runSettings->setUserIsBind(bound);
-    // Not checked: the binding holds for this run either way. A number, its
-    // line keeps all but the value.
-    IO::IniEdit edit(userSettingFile());
+    // Kept where the run reads it: the station's user profile. A number, its
+    // line keeps all but the value. Not kept, it holds for this run.
+    const std::string& profile = schema::UsbConfiguration::instance()->getUserFileName();
+    if (profile.empty()) {
+        return;
+    }
+    IO::IniEdit edit(profile);
     edit.setValue("SettingInformation", "IsBind", IO::IniValue(std::to_string(bound), IO::IniValue::Reading::NUMBER));
-    (void)edit.write();
+    if (!edit.write()) {
+        CPLOG(3, "Binding %d not kept: %s", bound, IO::iniLastErrorText());
+    }
 }
 
 void PageProgress::OnClickedLogManager()

@@ -64,7 +64,6 @@ private:
     int liveChannels() const;
     // Saves the serial number the next run starts with (serial mode 2).
     void saveSerialNumber();
-    std::string userSettingFile() const;
 
     std::array<std::unique_ptr<MavikChan>, CHANNELS> m_channels;
     int m_timerId = TIMER_ID;

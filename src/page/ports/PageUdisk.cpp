@@ -54,7 +54,6 @@ using utils::MavikLang;
 
 namespace {
 
-constexpr char USER_SETTING[] = "releases\\usr\\etc\\UserSetting.ini";
 constexpr char SETTING_SECTION[] = "SettingInformation";
 constexpr char MP3_CODE_KEY[] = "Mp3Code";
 constexpr char MP3_CODE_IMAGE[] = "releases\\code\\VOR_MP3_Code.img";
@@ -451,7 +450,8 @@ bool PageUdisk::OnInitDialog()
     EnableDlgItem(IDC_BLOCK_MODE, !locked);
 
     char path[PATH_SIZE] = {};
-    GetPrivateProfileStringA(SETTING_SECTION, MP3_CODE_KEY, "NULL", path, PATH_SIZE, USER_SETTING);
+    GetPrivateProfileStringA(SETTING_SECTION, MP3_CODE_KEY, "NULL", path, PATH_SIZE,
+                             schema::UsbConfiguration::instance()->getUserFileName().c_str());
     SetDlgItemText(IDC_EXT_CODE, utils::fromAnsi(path));
 
     QStringList unshown = unshownLines();
@@ -709,8 +709,11 @@ void PageUdisk::OnClickedExtCode()
         }
     }
     SetDlgItemText(IDC_EXT_CODE, path);
-    // Not checked: the image is in place for this run either way.
-    (void)WritePrivateProfileStringA(SETTING_SECTION, MP3_CODE_KEY, utils::toAnsi(path).c_str(), USER_SETTING);
+    // Kept where the run reads it; not kept, the image is in place for this run either way.
+    if (WritePrivateProfileStringA(SETTING_SECTION, MP3_CODE_KEY, utils::toAnsi(path).c_str(),
+                                   schema::UsbConfiguration::instance()->getUserFileName().c_str()) == 0) {
+        CPLOG(3, "External code image path not kept: %s", IO::iniLastErrorText());
+    }
 }
 
 void PageUdisk::OnHotKey(int id)

@@ -91,6 +91,14 @@ protected:
     QComboBox& combo(int id) { return *static_cast<QComboBox*>(m_page->GetDlgItem(id)); }
     QAbstractButton& button(int id) { return *static_cast<QAbstractButton*>(m_page->GetDlgItem(id)); }
     Sptr<schema::ConfigInfo> settings() { return m_page->holder->getConfigInfo(); }
+    // What the station's user profile keeps under `key`.
+    static std::string kept(const char* key)
+    {
+        char value[261] = {};
+        GetPrivateProfileStringA("SettingInformation", key, "", value, sizeof value,
+                                 schema::UsbConfiguration::instance()->getUserFileName().c_str());
+        return value;
+    }
     // The station's serial counter, which the page's settings carry.
     schema::uniSerialNO& counter() { return *settings()->getSerialNumbers(); }
     // Replaces the edit's text by typing, as the operator does.
@@ -760,10 +768,27 @@ TEST_F(UdiskPage, TheExternalCodeImageIsCopiedUpToItsLimit)
     m_files->answer(QString::fromStdString(code.string()));
     m_page->OnClickedExtCode();
     EXPECT_EQ(std::string(PageUdisk::EXT_CODE_LIMIT, 'C'), station());
-    char recorded[261] = {};
-    GetPrivateProfileStringA("SettingInformation", "Mp3Code", "", recorded, sizeof recorded,
-                             "releases\\usr\\etc\\UserSetting.ini");
-    EXPECT_EQ(code.string(), recorded);
+    EXPECT_EQ(code.string(), kept("Mp3Code"));
+    EXPECT_EQ(QString::fromStdString(code.string()), m_page->GetDlgItemText(PageUdisk::IDC_EXT_CODE));
+}
+
+// The binding and the code image chosen are kept in the station's user
+// profile, which stands outside the working folder here, where the run
+// reads them: the station started again shows them.
+TEST_F(UdiskPage, TheBindingAndTheCodeImageAreKeptInTheStationsProfile)
+{
+    const fs::path code = fs::path(m_kept.path()) / "code.img";
+    std::ofstream(code, std::ios::binary) << std::string(16, 'C');
+    ASSERT_FALSE(production().IsDlgButtonChecked(page::PageProgress::IDC_BINDING));
+    QTest::mouseClick(production().GetDlgItem(page::PageProgress::IDC_BINDING), Qt::LeftButton);
+    m_files->answer(QString::fromStdString(code.string()));
+    m_page->OnClickedExtCode();
+    EXPECT_EQ("1", kept("IsBind"));
+    EXPECT_EQ(code.string(), kept("Mp3Code"));
+    EXPECT_FALSE(fs::exists(HostPath::toHost(m_work.path() + "/releases/usr/etc/UserSetting.ini")));
+
+    openStation();
+    EXPECT_TRUE(production().IsDlgButtonChecked(page::PageProgress::IDC_BINDING));
     EXPECT_EQ(QString::fromStdString(code.string()), m_page->GetDlgItemText(PageUdisk::IDC_EXT_CODE));
 }
 
