@@ -39,8 +39,9 @@ const std::string UNREADABLE("[\0S\0]\0\r\0\n\0", 10);
 
 // The window of the station in the working folder: on its production
 // settings page it notes the serial label shown, saves, types "B" after
-// the label, saves again, keeps the profile and puts an unreadable one in
-// its place, saves a third time and leaves with Exit.
+// the label, saves again, keeps a copy of the profile and makes the profile
+// unreadable where it stands (one put in its place is no longer the file
+// the station holds), saves a third time and leaves with Exit.
 int windowSaving()
 {
     return test_support::runWindowActing([](shell::WndMavikMain& sheet) {
@@ -57,7 +58,7 @@ int windowSaving()
         QTest::keyClick(label, Qt::Key_End);
         QTest::keyClicks(label, "B");
         QTest::mouseClick(page->GetDlgItem(page::PageUdisk::IDC_SAVE), Qt::LeftButton);
-        fs::rename(PROFILE, SECOND_SAVE);
+        fs::copy_file(PROFILE, SECOND_SAVE);
         std::ofstream(PROFILE, std::ios::binary) << UNREADABLE;
         sheet.SetActivePage(1);
         QTest::mouseClick(page->GetDlgItem(page::PageUdisk::IDC_SAVE), Qt::LeftButton);

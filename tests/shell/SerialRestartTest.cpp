@@ -12,6 +12,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -51,6 +54,35 @@ int occurrences(const std::string& file, const std::string& text)
         ++count;
     }
     return count;
+}
+
+// The serial text of a device built, as the copies of the configuration
+// table on its flash hold it: they must agree.
+std::optional<std::string> serialNumberOf(const std::string& device)
+{
+    // Where a 6716 table keeps the text: 18 bytes, zero-ended.
+    constexpr size_t SERIAL_TEXT = 0x136;
+    constexpr size_t SERIAL_SIZE = 18;
+    const system_area::SystemArea area = system_area::read(device);
+    EXPECT_EQ("", area.error) << device;
+    EXPECT_EQ(2u, area.copies.size()) << device;
+    std::set<std::string> copies;
+    for (const system_area::Copy& copy : area.copies) {
+        const auto* text = reinterpret_cast<const char*>(copy.table.data()) + SERIAL_TEXT;
+        copies.emplace(text, strnlen(text, SERIAL_SIZE));
+    }
+    EXPECT_EQ(1u, copies.size()) << device << ": " << ::testing::PrintToString(copies);
+    return copies.empty() ? std::nullopt : std::optional<std::string>(*copies.begin());
+}
+
+// A device of the stations' part in `folder`.
+void makeDevice(const std::string& folder)
+{
+    test_support::writeDeviceIni(folder, {{"Device.Variant", "6716"},
+                                          {"Device.FlashId", "ECD35195"},
+                                          {"Device.BlocksPerChip", "1024"},
+                                          {"Device.PagesPerBlock", "64"},
+                                          {"Device.SectorsPerPage", "4"}});
 }
 
 // A power cut keeps of the profiles' folder only what the station synced.
@@ -125,11 +157,7 @@ public:
                                  : ToolProcess::program(MAVIK_TOOL, arguments));
         for (int port = 0; port < DEVICES_PER_RUN; ++port) {
             const std::string device = folder + "/devices/disk" + std::to_string(m_devices.size());
-            test_support::writeDeviceIni(device, {{"Device.Variant", "6716"},
-                                                  {"Device.FlashId", "ECD35195"},
-                                                  {"Device.BlocksPerChip", "1024"},
-                                                  {"Device.PagesPerBlock", "64"},
-                                                  {"Device.SectorsPerPage", "4"}});
+            makeDevice(device);
             fs::create_directory_symlink(device, folder + "/ports/port" + std::to_string(port));
             m_devices.push_back(device);
         }
@@ -166,26 +194,13 @@ public:
         fs::rename(log, folder + "/run" + std::to_string(m_devices.size()) + ".log");
     }
 
-    // The serial text of every device built, as the copies of the
-    // configuration table on its flash hold it: they must agree.
+    // The serial text of every device built.
     std::vector<std::string> serialNumbers() const
     {
-        // Where a 6716 table keeps the text: 18 bytes, zero-ended.
-        constexpr size_t SERIAL_TEXT = 0x136;
-        constexpr size_t SERIAL_SIZE = 18;
         std::vector<std::string> serials;
         for (const std::string& device : m_devices) {
-            const system_area::SystemArea area = system_area::read(device);
-            EXPECT_EQ("", area.error) << device;
-            EXPECT_EQ(2u, area.copies.size()) << device;
-            std::set<std::string> copies;
-            for (const system_area::Copy& copy : area.copies) {
-                const auto* text = reinterpret_cast<const char*>(copy.table.data()) + SERIAL_TEXT;
-                copies.emplace(text, strnlen(text, SERIAL_SIZE));
-            }
-            EXPECT_EQ(1u, copies.size()) << device << ": " << ::testing::PrintToString(copies);
-            if (!copies.empty()) {
-                serials.push_back(*copies.begin());
+            if (std::optional<std::string> serial = serialNumberOf(device)) {
+                serials.push_back(*serial);
             }
         }
         return serials;
@@ -319,11 +334,7 @@ TEST(SerialRestart, APowerCutAtEachStepOfTheSerialWriteKeepsTheOldProfileOrTheNe
                                                {"KILL_AFTER_LOG", steps}});
         ToolProcess tool(folder, environment, ToolProcess::program(TESSOR_TOOL, {"-f", "tessor.cfg"}));
         const std::string device = folder + "/devices/disk" + std::to_string(cut);
-        test_support::writeDeviceIni(device, {{"Device.Variant", "6716"},
-                                              {"Device.FlashId", "ECD35195"},
-                                              {"Device.BlocksPerChip", "1024"},
-                                              {"Device.PagesPerBlock", "64"},
-                                              {"Device.SectorsPerPage", "4"}});
+        makeDevice(device);
         fs::create_directory_symlink(device, folder + "/ports/port0");
         const std::string log = folder + "/tessor.log";
         // Every step of the number's write comes before its device is built.
@@ -346,6 +357,150 @@ TEST(SerialRestart, APowerCutAtEachStepOfTheSerialWriteKeepsTheOldProfileOrTheNe
         }
         fs::remove(folder + "/ports/port0");
         fs::remove(log);
+    }
+}
+
+// A console station of its own folder on the user profile `profile`, which
+// stands outside it, in the incrementing mode; each device is plugged into a
+// port of its own.
+class ProfileStation {
+public:
+    ProfileStation(const std::string& folder, const std::string& profile) : m_folder(folder)
+    {
+        fs::copy(TESSOR_SAMPLES, folder, fs::copy_options::recursive);
+        code_test::makeTree(folder);
+        fs::create_directories(folder + "/ports");
+        const std::string config = folder + "/tessor.cfg";
+        std::string text = test_support::readFile(config);
+        const size_t line = text.find("UserProfile");
+        text.replace(line, text.find('\n', line) - line, "UserProfile string " + profile);
+        std::ofstream(config) << text;
+    }
+
+    // The station's status when it stops at start; -1 once it runs.
+    int start()
+    {
+        m_tool = std::make_unique<ToolProcess>(m_folder, ToolProcess::Environment{{"TAVAL_PORTS", m_folder + "/ports"}},
+                                               ToolProcess::program(TESSOR_TOOL, {"-f", "tessor.cfg"}));
+        if (m_tool->waitFor("Ready", RUN_LIMIT) &&
+            m_tool->waitUntil([&] { return fs::exists(m_folder + "/ports/port-count"); }, RUN_LIMIT)) {
+            return -1;
+        }
+        return m_tool->wait(RUN_LIMIT);
+    }
+
+    // Plugs a new device, waits until its road ends and tells how: its
+    // folder, or the failure its log line tells.
+    std::string plug()
+    {
+        const std::string port = std::to_string(m_plugged++);
+        const std::string device = m_folder + "/devices/disk" + port;
+        makeDevice(device);
+        const std::string log = m_folder + "/tessor.log";
+        const auto ended = [&] { return occurrences(log, BUILT) + occurrences(log, "Next State is 'StateError'"); };
+        const int before = ended();
+        fs::create_directory_symlink(device, m_folder + "/ports/port" + port);
+        EXPECT_TRUE(m_tool->waitUntil([&] { return ended() > before; }, RUN_LIMIT)) << test_support::readFile(log);
+        const std::string text = test_support::readFile(log);
+        const size_t failure = text.find("UDISK-" + port + " fails with ");
+        return failure == std::string::npos ? device : text.substr(failure, text.find('\n', failure) - failure);
+    }
+
+    void stop()
+    {
+        m_tool->signal(SIGTERM);
+        EXPECT_EQ(0, m_tool->wait(RUN_LIMIT)) << m_tool->errors();
+        EXPECT_EQ(std::string::npos, m_tool->errors().find("Sanitizer")) << m_tool->errors();
+    }
+
+    const std::string& errors() const { return m_tool->errors(); }
+
+private:
+    const std::string m_folder;
+    std::unique_ptr<ToolProcess> m_tool;
+    int m_plugged = 0;
+};
+
+// The path of a running station's user profile led elsewhere: its next device
+// fails with 0x8031, naming the profile and what changed, and hands out no
+// number; a second station on the new path takes the next number. A second
+// station is refused only while the first holds the very file: a profile of
+// the same name in a folder of its own starts beside it.
+TEST(SerialRestart, AStationWhoseProfilePathLeadsElsewhereHandsOutNoMoreNumbers)
+{
+    const struct {
+        const char* name;
+        // Changes the place under `root`, where the station's profile path is
+        // root/current/UserSetting.ini and current a link to release1; the
+        // path of the second station's profile.
+        std::function<std::string(const std::string& root)> change;
+        const char* told;
+        // The second station starts while the first still holds the file.
+        bool startsBeside;
+        // The first station builds a device before the change, so the file it
+        // holds is one it wrote.
+        bool buildsFirst;
+    } cases[] = {
+        {"the folder moved and a copy restored in its place",
+         [](const std::string& root) {
+             fs::rename(root + "/release1", root + "/moved");
+             fs::copy(root + "/moved", root + "/release1");
+             return root + "/current/UserSetting.ini";
+         },
+         "its path leads to another folder than the one this station holds", true, false},
+        {"the link flipped to a new release",
+         [](const std::string& root) {
+             fs::copy(root + "/release1", root + "/release2");
+             fs::remove(root + "/current");
+             fs::create_directory_symlink(root + "/release2", root + "/current");
+             return root + "/current/UserSetting.ini";
+         },
+         "its path leads to another folder than the one this station holds", true, false},
+        {"the file renamed",
+         [](const std::string& root) {
+             fs::rename(root + "/release1/UserSetting.ini", root + "/release1/Renamed.ini");
+             return root + "/release1/Renamed.ini";
+         },
+         "no file stands at its path any more", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempFolder folder;
+        const std::string root = folder.path() + "/profiles";
+        fs::create_directories(root + "/release1");
+        const std::string profile = root + "/release1/UserSetting.ini";
+        fs::copy_file(std::string(TESSOR_SAMPLES) + "/releases/usr/etc/UserSetting.ini", profile);
+        ASSERT_NE(0, WritePrivateProfileStringA("SettingInformation", "autoStart", "1", profile.c_str()));
+        fs::create_directory_symlink(root + "/release1", root + "/current");
+        ProfileStation first(folder.path() + "/first", root + "/current/UserSetting.ini");
+        ASSERT_EQ(-1, first.start()) << first.errors();
+        const std::string built = c.buildsFirst ? first.plug() : std::string();
+
+        const std::string moved = c.change(root);
+        ProfileStation second(folder.path() + "/second", moved);
+        if (c.startsBeside) {
+            ASSERT_EQ(-1, second.start()) << second.errors();
+        } else {
+            EXPECT_EQ(3, second.start());
+            EXPECT_NE(std::string::npos, second.errors().find("names a user profile another running station holds")) << second.errors();
+        }
+        const std::string refused = first.plug();
+        EXPECT_EQ(0u, refused.find(c.buildsFirst ? "UDISK-1 fails with 0x8031: " : "UDISK-0 fails with 0x8031: "))
+            << refused;
+        EXPECT_NE(std::string::npos,
+                  refused.find(root + "/current/UserSetting.ini no longer leads to the file this station holds: " +
+                               c.told))
+            << refused;
+        if (!c.startsBeside) {
+            ASSERT_EQ(-1, second.start()) << second.errors();
+        }
+        const std::string next = second.plug();
+        first.stop();
+        second.stop();
+        if (c.buildsFirst) {
+            EXPECT_EQ(serialNumberOf(built), "DEMO00000001");
+        }
+        EXPECT_EQ(serialNumberOf(next), c.buildsFirst ? "DEMO00000002" : "DEMO00000001");
     }
 }
 

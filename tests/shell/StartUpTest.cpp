@@ -105,9 +105,9 @@ TEST_F(StartUpTest, AMissingConfigurationFileEndsTheStart)
 
 // A station the device layer refuses (a port count the window cannot show,
 // each on a channel of its own; a function word it does not know; a factory
-// station without a user profile to keep its serial numbers in, or whose
-// user profile another station holds) shows the refusal in its box, as the
-// console names it.
+// station without a user profile to keep its serial numbers in, whose user
+// profile another station holds, or one of two names, hard links in one
+// folder or two) shows the refusal in its box, as the console names it.
 TEST_F(StartUpTest, AStationTheDeviceLayerRefusesShowsItsMessage)
 {
     const std::string profile = "UserProfile string UserSetting.ini\n";
@@ -117,6 +117,7 @@ TEST_F(StartUpTest, AStationTheDeviceLayerRefusesShowsItsMessage)
         std::string profile;
         std::string refusal;
         bool held = false;  // the user profile by another station
+        const char* link = nullptr;  // a second name of the user profile
     } stations[] = {
         {"0", "", profile, "tag Device_Count '0' is not a port count of 1..20"},
         {"21", "", profile, "tag Device_Count '21' is not a port count of 1..20"},
@@ -130,6 +131,12 @@ TEST_F(StartUpTest, AStationTheDeviceLayerRefusesShowsItsMessage)
          m_dir + "/station.cfg line 8: tag UserProfile 'UserSetting.ini' names a user profile another running station "
                  "holds",
          true},
+        {"4", "SampleFile string ScanSample.dat\n", profile,
+         m_dir + "/station.cfg line 8: tag UserProfile 'UserSetting.ini' names a user profile of 2 names (hard links)",
+         false, "Second.ini"},
+        {"4", "SampleFile string ScanSample.dat\n", profile,
+         m_dir + "/station.cfg line 8: tag UserProfile 'UserSetting.ini' names a user profile of 2 names (hard links)",
+         false, "other/UserSetting.ini"},
     };
     for (const auto& station : stations) {
         SCOPED_TRACE(station.refusal);
@@ -137,6 +144,10 @@ TEST_F(StartUpTest, AStationTheDeviceLayerRefusesShowsItsMessage)
         std::optional<Tessor::IO::FileHold> other;
         if (station.held) {
             other.emplace(m_dir + "/UserSetting.ini");
+        }
+        if (station.link != nullptr) {
+            std::filesystem::create_directories(m_dir + "/other");
+            std::filesystem::create_hard_link(m_dir + "/UserSetting.ini", m_dir + "/" + station.link);
         }
         const Outcome run = start({"/debug", "-fstation.cfg"});
         EXPECT_EQ(run.status, START_FAILED_STATUS);
@@ -148,6 +159,9 @@ TEST_F(StartUpTest, AStationTheDeviceLayerRefusesShowsItsMessage)
         const size_t from = at + heading.size();
         const std::string shown = run.err.substr(from, run.err.find('\n', from) - from);
         EXPECT_NE(shown.find(station.refusal), std::string::npos) << shown;
+        if (station.link != nullptr) {
+            std::filesystem::remove(m_dir + "/" + station.link);
+        }
     }
 }
 

@@ -131,7 +131,7 @@ public:
         (void)test_support::waitUntil(
             [&] {
                 drain();
-                const bool ended = waitpid(m_pid, nullptr, WNOHANG) != 0;
+                const bool ended = reaped();
                 // Looked at after the end is seen, so what the tool did
                 // just before it ended counts.
                 held = ready();
@@ -146,26 +146,34 @@ public:
     // The exit status, or -1 when the tool did not end normally in time.
     int wait(std::chrono::seconds limit = std::chrono::seconds(60))
     {
-        int status = 0;
         const bool ended = test_support::waitUntil(
             [&] {
                 // A tool that says much must not block on a full pipe.
                 drain();
-                return waitpid(m_pid, &status, WNOHANG) != 0;
+                return reaped();
             },
             limit);
         if (!ended) {
             return -1;
         }
-        m_ended = true;
         drain();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
     }
 
     const std::string& output() const { return m_output; }
     const std::string& errors() const { return m_errors; }
 
 private:
+    // Whether the tool has ended, its status kept for wait() however it was
+    // seen to end.
+    bool reaped()
+    {
+        if (!m_ended && waitpid(m_pid, &m_status, WNOHANG) != 0) {
+            m_ended = true;
+        }
+        return m_ended;
+    }
+
     void drain()
     {
         char buffer[4096];
@@ -182,6 +190,7 @@ private:
     int m_out = -1;
     int m_err = -1;
     bool m_ended = false;
+    int m_status = 0;
     std::string m_output;
     std::string m_errors;
 };

@@ -1,10 +1,11 @@
 #include "platform/ini/FileHold.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -12,8 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <vector>
 
 #include "core/HostPath.h"
+#include "platform/ini/RegularFile.h"
 
 namespace Tessor::IO {
 
@@ -30,11 +35,32 @@ uint64_t nameHash(const std::string& name)
     return hash;
 }
 
+// The holds of this process and their state, for the writes of any thread.
+std::mutex& holdsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<FileHold*>& holds()
+{
+    static std::vector<FileHold*> all;
+    return all;
+}
+
+std::string absolutePath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path made = std::filesystem::absolute(path, ec);
+    return ec ? path : made.lexically_normal().string();
+}
+
 }  // namespace
 
 FileHold::FileHold(const std::string& path)
 {
     const std::string host = HostPath::toHost(path);
+    m_path = absolutePath(host);
     char real[PATH_MAX];
     if (realpath(host.c_str(), real) == nullptr) {
         m_reason = host + ": " + std::strerror(errno);
@@ -43,38 +69,219 @@ FileHold::FileHold(const std::string& path)
     const std::string file = real;
     const size_t slash = file.rfind('/');
     const std::string folder = slash == 0 ? "/" : file.substr(0, slash);
+    m_name = file.substr(slash + 1);
     struct stat st = {};
-    if (::stat(folder.c_str(), &st) != 0) {
+    m_folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd < 0 || ::fstat(m_folderFd, &st) != 0) {
         m_reason = folder + ": " + std::strerror(errno);
+        letGo();
         return;
     }
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    // A name starting with a NUL byte is abstract: no file stands for it.
-    const int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "tessor-hold %llx %llx %016llx",
-                                     static_cast<unsigned long long>(st.st_dev),
-                                     static_cast<unsigned long long>(st.st_ino),
-                                     static_cast<unsigned long long>(nameHash(file.substr(slash + 1))));
-    m_socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (m_socket < 0) {
-        m_reason = std::string("no socket: ") + std::strerror(errno);
+    m_folder = identityOf(st);
+    m_fileFd = openRegularFile(file, m_reason);
+    if (m_fileFd < 0 || ::fstat(m_fileFd, &st) != 0) {
+        m_reason = file + ": " + (m_fileFd < 0 ? m_reason : std::strerror(errno));
+        letGo();
         return;
     }
-    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size_t(length));
-    if (::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
-        m_outcome = Outcome::Taken;
+    m_file = identityOf(st);
+    if (st.st_nlink > 1) {
+        m_outcome = Outcome::MoreNames;
+        m_reason = std::to_string(st.st_nlink);
+        letGo();
         return;
     }
-    m_outcome = errno == EADDRINUSE ? Outcome::HeldElsewhere : Outcome::Unavailable;
-    m_reason = std::strerror(errno);
-    ::close(m_socket);
-    m_socket = -1;
+    char place[80];
+    std::snprintf(place, sizeof place, "tessor-hold %llx %llx %016llx", static_cast<unsigned long long>(m_folder.device),
+                  static_cast<unsigned long long>(m_folder.inode), static_cast<unsigned long long>(nameHash(m_name)));
+    m_placeSocket = bindName(place);
+    if (m_placeSocket >= 0) {
+        m_fileSocket = bindFile(m_file);
+    }
+    if (m_placeSocket < 0 || m_fileSocket < 0) {
+        m_outcome = errno == EADDRINUSE ? Outcome::HeldElsewhere : Outcome::Unavailable;
+        m_reason = std::strerror(errno);
+        letGo();
+        return;
+    }
+    m_outcome = Outcome::Taken;
+    const std::lock_guard<std::mutex> guard(holdsLock());
+    holds().push_back(this);
 }
 
 FileHold::~FileHold()
 {
-    if (m_socket >= 0) {
-        ::close(m_socket);
+    {
+        const std::lock_guard<std::mutex> guard(holdsLock());
+        std::vector<FileHold*>& all = holds();
+        all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    }
+    letGo();
+}
+
+int FileHold::bindName(const std::string& text)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    // A name starting with a NUL byte is abstract: no file stands for it.
+    const size_t length = std::min(text.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, text.data(), length);
+    const int socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) {
+        return -1;
+    }
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
+        const int error = errno;
+        ::close(socket);
+        errno = error;
+        return -1;
+    }
+    return socket;
+}
+
+int FileHold::bindFile(const Identity& file)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "tessor-hold %llx %llx", static_cast<unsigned long long>(file.device),
+                  static_cast<unsigned long long>(file.inode));
+    return bindName(name);
+}
+
+FileHold* FileHold::of(const std::string& hostPath)
+{
+    const std::string path = absolutePath(hostPath);
+    struct stat st = {};
+    const bool found = ::stat(hostPath.c_str(), &st) == 0;
+    const std::lock_guard<std::mutex> guard(holdsLock());
+    for (FileHold* hold : holds()) {
+        if (hold->m_path == path || (found && hold->m_lost.empty() && identityOf(st) == hold->m_file)) {
+            return hold;
+        }
+    }
+    return nullptr;
+}
+
+std::string FileHold::changed() const
+{
+    struct stat named = {};
+    if (::stat(m_path.c_str(), &named) != 0) {
+        return errno == ENOENT ? "no file stands at its path any more (renamed, moved or removed)"
+                               : std::string(std::strerror(errno));
+    }
+    if (identityOf(named) != m_file) {
+        char real[PATH_MAX];
+        struct stat folder = {};
+        const std::string file = realpath(m_path.c_str(), real) != nullptr ? real : "";
+        const bool sameFolder = !file.empty() &&
+                                ::stat(file.substr(0, std::max<size_t>(file.rfind('/'), 1)).c_str(), &folder) == 0 &&
+                                identityOf(folder) == m_folder;
+        return sameFolder ? "the file at its path is another than the one this station last wrote (replaced, or "
+                            "renamed)"
+                          : "its path leads to another folder than the one this station holds (the folder moved or "
+                            "replaced, or a link on the path leads elsewhere)";
+    }
+    struct stat inFolder = {};
+    if (::fstatat(m_folderFd, m_name.c_str(), &inFolder, AT_SYMLINK_NOFOLLOW) != 0 || identityOf(inFolder) != m_file) {
+        return "the file this station last wrote has left the folder it holds (moved)";
+    }
+    if (named.st_nlink > 1) {
+        return "the file has " + std::to_string(named.st_nlink) +
+               " names now (a hard link), which a write would part";
+    }
+    return std::string();
+}
+
+bool FileHold::stillHeld(std::string& reason)
+{
+    if (m_lost.empty()) {
+        if (const std::string what = changed(); !what.empty()) {
+            lose(what);
+        }
+    }
+    reason = m_lost;
+    return m_lost.empty();
+}
+
+bool FileHold::read(std::string& bytes, std::string& reason)
+{
+    const std::lock_guard<std::mutex> guard(holdsLock());
+    if (!stillHeld(reason)) {
+        return false;
+    }
+    bytes.clear();
+    if (::lseek(m_fileFd, 0, SEEK_SET) != 0 || !readAll(m_fileFd, bytes)) {
+        reason = m_path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool FileHold::replace(const std::string& bytes, std::string& reason)
+{
+    const std::lock_guard<std::mutex> guard(holdsLock());
+    if (!stillHeld(reason)) {
+        return false;
+    }
+    struct stat old = {};
+    if (::fstat(m_fileFd, &old) != 0) {
+        reason = m_path + ": " + std::strerror(errno);
+        return false;
+    }
+    // The folder held, wherever a path to it leads now.
+    const std::string target = "/proc/self/fd/" + std::to_string(m_folderFd) + "/" + m_name;
+    struct stat made = {};
+    std::string failure;
+    const bool written = replaceFile(target, bytes.data(), bytes.size(), &old, failure, nullptr, true, &made);
+    struct stat now = {};
+    const bool renamed = made.st_nlink != 0 && ::fstatat(m_folderFd, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         identityOf(now) == identityOf(made);
+    if (renamed) {
+        // A file of another name still holds what the write replaced.
+        if (::fstat(m_fileFd, &old) != 0 || old.st_nlink != 0) {
+            lose("the file this station last wrote kept another name as it was written over (renamed or linked)");
+            reason = m_lost;
+            return false;
+        }
+        const int file = ::openat(m_folderFd, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int socket = file >= 0 && ::fstat(file, &now) == 0 && identityOf(now) == identityOf(made)
+                               ? bindFile(identityOf(made))
+                               : -1;
+        if (socket < 0) {
+            const std::string why = std::strerror(errno);
+            if (file >= 0) {
+                ::close(file);
+            }
+            lose("the file written cannot be held: " + why);
+            reason = m_lost;
+            return false;
+        }
+        ::close(m_fileSocket);
+        ::close(m_fileFd);
+        m_fileSocket = socket;
+        m_fileFd = file;
+        m_file = identityOf(made);
+    }
+    if (!written) {
+        reason = m_path + ": " + failure;
+    }
+    return written;
+}
+
+void FileHold::lose(const std::string& why)
+{
+    m_lost = m_path + " no longer leads to the file this station holds: " + why +
+             "; the station writes it no more until it is started again";
+    letGo();
+}
+
+void FileHold::letGo()
+{
+    for (int* fd : {&m_placeSocket, &m_fileSocket, &m_fileFd, &m_folderFd}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
     }
 }
 

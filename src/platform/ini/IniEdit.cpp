@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/HostPath.h"
+#include "platform/ini/FileHold.h"
 #include "platform/ini/Ini.h"
 #include "platform/ini/IniText.h"
 
@@ -31,6 +32,19 @@ bool sectionListed(const IniText& text, const std::string& section)
 {
     const std::vector<std::string>& names = text.sectionNames();
     return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return sameName(name, section); });
+}
+
+bool readFile(FileHold* hold, const std::string& path, bool& exists, std::string& bytes)
+{
+    if (!hold) {
+        return IniText::readBytes(path, exists, bytes, nullptr);
+    }
+    std::string reason;
+    exists = hold->read(bytes, reason);
+    if (!exists) {
+        setIniError(reason.c_str());
+    }
+    return exists;
 }
 
 }  // namespace
@@ -70,10 +84,12 @@ bool IniEdit::write() const
 {
     const std::string path = HostPath::toHost(m_fileName);
     std::lock_guard<std::mutex> guard(writeLock());
+    // A held file is read and written through its hold, where it holds it.
+    FileHold* const hold = FileHold::of(path);
     // The edit starts from the file as it is now, whatever was cached.
     std::string old;
     bool exists = false;
-    if (!IniText::readBytes(path, exists, old, nullptr)) {
+    if (!readFile(hold, path, exists, old)) {
         return false;
     }
     IniText text;
@@ -133,13 +149,17 @@ bool IniEdit::write() const
             return false;
         }
     }
-    const bool saved = text.save(path);
+    std::string reason;
+    const bool saved = hold ? hold->replace(bytes, reason) : text.save(path);
     forgetText(path);
     if (!saved) {
+        if (hold) {
+            setIniError(reason.c_str());
+        }
         return false;
     }
     std::string back;
-    if (!IniText::readBytes(path, exists, back, nullptr)) {
+    if (!readFile(hold, path, exists, back)) {
         return false;
     }
     if (back != bytes) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,11 +166,39 @@ bool syncFolder(const std::string& path, std::string& reason)
     return true;
 }
 
+// The extended attributes of the file `path` names (its access lists and
+// labels among them) given to the file open as `fd`: each that the process
+// may set; the others are left, as the mode is where the owner cannot be.
+void copyAttributes(const std::string& path, int fd)
+{
+    const ssize_t listed = ::listxattr(path.c_str(), nullptr, 0);
+    if (listed <= 0) {
+        return;
+    }
+    std::vector<char> names(static_cast<size_t>(listed));
+    const ssize_t length = ::listxattr(path.c_str(), names.data(), names.size());
+    for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names.data() + at)) + 1) {
+        const char* attribute = names.data() + at;
+        const ssize_t size = ::getxattr(path.c_str(), attribute, nullptr, 0);
+        if (size < 0) {
+            continue;
+        }
+        std::vector<char> value(static_cast<size_t>(size));
+        const ssize_t got = ::getxattr(path.c_str(), attribute, value.data(), value.size());
+        if (got >= 0 && ::fsetxattr(fd, attribute, value.data(), static_cast<size_t>(got), 0) != 0) {
+            // Not ours to set (another's label, a trusted name): left out.
+        }
+    }
+}
+
 }  // namespace
 
 bool replaceFile(const std::string& path, const void* data, size_t size, const struct stat* replaced,
-                 std::string& reason, bool* notCreated, bool synced)
+                 std::string& reason, bool* notCreated, bool synced, struct stat* made)
 {
+    if (made) {
+        *made = {};
+    }
     std::string name;
     const int fd = makeTemporaryFile(path, name);
     if (notCreated) {
@@ -198,11 +227,15 @@ bool replaceFile(const std::string& path, const void* data, size_t size, const s
             // Only the owner's own files can be given away; the mode still holds.
         }
         fchmod(fd, replaced->st_mode & 07777);
+        copyAttributes(path, fd);
     } else {
         fchmod(fd, 0644);
     }
     // The close reports what the write left unsaid; a second descriptor
     // keeps the file locked until it has its name.
+    if (made && ::fstat(fd, made) != 0) {
+        *made = {};
+    }
     const int lock = ::dup(fd);
     if (lock < 0 || (synced && ::fsync(fd) != 0) || ::close(fd) != 0 || rename(name.c_str(), path.c_str()) != 0) {
         reason = std::strerror(errno);

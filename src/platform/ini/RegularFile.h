@@ -30,15 +30,18 @@ namespace Tessor::IO {
 // Writes the bytes into a temporary file beside `path` and renames it over
 // `path`: readers find the old file or the whole new one, never a part of
 // it, and a failed write leaves nothing behind. The new file takes the mode
-// and owner of `replaced` (the file it replaces), or 0644 without one.
+// and owner of `replaced` (the file it replaces), and the extended
+// attributes of the file `path` names, as far as the process's rights allow,
+// or 0644 without one.
 // False with the reason in `reason`; `notCreated` tells a temporary file
 // that could not be made (a folder missing or closed) from a failed write.
 // The temporary file is named `path` + TEMPORARY_MARK + six random letters
 // and digits, and held locked while it is written. `synced`: the new bytes
 // reach the disk before the rename and the name after it, so a power cut at
-// any moment keeps the old file or the new one whole.
+// any moment keeps the old file or the new one whole. `made`: the status of
+// the new file once written, its links 0 when none was made.
 [[nodiscard]] bool replaceFile(const std::string& path, const void* data, size_t size, const struct stat* replaced,
-                 std::string& reason, bool* notCreated = nullptr, bool synced = false);
+                 std::string& reason, bool* notCreated = nullptr, bool synced = false, struct stat* made = nullptr);
 inline constexpr char TEMPORARY_MARK[] = ".tessor-";
 
 // Removes what writes of replaceFile killed before their end left in

@@ -114,6 +114,11 @@ RunAgent::RunAgent(const char* fileName)
     CPLOG(5, "%s", m_versionInfo);
     CPLOG(5, "Startup ID : %x", SystemInfo::uniqueId);
     CPLOG(7, "PID is %d", static_cast<int>(getpid()));
+    // Before the profile is read: the counter read is the one this station
+    // holds. A hold not taken stops the start in run(), with the cause.
+    if (config->handsOutSerialNumbers() && !config->getUserFileName().empty()) {
+        m_profileHold = std::make_unique<Tessor::IO::FileHold>(config->getUserFileName());
+    }
 }
 
 RunAgent::~RunAgent() { CPLOG(7, "Destorying RunAgent....."); }
@@ -167,13 +172,19 @@ bool RunAgent::holdUserProfile()
     if (!config->handsOutSerialNumbers()) {
         return true;
     }
-    m_profileHold = std::make_unique<Tessor::IO::FileHold>(config->getUserFileName());
+    TESSOR_ASSERT(m_profileHold);
     switch (m_profileHold->outcome()) {
     case Tessor::IO::FileHold::Outcome::Taken: return true;
     case Tessor::IO::FileHold::Outcome::HeldElsewhere:
         m_startFailure = config->userProfileSetting() +
                          " names a user profile another running station holds: one station at a time hands out "
                          "its serial numbers; give each station a user profile of its own";
+        break;
+    case Tessor::IO::FileHold::Outcome::MoreNames:
+        m_startFailure = config->userProfileSetting() + " names a user profile of " + m_profileHold->reason() +
+                         " names (hard links): every write of a serial number replaces the file, which parts its "
+                         "names, and each would go on counting from the same number; give each station a user "
+                         "profile of its own";
         break;
     case Tessor::IO::FileHold::Outcome::Unavailable:
         m_startFailure = config->userProfileSetting() + " cannot be held for this station: " + m_profileHold->reason();

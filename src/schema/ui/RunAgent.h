@@ -74,10 +74,10 @@ private:
     explicit RunAgent(const char* fileName);
 
     [[nodiscard]] int addPlugIn(const char* name, const char* value);
-    // Takes the user profile for this station while it lives, when the
-    // station hands out serial numbers: a second station on the profile
+    // Whether the station holds its user profile, taken as it was made,
+    // when it hands out serial numbers: a second station on the profile
     // would hand out the numbers this one does. False, the cause in
-    // m_startFailure, when it cannot be taken.
+    // m_startFailure, when it could not be taken.
     [[nodiscard]] bool holdUserProfile();
     // What writes of a run stopped by force left, in the folders the
     // station writes files into; only once this station holds its ports.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -78,15 +79,22 @@ TEST(IniWrite, ValueWrittenReadsBack)
 }
 
 // A private settings file (it may hold a password) stays private after a
-// write, and a link keeps pointing at the file it named.
-TEST(IniWrite, KeepsModeAndLinks)
+// write, keeps its extended attributes (an access list, a label), and a link
+// keeps pointing at the file it named.
+TEST(IniWrite, KeepsModeAttributesAndLinks)
 {
     IniTestFile file("[s]\nPassword=old\n");
     ASSERT_EQ(0, chmod(file.path(), 0600));
+    const bool attributes = setxattr(file.path(), "user.station", "A", 1, 0) == 0;
     EXPECT_NE(0, WritePrivateProfileStringA("s", "Password", "new", file.path()));
     struct stat st = {};
     ASSERT_EQ(0, stat(file.path(), &st));
     EXPECT_EQ(0600u, st.st_mode & 07777);
+    if (attributes) {
+        char value[4] = {};
+        EXPECT_EQ(1, getxattr(file.path(), "user.station", value, sizeof value));
+        EXPECT_STREQ("A", value);
+    }
 
     const std::string link = file.dir() + "/link.ini";
     ASSERT_EQ(0, symlink(file.path(), link.c_str()));
