@@ -280,6 +280,11 @@ std::string IniText::bytes() const
     // Each line keeps its own end; one that had none and no longer ends the
     // file takes the file's.
     std::string lines;
+    size_t size = 0;
+    for (const TextEncoding::Line& line : m_lines) {
+        size += line.text.size() + line.end.size() + m_lineEnd.size();
+    }
+    lines.reserve(size);
     for (size_t i = 0; i < m_lines.size(); ++i) {
         lines += m_lines[i].text;
         lines += m_lines[i].end.empty() && i + 1 < m_lines.size() ? m_lineEnd : m_lines[i].end;

@@ -51,6 +51,12 @@ int openRegularFile(const std::string& path, std::string& reason, bool* missing,
 
 bool readAll(int fd, std::string& bytes)
 {
+    // Read in one piece where the size is known: a large file is not copied
+    // again each time the text grows.
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        bytes.reserve(bytes.size() + size_t(st.st_size));
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -232,15 +232,16 @@ std::string TextEncoding::faultOf(std::string_view line) const
 std::vector<TextEncoding::Line> TextEncoding::lines(std::string_view bytes) const
 {
     const std::string_view body = bytes.substr(std::min(bytes.size(), mark().size()));
-    const std::string text =
-        m_kind == Kind::UTF16LE || m_kind == Kind::UTF16BE ? Utf16(m_kind == Kind::UTF16BE).toUtf8(body)
-                                                           : std::string(body);
+    const bool utf16 = m_kind == Kind::UTF16LE || m_kind == Kind::UTF16BE;
+    const std::string converted = utf16 ? Utf16(m_kind == Kind::UTF16BE).toUtf8(body) : std::string();
+    const std::string_view text = utf16 ? std::string_view(converted) : body;
     // CRLF, LF and a lone CR each end a line, mixed as an editor left them.
     std::vector<Line> lines;
+    lines.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     for (size_t start = 0; start < text.size();) {
         const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
         const size_t endLength = end == text.size() ? 0 : text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-        Line line{text.substr(start, end - start), text.substr(end, endLength), std::string()};
+        Line line{std::string(text.substr(start, end - start)), std::string(text.substr(end, endLength)), std::string()};
         line.fault = faultOf(line.text);
         lines.push_back(std::move(line));
         start = end + endLength;
@@ -254,7 +255,7 @@ std::string TextEncoding::bytes(const std::string& text) const
     if (m_kind == Kind::UTF16LE || m_kind == Kind::UTF16BE) {
         return bytes + Utf16(m_kind == Kind::UTF16BE).bytes(text);
     }
-    return bytes + text;
+    return bytes.empty() ? text : bytes + text;
 }
 
 bool TextEncoding::toCodePage(const std::string& text, std::string& narrow) const
