@@ -1,16 +1,11 @@
 #include "platform/ini/FileHold.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,22 +13,12 @@
 #include <vector>
 
 #include "core/HostPath.h"
+#include "platform/ini/PlaceHold.h"
 #include "platform/ini/RegularFile.h"
 
 namespace Tessor::IO {
 
 namespace {
-
-// A name of any length in the few bytes a socket name has room for. Two
-// names of one folder alike here would only refuse the second holder.
-uint64_t nameHash(const std::string& name)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (const char c : name) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    }
-    return hash;
-}
 
 // The holds of this process and their state, for the writes of any thread.
 std::mutex& holdsLock()
@@ -91,12 +76,9 @@ FileHold::FileHold(const std::string& path)
         letGo();
         return;
     }
-    char place[80];
-    std::snprintf(place, sizeof place, "tessor-hold %llx %llx %016llx", static_cast<unsigned long long>(m_folder.device),
-                  static_cast<unsigned long long>(m_folder.inode), static_cast<unsigned long long>(nameHash(m_name)));
-    m_placeSocket = bindName(place);
+    m_placeSocket = PlaceHold::bindPlace(m_folder.device, m_folder.inode, m_name);
     if (m_placeSocket >= 0) {
-        m_fileSocket = bindFile(m_file);
+        m_fileSocket = PlaceHold::bindFile(m_file.device, m_file.inode);
     }
     if (m_placeSocket < 0 || m_fileSocket < 0) {
         m_outcome = errno == EADDRINUSE ? Outcome::HeldElsewhere : Outcome::Unavailable;
@@ -117,35 +99,6 @@ FileHold::~FileHold()
         all.erase(std::remove(all.begin(), all.end(), this), all.end());
     }
     letGo();
-}
-
-int FileHold::bindName(const std::string& text)
-{
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    // A name starting with a NUL byte is abstract: no file stands for it.
-    const size_t length = std::min(text.size(), sizeof address.sun_path - 1);
-    std::memcpy(address.sun_path + 1, text.data(), length);
-    const int socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (socket < 0) {
-        return -1;
-    }
-    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-    if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
-        const int error = errno;
-        ::close(socket);
-        errno = error;
-        return -1;
-    }
-    return socket;
-}
-
-int FileHold::bindFile(const Identity& file)
-{
-    char name[64];
-    std::snprintf(name, sizeof name, "tessor-hold %llx %llx", static_cast<unsigned long long>(file.device),
-                  static_cast<unsigned long long>(file.inode));
-    return bindName(name);
 }
 
 FileHold* FileHold::of(const std::string& hostPath)
@@ -245,7 +198,7 @@ bool FileHold::replace(const std::string& bytes, std::string& reason)
         }
         const int file = ::openat(m_folderFd, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         const int socket = file >= 0 && ::fstat(file, &now) == 0 && identityOf(now) == identityOf(made)
-                               ? bindFile(identityOf(made))
+                               ? PlaceHold::bindFile(made.st_dev, made.st_ino)
                                : -1;
         if (socket < 0) {
             const std::string why = std::strerror(errno);

@@ -7,12 +7,7 @@
 // writes in its place. A file of more than one name is not held: every write
 // replaces it by a rename, which would part the names.
 //
-// The holds are names bound in Linux's abstract socket namespace: the kernel
-// lets them go with their descriptors however the holder ends (SIGKILL too),
-// they leave no file behind that a later start could take for a holder, and
-// they need no write in the file's folder, so a read-only folder is held too.
-// Their reach is the network namespace: holders in two containers of their
-// own on one disk do not see each other.
+// Both holds are PlaceHold's names, let go however the holder ends.
 //
 // While held, every write of the file in this process (IniEdit) goes through
 // the hold: it reads and writes the file the hold took or last wrote, in the
@@ -65,10 +60,6 @@ private:
     };
     static Identity identityOf(const struct stat& st) { return Identity{st.st_dev, st.st_ino}; }
 
-    // Binds the abstract name of `text` to a new socket: the descriptor, or
-    // -1 with errno set.
-    static int bindName(const std::string& text);
-    static int bindFile(const Identity& file);
     // Empty while the file's path leads to the file held, in the folder
     // held, by one name; else what changed.
     std::string changed() const;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/PrintableText.h"
+#include "platform/ini/PlaceHold.h"
 #include "platform/ini/RegularFile.h"
 #include "platform/orrin/PlatformLog.h"
 #include "schema/base/Mutex.h"
@@ -39,6 +40,8 @@ struct LoggerState {
     Threads::Mutex writeLock;
     FILE* stream = nullptr;  // null: standard error
     std::string fileName;
+    // A file another running station logs to is not emptied under it.
+    Tessor::IO::PlaceHold fileHold;
     long long sizeLimit = kDefaultSizeLimit;
     // Lines not yet handed to the file, and the size the file has with them.
     std::string pending;
@@ -81,6 +84,7 @@ void criticalFallback(LoggerState& s, const char* format, ...)
     }
     s.stream = nullptr;
     s.fileName.clear();
+    s.fileHold = Tessor::IO::PlaceHold();
     std::fputs("\nCRITICAL LOGGING ERROR:\n", stderr);
     va_list args;
     va_start(args, format);
@@ -346,6 +350,16 @@ int openLogFile(const char* name)
         s.stream = nullptr;
     }
     s.fileName = std::string(name).substr(0, 255);
+    s.fileHold = Tessor::IO::PlaceHold();
+    struct stat named {};
+    if (::stat(s.fileName.c_str(), &named) != 0 || S_ISREG(named.st_mode)) {
+        s.fileHold = Tessor::IO::PlaceHold(s.fileName);
+        if (s.fileHold.outcome() == Tessor::IO::PlaceHold::Outcome::HeldElsewhere) {
+            const std::string held = s.fileName;
+            criticalFallback(s, "cpLog: Cannot open log file %s:  another running station writes it", held.c_str());
+            return 0;
+        }
+    }
     return openStream(s) ? 1 : 0;
 }
 

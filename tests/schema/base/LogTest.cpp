@@ -214,6 +214,27 @@ TEST_F(LogToFile, ExitWritesEveryLineOnceAcrossAFork)
     EXPECT_EQ(occurrences(text, "child line\n"), 1) << text;
 }
 
+// A station started beside a running one on the same log file (and refused
+// soon after, say) must not empty the log the running one writes; once the
+// holder opens another file, the first is free again.
+TEST_F(LogToFile, FileAnotherProcessLogsToIsNotEmptied)
+{
+    CPLOG(LOG_DBUG, "holder's line");
+    flushLog();
+    const auto openInChild = [&] {
+        const pid_t child = fork();
+        if (child == 0) {
+            std::_Exit(openLogFile(log.path().c_str()));
+        }
+        int status = 0;
+        return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(openInChild(), 0);
+    EXPECT_EQ(occurrences(onDisk(log.path()), "holder's line\n"), 1);
+    ASSERT_EQ(openLogFile("/dev/null"), 1);
+    EXPECT_EQ(openInChild(), 1);
+}
+
 TEST(LogFallback, UnopenableFileSendsEveryLaterLineToStandardError)
 {
     setLogLevel(LOG_ERR);
