@@ -206,11 +206,11 @@ void PageSetting::loadPartitions()
         box->setCurrentIndex(m_capacityPolicy);
     }
 
-    Sptr<schema::PartInfo> first = m_runSettings->getPartInfo(0);
+    placePartitions();
     if (QComboBox* box = combo(m_ids.bootDisk)) {
         box->clear();
         box->addItems({MavikLang::text("Not Support"), MavikLang::text("ZIP32")});
-        m_values.fill(box, first ? first->getBootType() : 0, "BootType");
+        m_values.fill(box, shownPartition(0)->getBootType(), "BootType");
     }
     OnSelChangeBootDisk();
 
@@ -221,7 +221,6 @@ void PageSetting::loadPartitions()
 
     applyPasswordRule();
     m_idleLines.clear();
-    placePartitions();
     for (int i = 0; i < PARTITIONS; ++i) {
         loadPartition(i);
     }
@@ -248,6 +247,17 @@ void PageSetting::placePartitions()
     std::copy(places.begin(), places.end(), m_places.begin());
 }
 
+Sptr<schema::PartInfo> PageSetting::shownPartition(int index) const
+{
+    Sptr<schema::PartInfo> part;
+    if (index < holder->getActivePartitions()) {
+        part = m_runSettings->getPartInfo(index);
+    } else {
+        part = holder->idlePartition(m_places[static_cast<size_t>(index)]);
+    }
+    return part ? part : Sptr<schema::PartInfo>(new schema::PartInfo(0));
+}
+
 void PageSetting::loadPartition(int index)
 {
     const auto at = static_cast<size_t>(index);
@@ -255,10 +265,7 @@ void PageSetting::loadPartition(int index)
     const std::string n = std::to_string(place);
     // A partition past the count keeps what its profile holds, shown greyed.
     const bool set = index < m_partCount;
-    Sptr<schema::PartInfo> part = set ? m_runSettings->getPartInfo(index) : holder->idlePartition(place);
-    if (!part) {
-        part = Sptr<schema::PartInfo>(new schema::PartInfo(0));
-    }
+    const Sptr<schema::PartInfo> part = shownPartition(index);
     if (index == 0) {
         // Quiet first: a box left checked by the settings loaded before
         // must not ask for login content.

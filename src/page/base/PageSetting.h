@@ -150,6 +150,10 @@ private:
 
     // Which of the profile's partitions each group shows.
     void placePartitions();
+    // What group `index` shows: the run's partition, or what the profile
+    // holds for the unset one of its place (the first group's too, when no
+    // partition is set).
+    Sptr<schema::PartInfo> shownPartition(int index) const;
     void loadPartition(int index);
     // Whether a control the partitions' sizes follow was changed since the
     // page was filled.
