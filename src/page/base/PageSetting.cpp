@@ -104,7 +104,7 @@ int PageSetting::editSectors(int id) const
 std::optional<int> PageSetting::takeSectors(int id, int keptSectors, const QString& label, std::optional<int> blank)
 {
     // A size shown as it was read is the size read, in sectors.
-    if (QLineEdit* shown = edit(id); shown != nullptr && !m_values.changed(shown)) {
+    if (QLineEdit* shown = edit(id); shown != nullptr && m_values.showsFilled(shown)) {
         return static_cast<int>(m_values.valueOr(shown, 0));
     }
     if (blank && GetDlgItemText(id).trimmed().isEmpty()) {
@@ -151,6 +151,12 @@ QString PageSetting::partitionFieldLabel(int index, const char* field)
 QString PageSetting::partitionCapacityLabel(int index) { return partitionFieldLabel(index, "Capacity:"); }
 
 void PageSetting::setMb(int id, int sectors) { SetDlgItemText(id, QString::number(sectors / SECTORS_PER_MB)); }
+
+void PageSetting::showDiskSectors(int sectors)
+{
+    setMb(m_ids.capacity, sectors);
+    m_values.shownByPage(edit(m_ids.capacity));
+}
 
 int PageSetting::selectedCount() const
 {

@@ -108,6 +108,10 @@ protected:
     // rule of the write-protect boxes.
     QWidget* createPartitionControls(bool volumeRules);
     void setCapacityPolicy(int policy) { m_capacityPolicy = policy; }
+    // Shows a plugged device's size as the disk's: a layout the operator
+    // changes is laid within it, while the settings keep the real capacity
+    // read until then.
+    void showDiskSectors(int sectors);
     // Partitions without content need no room for it.
     void resetEmptyContentSizes();
     // The size in MB the operator typed into edit `id`, in sectors; none
