@@ -209,7 +209,7 @@ void PageSetting::loadPartitions()
     SetDlgItemText(POLICY_RATIONAL_RADIO + 1, MavikLang::text("First Priority"));
     setChecked(POLICY_RATIONAL_RADIO + m_capacityPolicy, true);
     if (QComboBox* box = combo(m_ids.policy)) {
-        box->setCurrentIndex(m_capacityPolicy);
+        m_values.fill(box, m_capacityPolicy, "capacityPolicy");
     }
 
     placePartitions();

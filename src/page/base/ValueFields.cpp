@@ -83,7 +83,14 @@ std::optional<QString> ValueFields::writtenOtherwise(const std::string& key, int
         return std::nullopt;
     }
     const std::optional<std::string> written = schema::BaseProfile::writtenValue(m_fileName, m_section, key.c_str());
-    if (!written || IO::wholeNumber(*written) != read || *written == std::to_string(read)) {
+    if (!written || IO::wholeNumber(*written) != read) {
+        return std::nullopt;
+    }
+    // The reader takes the quotes off, the station writes none.
+    if (IO::quotedValue(m_fileName, m_section, key)) {
+        return QString::fromStdString("\"" + *written + "\"");
+    }
+    if (*written == std::to_string(read)) {
         return std::nullopt;
     }
     return QString::fromStdString(*written);
