@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/CodePage.h"
 #include "core/PrintableText.h"
 #include "schema/base/Assert.h"
 #include "schema/base/Log.h"
@@ -87,7 +88,7 @@ void ConsoleUiMgr::tellSettingsLeftOut() const
     const std::string told = config->getUserFileName() + ": CopyPath0=" + first->getCopyPath() +
                              " is not copied: the first partition is encrypted, so it becomes the login unit and a "
                              "hidden unit that is written empty";
-    std::fprintf(stderr, "%s\n", Tessor::printableLine(told).c_str());
+    std::fprintf(stderr, "%s\n", Tessor::CodePage::toTerminal(Tessor::printableLine(told)).c_str());
     // Whatever the level, as the configuration's notices; without a log
     // file the log is standard error, which has it already.
     if (!getLogFileName().empty()) {

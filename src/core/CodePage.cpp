@@ -1,9 +1,12 @@
 #include "core/CodePage.h"
 
 #include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -56,9 +59,35 @@ private:
     iconv_t m_cd;
 };
 
+// The encoding of the locale the environment names for characters; the
+// process's own locale is left as it is. A locale this machine lacks still
+// names its encoding ("zh_CN.UTF-8"); none named is ASCII.
+std::string terminalEncoding()
+{
+    if (const locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+        named != static_cast<locale_t>(nullptr)) {
+        std::string encoding = nl_langinfo_l(CODESET, named);
+        freelocale(named);
+        return encoding;
+    }
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0') {
+            continue;
+        }
+        const std::string name = value;
+        const size_t dot = name.find('.');
+        return dot == std::string::npos ? "ANSI_X3.4-1968" : name.substr(dot + 1, name.find('@') - dot - 1);
+    }
+    return "ANSI_X3.4-1968";
+}
+
 struct Converters {
     Converter toUtf8{kUtf8, kNarrow};
     Converter fromUtf8{kNarrow, kUtf8};
+    std::string terminal = terminalEncoding();
+    Converter utf8ToTerminal{terminal.c_str(), kUtf8};
+    Converter narrowToTerminal{terminal.c_str(), kNarrow};
 };
 
 Converters& converters()
@@ -89,6 +118,19 @@ bool CodePage::isLeadByte(unsigned char byte)
     return table[byte];
 }
 
+size_t CodePage::wholeCharacters(const std::string& text, size_t limit)
+{
+    size_t length = 0;
+    while (length < text.size()) {
+        const size_t step = isLeadByte(static_cast<unsigned char>(text[length])) && length + 1 < text.size() ? 2 : 1;
+        if (length + step > limit) {
+            break;
+        }
+        length += step;
+    }
+    return length;
+}
+
 std::string CodePage::toUtf8(const std::string& narrow)
 {
     std::string out;
@@ -109,6 +151,37 @@ bool CodePage::toUtf8(const std::string& narrow, std::string* utf8)
 bool CodePage::fromUtf8(const std::string& utf8, std::string* narrow)
 {
     return converters().fromUtf8.convert(utf8, narrow, nullptr);
+}
+
+std::string CodePage::toTerminal(const std::string& text)
+{
+    const auto trail = [](unsigned char b) { return b >= 0x40 && b != 0x7F && b != 0xFF; };
+    std::string shown;
+    size_t at = 0;
+    while (at < text.size()) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            shown += text[at++];
+            continue;
+        }
+        // A run of bytes beyond ASCII, its double-byte characters whole
+        // (their second byte may be an ASCII one), is one piece of text.
+        size_t end = at;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) {
+            const bool pair = isLeadByte(static_cast<unsigned char>(text[end])) && end + 1 < text.size() &&
+                              trail(static_cast<unsigned char>(text[end + 1]));
+            end += pair ? 2 : 1;
+        }
+        const std::string run = text.substr(at, end - at);
+        std::string converted;
+        if (converters().utf8ToTerminal.convert(run, &converted, nullptr) ||
+            converters().narrowToTerminal.convert(run, &converted, nullptr)) {
+            shown += converted;
+        } else {
+            shown += run;
+        }
+        at = end;
+    }
+    return shown;
 }
 
 std::string CodePage::unwritable(const std::string& utf8)

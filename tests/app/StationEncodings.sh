@@ -78,6 +78,35 @@ produce() {
   echo "station encodings, $tool, $encoding: serial and units as asked, profile kept in its encoding"
 }
 
+# A start refused names what the station read in GBK in the terminal's
+# encoding, here UTF-8: a profile path, and a flash-chip table's part number
+# past its field, whose value is cut after 64 bytes at a character's end.
+refused_start() {
+  local station=$work/refused
+  mkdir -p "$station"
+  cp -r "$samples/." "$station/"
+  "$codetree" "$station" >/dev/null
+  local name=$(printf 'releases/usr/etc/\323\303\273\247.ini')  # 用户.ini in GBK
+  LC_ALL=C sed "s|^UserProfile .*|UserProfile string $name|" "$station/tessor.cfg" >"$station/gbk.cfg"
+  local status=0
+  # A station that is not refused runs on: ended after a while, it fails.
+  (cd "$station" && LC_ALL=C.UTF-8 timeout "$limit" "$tessor" -f gbk.cfg) >/dev/null 2>"$station/err" || status=$?
+  ((status == 3)) || fail "refused start: the missing profile ended the station with $status, not 3"
+  grep -q -F "releases/usr/etc/用户.ini" "$station/err" ||
+    fail "refused start: the profile is not named in UTF-8: $(cat -v "$station/err")"
+  local part
+  part=$(printf 'P%.0s' $(seq 63))
+  LC_ALL=C sed -i "0,/^PartNumber=.*/s//PartNumber=$part$(printf '\276\355')$(printf 'Q%.0s' $(seq 200))/" \
+    "$station/releases/usr/etc/FlashChip.ini"
+  status=0
+  (cd "$station" && LC_ALL=C.UTF-8 timeout "$limit" "$tessor" -f tessor.cfg) >/dev/null 2>"$station/err" || status=$?
+  ((status == 3)) || fail "refused start: the long part number ended the station with $status, not 3"
+  grep -q -F "PartNumber=$part... is longer than the 259 bytes its field holds" "$station/err" ||
+    fail "refused start: the part number is not refused, cut at a character's end: $(cat -v "$station/err")"
+  echo "station encodings, refused start: the profile path in UTF-8, the part number cut at a character's end"
+}
+
+refused_start
 for encoding in UTF-16LE UTF-8 UTF-16BE; do
   for tool in tessor mavik; do
     produce "$tool" "$encoding"

@@ -51,6 +51,30 @@ TEST(CodePage, NamesTheFirstCharacterItCannotWrite)
     }
 }
 
+// The program runs on a UTF-8 terminal (LC_ALL=C.UTF-8): what the station
+// read in GBK is shown in UTF-8 beside the UTF-8 it joins, a host path or a
+// character GBK cannot write, each run of bytes beyond ASCII taken alone.
+TEST(CodePage, TextIsShownInTheTerminalsEncoding)
+{
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"plain", "plain"},
+        {"releases/\xD3\xC3\xBB\xA7.ini", "releases/\xE7\x94\xA8\xE6\x88\xB7.ini"},  // 用户, GBK
+        // A UTF-8 folder, a GBK name and a character GBK cannot write.
+        {"/\xE5\xB7\xA5\xE4\xBD\x8D/t.cfg: '\xBE\xED' holds '\xC3\xA4'",
+         "/\xE5\xB7\xA5\xE4\xBD\x8D/t.cfg: '\xE5\x8D\xB7' holds '\xC3\xA4'"},  // 工位, 卷, ä
+        // A double-byte character whose second byte is an ASCII letter (81 40) is kept whole.
+        {"x\x81\x40y", "x\xE4\xB8\x82y"},
+        // Bytes of neither stand as they are.
+        {"bad\xFF!", "bad\xFF!"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.shown, CodePage::toTerminal(c.text)) << c.text;
+    }
+}
+
 TEST(HostPath, BackslashesAndLetterCaseMeetTheDisk)
 {
     const fs::path root = fs::path(::testing::TempDir()) / "hostpath";

@@ -232,8 +232,10 @@ B" "PR	Y"; do
   press save
   none_opens || true
   [ "$(boxes)" = "$before" ] || fail "$what: Save of the long paste was refused: $(grep 'Message box' "$log" | tail -1)"
+  # The plugged device's size the page shows as the disk's is no change of
+  # the operator's: the profile keeps its real capacity and partition size.
   changed=$(diff "$work/$tag-etc/UserSetting.ini" "$profile" | sed -n 's/^> //p' | LC_ALL=C sort | tr '\n' ' ')
-  expected="ProductString=WWWWWWWW PtnCapacity0=262144 SerialNoLabel=WWWWWWWW VendorString=WWWWWWWW VolumeLabel0=WWWWWWWWWWW realCapacity=262144 "
+  expected="ProductString=WWWWWWWW SerialNoLabel=WWWWWWWW VendorString=WWWWWWWW VolumeLabel0=WWWWWWWWWWW "
   [ "$changed" = "$expected" ] || fail "$what: Save changed '$changed'"
   for file in DpfConfig.ini Mp3Config.ini FlashChip.ini LCD.INI; do
     cmp -s "$station/releases/usr/etc/$file" "$work/$tag-etc/$file" || fail "$what: Save changed $file"

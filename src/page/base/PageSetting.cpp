@@ -104,7 +104,7 @@ int PageSetting::editSectors(int id) const
 std::optional<int> PageSetting::takeSectors(int id, int keptSectors, const QString& label, std::optional<int> blank)
 {
     // A size shown as it was read is the size read, in sectors.
-    if (QLineEdit* shown = edit(id); shown != nullptr && !m_values.changed(shown)) {
+    if (QLineEdit* shown = edit(id); shown != nullptr && m_values.showsFilled(shown)) {
         return static_cast<int>(m_values.valueOr(shown, 0));
     }
     if (blank && GetDlgItemText(id).trimmed().isEmpty()) {
@@ -151,6 +151,12 @@ QString PageSetting::partitionFieldLabel(int index, const char* field)
 QString PageSetting::partitionCapacityLabel(int index) { return partitionFieldLabel(index, "Capacity:"); }
 
 void PageSetting::setMb(int id, int sectors) { SetDlgItemText(id, QString::number(sectors / SECTORS_PER_MB)); }
+
+void PageSetting::showDiskSectors(int sectors)
+{
+    setMb(m_ids.capacity, sectors);
+    m_values.shownByPage(edit(m_ids.capacity));
+}
 
 int PageSetting::selectedCount() const
 {
@@ -203,14 +209,14 @@ void PageSetting::loadPartitions()
     SetDlgItemText(POLICY_RATIONAL_RADIO + 1, MavikLang::text("First Priority"));
     setChecked(POLICY_RATIONAL_RADIO + m_capacityPolicy, true);
     if (QComboBox* box = combo(m_ids.policy)) {
-        box->setCurrentIndex(m_capacityPolicy);
+        m_values.fill(box, m_capacityPolicy, "capacityPolicy");
     }
 
-    Sptr<schema::PartInfo> first = m_runSettings->getPartInfo(0);
+    placePartitions();
     if (QComboBox* box = combo(m_ids.bootDisk)) {
         box->clear();
         box->addItems({MavikLang::text("Not Support"), MavikLang::text("ZIP32")});
-        m_values.fill(box, first ? first->getBootType() : 0, "BootType");
+        m_values.fill(box, shownPartition(0)->getBootType(), "BootType");
     }
     OnSelChangeBootDisk();
 
@@ -221,7 +227,6 @@ void PageSetting::loadPartitions()
 
     applyPasswordRule();
     m_idleLines.clear();
-    placePartitions();
     for (int i = 0; i < PARTITIONS; ++i) {
         loadPartition(i);
     }
@@ -248,6 +253,17 @@ void PageSetting::placePartitions()
     std::copy(places.begin(), places.end(), m_places.begin());
 }
 
+Sptr<schema::PartInfo> PageSetting::shownPartition(int index) const
+{
+    Sptr<schema::PartInfo> part;
+    if (index < holder->getActivePartitions()) {
+        part = m_runSettings->getPartInfo(index);
+    } else {
+        part = holder->idlePartition(m_places[static_cast<size_t>(index)]);
+    }
+    return part ? part : Sptr<schema::PartInfo>(new schema::PartInfo(0));
+}
+
 void PageSetting::loadPartition(int index)
 {
     const auto at = static_cast<size_t>(index);
@@ -255,10 +271,7 @@ void PageSetting::loadPartition(int index)
     const std::string n = std::to_string(place);
     // A partition past the count keeps what its profile holds, shown greyed.
     const bool set = index < m_partCount;
-    Sptr<schema::PartInfo> part = set ? m_runSettings->getPartInfo(index) : holder->idlePartition(place);
-    if (!part) {
-        part = Sptr<schema::PartInfo>(new schema::PartInfo(0));
-    }
+    const Sptr<schema::PartInfo> part = shownPartition(index);
     if (index == 0) {
         // Quiet first: a box left checked by the settings loaded before
         // must not ask for login content.

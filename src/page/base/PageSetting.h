@@ -108,6 +108,10 @@ protected:
     // rule of the write-protect boxes.
     QWidget* createPartitionControls(bool volumeRules);
     void setCapacityPolicy(int policy) { m_capacityPolicy = policy; }
+    // Shows a plugged device's size as the disk's: a layout the operator
+    // changes is laid within it, while the settings keep the real capacity
+    // read until then.
+    void showDiskSectors(int sectors);
     // Partitions without content need no room for it.
     void resetEmptyContentSizes();
     // The size in MB the operator typed into edit `id`, in sectors; none
@@ -150,6 +154,10 @@ private:
 
     // Which of the profile's partitions each group shows.
     void placePartitions();
+    // What group `index` shows: the run's partition, or what the profile
+    // holds for the unset one of its place (the first group's too, when no
+    // partition is set).
+    Sptr<schema::PartInfo> shownPartition(int index) const;
     void loadPartition(int index);
     // Whether a control the partitions' sizes follow was changed since the
     // page was filled.

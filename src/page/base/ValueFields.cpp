@@ -57,14 +57,15 @@ QString ValueFields::filled(const QObject* control, const std::string& key, int6
                             std::function<QString()> state, std::function<std::optional<int64_t>()> shown,
                             const std::function<QString()>& why)
 {
-    auto it = std::find_if(m_fields.begin(), m_fields.end(), [control](const Field& f) { return f.control == control; });
-    Field& field = it != m_fields.end() ? *it : m_fields.emplace_back();
+    Field* found = find(control);
+    Field& field = found != nullptr ? *found : m_fields.emplace_back();
     field.control = control;
     field.key = key;
     field.read = read;
     field.state = std::move(state);
     field.shown = std::move(shown);
     field.filledState = field.state();
+    field.byPage = false;
     field.written = QString::number(read);
     field.unshown = field.shown() == std::optional<int64_t>(read) ? QString() : why();
     if (field.unshown.isEmpty()) {
@@ -82,7 +83,14 @@ std::optional<QString> ValueFields::writtenOtherwise(const std::string& key, int
         return std::nullopt;
     }
     const std::optional<std::string> written = schema::BaseProfile::writtenValue(m_fileName, m_section, key.c_str());
-    if (!written || IO::wholeNumber(*written) != read || *written == std::to_string(read)) {
+    if (!written || IO::wholeNumber(*written) != read) {
+        return std::nullopt;
+    }
+    // The reader takes the quotes off, the station writes none.
+    if (IO::quotedValue(m_fileName, m_section, key)) {
+        return QString::fromStdString("\"" + *written + "\"");
+    }
+    if (*written == std::to_string(read)) {
         return std::nullopt;
     }
     return QString::fromStdString(*written);
@@ -199,16 +207,35 @@ QString ValueFields::fill(QLineEdit* edit, int64_t value, const std::string& key
         [] { return MavikLang::text("The value is no whole number of what the edit shows!"); });
 }
 
-const ValueFields::Field* ValueFields::find(const QObject* control) const
+template <typename Fields>
+auto* ValueFields::findIn(Fields& fields, const QObject* control)
 {
-    auto it = std::find_if(m_fields.begin(), m_fields.end(), [control](const Field& f) { return f.control == control; });
-    return it == m_fields.end() ? nullptr : &*it;
+    auto it = std::find_if(fields.begin(), fields.end(), [control](const Field& f) { return f.control == control; });
+    return it == fields.end() ? nullptr : &*it;
 }
+
+const ValueFields::Field* ValueFields::find(const QObject* control) const { return findIn(m_fields, control); }
+
+ValueFields::Field* ValueFields::find(const QObject* control) { return findIn(m_fields, control); }
 
 bool ValueFields::changed(const QObject* control) const
 {
     const Field* field = find(control);
     return field == nullptr || field->state() != field->filledState;
+}
+
+void ValueFields::shownByPage(const QObject* control)
+{
+    if (Field* field = find(control); field != nullptr && field->state() != field->filledState) {
+        field->filledState = field->state();
+        field->byPage = true;
+    }
+}
+
+bool ValueFields::showsFilled(const QObject* control) const
+{
+    const Field* field = find(control);
+    return field != nullptr && !field->byPage && !changed(control);
 }
 
 std::optional<int64_t> ValueFields::value(const QObject* control) const

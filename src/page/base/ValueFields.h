@@ -51,6 +51,13 @@ public:
     // Whether `control` shows another state than it was last filled with;
     // one never filled counts as changed.
     bool changed(const QObject* control) const;
+    // What `control` shows now is the page's own figure (a plugged device's
+    // size), not the operator's change: it counts as unchanged and stands
+    // for the value it was filled with until the operator changes it.
+    void shownByPage(const QObject* control);
+    // Whether `control` shows the very state it was filled with, no figure
+    // of the page's in its place.
+    bool showsFilled(const QObject* control) const;
     // The value `control` stands for: the one it was filled with while it
     // shows it, else the one it shows; none for a list without a choice or
     // an edit without a number.
@@ -77,6 +84,8 @@ private:
         // The value the control shows; none for no value.
         std::function<std::optional<int64_t>()> shown;
         QString filledState;
+        // The state the control is counted unchanged in is the page's figure.
+        bool byPage = false;
         QString unshown;
     };
 
@@ -84,7 +93,10 @@ private:
     // tells `why` it cannot show it when it shows another value.
     QString filled(const QObject* control, const std::string& key, int64_t read, std::function<QString()> state,
                    std::function<std::optional<int64_t>()> shown, const std::function<QString()>& why);
+    template <typename Fields>
+    static auto* findIn(Fields& fields, const QObject* control);
     const Field* find(const QObject* control) const;
+    Field* find(const QObject* control);
     // `key`'s value as its line writes it, when that is another form than
     // the station writes `read` in.
     std::optional<QString> writtenOtherwise(const std::string& key, int64_t read) const;

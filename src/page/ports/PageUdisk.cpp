@@ -517,7 +517,7 @@ void PageUdisk::showPluggedDevices(bool followModel)
             holder->flashModel = model;
         }
         if (const std::optional<int> sectors = uiMgr->deviceSectors(*device)) {
-            SetDlgItemText(m_ids.capacity, QString::number(*sectors / SECTORS_PER_MB));
+            showDiskSectors(*sectors);
         }
     }
 }

@@ -176,16 +176,24 @@ std::shared_ptr<const IniText> loadText(const char* fileName)
     return text;
 }
 
-bool findValue(const char* section, const char* key, const char* fileName, std::string& value)
+bool findValue(const char* section, const char* key, const char* fileName, std::string& value,
+               bool* quoted = nullptr)
 {
     if (!section || !key) {
         return false;
     }
     std::shared_ptr<const IniText> text = loadText(fileName);
-    return text && text->find(section, key, value);
+    return text && text->find(section, key, value, quoted);
 }
 
 }  // namespace
+
+bool quotedValue(const std::string& fileName, const std::string& section, const std::string& key)
+{
+    std::string value;
+    bool quoted = false;
+    return findValue(section.c_str(), key.c_str(), fileName.c_str(), value, &quoted) && quoted;
+}
 
 std::string unreadableText(const std::string& fileName)
 {

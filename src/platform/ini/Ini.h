@@ -51,6 +51,10 @@ const char* iniLastErrorText();
 // write. Empty when it can be read, or is missing.
 std::string unreadableText(const std::string& fileName);
 
+// Whether the key's value stands in one pair of quotes on its line, which
+// the reader takes off; false for a key the file lacks.
+bool quotedValue(const std::string& fileName, const std::string& section, const std::string& key);
+
 // `text` as one integer value the way GetPrivateProfileIntA reads it (blanks,
 // a sign, decimal or "0x" hex digits, blanks, and a comment from a ';' on),
 // neither cut short nor wrapped; none for any other text, an empty one

@@ -335,7 +335,7 @@ size_t IniText::sectionEnd(size_t header) const
     return i;
 }
 
-bool IniText::find(const std::string& section, const std::string& key, std::string& value) const
+bool IniText::find(const std::string& section, const std::string& key, std::string& value, bool* quoted) const
 {
     std::string sectionText;
     std::string keyText;
@@ -353,6 +353,9 @@ bool IniText::find(const std::string& section, const std::string& key, std::stri
             if (!m_encoding.toCodePage(std::string(text), value)) {
                 setIniError(unwritableText("[" + section + "] " + key, std::string(text)).c_str());
                 return false;
+            }
+            if (quoted != nullptr) {
+                *quoted = valueSpan(m_lines[i].text).quoted;
             }
             return true;
         }

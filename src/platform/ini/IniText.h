@@ -45,9 +45,11 @@ public:
     // renames it over it, keeping the mode and owner of the file it replaces.
     [[nodiscard]] bool save(const std::string& path) const;
 
-    // The value of the first matching key of the first matching section;
-    // false also for a value the code page cannot hold, with the INI error.
-    bool find(const std::string& section, const std::string& key, std::string& value) const;
+    // The value of the first matching key of the first matching section,
+    // and whether its line writes it in quotes; false also for a value the
+    // code page cannot hold, with the INI error.
+    bool find(const std::string& section, const std::string& key, std::string& value,
+              bool* quoted = nullptr) const;
     // The names of the sections in file order; a section without a name is
     // left out, since the list ends at the first empty name, and so is one
     // the code page cannot hold, which no one can ask for.

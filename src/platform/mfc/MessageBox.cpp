@@ -1,7 +1,13 @@
 #include "platform/mfc/MessageBox.h"
 
 #include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,9 +48,51 @@ bool isHeadless()
 std::unique_ptr<QMessageBox> ScreenMessageBoxes::build(const QString& text, const QString& caption, unsigned type)
 {
     const bool yesNo = (type & 0xF) == MB_YESNO;
-    return std::make_unique<QMessageBox>(QMessageBox::Warning,
-                                         caption.isEmpty() ? QCoreApplication::applicationName() : caption, text,
-                                         yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning,
+                                             caption.isEmpty() ? QCoreApplication::applicationName() : caption, text,
+                                             yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+    scrollLongText(*box);
+    return box;
+}
+
+void ScreenMessageBoxes::scrollLongText(QMessageBox& box)
+{
+    auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const QScreen* screen = box.screen();
+    if (label == nullptr || grid == nullptr || screen == nullptr) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    // The box grows no wider than the whole of a screen up to 1024 pixels,
+    // else 480 less, at most 1000 (QMessageBox's own limit): the pane leaves
+    // room within that for the icon and the margins. Two thirds of the
+    // screen's height leave the buttons and the frame theirs.
+    const int boxLimit = available.width() <= 1024 ? available.width() : std::min(available.width() - 480, 1000);
+    const int width = std::min({available.width() / 2, 560, boxLimit - 100});
+    const int room = available.height() * 2 / 3;
+    auto pane = std::make_unique<QLabel>(label->text());
+    pane->setTextFormat(label->textFormat());
+    pane->setTextInteractionFlags(label->textInteractionFlags());
+    pane->setWordWrap(true);
+    if (pane->heightForWidth(width) <= room) {
+        return;
+    }
+    auto* scroll = new QScrollArea(&box);
+    scroll->setObjectName(LONG_TEXT_PANE);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(pane.release());
+    scroll->setMinimumSize(width + scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent), room);
+    // The box keeps its own label, which sizes nothing once hidden.
+    int row = 0;
+    int column = 0;
+    int rows = 0;
+    int columns = 0;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+    label->hide();
+    grid->addWidget(scroll, row, column, rows, columns);
 }
 
 int ScreenMessageBoxes::show(const QString& text, const QString& caption, unsigned type)

@@ -26,8 +26,14 @@ public:
 class ScreenMessageBoxes : public MessageBoxService {
 public:
     int show(const QString& text, const QString& caption, unsigned type) override;
-    // The box show() runs, not yet shown.
+    // The box show() runs, not yet shown. A text taller than two thirds of
+    // the screen scrolls in a pane of that height, LONG_TEXT_PANE, so the
+    // box fits the screen with its buttons.
     static std::unique_ptr<QMessageBox> build(const QString& text, const QString& caption, unsigned type);
+    static constexpr char LONG_TEXT_PANE[] = "longTextPane";
+
+private:
+    static void scrollLongText(QMessageBox& box);
 };
 
 // Logs every box (and writes it to standard error), keeps its text and

@@ -14,6 +14,7 @@
 
 #include "platform/ini/Ini.h"
 #include "platform/ini/RegularFile.h"
+#include "core/CodePage.h"
 #include "core/HostPath.h"
 #include "platform/taval/Taval.h"
 #include "schema/base/Assert.h"
@@ -180,7 +181,7 @@ UsbConfiguration* UsbConfiguration::instance()
 void UsbConfiguration::notice(const std::string& text)
 {
     CPLOG(4, "%s", text.c_str());
-    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fprintf(stderr, "%s\n", Tessor::CodePage::toTerminal(text).c_str());
     m_notices.push_back(text);
 }
 

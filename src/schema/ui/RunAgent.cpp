@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/CodePage.h"
 #include "core/HostPath.h"
 #include "platform/ini/FileHold.h"
 #include "platform/ini/RegularFile.h"
@@ -144,7 +145,7 @@ int RunAgent::run()
         // A refused line of the file was told as it was read.
         const std::vector<std::string>& told = config->getNotices();
         if (std::find(told.begin(), told.end(), m_startFailure) == told.end()) {
-            std::fprintf(stderr, "%s\n", m_startFailure.c_str());
+            std::fprintf(stderr, "%s\n", Tessor::CodePage::toTerminal(m_startFailure).c_str());
             cpLogForced(LOG_ERR, __FILE__, __LINE__, "%s", m_startFailure.c_str());
         }
         ManagerDirectory::detachUi();
@@ -221,7 +222,7 @@ int RunAgent::addPlugIn(const char* name, const char* /*value*/)
     const int result = manager->init();
     if (result != 0) {
         m_startFailure = std::string(name) + ": " + manager->getStartFailure();
-        std::fprintf(stderr, "%s\n", m_startFailure.c_str());
+        std::fprintf(stderr, "%s\n", Tessor::CodePage::toTerminal(m_startFailure).c_str());
         cpLogForced(LOG_ERR, __FILE__, __LINE__, "%s", m_startFailure.c_str());
     }
     CPLOG(7, "%s is registered", name);

@@ -29,16 +29,7 @@ std::string DpfCmdEbookDirectory::titleOf(const std::string& path)
     if (separator != std::string::npos) {
         title.erase(0, separator + 1);
     }
-    size_t length = 0;
-    while (length < title.size()) {
-        const size_t step =
-            CodePage::isLeadByte(static_cast<unsigned char>(title[length])) && length + 1 < title.size() ? 2 : 1;
-        if (length + step > TITLE_SIZE) {
-            break;
-        }
-        length += step;
-    }
-    return title.substr(0, length);
+    return title.substr(0, CodePage::wholeCharacters(title, TITLE_SIZE));
 }
 
 bool DpfCmdEbookDirectory::setEbookAddress(int sectorsPerBlock)

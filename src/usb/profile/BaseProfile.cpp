@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/CodePage.h"
 #include "platform/ini/Ini.h"
 #include "platform/ini/IniEdit.h"
 #include "platform/ini/IniSectionNames.h"
@@ -140,7 +141,8 @@ std::optional<std::string> BaseProfile::writtenValue(const std::string& fileName
     if (strcmp(text, MISSING) == 0) {
         return std::nullopt;
     }
-    return count > SHOWN ? std::string(text, SHOWN) + "..." : std::string(text, count);
+    const std::string value(text, count);
+    return count > SHOWN ? value.substr(0, CodePage::wholeCharacters(value, SHOWN)) + "..." : value;
 }
 
 std::string BaseProfile::refusedValue(const std::string& fileName, const std::string& section, const profile_t* table)
@@ -159,32 +161,38 @@ std::string BaseProfile::refusedValue(const std::string& fileName, const std::st
     }
     for (int i = 0; i < table->count; ++i) {
         const profile_entry_t& entry = table->entries[i];
-        const std::optional<std::string> written = writtenValue(fileName, section, entry.key);
-        if (!written) {
-            continue;
-        }
-        const std::string where = fileName + ": [" + section + "] " + entry.key;
         if (entry.type == PROFILE_STRING) {
-            // Read, it would be cut without a word: a copy folder cut is
-            // another folder, a password cut another password.
-            const size_t kept = keptBytes(entry);
-            std::vector<char> text(kept + 2);
-            if (GetPrivateProfileStringA(section.c_str(), entry.key, "", text.data(), static_cast<unsigned>(text.size()),
-                                         fileName.c_str()) > kept) {
-                return where + (isSecret(entry.key) ? std::string() : "=" + *written) + " is longer than the " +
-                       std::to_string(kept) + " bytes its field holds";
+            if (std::string refused = refusedText(fileName, section, entry); !refused.empty()) {
+                return refused;
             }
             continue;
         }
+        const std::optional<std::string> written = writtenValue(fileName, section, entry.key);
         // A value cut short is no number.
-        const std::optional<int64_t> number = Tessor::IO::wholeNumber(*written);
-        if (number && *number >= entry.min && *number <= entry.max) {
+        const std::optional<int64_t> number = written ? Tessor::IO::wholeNumber(*written) : std::nullopt;
+        if (!written || (number && *number >= entry.min && *number <= entry.max)) {
             continue;
         }
-        return where + "=" + *written + " is not a number of " + std::to_string(entry.min) + ".." +
-               std::to_string(entry.max);
+        return fileName + ": [" + section + "] " + entry.key + "=" + *written + " is not a number of " +
+               std::to_string(entry.min) + ".." + std::to_string(entry.max);
     }
     return std::string();
+}
+
+std::string BaseProfile::refusedText(const std::string& fileName, const std::string& section,
+                                     const profile_entry_t& entry)
+{
+    // Read, it would be cut without a word: a copy folder cut is another
+    // folder, a password cut another password.
+    const size_t kept = keptBytes(entry);
+    std::vector<char> text(kept + 2);
+    const std::optional<std::string> written = writtenValue(fileName, section, entry.key);
+    if (!written || GetPrivateProfileStringA(section.c_str(), entry.key, "", text.data(),
+                                             static_cast<unsigned>(text.size()), fileName.c_str()) <= kept) {
+        return std::string();
+    }
+    return fileName + ": [" + section + "] " + entry.key + (isSecret(entry.key) ? std::string() : "=" + *written) +
+           " is longer than the " + std::to_string(kept) + " bytes its field holds";
 }
 
 int BaseProfile::decodeSecNames(std::string /*unused*/)

@@ -56,8 +56,8 @@ public:
     const std::list<Sptr<std::string>>& getSectionList() const { return m_sections; }
 
     // The value of `key` as the file writes it, as a report shows it: cut
-    // after 64 characters, "..." telling the rest; none when the key is
-    // missing.
+    // after 64 bytes at the end of a character, "..." telling the rest;
+    // none when the key is missing.
     [[nodiscard]] static std::optional<std::string> writtenValue(const std::string& fileName,
                                                                  const std::string& section, const char* key);
     // Why the file is no text the station reads (see unreadableText) or
@@ -68,6 +68,10 @@ public:
     // and key; empty when there is none. A missing key is no such value.
     [[nodiscard]] static std::string refusedValue(const std::string& fileName, const std::string& section,
                                                   const profile_t* table);
+    // Why the text key `entry` of the section cannot be used: longer than
+    // its field holds, as refusedValue tells it; empty when it can.
+    [[nodiscard]] static std::string refusedText(const std::string& fileName, const std::string& section,
+                                                 const profile_entry_t& entry);
     // The first value read that cannot be used; empty when all can. A
     // station does not start with it.
     const std::string& getRefusal() const { return m_refusal; }

@@ -138,6 +138,23 @@ DeviceResult ProfileFlash::takeForcedModel()
     return DeviceResult::success();
 }
 
+std::string ProfileFlash::tableRefusal()
+{
+    const std::string file = Tessor::schema::UsbConfiguration::instance()->getFlashFileName();
+    for (const std::string& section : IO::iniSectionNames(file)) {
+        for (int i = 0; i < FlashProfileFields.count; ++i) {
+            const Tessor::schema::profile_entry_t& entry = FlashProfileFields.entries[i];
+            if (entry.type != Tessor::schema::PROFILE_STRING) {
+                continue;
+            }
+            if (std::string refused = refusedText(file, section, entry); !refused.empty()) {
+                return refused;
+            }
+        }
+    }
+    return std::string();
+}
+
 uint32_t ProfileFlash::chipZeroId() const
 {
     return fieldAt<Le32>(m_ids[0]);

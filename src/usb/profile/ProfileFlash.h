@@ -28,6 +28,10 @@ public:
     // The part of the forced flash model, without reading ids; fails as parseFlashId.
     Tessor::schema::DeviceResult setFlashId(FlashIdReader* device);
     Sptr<FlashInfo> getFlashInfo() const { return m_flashInfo; }
+    // Why the station's flash-chip table cannot be used: the first text of
+    // a section longer than its field, which a read would cut, told as a
+    // profile's; empty when there is none.
+    static std::string tableRefusal();
 
 protected:
     // Reads the id of the chip at the current chip count; `answered` tells

@@ -6,6 +6,7 @@
 #include "schema/base/UsbConfiguration.h"
 #include "schema/device/ConfigInfo.h"
 #include "usb/profile/ProfileDpf.h"
+#include "usb/profile/ProfileFlash.h"
 #include "usb/profile/ProfileMp3.h"
 #include "usb/profile/ProfileUser.h"
 
@@ -47,7 +48,7 @@ std::string ProfileSettingsStore::refusal() const
             return profile->getRefusal();
         }
     }
-    return std::string();
+    return ProfileFlash::tableRefusal();
 }
 
 }  // namespace Tessor::usb

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 #include "schema/base/DeviceCode.h"
@@ -116,13 +117,28 @@ void ProfileUser::refuse(ConfigInfo& info, const char* key, int partition, const
 
 namespace {
 
+// Where each place of the profile takes its partition from.
+struct Placement {
+    // The settings' partition a place is given; none for a place no
+    // partition of the settings goes to.
+    std::array<Sptr<PartInfo>, 3> parts{};
+    // For a place without one: the place of the profile whose unset
+    // partition it takes.
+    std::array<int, 3> unsetFrom{};
+};
+
 // `info`'s partitions at the places of the profile they go to. Each goes
 // back to the keys it was read from, so a partition set after an unset one
 // keeps its place; partitions the settings put in another order take each
-// other's places, in the settings' order. Partitions of no place, and a
-// first partition that would leave the first place, which alone holds the
-// boot type and the hidden switch, are placed in the settings' order.
-std::array<Sptr<PartInfo>, 3> placedPartitions(ConfigInfo& info)
+// other's places, in the settings' order, and the unset partitions keep
+// theirs. A first partition that would leave the first place, which alone
+// holds the boot type and the hidden switch, takes it, and the others the
+// places after it in the settings' order: the unset partitions (those
+// `read` held set first, as the run had them) then take the places left,
+// each in the order of the profile, so every value moves with its
+// partition. Partitions of no place of their own are placed in the
+// settings' order over what the profile holds there.
+Placement placedPartitions(ConfigInfo& info, const UserProfileRecord& read)
 {
     std::vector<Sptr<PartInfo>> parts;
     std::vector<int> places;
@@ -130,15 +146,32 @@ std::array<Sptr<PartInfo>, 3> placedPartitions(ConfigInfo& info)
         parts.push_back(info.getPartInfo(i));
         places.push_back(parts.back()->getProfileIndex());
     }
-    std::sort(places.begin(), places.end());
-    const bool own = places.empty() || (places.front() >= 0 && places.back() < 3 &&
-                                        std::adjacent_find(places.begin(), places.end()) == places.end());
-    const bool firstKept = places.empty() || places.front() == 0 || (parts[0]->getBootType() == 0 && !parts[0]->getHide());
-    std::array<Sptr<PartInfo>, 3> placed{};
-    for (size_t i = 0; i < parts.size(); ++i) {
-        placed[own && firstKept ? size_t(places[i]) : i] = parts[i];
+    std::vector<int> sorted = places;
+    std::sort(sorted.begin(), sorted.end());
+    const bool own = sorted.empty() || (sorted.front() >= 0 && sorted.back() < 3 &&
+                                        std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end());
+    const bool firstKept = sorted.empty() || sorted.front() == 0 || (parts[0]->getBootType() == 0 && !parts[0]->getHide());
+    Placement placement;
+    std::iota(placement.unsetFrom.begin(), placement.unsetFrom.end(), 0);
+    if (own && firstKept) {
+        for (size_t i = 0; i < parts.size(); ++i) {
+            placement.parts[size_t(sorted[i])] = parts[i];
+        }
+        return placement;
     }
-    return placed;
+    std::copy(parts.begin(), parts.end(), placement.parts.begin());
+    if (own) {
+        std::vector<int> unset;
+        for (const bool wasSet : {true, false}) {
+            for (int place = 0; place < 3; ++place) {
+                if ((read.ptnCapacity[place] > 0) == wasSet && std::find(places.begin(), places.end(), place) == places.end()) {
+                    unset.push_back(place);
+                }
+            }
+        }
+        std::copy(unset.begin(), unset.end(), placement.unsetFrom.begin() + std::ptrdiff_t(parts.size()));
+    }
+    return placement;
 }
 
 }  // namespace
@@ -175,14 +208,21 @@ int ProfileUser::setConfigInfo(const Sptr<ConfigInfo>& info)
     m_record.eccStatus = scan->getEccStatus() ? 1 : 0;
     m_record.eccBytes = scan->getEccBytes();
 
-    const std::array<Sptr<PartInfo>, 3> parts = placedPartitions(*info);
+    const UserProfileRecord read = m_record;
+    const Placement placement = placedPartitions(*info, read);
     for (int i = 0; i < 3; ++i) {
-        const Sptr<PartInfo>& part = parts[size_t(i)];
+        const Sptr<PartInfo>& part = placement.parts[size_t(i)];
         if (!part) {
             // A partition the settings do not use keeps what the profile
             // holds for it (its label, folder and switches), unused: set
             // again, it is as it was.
-            m_record.ptnCapacity[i] = std::min(m_record.ptnCapacity[i], 0);
+            const int from = placement.unsetFrom[size_t(i)];
+            m_record.ptnType[i] = read.ptnType[from];
+            m_record.ptnEncrypt[i] = read.ptnEncrypt[from];
+            m_record.ptnWrProtect[i] = read.ptnWrProtect[from];
+            m_record.ptnCapacity[i] = std::min(read.ptnCapacity[from], 0);
+            memcpy(m_record.copyPath[i], read.copyPath[from], sizeof m_record.copyPath[i]);
+            memcpy(m_record.volumeLabel[i], read.volumeLabel[from], sizeof m_record.volumeLabel[i]);
             continue;
         }
         m_record.ptnType[i] = part->getDiskType();

@@ -14,8 +14,11 @@
 #include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -726,6 +729,98 @@ TEST_F(UdiskPage, SaveWithNoDeviceKeepsTheSavedPartitions)
         EXPECT_EQ(QStringList{"Partition1 Capacity: Value invalid! Please enter the number 1-1048575"}, m_boxes->texts());
         EXPECT_EQ("64", edit(1176).text());
         EXPECT_EQ(kept, test_support::readFile(profile));
+    }
+}
+
+// Partitions that change places take every value with them, the unset
+// ones too, which go whole to the places left free: the profile read again
+// holds every value it held, the page showing them in the run's order. A
+// first partition given the hidden switch or a boot type goes to the first
+// place, which alone holds them; with none set, the first group shows and
+// saves what the profile holds for the first place.
+TEST_F(UdiskPage, PartitionsChangingPlacesTakeEveryValueWithThem)
+{
+    const std::string profile = engine_test::EngineEnvironment::instance().folder() + "/UserSetting.ini";
+    const std::string kept = test_support::readFile(profile);
+    const auto chooseBoot = [this] {
+        combo(1175).setCurrentIndex(1);
+        emit combo(1175).activated(1);
+    };
+    const struct {
+        const char* name;
+        std::array<int, 3> mb;  // the profile's sizes, 0 for unset
+        std::function<void()> change;
+        std::array<int, 3> from;  // the place whose values each place then holds
+        std::array<int, 3> mbAfter;
+        const char* first;  // the first place's switch given
+    } cases[] = {
+        {"one unset", {0, 64, 64}, [this] { button(page::PageSetting::HIDDEN_BOX).click(); }, {1, 2, 0}, {64, 64, 0},
+         "PtnHid0=1"},
+        {"two unset", {0, 0, 64}, chooseBoot, {2, 0, 1}, {64, 0, 0}, "BootType=1"},
+        {"one unset and the count lowered",
+         {0, 64, 64},
+         [&] {
+             combo(1174).setCurrentIndex(0);
+             m_page->OnSelChangePartitionCount();
+             chooseBoot();
+         },
+         {1, 2, 0},
+         {64, 0, 0},
+         "BootType=1"},
+        {"three unset", {0, 0, 0}, [this] { typeInto(1176, "64"); }, {0, 1, 2}, {64, 0, 0}, "PtnHid0=0"},
+    };
+    const auto value = [&](const std::string& key) {
+        char text[300] = {};
+        GetPrivateProfileStringA("SettingInformation", key.c_str(), "", text, sizeof text, profile.c_str());
+        return std::string(text);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(profile, std::ios::binary) << kept;
+        // Each partition's values its own; an unset one's folder is there,
+        // should it be set.
+        for (int place = 0; place < 3; ++place) {
+            const std::string n = std::to_string(place);
+            const bool set = c.mb[size_t(place)] > 0;
+            const std::string folder = m_work.path() + "/copy" + n;
+            fs::create_directories(folder);
+            const std::map<std::string, std::string> values = {{"PtnCapacity", std::to_string(c.mb[size_t(place)] * 2048)},
+                                                               {"VolumeLabel", "LABEL" + n},
+                                                               {"CopyPath", set ? "" : folder},
+                                                               {"PtnType", set ? "0" : "1"},
+                                                               {"PtnWrProtect", set ? "0" : "1"}};
+            for (const auto& [key, written] : values) {
+                ASSERT_NE(0, WritePrivateProfileStringA("SettingInformation", (key + n).c_str(), written.c_str(),
+                                                        profile.c_str()));
+            }
+        }
+        const char* const keys[] = {"VolumeLabel", "CopyPath", "PtnType", "PtnWrProtect"};
+        std::map<std::string, std::string> read;
+        for (const char* key : keys) {
+            for (int place = 0; place < 3; ++place) {
+                read[key + std::to_string(place)] = value(key + std::to_string(place));
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(openStation());
+        c.change();
+        m_boxes->clear();
+        m_page->OnClickedSave();
+        EXPECT_TRUE(m_boxes->texts().isEmpty()) << m_boxes->texts().join(" | ").toStdString();
+        for (int place = 0; place < 3; ++place) {
+            const std::string n = std::to_string(place);
+            const std::string from = std::to_string(c.from[size_t(place)]);
+            for (const char* key : keys) {
+                EXPECT_EQ(read[key + from], value(key + n)) << key << n;
+            }
+            EXPECT_EQ(std::to_string(c.mbAfter[size_t(place)] * 2048), value("PtnCapacity" + n)) << n;
+        }
+        const std::string first = c.first;
+        EXPECT_EQ(first.substr(first.find('=') + 1), value(first.substr(0, first.find('='))));
+        // Opened again, the page shows them in the run's order.
+        ASSERT_NO_FATAL_FAILURE(openStation());
+        for (int group = 0; group < 3; ++group) {
+            EXPECT_EQ(QString("LABEL%1").arg(c.from[size_t(group)]), edit(1179 + group).text()) << group;
+        }
     }
 }
 

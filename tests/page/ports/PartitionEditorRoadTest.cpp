@@ -6,10 +6,12 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <fstream>
 
 #include "ProducedDisk.h"
 #include "page/ports/PageUdisk.h"
 #include "platform/mfc/MessageBox.h"
+#include "support/Screenshot.h"
 #include "support/TempFolder.h"
 #include "utils/AnsiText.h"
 
@@ -68,6 +70,49 @@ TEST(PartitionEditorRoad, TheProducedUnitsCarryTheEditedLabelsAndSizes)
         produced_test::expectSoundVolume(units[i].path, i == 1);
         EXPECT_EQ(labels[i], produced_test::volumeLabel(units[i].path));
     }
+}
+
+// What a run fits to the devices it builds stays in that run's settings:
+// with two devices built, the settings page shows their size as the disk's,
+// and a Save of one control changed changes that key's line alone, where it
+// wrote the devices' size as the real capacity and the first partition's.
+TEST(PartitionEditorRoad, ASaveAfterDevicesWereBuiltWritesTheOperatorsChangeAlone)
+{
+    test_support::qtApp();
+    auto boxes = std::make_shared<mfc::HeadlessMessageBoxes>();
+    mfc::setMessageBoxService(boxes);
+    const std::string profile = engine_test::EngineEnvironment::instance().folder() + "/UserSetting.ini";
+    const std::string kept = test_support::readFile(profile);
+    {
+        bridge_test::SheetStation station(2, schema::FUNCTION_FACTORY);
+        station.sheet().show();
+        for (int port = 0; port < 2; ++port) {
+            station.plug(port, "saved-after-" + std::to_string(port), produced_test::bigDevice());
+            ASSERT_TRUE(produced_test::waitReady(station, port));
+            station.record(port).onUserAction(usb::ACTION_START);
+        }
+        for (int port = 0; port < 2; ++port) {
+            ASSERT_TRUE(produced_test::waitBuilt(station, port));
+        }
+        // The serial numbers the devices took are in the profile by now.
+        const std::string before = test_support::readFile(profile);
+        station.sheet().SetActivePage(1);
+        auto& page = *dynamic_cast<PageUdisk*>(station.sheet().GetPage(1));
+        EXPECT_EQ("32", static_cast<QLineEdit*>(page.GetDlgItem(1173))->text());
+        auto* level = static_cast<QComboBox*>(page.GetDlgItem(PageUdisk::IDC_SCAN_LEVEL));
+        level->setCurrentIndex(2);
+        emit level->activated(2);
+        test_support::saveScreenshot(station.sheet(), "settings-page-after-two-devices-built");
+        page.OnClickedSave();
+        EXPECT_TRUE(boxes->texts().isEmpty()) << boxes->texts().join("; ").toStdString();
+        std::string expected = before;
+        expected.replace(expected.find("ScanLevel=1"), 11, "ScanLevel=2");
+        EXPECT_EQ(expected, test_support::readFile(profile));
+        for (int port = 0; port < 2; ++port) {
+            ASSERT_EQ(0, station.hub().unplug(port));
+        }
+    }
+    std::ofstream(profile, std::ios::binary) << kept;
 }
 
 }  // namespace

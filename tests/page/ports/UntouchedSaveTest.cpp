@@ -327,12 +327,12 @@ std::map<std::string, std::string> changedLines(const std::string& sample, const
 TEST_F(UntouchedSave, KeepsNumbersWrittenInOtherForms)
 {
     const std::pair<const char*, const char*> forms[] = {{"hexadecimal", "0x%llX"}, {"leading zeros", "00%lld"},
-                                                         {"signed", "+%lld"}};
+                                                         {"signed", "+%lld"}, {"quoted", "\"%lld\""}};
     std::vector<Case> cases;
     for (const auto& [name, format] : forms) {
         // Named as their pages open, each with the line as written.
-        Case form{name, {}, {"VendorCode", "ScanLevel", "PtnCapacity0", "BootType", "BackLight", "LogoVal",
-                             "AlarmRowMin", "TimeMenuExitStyle", "bKeyNEXT0"}};
+        Case form{name, {}, {"VendorCode", "ScanLevel", "PtnCapacity0", "BootType", "capacityPolicy", "BackLight",
+                             "LogoVal", "AlarmRowMin", "TimeMenuExitStyle", "bKeyNEXT0"}};
         for (const Profile& profile : PROFILES) {
             std::istringstream lines(m_samples[profile.file]);
             for (std::string line; std::getline(lines, line);) {
@@ -356,8 +356,10 @@ TEST_F(UntouchedSave, KeepsNumbersWrittenInOtherForms)
             ecc->setCurrentIndex(3);
             emit ecc->activated(3);
         });
+        // The quotes around a value stay, the number in them changes.
+        const std::string ecc = c.name == "quoted" ? "EccBytes=\"3\"" : "EccBytes=3";
         EXPECT_EQ(changedLines(withValues(m_samples[USER], c.values.at(USER)), written(USER)),
-                  (std::map<std::string, std::string>{{"EccBytes", "EccBytes=3"}}));
+                  (std::map<std::string, std::string>{{"EccBytes", ecc}}));
         for (const char* file : {DPF, MP3}) {
             EXPECT_EQ(withValues(m_samples[file], c.values.at(file)), written(file)) << file;
         }

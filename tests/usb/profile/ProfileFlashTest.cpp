@@ -310,3 +310,27 @@ TEST_F(ProfileFlashTest, MissingTableFailsCleanly)
 }
 
 }  // namespace
+
+namespace {
+
+// A part number longer than its field would be read cut, another part's
+// name: the table is refused at start naming its section, as a profile's
+// text is; one that fits is taken.
+TEST_F(ProfileFlashTest, APartNumberLongerThanItsFieldIsRefused)
+{
+    for (const size_t length : {259u, 260u}) {
+        SCOPED_TRACE(length);
+        const std::string part(length, 'P');
+        const std::string table =
+            m_folder.write("chips.ini", "[ECD35195]\nPartNumber=SHORT\n[ADD7949A]\nPartNumber=" + part + "\n");
+        useTable(table);
+        EXPECT_EQ(length == 259 ? std::string()
+                                : table + ": [ADD7949A] PartNumber=" + part.substr(0, 64) +
+                                      "... is longer than the 259 bytes its field holds",
+                  ProfileFlash::tableRefusal());
+    }
+    useTable(std::string(TESSOR_SAMPLES) + "/releases/usr/etc/FlashChip.ini");
+    EXPECT_EQ("", ProfileFlash::tableRefusal());
+}
+
+}  // namespace

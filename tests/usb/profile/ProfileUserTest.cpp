@@ -237,27 +237,35 @@ TEST_F(ProfileUserTest, TheSerialLineKeepsItsForm)
 
 // A text longer than its field would be cut without a word (another copy
 // folder, another password): refused at start naming its key, and nothing
-// is written into the profile.
+// is written into the profile. The value named is cut after 64 bytes at a
+// character's end: a GBK character across the 64th byte is left out whole.
 TEST_F(ProfileUserTest, ATextLongerThanItsFieldIsRefused)
 {
-    const std::string folder = "C:\\copy\\" + std::string(300, 'f');
-    for (const char* key : {"CopyPath0", "CopyPath2", "VolumeLabel1", "Password", "SerialNoLabel"}) {
-        for (const size_t length : {259u, 260u}) {
-            SCOPED_TRACE(std::string(key) + " of " + std::to_string(length));
-            const std::string content = "[SettingInformation]\nPtnCapacity0=100\n" + std::string(key) + "=" +
-                                        folder.substr(0, length) + "\n";
-            const std::string path = m_folder.write("user.ini", content);
-            useProfile(path);
-            ProfileUser profile("SettingInformation");
-            if (length == 259) {
-                EXPECT_EQ("", profile.getRefusal());
-                continue;
+    const std::string ascii = "C:\\copy\\" + std::string(300, 'f');
+    const std::string gbk = "C:\\copy\\" + std::string(55, 'f') + "\xBE\xED" + std::string(300, 'f');  // 卷
+    const std::pair<std::string, size_t> folders[] = {{ascii, 64}, {gbk, 63}};
+    for (const auto& [folder, shownBytes] : folders) {
+        for (const char* key : {"CopyPath0", "CopyPath2", "VolumeLabel1", "Password", "SerialNoLabel"}) {
+            for (const size_t length : {259u, 260u}) {
+                SCOPED_TRACE(std::string(key) + " of " + std::to_string(length) + " shown to " +
+                             std::to_string(shownBytes));
+                const std::string content = "[SettingInformation]\nPtnCapacity0=100\n" + std::string(key) + "=" +
+                                            folder.substr(0, length) + "\n";
+                const std::string path = m_folder.write("user.ini", content);
+                useProfile(path);
+                ProfileUser profile("SettingInformation");
+                if (length == 259) {
+                    EXPECT_EQ("", profile.getRefusal());
+                    continue;
+                }
+                const std::string shown =
+                    std::string(key) == "Password" ? "" : "=" + folder.substr(0, shownBytes) + "...";
+                EXPECT_EQ(path + ": [SettingInformation] " + key + shown +
+                              " is longer than the 259 bytes its field holds",
+                          profile.getRefusal());
+                (void)profile.getConfigInfo()->getSerialNumbers()->takeSerialNO();  // whatever it hands out
+                EXPECT_EQ(content, test_support::readFile(path));
             }
-            const std::string shown = std::string(key) == "Password" ? "" : "=" + folder.substr(0, 64) + "...";
-            EXPECT_EQ(path + ": [SettingInformation] " + key + shown + " is longer than the 259 bytes its field holds",
-                      profile.getRefusal());
-            (void)profile.getConfigInfo()->getSerialNumbers()->takeSerialNO();  // whatever it hands out
-            EXPECT_EQ(content, test_support::readFile(path));
         }
     }
 }
