@@ -496,6 +496,62 @@ TEST_P(EngineWholeSystemArea, RunsAfterAUserRunCutInACopyRefuseTheDevice)
     expectRefused(m_folder, "names page " + std::to_string(copy0.tablePage) + ", where no table stands");
 }
 
+// The flash reads of a user run's plug, counted from 1, that read a page of
+// `pages` first.
+std::vector<int> firstReadsOf(const std::string& folder, const std::set<int64_t>& pages)
+{
+    Engine user(1, FUNCTION_USER);
+    EXPECT_TRUE(user.ui().waitLayerReady());
+    std::string error;
+    EXPECT_EQ(user.hub().plug(0, folder, &error), 0) << error;
+    EXPECT_TRUE(user.waitState(0, "StateWait")) << user.stateOf(0) << " " << user.ui().lastCause(0);
+    std::vector<int> reads;
+    std::set<int64_t> read;
+    int n = 0;
+    for (const Tessor::taval::OpRecord& op : user.hub().device(0)->opLog()) {
+        if (op.kind != Tessor::taval::OpKind::Read) {
+            continue;
+        }
+        ++n;
+        const int64_t page = op.args[1] / SECTORS_PER_PAGE;
+        if (pages.count(page) != 0 && read.insert(page).second) {
+            reads.push_back(n);
+        }
+    }
+    EXPECT_EQ(user.hub().unplug(0), 0);
+    return reads;
+}
+
+// A read the device fails once during the plug (a transfer lost on the way)
+// is asked again: the device is taken whichever first read of a page the
+// plug checks fails. A read that fails every time is never answered from one
+// before it: a device whose reads all fail, or with a code page that cannot
+// be read, is refused.
+TEST_P(EngineWholeSystemArea, AReadFailingOnceAtThePlugIsAskedAgain)
+{
+    const std::vector<int> reads = firstReadsOf(m_folder, system_area::pagesOf(m_area));
+    ASSERT_GE(reads.size(), 20u);
+    const test_support::DeviceKeys clean = test_support::readDeviceIni(m_folder);
+    for (const int read : reads) {
+        SCOPED_TRACE("flash read " + std::to_string(read) + " of the plug failing once");
+        test_support::writeDeviceIni(m_folder, clean, test_support::faultRule("FailRead=" + std::to_string(read)));
+        const Verdict verdict = plugInto(FUNCTION_USER, m_folder);
+        EXPECT_EQ(verdict.code, 0) << verdict.cause;
+    }
+    test_support::writeDeviceIni(m_folder, clean, test_support::faultRule("FailRead=always"));
+    EXPECT_EQ(plugInto(FUNCTION_USER, m_folder).code, 0x803B);
+    // More bad symbols than the code corrects, at every read.
+    const system_area::Copy& copy1 = m_area.copies[1];
+    const int64_t code = copy1.codePages.back();
+    test_support::writeDeviceIni(
+        m_folder, clean,
+        test_support::faultRule("ReadErrorSectors=" + std::to_string(code * SECTORS_PER_PAGE + copy1.startSector) + ":20"));
+    expectRefused(m_folder, copyName(copy1) + " is not whole: 1 of its " + std::to_string(copy1.codePages.size()) +
+                                " code pages are erased or unreadable, the first at " + placeOf(code));
+    test_support::writeDeviceIni(m_folder, clean);
+    expectTaken(m_folder);
+}
+
 class EngineWholeSystemAreaOneCopy : public ::testing::TestWithParam<const char*> {};
 
 // Where a table of the chip set keeps its build information's page offset.
