@@ -75,8 +75,9 @@ void expectTaken(const std::string& folder)
     }
 }
 
-// A user run that keeps the device's layout; the state it ends in.
-std::string userRun(const std::string& folder)
+// A user run that keeps the device's layout; the state it ends in, and the
+// cause of a failure in `cause`.
+std::string userRun(const std::string& folder, std::string* cause = nullptr)
 {
     Engine user(1, FUNCTION_USER);
     EXPECT_TRUE(user.ui().waitLayerReady());
@@ -87,6 +88,11 @@ std::string userRun(const std::string& folder)
     settings->setRealCapacity(user.slot(0)->getConfigInfo()->getRealCapacity());
     user.start(0, settings);
     const std::string state = user.waitRunEnded(0);
+    // The failure's report comes after the state.
+    if (cause != nullptr && state == "StateError") {
+        EXPECT_NE(user.ui().waitLastSignal(0, UI_SIG_STATUS), -1);
+        *cause = user.ui().lastCause(0);
+    }
     EXPECT_EQ(user.hub().unplug(0), 0);
     return state;
 }
@@ -550,6 +556,31 @@ TEST_P(EngineWholeSystemArea, AReadFailingOnceAtThePlugIsAskedAgain)
                                 " code pages are erased or unreadable, the first at " + placeOf(code));
     test_support::writeDeviceIni(m_folder, clean);
     expectTaken(m_folder);
+}
+
+// A user run whose programs of its last copy the device acknowledges and
+// keeps only in its RAM (read back as written, until the run sends the
+// controller its table) fails its closing check. On firmware that finds its
+// copies on the step pages the device reads as one of a copy fewer, and the
+// run names the copy it wrote; on firmware that finds them through their
+// records, the record left names the lost table.
+TEST_P(EngineWholeSystemArea, AUserRunWhoseLastCopyIsLostFailsItsClosingCheck)
+{
+    const system_area::Copy& last = m_area.copies.back();
+    std::string lost = std::to_string(last.tablePage) + "-" + std::to_string(last.buildPage);
+    for (const int64_t page : last.pageBitmapPages) {
+        lost += "," + std::to_string(page);
+    }
+    const test_support::DeviceKeys clean = test_support::readDeviceIni(m_folder);
+    test_support::writeDeviceIni(m_folder, clean, test_support::faultRule("LostPages=" + lost));
+    std::string cause;
+    EXPECT_EQ(userRun(m_folder, &cause), "StateError");
+    test_support::writeDeviceIni(m_folder, clean);
+    EXPECT_NE(cause.find(isIndexPointer(GetParam())
+                             ? "names page " + std::to_string(last.tablePage) + ", where no table stands"
+                             : copyName(last) + ", which the run wrote, is not on the flash"),
+              std::string::npos)
+        << cause;
 }
 
 class EngineWholeSystemAreaOneCopy : public ::testing::TestWithParam<const char*> {};
