@@ -163,6 +163,27 @@ TEST(EngineRunEndTest, APullAtTheEndOfAUserRunIsNeverReportedBuilt)
     expectNoBuildWhenPulledAtTheEnd(FUNCTION_USER, folder, &startAsUserStation, endOf, expectCode);
 }
 
+void startFactoryRun(Engine& engine) { ASSERT_TRUE(engine.startFitted(0)); }
+
+// A factory run ends as a user run does: a pull met by its closing read-back
+// fails it with the removal's code, as at the unlock before it. Pulled after
+// each of the read-back's last two reads.
+TEST(EngineRunEndTest, APullAtTheReadBackOfAFactoryRunFailsAsAtTheUnlock)
+{
+    EngineEnvironment::instance();
+    UsbConfiguration::instance()->setChipSet("6716");
+    const std::string folder = factoryBuilt("factoryEnd");
+    const auto endOf = [](const Ops& ended) {
+        EXPECT_GE(ended.size(), 3u);
+        return int(ended.size()) - 2;
+    };
+    const auto expectCode = [](const Ops& ended, int at, int code) {
+        EXPECT_EQ(ended[size_t(at)].kind, OpKind::Read);
+        EXPECT_EQ(code, DeviceCode::UNLOCK_VOLUME_FAILED);
+    };
+    expectNoBuildWhenPulledAtTheEnd(FUNCTION_FACTORY, folder, &startFactoryRun, endOf, expectCode);
+}
+
 // A login run that changes the password rewrites every copy of the system
 // area and formats no unit: its end is its last write, the read-back of the
 // copy it wrote, and the read-back of the whole system area it ends with.
