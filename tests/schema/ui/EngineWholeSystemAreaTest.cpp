@@ -1078,8 +1078,8 @@ const Keys TLC_192_FIRST_PAGES_WEAK = firstPagesWeakFrom(32);
 // such a device as one of the copies its records lead to.
 class EngineIndexedCopies : public ::testing::TestWithParam<const char*> {};
 
-// A device of the 1 Gbit part built by a factory run with `copies` copies;
-// the copies in the order of their table pages.
+// The device in `folder` built by a factory run with `copies` copies; the
+// copies in the order of their table pages.
 system_area::SystemArea builtWith(const std::string& folder, const char* chipSet, int copies)
 {
     LowFormatStation station(chipSet, copies);
@@ -1126,6 +1126,7 @@ TEST_P(EngineIndexedCopies, ACopyJustBelowTheIndexTablesWithNoRecordIsRefused)
 {
     const std::string folder = makeDevice(std::string("BelowIndexTables") + GetParam(), GetParam(), ONE_GBIT_FLASH);
     const system_area::SystemArea area = builtWith(folder, GetParam(), 2);
+    ASSERT_EQ(area.copies.size(), 2u);
     const system_area::IndexTables& tables = area.indexTables.at(0);
     const int below = std::min(*std::min_element(tables.level2Blocks.begin(), tables.level2Blocks.end()),
                                int(tables.level1Page / PAGES_PER_BLOCK)) - 1;
@@ -1141,26 +1142,22 @@ TEST_P(EngineIndexedCopies, ACopyJustBelowTheIndexTablesWithNoRecordIsRefused)
 TEST_P(EngineIndexedCopies, ACopyWithNoRecordPastItsBlocksUnusableFirstPagesIsRefused)
 {
     const std::string folder = makeDevice(std::string("FirstPagesWeak") + GetParam(), GetParam(), firstPagesWeakFrom(3));
-    LowFormatStation station(GetParam(), 2);
-    ASSERT_EQ(factoryRun(folder), "StateBuildOk");
-    const system_area::SystemArea area = system_area::read(folder);
-    ASSERT_EQ(area.problems, std::vector<std::string>{});
+    const system_area::SystemArea area = builtWith(folder, GetParam(), 2);
     ASSERT_EQ(area.copies.size(), 2u);
-    const auto last = std::max_element(area.copies.begin(), area.copies.end(),
-                                       [](const auto& a, const auto& b) { return a.tablePage < b.tablePage; });
+    const system_area::Copy& last = area.copies[1];
     constexpr int64_t tlcPages = 256;
     const auto place = [](int64_t page) {
         return "block " + std::to_string(page / tlcPages) + " page " + std::to_string(page % tlcPages);
     };
-    ASSERT_EQ(last->tablePage % tlcPages, 4) << place(last->tablePage);
+    ASSERT_EQ(last.tablePage % tlcPages, 4) << place(last.tablePage);
     {
         test_support::FlashContent flash(folder);
         ASSERT_TRUE(flash.ok()) << flash.error();
-        for (const int64_t record : last->indexRecords) {
+        for (const int64_t record : last.indexRecords) {
             ASSERT_TRUE(flash.erase(record * flash.sectorsPerPage(), flash.sectorsPerPage()));
         }
     }
-    expectRefused(folder, "the copy of the system area at " + place(last->tablePage) + " has no index record leading to it");
+    expectRefused(folder, "the copy of the system area at " + place(last.tablePage) + " has no index record leading to it");
 }
 
 // Three copies built, the last one erased whole and its record replaced by
@@ -1170,6 +1167,7 @@ TEST_P(EngineIndexedCopies, ARecordMoreThanCopiesLeadingToACopyAnotherLeadsToIsR
 {
     const std::string folder = makeDevice(std::string("RecordMore") + GetParam(), GetParam(), ONE_GBIT_FLASH);
     const system_area::SystemArea area = builtWith(folder, GetParam(), 3);
+    ASSERT_EQ(area.copies.size(), 3u);
     const system_area::Copy& middle = area.copies[1];
     const system_area::Copy& last = area.copies[2];
     ASSERT_EQ(middle.indexRecords.size(), 1u);
