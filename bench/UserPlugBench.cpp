@@ -49,20 +49,7 @@ const Device kDevices[] = {
 
 int64_t systemAreaPages(const std::string& folder)
 {
-    const system_area::SystemArea area = system_area::read(folder);
-    std::set<int64_t> pages;
-    for (const system_area::Copy& copy : area.copies) {
-        pages.insert({copy.tablePage, copy.flagPage, copy.buildPage});
-        pages.insert(copy.indexRecords.begin(), copy.indexRecords.end());
-        pages.insert(copy.codePages.begin(), copy.codePages.end());
-        pages.insert(copy.pageBitmapPages.begin(), copy.pageBitmapPages.end());
-    }
-    for (const system_area::IndexTables& set : area.indexTables) {
-        pages.insert(set.level1Page);
-        pages.insert(set.level2Pages.begin(), set.level2Pages.end());
-    }
-    pages.erase(-1);
-    return int64_t(pages.size());
+    return int64_t(system_area::pagesOf(system_area::read(folder)).size());
 }
 
 void BM_UserPlugFoundToReady(benchmark::State& state)

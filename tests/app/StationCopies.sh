@@ -11,8 +11,8 @@
 #    during the copy and a copy folder removed during it are named so;
 #  - a copy tool stopped (SIGSTOP) is ended with its cause while another port
 #    builds its device, and leaves nothing running;
-#  - a file swapped for a FIFO after the walk fails its device at once, and
-#    the station ends on SIGTERM within seconds.
+#  - a file swapped for a FIFO after the walk (as the copy's read-back starts)
+#    fails its device at once, and the station ends on SIGTERM within seconds.
 # Usage: StationCopies.sh TESSOR USBSIM CODETREE SAMPLES
 set -eu
 tessor=$1 usbsim=$2 codetree=$3 samples=$4
@@ -35,8 +35,8 @@ trap cleanup EXIT
 
 # The copy tool as found on the path, but for the read-back of some devices:
 # that of Stopped stops itself, that of Growing first adds to a file of the
-# copy folder, that of Vanish first removes the folder, that of Fifo waits
-# until a file of the copy folder is a FIFO.
+# copy folder, that of Vanish first removes the folder, that of Fifo first
+# puts a FIFO in the place of a file of it and notes when.
 mkdir -p "$work/bin"
 cat >"$work/bin/mcopy" <<EOF
 #!/bin/sh
@@ -44,7 +44,7 @@ case "\$*" in
   */devices/Stopped/*) echo \$\$ >"$work/stopped"; kill -STOP \$\$ ;;
   */devices/Growing/*) echo more >>"$copy/grow.txt" ;;
   */devices/Vanish/*) rm -rf "$copy" ;;
-  */devices/Fifo/*) for i in \$(seq 100); do [ -p "$copy/z/b.txt" ] && break; sleep 0.1; done ;;
+  */devices/Fifo/*) mkfifo "$work/b.fifo" && mv -f "$work/b.fifo" "$copy/z/b.txt" && date +%s >"$work/swapped" ;;
 esac
 exec $(command -v mcopy) "\$@"
 EOF
@@ -185,34 +185,24 @@ stopped=$(cat "$work/stopped")
   fail "the stopped copy tool was left running"
 "$usbsim" unplug "$station/ports" 0 >/dev/null
 
-# A file swapped for a FIFO once the copy has opened the file before it (the
-# walk opens none): the copy's open of it, or the read-back's look at it,
-# fails the device at once.
+# A file swapped for a FIFO after the walk, which opens none: the swap comes
+# as the copy's read-back starts, a point of the road itself, so it is never
+# too late on a loaded machine. The read-back's look at the file fails the
+# device at once, waiting on nothing.
 fresh
-truncate -s 80M "$copy/a.bin"
+echo a >"$copy/a.txt"
 mkdir "$copy/z"
 echo b >"$copy/z/b.txt"
 device Fifo
-before=$(grep -c "^UDISK-0 STATUS" "$station/out" || true)
 "$usbsim" plug "$station/ports" 0 "$station/devices/Fifo" >/dev/null
-end=$((SECONDS + limit))
-# Looked for with shell built-ins alone, as quickly as they go.
-opened() {
-  local fd
-  for fd in "/proc/$station_pid/fd/"*; do
-    [ "$fd" -ef "$copy/a.bin" ] && return 0
-  done
-  return 1
-}
-until opened || (($(grep -c "^UDISK-0 STATUS" "$station/out" || true) > before)) || ((SECONDS >= end)); do
-  :
-done
-mkfifo "$work/b.fifo"
-mv -f "$work/b.fifo" "$copy/z/b.txt"
-swapped=$SECONDS
 await "$station/out" "^UDISK-0 STATUS: .*\(0x8015\) Copy directory of '$copy' on disk 'Fifo' failed: z/b.txt: it changed while it was copied" ||
   fail "the swapped FIFO: $(grep '^UDISK-0 STATUS' "$station/out" | tail -n 1)"
-((SECONDS - swapped <= 30)) || fail "the swapped FIFO failed its device after $((SECONDS - swapped)) s"
+if [ -s "$work/swapped" ]; then
+  (($(date +%s) - $(cat "$work/swapped") <= 30)) ||
+    fail "the swapped FIFO failed its device $(($(date +%s) - $(cat "$work/swapped"))) s after the swap"
+else
+  fail "the copy onto Fifo was never read back"
+fi
 
 if grep -q 'Copy files retry' "$station/tessor.log"; then
   fail "a copy was tried again: $(grep -m 3 'Copy files retry' "$station/tessor.log")"

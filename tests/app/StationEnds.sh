@@ -7,8 +7,9 @@
 #    once saying it was pulled, its tool gone as the unplug returns, and its
 #    port takes the next device at once;
 #  - SIGTERM amid a copy whose tool never ends (and ignores SIGTERM) and a
-#    copy that keeps failing ends the station within 10 s, each device with
-#    the stop's code in the log, and no copy tool is left;
+#    copy tried again after a failure, whose tool never ends either, ends the
+#    station within 10 s, each device with the stop's code in the log, and no
+#    copy tool is left;
 #  - SIGTERM amid the erase of a large flash before its scan (half a minute
 #    of the real device's time) ends the station within 10 s.
 # Usage: StationEnds.sh TESSOR USBSIM CODETREE SAMPLES
@@ -137,14 +138,17 @@ pairs() {
   station_pid=
 }
 
-# A pull amid a copy, then SIGTERM amid copies that never end or keep failing.
+# A pull amid a copy, then SIGTERM amid copies that never end, one of them
+# tried again after a failure. Each comes once its tool has started, a point
+# of the road itself: the retries of a copy that kept failing would be over
+# in some three seconds, too soon for a loaded machine to be sure of them.
 ends() {
   make_station ends
   echo readme >"$station/copy/readme.txt"
   device Pulled
   device Next
   device Endless
-  device Failing --fault FailCopy=always
+  device Failing --fault FailCopy=1
   start_station "$work/endless:$PATH"
 
   plug 2 Pulled
@@ -166,7 +170,8 @@ ends() {
   plug 1 Endless
   await_tool Endless
   plug 0 Failing
-  await "$station/tessor.log" '^\[UDISK-0\] .* Copy files retry 0 times' || fail "the failing copy was not retried"
+  await_tool Failing
+  grep -qE '^\[UDISK-0\] .* Copy files retry 0 times' "$station/tessor.log" || fail "the failing copy was not retried"
   stop_station
   ((took <= 10)) || fail "the station ended $took s after SIGTERM"
   expect_nothing_left "SIGTERM amid the copies"

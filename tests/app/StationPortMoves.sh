@@ -33,13 +33,40 @@ sed -i 's/^Device_Count .*/Device_Count     int     10/' "$station/tessor.cfg"
 sed -i "s#^CopyPath0=.*#CopyPath0=$station/copy#" "$station/releases/usr/etc/UserSetting.ini"
 echo "moved mid-road" >"$station/copy/readme.txt"
 (cd "$station/copy/many" && seq -f 'file %04g.txt' 3000 | xargs -d '\n' touch)
-# The read-back tool tells whom it reads back, then takes its time.
-cat >"$work/bin/mcopy" <<EOF
-#!/bin/sh
-echo "\$*" >>"$work/read-backs"
-sleep 2
-exec $(command -v mcopy) "\$@"
-EOF
+
+# The device, its port, the port it moves to, and when it moves: at a
+# report (a regular expression on the output), at the copy (half a second,
+# the format's wait, after the report of the format and copy), or at the
+# read-back tool's start.
+moves=(
+  "Scan 5 0 report:^UDISK-5 PROGRESS: StateScan"
+  "LowFormat 1 6 report:^UDISK-1 PROGRESS: StateScan ScanSaveBitmap 1000/1000"
+  "HighFormat 7 2 report:^UDISK-7 PROGRESS: StateHighFormat"
+  "Copy 3 8 copy:^UDISK-3 PROGRESS: StateHighFormat FormatAllPartitions"
+  "ReadBack 9 4 read-back:$devices/ReadBack/"
+)
+
+# The read-back tool tells whom it reads back. That of a device on the port
+# it is to leave (before that port reported its end) waits there, writing as
+# a tool at work does, until the station, seeing the device gone, ends it:
+# however late a loaded machine makes a move, or the pull at the end, it
+# comes before the road's end. Pulled is the device pulled from port 0 at the
+# end: its folder is moved to Pulled.out, and Plugged's put in its place.
+{
+  echo '#!/bin/sh'
+  echo "echo \"\$*\" >>'$work/read-backs'"
+  echo 'case "$*" in'
+  for entry in "${moves[@]}"; do
+    read -r name from _ <<<"$entry"
+    echo "  */devices/$name/*) grep -qE '^UDISK-$from (STATUS|BUILD_OK)' '$work/out' || held=1 ;;"
+  done
+  echo "  */devices/Pulled/*) [ -e '$work/pulled' ] || held=1 ;;"
+  echo "  */devices/Pulled.out/*) held=1 ;;"
+  echo 'esac'
+  echo "i=0"
+  echo "while [ -n \"\$held\" ] && [ \$i -lt $((limit * 5)) ]; do echo >/dev/null; sleep 0.2; i=\$((i + 1)); done"
+  echo "exec $(command -v mcopy) \"\$@\""
+} >"$work/bin/mcopy"
 chmod +x "$work/bin/mcopy"
 # Slow enough to be mid-road when the change comes.
 for name in Scan LowFormat HighFormat Copy ReadBack Pulled Plugged; do
@@ -71,18 +98,6 @@ await_more() {
     sleep 0.05
   done
 }
-
-# The device, its port, the port it moves to, and when it moves: at a
-# report (a regular expression on the output), at the copy (half a second,
-# the format's wait, after the report of the format and copy), or at the
-# read-back tool's start.
-moves=(
-  "Scan 5 0 report:^UDISK-5 PROGRESS: StateScan"
-  "LowFormat 1 6 report:^UDISK-1 PROGRESS: StateScan ScanSaveBitmap 1000/1000"
-  "HighFormat 7 2 report:^UDISK-7 PROGRESS: StateHighFormat"
-  "Copy 3 8 copy:^UDISK-3 PROGRESS: StateHighFormat FormatAllPartitions"
-  "ReadBack 9 4 read-back:$devices/ReadBack/"
-)
 
 # Returns as soon as FILE holds a line matching REGEX: the low format lasts
 # a few tenths of a second. False when the station ended or the limit passed.
@@ -155,6 +170,7 @@ await_more '^UDISK-0 PROGRESS: StateScan' "$scans" || fail "the device in port 0
 ln -s "$devices/Pulled" "$ports/new"
 perl -e 'rename($ARGV[0], "$ARGV[0].out") && rename($ARGV[1], $ARGV[0]) && rename($ARGV[2], $ARGV[3]) or die "$!\n"' \
   "$devices/Pulled" "$devices/Plugged" "$ports/new" "$ports/port0"
+touch "$work/pulled"
 if await "$work/out" "^UDISK-0 FOUND: .*'Plugged'" && await_more '^UDISK-0 BUILD_OK' "$builds"; then
   "$usbsim" unplug "$ports" 0 >/dev/null || fail "the plugged device was not let go of"
   rm -rf "$work/export"

@@ -641,6 +641,26 @@ inline Bytes placeFreeTable(const SystemArea& area, const Copy& copy)
     return table;
 }
 
+// Every page of the system area found: each copy's table, code, flag
+// table, build information, page bitmap and index records, and the index
+// tables.
+inline std::set<int64_t> pagesOf(const SystemArea& area)
+{
+    std::set<int64_t> pages;
+    for (const Copy& copy : area.copies) {
+        pages.insert({copy.tablePage, copy.flagPage, copy.buildPage});
+        pages.insert(copy.indexRecords.begin(), copy.indexRecords.end());
+        pages.insert(copy.codePages.begin(), copy.codePages.end());
+        pages.insert(copy.pageBitmapPages.begin(), copy.pageBitmapPages.end());
+    }
+    for (const IndexTables& set : area.indexTables) {
+        pages.insert(set.level1Page);
+        pages.insert(set.level2Pages.begin(), set.level2Pages.end());
+    }
+    pages.erase(-1);
+    return pages;
+}
+
 // Reads the device kept in `folder`.
 inline SystemArea read(const std::string& folder)
 {

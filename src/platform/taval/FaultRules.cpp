@@ -59,6 +59,8 @@ bool FaultRules::parse(const DescriptionFile& file, const Geometry& g, std::stri
             if (!parseList(f, g.totalBlocks(), &m_eraseFailBlocks, error)) return false;
         } else if (name == "ProgramFailPages") {
             if (!parseList(f, pages, &m_programFailPages, error)) return false;
+        } else if (name == "LostPages") {
+            if (!parseList(f, pages, &m_lostPages, error)) return false;
         } else if (name == "ChangedPages") {
             if (!parseList(f, pages, &m_changedPages, error)) return false;
         } else if (name == "ReadErrorSectors") {
@@ -139,6 +141,8 @@ bool FaultRules::isFactoryBad(int64_t block) const {
 bool FaultRules::eraseFails(int64_t block) const { return m_eraseFailBlocks.count(block) != 0; }
 
 bool FaultRules::programFails(int64_t page) const { return m_programFailPages.count(page) != 0; }
+
+bool FaultRules::programLost(int64_t page) const { return m_lostPages.count(page) != 0; }
 
 bool FaultRules::pageChanges(int64_t page) const { return m_changedPages.count(page) != 0; }
 

@@ -32,6 +32,10 @@ public:
     bool isFactoryBad(int64_t block) const;
     bool eraseFails(int64_t block) const;
     bool programFails(int64_t page) const;
+    // A program of the page is acknowledged and kept only in the
+    // controller's RAM, as by a write cache never flushed: the flash keeps
+    // nothing of it.
+    bool programLost(int64_t page) const;
     bool pageChanges(int64_t page) const;
     // Symbols a read of this sector finds flipped (0 = clean).
     int readErrorSymbols(int64_t sector) const;
@@ -114,6 +118,7 @@ private:
     double m_badFraction = 0;
     std::set<int64_t> m_eraseFailBlocks;
     std::set<int64_t> m_programFailPages;
+    std::set<int64_t> m_lostPages;
     std::set<int64_t> m_changedPages;
     std::map<int64_t, int> m_readErrors;
     double m_readErrorFraction = 0;

@@ -89,6 +89,7 @@ bool VirtualDevice::writeTableToRam(const uint8_t* sent) {
             PLATFORM_LOG(3, "table for RAM has no signature or a wrong checksum");
             return false;
         }
+        dropUnflushed();
         m_ram.setTable(*m_description.variant, table.data());
         m_ramInfo = RamFlashInfo::read(*m_description.variant, m_ram.table());
         return true;
@@ -130,6 +131,7 @@ bool VirtualDevice::downloadCode(uint8_t mode, const uint8_t* code, int length) 
             piece[size_t(changed)] ^= 0xFF;
         }
         m_timing.charge(0, 0, 0, length);
+        dropUnflushed();
         return m_ram.addCode(*m_description.variant, mode, piece.data(), length);
     });
 }
@@ -175,7 +177,12 @@ bool VirtualDevice::readVersion(uint8_t* out, int* length) {
     });
 }
 
-bool VirtualDevice::reset(int mode) { return perform(OpKind::Reset, mode, 0, 0, [] { return true; }); }
+bool VirtualDevice::reset(int mode) {
+    return perform(OpKind::Reset, mode, 0, 0, [this] {
+        dropUnflushed();
+        return true;
+    });
+}
 
 bool VirtualDevice::eject(bool* ejected) {
     const bool accepted = perform(OpKind::EjectCommand, 0, 0, 0, [] { return true; });

@@ -4,8 +4,10 @@
 // fails (its remaining time is cut short) and every later one fails too.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -167,6 +169,10 @@ private:
     [[nodiscard]] bool readStored(int64_t first, int count, bool correct, uint8_t* out);
     // What the controller's pattern and the media faults make of read data.
     void applyMedia(int64_t first, int count, uint8_t* out);
+    // What the controller's RAM holds of lost programs, over read data.
+    void applyUnflushed(int64_t first, int count, uint8_t* out) const;
+    // The RAM is loaded again, or the controller reset: lost programs are gone.
+    void dropUnflushed() { m_unflushed.clear(); }
     [[nodiscard]] bool programSectors(int64_t first, int count, const uint8_t* data, bool scanWrite = false);
     // Scan commands over their units: op 1 programs the pattern, op 2 fills
     // `result` (SCAN_RESULT_BYTES) with one bit per sector, 1 = failed.
@@ -220,6 +226,10 @@ private:
     int m_protect[4] = {};
     int m_locks = 0;
     std::vector<uint8_t> m_records;
+    // Sectors of lost programs (FaultRules::programLost) as the controller's
+    // RAM keeps them: reads answer them until the RAM is loaded again, the
+    // controller is reset or their block erased.
+    std::map<int64_t, std::array<uint8_t, SECTOR_BYTES>> m_unflushed;
     std::atomic<uint64_t> m_disagreements{0};
 };
 

@@ -53,6 +53,7 @@ bool VirtualDevice::readSectors(int64_t raw, int count, bool correct, uint8_t* o
         if (!readStored(first, n, correct, out)) {
             return false;
         }
+        applyUnflushed(first, n, out);
         applyMedia(first, n, out);
         out += size_t(n) * SECTOR_BYTES;
     }
@@ -85,6 +86,12 @@ void VirtualDevice::applyMedia(int64_t first, int count, uint8_t* out) {
             injectSymbolErrors(data, tooFast ? kCorruptSymbols : std::min(wrong, kCorruptSymbols),
                                f.hash(kSaltMedia, uint64_t(sector) ^ m_tests << 40));
         }
+    }
+}
+
+void VirtualDevice::applyUnflushed(int64_t first, int count, uint8_t* out) const {
+    for (auto kept = m_unflushed.lower_bound(first); kept != m_unflushed.end() && kept->first < first + count; ++kept) {
+        std::memcpy(out + size_t(kept->first - first) * SECTOR_BYTES, kept->second.data(), SECTOR_BYTES);
     }
 }
 
@@ -151,8 +158,13 @@ bool VirtualDevice::programSectors(int64_t first, int count, const uint8_t* data
     const bool tooFast = cycleTooFast(m_ramInfo.writeCycle);
     uint8_t garbled[SECTOR_BYTES];
     for (int i = 0; i < count; ++i) {
-        uint8_t* record = m_records.data() + size_t(i) * RECORD_BYTES;
         const uint8_t* in = data + size_t(i) * SECTOR_BYTES;
+        if (f.programLost((first + i) / g.sectorsPerPage)) {
+            // Acknowledged, kept in RAM; the cells keep what they held.
+            std::memcpy(m_unflushed[first + i].data(), in, SECTOR_BYTES);
+            continue;
+        }
+        uint8_t* record = m_records.data() + size_t(i) * RECORD_BYTES;
         if (tooFast) {
             // Programmed faster than the flash takes it: the cells keep other bits.
             std::memcpy(garbled, in, SECTOR_BYTES);
@@ -174,7 +186,9 @@ bool VirtualDevice::programSectors(int64_t first, int count, const uint8_t* data
         return false;
     }
     for (int64_t page = first / g.sectorsPerPage; page <= (first + count - 1) / g.sectorsPerPage; ++page) {
-        m_pages.program(page, PageState::Data, scanWrite);
+        if (!f.programLost(page)) {
+            m_pages.program(page, PageState::Data, scanWrite);
+        }
     }
     return true;
 }
@@ -258,6 +272,7 @@ bool VirtualDevice::eraseBlocks(int chip, int64_t sectorInChip, int count) {
                 return false;
             }
             m_pages.erase(firstPage, g.pagesPerBlock);
+            m_unflushed.erase(m_unflushed.lower_bound(b * spb), m_unflushed.lower_bound((b + 1) * spb));
             m_timing.charge(0, 0, 1, 0);
         }
         return true;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/Sector.h"
+#include "schema/base/Log.h"
 #include "schema/device/UsbDevice.h"
 
 namespace Tessor::usb {
@@ -81,7 +82,14 @@ std::vector<unsigned char> BootedFlash::read(const Sptr<BaseAddress>& page, int 
 
 std::vector<unsigned char> BootedFlash::readAsAsked(const Sptr<BaseAddress>& page, int sectors) const
 {
-    const unsigned char* data = m_device->readFlashSectors(rawOf(page), sectors);
+    const Sptr<BaseAddress> raw = rawOf(page);
+    const unsigned char* data = m_device->readFlashSectors(raw, sectors);
+    // A read the device fails once (a transfer lost on the bus) is no
+    // unreadable page: it is asked once more before the page is judged.
+    if (data == nullptr && !m_device->deviceGone()) {
+        CPLOG(4, "%s failed the read of %s: it is read once more", m_device->getName(), raw->logData());
+        data = m_device->readFlashSectors(raw, sectors);
+    }
     return data == nullptr ? std::vector<unsigned char>()
                            : std::vector<unsigned char>(data, data + static_cast<size_t>(sectors) * SECTOR_BYTES);
 }

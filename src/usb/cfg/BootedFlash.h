@@ -7,7 +7,8 @@
 // bytes, a triple-level-cell page beside its duplicate, the table and build
 // information the table itself read back): each sector is read from the
 // device once, no more of a page than is asked for, and every copy of this
-// flash answers from what was read, until it is let go of.
+// flash answers from what was read, until it is let go of. A read the device
+// fails is asked once more before it counts as failed.
 #pragma once
 
 #include <cstdint>

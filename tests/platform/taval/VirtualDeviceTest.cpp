@@ -1,6 +1,8 @@
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TavalTestSupport.h"
@@ -280,6 +282,38 @@ TEST(VirtualDevice, DeclaredFaultsFailTheirOperations) {
     EXPECT_FALSE(log[0].ok);
     EXPECT_EQ(log[7].kind, Tessor::taval::OpKind::Read);
     EXPECT_FALSE(log[7].ok);
+}
+
+// A lost program is acknowledged and read back as written from the
+// controller's RAM until a table is sent to it, it is reset or the block is
+// erased: then its page reads erased, and the page beside it, programmed
+// whole, as written.
+TEST(VirtualDevice, ALostProgramIsReadFromRamUntilTheControllerLetsItGo) {
+    Plugged p(Keys{{"Faults.LostPages", "40"}});  // block 2, page 8
+    const std::vector<unsigned char> data = pattern(8, 9);
+    const std::vector<unsigned char> erased(4 * 512, 0xFF);
+    const std::vector<unsigned char> lost(data.begin(), data.begin() + 4 * 512);
+    const std::vector<unsigned char> kept(data.begin() + 4 * 512, data.end());
+    const auto page = [&](int n) {
+        EXPECT_NE(p.ops->readFlashSectors(p.r, 0, n * 4, 4), 0);
+        return p.buffer(4);
+    };
+    const std::pair<const char*, std::function<int()>> lettingGo[] = {
+        {"a table sent", [&] { return p.ops->writeConfigTable2Ram(p.r, tableSector(512).data(), 0); }},
+        {"a reset", [&] { return p.ops->resetDevice(p.r, 0); }},
+        {"the block erased", [&] { return p.ops->eraseBlocks(p.r, 0, 2 * kSpb, 1); }},
+    };
+    for (const auto& [what, letGo] : lettingGo) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(p.ops->eraseBlocks(p.r, 0, 2 * kSpb, 1), 0);
+        ASSERT_NE(p.ops->writeFlashSectors(p.r, 0, 40 * 4, 8, data.data()), 0);
+        EXPECT_EQ(page(40), lost);
+        ASSERT_NE(letGo(), 0);
+        EXPECT_EQ(page(40), erased);
+        if (std::string(what) != "the block erased") {
+            EXPECT_EQ(page(41), kept);
+        }
+    }
 }
 
 TEST(VirtualDevice, FractionFaultsFollowTheSeed) {

@@ -129,7 +129,8 @@ void expectNoBuildWhenPulledAtTheEnd(_FUNCTION_T function, const std::string& fo
 // unlock after them (which met the device gone and only logged it, so the
 // run was reported built half a second after the pull), and the read-back
 // of the system area the run ends with, whose operations follow the unlock.
-// The step whose operation meets the pull fails, with its own code.
+// The step whose operation meets the pull fails: the unlock and the
+// read-back after it with the removal's code, 0x802E.
 TEST(EngineRunEndTest, APullAtTheEndOfAUserRunIsNeverReportedBuilt)
 {
     EngineEnvironment::instance();
@@ -153,15 +154,34 @@ TEST(EngineRunEndTest, APullAtTheEndOfAUserRunIsNeverReportedBuilt)
                                                                                           : 0;
     };
     const auto expectCode = [&](const Ops& ended, int at, int code) {
-        if (ended[size_t(at)].kind == OpKind::Volume) {
+        if (ended[size_t(at)].kind == OpKind::Volume || at >= unlock) {
             EXPECT_EQ(code, DeviceCode::UNLOCK_VOLUME_FAILED);
-        } else if (at >= unlock) {
-            EXPECT_EQ(code, DeviceCode::NO_CFG_TABLE);
         } else {
             EXPECT_NE(code, 0);
         }
     };
     expectNoBuildWhenPulledAtTheEnd(FUNCTION_USER, folder, &startAsUserStation, endOf, expectCode);
+}
+
+void startFactoryRun(Engine& engine) { ASSERT_TRUE(engine.startFitted(0)); }
+
+// A factory run ends as a user run does: a pull met by its closing read-back
+// fails it with the removal's code, as at the unlock before it. Pulled after
+// each of the read-back's last two reads.
+TEST(EngineRunEndTest, APullAtTheReadBackOfAFactoryRunFailsAsAtTheUnlock)
+{
+    EngineEnvironment::instance();
+    UsbConfiguration::instance()->setChipSet("6716");
+    const std::string folder = factoryBuilt("factoryEnd");
+    const auto endOf = [](const Ops& ended) {
+        EXPECT_GE(ended.size(), 3u);
+        return int(ended.size()) - 2;
+    };
+    const auto expectCode = [](const Ops& ended, int at, int code) {
+        EXPECT_EQ(ended[size_t(at)].kind, OpKind::Read);
+        EXPECT_EQ(code, DeviceCode::UNLOCK_VOLUME_FAILED);
+    };
+    expectNoBuildWhenPulledAtTheEnd(FUNCTION_FACTORY, folder, &startFactoryRun, endOf, expectCode);
 }
 
 // A login run that changes the password rewrites every copy of the system

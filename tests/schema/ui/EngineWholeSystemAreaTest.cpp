@@ -25,6 +25,7 @@
 #include "support/FlashContent.h"
 #include "support/SystemAreaReader.h"
 #include "support/Waits.h"
+#include "usb/cfg/CodeCtrlLayout.h"
 #include "usb/cfg/CodeFactory.h"
 
 namespace {
@@ -75,8 +76,9 @@ void expectTaken(const std::string& folder)
     }
 }
 
-// A user run that keeps the device's layout; the state it ends in.
-std::string userRun(const std::string& folder)
+// A user run that keeps the device's layout; the state it ends in, and the
+// cause of a failure in `cause`.
+std::string userRun(const std::string& folder, std::string* cause = nullptr)
 {
     Engine user(1, FUNCTION_USER);
     EXPECT_TRUE(user.ui().waitLayerReady());
@@ -87,6 +89,11 @@ std::string userRun(const std::string& folder)
     settings->setRealCapacity(user.slot(0)->getConfigInfo()->getRealCapacity());
     user.start(0, settings);
     const std::string state = user.waitRunEnded(0);
+    // The failure's report comes after the state.
+    if (cause != nullptr && state == "StateError") {
+        EXPECT_NE(user.ui().waitLastSignal(0, UI_SIG_STATUS), -1);
+        *cause = user.ui().lastCause(0);
+    }
     EXPECT_EQ(user.hub().unplug(0), 0);
     return state;
 }
@@ -494,6 +501,87 @@ TEST_P(EngineWholeSystemArea, RunsAfterAUserRunCutInACopyRefuseTheDevice)
     const system_area::Copy copy0 = readWhole(m_folder).copies.at(0);
     EXPECT_EQ(failingAt(m_folder, copy0.tablePage, [&] { return userRun(m_folder); }), "StateError");
     expectRefused(m_folder, "names page " + std::to_string(copy0.tablePage) + ", where no table stands");
+}
+
+// The flash reads of a user run's plug, counted from 1, that read a page of
+// `pages` first.
+std::vector<int> firstReadsOf(const std::string& folder, const std::set<int64_t>& pages)
+{
+    Engine user(1, FUNCTION_USER);
+    EXPECT_TRUE(user.ui().waitLayerReady());
+    std::string error;
+    EXPECT_EQ(user.hub().plug(0, folder, &error), 0) << error;
+    EXPECT_TRUE(user.waitState(0, "StateWait")) << user.stateOf(0) << " " << user.ui().lastCause(0);
+    std::vector<int> reads;
+    std::set<int64_t> read;
+    int n = 0;
+    for (const Tessor::taval::OpRecord& op : user.hub().device(0)->opLog()) {
+        if (op.kind != Tessor::taval::OpKind::Read) {
+            continue;
+        }
+        ++n;
+        const int64_t page = op.args[1] / SECTORS_PER_PAGE;
+        if (pages.count(page) != 0 && read.insert(page).second) {
+            reads.push_back(n);
+        }
+    }
+    EXPECT_EQ(user.hub().unplug(0), 0);
+    return reads;
+}
+
+// A read the device fails once during the plug (a transfer lost on the way)
+// is asked again: the device is taken whichever first read of a page the
+// plug checks fails. A read that fails every time is never answered from one
+// before it: a device whose reads all fail, or with a code page that cannot
+// be read, is refused.
+TEST_P(EngineWholeSystemArea, AReadFailingOnceAtThePlugIsAskedAgain)
+{
+    const std::vector<int> reads = firstReadsOf(m_folder, system_area::pagesOf(m_area));
+    ASSERT_GE(reads.size(), 20u);
+    const test_support::DeviceKeys clean = test_support::readDeviceIni(m_folder);
+    for (const int read : reads) {
+        SCOPED_TRACE("flash read " + std::to_string(read) + " of the plug failing once");
+        test_support::writeDeviceIni(m_folder, clean, test_support::faultRule("FailRead=" + std::to_string(read)));
+        const Verdict verdict = plugInto(FUNCTION_USER, m_folder);
+        EXPECT_EQ(verdict.code, 0) << verdict.cause;
+    }
+    test_support::writeDeviceIni(m_folder, clean, test_support::faultRule("FailRead=always"));
+    EXPECT_EQ(plugInto(FUNCTION_USER, m_folder).code, 0x803B);
+    // More bad symbols than the code corrects, at every read.
+    const system_area::Copy& copy1 = m_area.copies[1];
+    const int64_t code = copy1.codePages.back();
+    test_support::writeDeviceIni(
+        m_folder, clean,
+        test_support::faultRule("ReadErrorSectors=" + std::to_string(code * SECTORS_PER_PAGE + copy1.startSector) + ":20"));
+    expectRefused(m_folder, copyName(copy1) + " is not whole: 1 of its " + std::to_string(copy1.codePages.size()) +
+                                " code pages are erased or unreadable, the first at " + placeOf(code));
+    test_support::writeDeviceIni(m_folder, clean);
+    expectTaken(m_folder);
+}
+
+// A user run whose programs of its last copy the device acknowledges and
+// keeps only in its RAM (read back as written, until the run sends the
+// controller its table) fails its closing check. On firmware that finds its
+// copies on the step pages the device reads as one of a copy fewer, and the
+// run names the copy it wrote; on firmware that finds them through their
+// records, the record left names the lost table.
+TEST_P(EngineWholeSystemArea, AUserRunWhoseLastCopyIsLostFailsItsClosingCheck)
+{
+    const system_area::Copy& last = m_area.copies.back();
+    std::string lost = std::to_string(last.tablePage) + "-" + std::to_string(last.buildPage);
+    for (const int64_t page : last.pageBitmapPages) {
+        lost += "," + std::to_string(page);
+    }
+    const test_support::DeviceKeys clean = test_support::readDeviceIni(m_folder);
+    test_support::writeDeviceIni(m_folder, clean, test_support::faultRule("LostPages=" + lost));
+    std::string cause;
+    EXPECT_EQ(userRun(m_folder, &cause), "StateError");
+    test_support::writeDeviceIni(m_folder, clean);
+    EXPECT_NE(cause.find(isIndexPointer(GetParam())
+                             ? "names page " + std::to_string(last.tablePage) + ", where no table stands"
+                             : copyName(last) + ", which the run wrote, is not on the flash"),
+              std::string::npos)
+        << cause;
 }
 
 class EngineWholeSystemAreaOneCopy : public ::testing::TestWithParam<const char*> {};
@@ -965,19 +1053,141 @@ const Keys TLC_94_FLASH = {{"Device.FlashId", TLC_94_LARGE_PAGE_FLASH_ID}, {"Dev
                            {"Device.RealBlocksPerChip", "200"},           {"Device.PagesPerBlock", "128"},
                            {"Device.RealPagesPerBlock", "94"},            {"Device.SectorsPerPage", "16"}};
 
-// The first pages of every block past the system area's unusable: the
-// index tables lie on a page with a partner, where their duplicates go.
-const Keys TLC_192_FIRST_PAGES_WEAK = [] {
+// The triple-level-cell part with the first four pages of every block from
+// `first` on unusable.
+Keys firstPagesWeakFrom(int first)
+{
     Keys keys = TLC_192_FLASH;
     std::string weak;
-    for (int block = 32; block < 2048; ++block) {
+    for (int block = first; block < 2048; ++block) {
         for (int page = 0; page < 4; ++page) {
             weak += (weak.empty() ? "" : ",") + std::to_string((block * 256 + page) * 8);
         }
     }
     keys.insert({{"Faults.WeakSectors", weak}});
     return keys;
-}();
+}
+
+// The first pages of every block past the system area's unusable: the
+// index tables lie on a page with a partner, where their duplicates go.
+const Keys TLC_192_FIRST_PAGES_WEAK = firstPagesWeakFrom(32);
+
+// Devices of a chip set whose firmware finds its copies through their index
+// records alone: a copy standing where the layout lays copies, or a record,
+// that the layout does not lead to is refused, though the firmware would boot
+// such a device as one of the copies its records lead to.
+class EngineIndexedCopies : public ::testing::TestWithParam<const char*> {};
+
+// The device in `folder` built by a factory run with `copies` copies; the
+// copies in the order of their table pages.
+system_area::SystemArea builtWith(const std::string& folder, const char* chipSet, int copies)
+{
+    LowFormatStation station(chipSet, copies);
+    EXPECT_EQ(factoryRun(folder), "StateBuildOk");
+    system_area::SystemArea area = system_area::read(folder);
+    EXPECT_EQ(area.problems, std::vector<std::string>{});
+    EXPECT_EQ(area.copies.size(), size_t(copies));
+    EXPECT_FALSE(area.indexTables.empty());
+    std::sort(area.copies.begin(), area.copies.end(),
+              [](const system_area::Copy& a, const system_area::Copy& b) { return a.tablePage < b.tablePage; });
+    return area;
+}
+
+Tessor::usb::CfgVariant indexedVariant(const std::string& chipSet)
+{
+    using Tessor::usb::CfgVariant;
+    return chipSet == "6716V31" ? CfgVariant::V6716V31 : chipSet == "6716V32" ? CfgVariant::V6716V32 : CfgVariant::V6726;
+}
+
+// Copy `copy` (its table, code, flag table and build information, whose
+// places count from its table's block) set down whole on page 0 of `block`
+// too, its table naming its new place, sealed.
+void setDownAgain(const std::string& folder, const std::string& chipSet, const system_area::Copy& copy, int block)
+{
+    test_support::FlashContent flash(folder);
+    ASSERT_TRUE(flash.ok()) << flash.error();
+    ASSERT_EQ(copy.tablePage % PAGES_PER_BLOCK, 0) << "the test moves a copy that stands on page 0";
+    const int64_t to = int64_t(block) * PAGES_PER_BLOCK;
+    const int pages = int(copy.buildPage - copy.tablePage + 1);
+    ASSERT_TRUE(flash.write(to * SECTORS_PER_PAGE, flash.read(copy.tablePage * SECTORS_PER_PAGE, pages * SECTORS_PER_PAGE)));
+    ASSERT_TRUE(flash.change(to * SECTORS_PER_PAGE + copy.startSector, [&](uint8_t* table) {
+        uint8_t* record = table + spotsOf(chipSet).code;
+        Tessor::usb::CodeCtrl code;
+        (void)Tessor::usb::CodeCtrlLayout::read(indexedVariant(chipSet), code, record);  // the record's length
+        code.wCfgTblBlkAddr = uint16_t(block);
+        (void)Tessor::usb::CodeCtrlLayout::write(indexedVariant(chipSet), code, record);  // the record's length
+        seal(table);
+    }));
+}
+
+// A copy whole in the block just below the index tables of block set 0,
+// beside the copies the records lead to.
+TEST_P(EngineIndexedCopies, ACopyJustBelowTheIndexTablesWithNoRecordIsRefused)
+{
+    const std::string folder = makeDevice(std::string("BelowIndexTables") + GetParam(), GetParam(), ONE_GBIT_FLASH);
+    const system_area::SystemArea area = builtWith(folder, GetParam(), 2);
+    ASSERT_EQ(area.copies.size(), 2u);
+    const system_area::IndexTables& tables = area.indexTables.at(0);
+    const int below = std::min(*std::min_element(tables.level2Blocks.begin(), tables.level2Blocks.end()),
+                               int(tables.level1Page / PAGES_PER_BLOCK)) - 1;
+    ASSERT_TRUE(std::find(tables.reserved.begin(), tables.reserved.end(), below) != tables.reserved.end())
+        << "block " << below << " is no reserved block";
+    ASSERT_NO_FATAL_FAILURE(setDownAgain(folder, GetParam(), area.copies[1], below));
+    expectRefused(folder, "the copy of the system area at " + placeOf(int64_t(below) * PAGES_PER_BLOCK) +
+                              " has no index record leading to it");
+}
+
+// The last of two copies, on triple-level-cell flash whose first pages are
+// unusable from block 3 on, stands on page 4 of its block; its record erased.
+TEST_P(EngineIndexedCopies, ACopyWithNoRecordPastItsBlocksUnusableFirstPagesIsRefused)
+{
+    const std::string folder = makeDevice(std::string("FirstPagesWeak") + GetParam(), GetParam(), firstPagesWeakFrom(3));
+    const system_area::SystemArea area = builtWith(folder, GetParam(), 2);
+    ASSERT_EQ(area.copies.size(), 2u);
+    const system_area::Copy& last = area.copies[1];
+    constexpr int64_t tlcPages = 256;
+    const auto place = [](int64_t page) {
+        return "block " + std::to_string(page / tlcPages) + " page " + std::to_string(page % tlcPages);
+    };
+    ASSERT_EQ(last.tablePage % tlcPages, 4) << place(last.tablePage);
+    {
+        test_support::FlashContent flash(folder);
+        ASSERT_TRUE(flash.ok()) << flash.error();
+        for (const int64_t record : last.indexRecords) {
+            ASSERT_TRUE(flash.erase(record * flash.sectorsPerPage(), flash.sectorsPerPage()));
+        }
+    }
+    expectRefused(folder, "the copy of the system area at " + place(last.tablePage) + " has no index record leading to it");
+}
+
+// Three copies built, the last one erased whole and its record replaced by
+// the middle one's: one record more than the copies, leading to a copy
+// another record leads to.
+TEST_P(EngineIndexedCopies, ARecordMoreThanCopiesLeadingToACopyAnotherLeadsToIsRefused)
+{
+    const std::string folder = makeDevice(std::string("RecordMore") + GetParam(), GetParam(), ONE_GBIT_FLASH);
+    const system_area::SystemArea area = builtWith(folder, GetParam(), 3);
+    ASSERT_EQ(area.copies.size(), 3u);
+    const system_area::Copy& middle = area.copies[1];
+    const system_area::Copy& last = area.copies[2];
+    ASSERT_EQ(middle.indexRecords.size(), 1u);
+    ASSERT_EQ(last.indexRecords.size(), 1u);
+    {
+        test_support::FlashContent flash(folder);
+        ASSERT_TRUE(flash.ok()) << flash.error();
+        std::vector<int64_t> pages = last.pageBitmapPages;
+        for (int64_t page = last.tablePage; page <= last.buildPage; ++page) {
+            pages.push_back(page);
+        }
+        for (const int64_t page : pages) {
+            ASSERT_TRUE(flash.erase(page * SECTORS_PER_PAGE, SECTORS_PER_PAGE));
+        }
+        ASSERT_TRUE(flash.write(last.indexRecords[0] * SECTORS_PER_PAGE,
+                                flash.read(middle.indexRecords[0] * SECTORS_PER_PAGE, SECTORS_PER_PAGE)));
+    }
+    expectRefused(folder, "the index record at " + placeOf(last.indexRecords[0]) + " leads to " + copyName(middle) +
+                              ", as the one at " + placeOf(middle.indexRecords[0]) + " does");
+}
 
 INSTANTIATE_TEST_SUITE_P(Devices, EngineWholeSystemAreaTlc,
                          ::testing::Values(TlcDevice{"V32Tlc192", "6716V32", 3, TLC_192_FLASH, 256, 192, 8},
@@ -1044,6 +1254,8 @@ const auto kChipSetName = [](const ::testing::TestParamInfo<const char*>& test) 
 
 INSTANTIATE_TEST_SUITE_P(ChipSets, EngineWholeSystemArea,
                          ::testing::Values("6716", "6716V31", "6716V32", "6726", "6605"), kChipSetName);
+
+INSTANTIATE_TEST_SUITE_P(ChipSets, EngineIndexedCopies, ::testing::Values("6716V31", "6716V32", "6726"), kChipSetName);
 
 INSTANTIATE_TEST_SUITE_P(ChipSets, EngineWholeSystemAreaOneCopy,
                          ::testing::Values("6716", "6716V31", "6716V32", "6726", "6605"), kChipSetName);

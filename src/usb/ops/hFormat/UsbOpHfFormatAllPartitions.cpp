@@ -1,6 +1,7 @@
 #include "usb/ops/hFormat/UsbOpHfFormatAllPartitions.h"
 
 #include "platform/orrin/Orrin.h"
+#include "schema/base/DeviceCode.h"
 #include "schema/state/DeviceStateType.h"
 #include "usb/task/hFormat/TaskHfFormatAllPartitions.h"
 #include "usb/task/lFormat/TaskLfSystemAreaCheck.h"
@@ -17,8 +18,10 @@ void UsbOpHfFormatAllPartitions::init()
 {
     addTasks(Sptr<BaseTask>(new TaskHfFormatAllPartitions(TASK_FORMAT_ALL, "HF::FormatAll")));
     // A run reports built only a device the next user or login run takes,
-    // read back whole in its port after the run's last write.
-    addTasks(Sptr<BaseTask>(new TaskLfSystemAreaCheck(TASK_VALIDATE_DATA, "HF::SystemAreaCheck")));
+    // read back whole in its port after the run's last write. A removal met
+    // there fails the run as one met at the volume's unlock just before.
+    addTasks(Sptr<BaseTask>(
+        new TaskLfSystemAreaCheck(TASK_VALIDATE_DATA, "HF::SystemAreaCheck", DeviceCode::UNLOCK_VOLUME_FAILED)));
 }
 
 Sptr<BaseState> UsbOpHfFormatAllPartitions::process(Sptr<BaseEvent> event)

@@ -1,5 +1,6 @@
 #include "usb/ops/hFormat/UsbOpHfTestUDisk.h"
 
+#include "schema/base/DeviceCode.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/state/DeviceStateType.h"
 #include "usb/task/hFormat/TaskHfTestUDisk.h"
@@ -25,7 +26,8 @@ void UsbOpHfTestUDisk::init()
         } else {
             // A login run's password change ends here: built only when the
             // device, still in its port, reads back whole.
-            addTasks(Sptr<BaseTask>(new TaskLfSystemAreaCheck(TASK_VALIDATE_DATA, "HF::SystemAreaCheck")));
+            addTasks(Sptr<BaseTask>(
+                new TaskLfSystemAreaCheck(TASK_VALIDATE_DATA, "HF::SystemAreaCheck", DeviceCode::NO_CFG_TABLE)));
         }
         return;
     }

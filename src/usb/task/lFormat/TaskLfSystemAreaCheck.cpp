@@ -12,7 +12,8 @@
 
 namespace Tessor::schema {
 
-TaskLfSystemAreaCheck::TaskLfSystemAreaCheck(TASK_TYPE_T type, const std::string& name) : BaseTask(type, name)
+TaskLfSystemAreaCheck::TaskLfSystemAreaCheck(TASK_TYPE_T type, const std::string& name, int removalCode)
+    : BaseTask(type, name), m_removalCode(removalCode)
 {
     init();
 }
@@ -42,8 +43,7 @@ int TaskLfSystemAreaCheck::startup(UsbDevice* device, Sptr<BaseEvent> event)
     }
     if (!fault.empty() && device->deviceGone()) {
         // The reads failed for the pull, not for a damaged device.
-        return taskResult(event,
-                          device->failed(DeviceCode::NO_CFG_TABLE, "reading back the system area the run wrote"));
+        return taskResult(event, device->failed(m_removalCode, "reading back the system area the run wrote"));
     }
     if (!fault.empty()) {
         return taskResult(event, usb::SystemArea::refusal(device, fault));
