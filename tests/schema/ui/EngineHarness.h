@@ -82,6 +82,9 @@ constexpr const char* TLC_SMALL_PAGE_FLASH_ID = "98DE9402";
 constexpr TestPart TEST_PARTS[] = {{SMALL_FLASH_ID, "VF16M-ENGINE-TEST", 16, 64, 16},
                                    SIXTEEN_MIB_PART,
                                    {G1_FLASH_ID, "VF256M-ENGINE-TEST", 256, 256, 64},
+                                   // The G1 device on two and on four chips.
+                                   {"EC751095DD", "VF512M-DD-ENGINE-TEST", 512, 256, 64},
+                                   {"EC751095QD", "VF1G-QD-ENGINE-TEST", 1024, 256, 64},
                                    LARGE_PART, HUGE_PART,
                                    {TLC_94_FLASH_ID, "(TLC)VF-TLC94-ENGINE-TEST", 1504, 1024, 94},
                                    {TLC_94_LARGE_PAGE_FLASH_ID, "(TLC)VF-TLC94-16-ENGINE-TEST", 1175, 200, 94, 16, 0},
