@@ -30,6 +30,11 @@ public:
     // The first byte in which `copy` differs from what the copy the device
     // booted gives it, one line; empty when none does.
     [[nodiscard]] std::string againstBooted(const SystemCopyRead& copy, const SystemCopyRead& booted) const;
+    // The first byte in which `copy`'s table or build information differs
+    // from the `table` and `build` sectors a run wrote there, named; empty
+    // when neither does.
+    [[nodiscard]] std::string againstWritten(const SystemCopyRead& copy, const SystemCopyRead::Bytes& table,
+                                             const SystemCopyRead::Bytes& build) const;
 
 private:
     // The table `copy` holds when its other fields are those of `source`,
