@@ -7,7 +7,9 @@
 // writes alike in every copy must be the byte of the copy the device booted:
 // the whole table, the build information but its time (the time each copy
 // was written, taken once per run since, and a second apart in copies of
-// earlier runs), the code, the photo-frame code and the page bitmap.
+// earlier runs), the code, the photo-frame code and the page bitmap. At a
+// run's closing read-back, the table and build information must be the
+// ones the run wrote there.
 #pragma once
 
 #include <optional>
