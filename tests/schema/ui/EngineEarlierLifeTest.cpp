@@ -44,7 +44,7 @@ std::vector<ByDesign> tableByDesign(const std::string& chipSet, bool formatOnly)
     } else {
         fields.push_back({descriptors + 74, 34});
     }
-    if (formatOnly) {
+    if (formatOnly && chipSet == "6605") {
         fields.push_back({0x0C + 35, 2});
     }
     return fields;
@@ -319,9 +319,9 @@ Keys withKeys(Keys keys, const Keys& more)
 
 const Keys TWO_SMALL_CHIPS = withKeys(SMALL_FLASH, {{"Device.Chips", "2"}});
 const Keys FOUR_SMALL_CHIPS = withKeys(SMALL_FLASH, {{"Device.Chips", "4"}, {"Device.ChipsAnswering", "2"}});
-// A triple-level-cell part of 94 real pages a block in 1024 blocks.
-const Keys TLC_FLASH = {{"Device.FlashId", TLC_94_FLASH_ID},
-                        {"Device.BlocksPerChip", "1024"},
+// A triple-level-cell part of 94 real pages a block in 512 blocks.
+const Keys TLC_FLASH = {{"Device.FlashId", TLC_94_HALF_FLASH_ID},
+                        {"Device.BlocksPerChip", "512"},
                         {"Device.PagesPerBlock", "128"},
                         {"Device.RealPagesPerBlock", "94"}};
 
