@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Sector.h"
@@ -64,6 +65,29 @@ public:
             }
         }
         return hash;
+    }
+
+    // Every written stretch of the flash with its records, to put back.
+    using Image = std::vector<std::pair<int64_t, Records>>;
+    Image image()
+    {
+        Image stretches;
+        for (int64_t at = m_flash.nextWritten(0); at >= 0 && at < m_flash.sectors(); at = m_flash.nextWritten(at)) {
+            const int64_t end = m_flash.writtenEnd(at);
+            stretches.push_back({at, read(at, int(end - at))});
+            at = end;
+        }
+        return stretches;
+    }
+
+    // The flash erased whole and `stretches` written back.
+    bool putBack(const Image& stretches)
+    {
+        if (!m_flash.erase(0, m_flash.sectors())) {
+            return false;
+        }
+        return std::all_of(stretches.begin(), stretches.end(),
+                           [&](const auto& stretch) { return write(stretch.first, stretch.second); });
     }
 
     // Records (data and spare) of `count` sectors from `first` on.

@@ -98,6 +98,11 @@ CfgTable::CfgTable(schema::UsbDevice* device, const std::string& name, CFG_TABLE
     init();
 }
 
+Sptr<CfgTable> CfgTable::ownOf(schema::UsbDevice* device)
+{
+    return Sptr<CfgTable>(new CfgTable(device, "ConfigTable", CFG_TABLE_DEVICE));
+}
+
 CfgTable::CfgTable(schema::UsbDevice* device, const void* raw)
     : BaseCmdData(device, "CfgTable(r)"), m_type(CFG_TABLE_DOWNLOADING)
 {

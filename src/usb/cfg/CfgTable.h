@@ -39,6 +39,9 @@ public:
     static constexpr int kImageRoom = 513;
 
     CfgTable(schema::UsbDevice* device, const std::string& name, CFG_TABLE_TYPE_T type);
+    // The table a device builds for itself ("ConfigTable"): the defaults, and
+    // what the device and its run give it, nothing of a table it held before.
+    static Sptr<CfgTable> ownOf(schema::UsbDevice* device);
     // Rebuilt from a sector the device returned ("CfgTable(r)").
     CfgTable(schema::UsbDevice* device, const void* raw);
     // Whether the sector it was rebuilt from could be read: laid out for the

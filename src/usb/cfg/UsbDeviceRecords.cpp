@@ -33,7 +33,7 @@ void UsbDeviceRecords::renew(schema::UsbDevice& device) const
     if (UsbConfiguration::instance()->isDpfSupport()) {
         device.setDpfCode(Sptr<CmdExternalCode>(new CmdExternalCode("DpfCode", CODE_TYPE_DPF)));
     }
-    device.setCfgTable(Sptr<CfgTable>(new CfgTable(&device, "ConfigTable", CFG_TABLE_DEVICE)));
+    device.setCfgTable(CfgTable::ownOf(&device));
     device.setAddressFactory(Sptr<AddressFactory>(new AddressFactory(&device)));
 }
 

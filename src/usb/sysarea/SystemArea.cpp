@@ -588,14 +588,17 @@ std::string unitsFault(CfgTable& table, const std::vector<unsigned char>& build)
 }
 
 // A copy lost whole leaves a device with fewer copies, but a run's own
-// check holds the flash to every copy the run wrote: the first one not
-// found where the run laid it, named; empty when each is.
-std::string lostFromRun(schema::UsbDevice* device, const SystemArea& area)
+// check holds the flash to every copy the run wrote, each as the run built
+// it: the first one not found where the run laid it, or holding another
+// table or build information than the run wrote there, named; empty when
+// each is the run's.
+std::string unlikeRun(schema::UsbDevice* device, const SystemArea& area, CfgVariant variant)
 {
     const Sptr<SystemAreaModel> model = device->getSystemAreaModel();
     if (!model) {
         return "";
     }
+    const SystemCopyCompare compare(variant, device->getDiskInfo()->getPagesPerBlock());
     for (const Sptr<AllocatAddress>& wrote : model->copies()) {
         const auto found = std::find_if(area.copies().begin(), area.copies().end(), [&](const SystemCopyRead& read) {
             return read.places()->getCfgTableAddress()->getPhyAddress() == wrote->getCfgTableAddress()->getPhyAddress() &&
@@ -603,6 +606,10 @@ std::string lostFromRun(schema::UsbDevice* device, const SystemArea& area)
         });
         if (found == area.copies().end()) {
             return wrote->name() + ", which the run wrote, is not on the flash";
+        }
+        if (const std::string differs = compare.againstWritten(*found, model->tableImage(*wrote), model->buildImage());
+            !differs.empty()) {
+            return wrote->name() + " holds another system area than the run wrote there: it differs in " + differs;
         }
     }
     return "";
@@ -625,7 +632,7 @@ Sptr<SystemArea> SystemArea::read(schema::UsbDevice* device, CfgTable& booted, b
         }
     }
     if (area->m_fault.empty()) {
-        area->m_fault = lostFromRun(device, *area);
+        area->m_fault = unlikeRun(device, *area, area->m_variant);
     }
     if (!area->m_fault.empty() && !area->m_copies.empty()) {
         area->m_copies.front().flash().forget();  // a refused device is read no more

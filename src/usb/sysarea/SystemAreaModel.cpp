@@ -143,6 +143,14 @@ SystemAreaModel::Bytes SystemAreaModel::tableImage(const AllocatAddress& copy) c
     return image;
 }
 
+SystemAreaModel::Bytes SystemAreaModel::buildImage() const
+{
+    Bytes sector(SECTOR_BYTES, 0);
+    BuildInfo build(m_build);
+    (void)build.serialize(sector.data());  // always 0
+    return sector;
+}
+
 void SystemAreaModel::restore(CfgTable& table) const
 {
     Bytes image = tableImage(*m_copies.front());

@@ -64,6 +64,8 @@ public:
     bool rewrites() const { return m_rewrite; }
     // The table sector copy `copy` holds.
     Bytes tableImage(const AllocatAddress& copy) const;
+    // The build-information sector every copy holds.
+    Bytes buildImage() const;
     // The pieces of copy `i`, in the order they are written.
     std::vector<Piece> piecesOf(size_t i) const;
     // Gives `table` the model's records, for what is sent and formatted

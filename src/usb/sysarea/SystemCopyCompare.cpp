@@ -171,4 +171,21 @@ std::string SystemCopyCompare::againstBooted(const SystemCopyRead& copy, const S
     return "";
 }
 
+std::string SystemCopyCompare::againstWritten(const SystemCopyRead& copy, const Bytes& table, const Bytes& build) const
+{
+    Bytes read = copy.table();
+    read.resize(SECTOR_BYTES);
+    Bytes wrote = table;
+    wrote.resize(SECTOR_BYTES);
+    // Both sealed, the checksums differ only where another byte does, which names the field.
+    std::copy_n(read.begin() + CfgTable::kChecksumOffset, 4, wrote.begin() + CfgTable::kChecksumOffset);
+    if (const std::optional<size_t> at = firstDifference(read, wrote)) {
+        return placeInTable(*at);
+    }
+    if (const std::optional<size_t> at = firstDifference(copy.build(), build)) {
+        return "byte " + std::to_string(*at) + " of its build information";
+    }
+    return "";
+}
+
 }  // namespace Tessor::usb

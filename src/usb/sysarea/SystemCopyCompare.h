@@ -7,7 +7,9 @@
 // writes alike in every copy must be the byte of the copy the device booted:
 // the whole table, the build information but its time (the time each copy
 // was written, taken once per run since, and a second apart in copies of
-// earlier runs), the code, the photo-frame code and the page bitmap.
+// earlier runs), the code, the photo-frame code and the page bitmap. At a
+// run's closing read-back, the table and build information must be the
+// ones the run wrote there.
 #pragma once
 
 #include <optional>
@@ -30,6 +32,11 @@ public:
     // The first byte in which `copy` differs from what the copy the device
     // booted gives it, one line; empty when none does.
     [[nodiscard]] std::string againstBooted(const SystemCopyRead& copy, const SystemCopyRead& booted) const;
+    // The first byte in which `copy`'s table or build information differs
+    // from the `table` and `build` sectors a run wrote there, named; empty
+    // when neither does.
+    [[nodiscard]] std::string againstWritten(const SystemCopyRead& copy, const SystemCopyRead::Bytes& table,
+                                             const SystemCopyRead::Bytes& build) const;
 
 private:
     // The table `copy` holds when its other fields are those of `source`,

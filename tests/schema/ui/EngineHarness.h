@@ -71,6 +71,8 @@ constexpr TestPart LARGE_PART = {LARGE_FLASH_ID, "VF32G-ENGINE-TEST", 32768, 163
 constexpr TestPart HUGE_PART = {"EC7C1095QD", "VF64G-ENGINE-TEST", 65536, 32768, 128};
 // A triple-level-cell part of 94 real pages a block, rounded up to 128.
 constexpr const char* TLC_94_FLASH_ID = "98D79432";
+// The same in 512 blocks, for tests of many runs.
+constexpr const char* TLC_94_HALF_FLASH_ID = "98D59404";
 // The same pages of 16 sectors in 200 real blocks of 256, as the device
 // tool's G4-94 preset.
 constexpr const char* TLC_94_LARGE_PAGE_FLASH_ID = "98D79416";
@@ -82,8 +84,12 @@ constexpr const char* TLC_SMALL_PAGE_FLASH_ID = "98DE9402";
 constexpr TestPart TEST_PARTS[] = {{SMALL_FLASH_ID, "VF16M-ENGINE-TEST", 16, 64, 16},
                                    SIXTEEN_MIB_PART,
                                    {G1_FLASH_ID, "VF256M-ENGINE-TEST", 256, 256, 64},
+                                   // The G1 device on two and on four chips.
+                                   {"EC751095DD", "VF512M-DD-ENGINE-TEST", 512, 256, 64},
+                                   {"EC751095QD", "VF1G-QD-ENGINE-TEST", 1024, 256, 64},
                                    LARGE_PART, HUGE_PART,
                                    {TLC_94_FLASH_ID, "(TLC)VF-TLC94-ENGINE-TEST", 1504, 1024, 94},
+                                   {TLC_94_HALF_FLASH_ID, "(TLC)VF-TLC94-HALF-ENGINE-TEST", 752, 512, 94},
                                    {TLC_94_LARGE_PAGE_FLASH_ID, "(TLC)VF-TLC94-16-ENGINE-TEST", 1175, 200, 94, 16, 0},
                                    {TLC_SMALL_PAGE_FLASH_ID, "(TLC)VF-TLC192-2-ENGINE-TEST", 1500, 1000, 192, 2},
                                    {SMALL_PAGE_FLASH_ID, "VF1G-2-ENGINE-TEST", 1024, 2048, 64, 2}};

@@ -251,30 +251,6 @@ std::string lostTable(const std::string& chipSet, const system_area::Copy& lost,
     return "the step page at " + placeOf(lost.tablePage) + " " + holds + " but a copy's code follows it, " + besides;
 }
 
-// Where a table of the chip set keeps what the damages below change: the
-// code-control record, its chip and LED bytes (-1: none), the descriptors
-// and the low byte of their language id; and a byte no record uses.
-struct TableSpots {
-    int code;
-    int chip;
-    int led;
-    int descriptors;
-    int language;
-    int unused;
-};
-
-TableSpots spotsOf(const std::string& chipSet)
-{
-    if (chipSet == "6716") {
-        return {0x7F, 9, 5, 0x100, 74, 0x1FC};
-    }
-    if (chipSet == "6605") {
-        return {0x7D, 6, -1, 0xE2, 20, 0x1D7};
-    }
-    const bool v6726 = chipSet == "6726";
-    return {v6726 ? 0x88 : 0x87, 9, 5, v6726 ? 0x11D : 0x11C, 20, v6726 ? 0x1AD : 0x1AC};
-}
-
 // A produced device whose level-1 index table or an index record is erased,
 // copy 0's table lost, or one of whose copies differs in what the factory wrote, is refused; put
 // back as it was, it is taken again.
@@ -586,21 +562,6 @@ TEST_P(EngineWholeSystemArea, AUserRunWhoseLastCopyIsLostFailsItsClosingCheck)
 
 class EngineWholeSystemAreaOneCopy : public ::testing::TestWithParam<const char*> {};
 
-// Where a table of the chip set keeps its build information's page offset.
-int pageOffsetByte(const std::string& chipSet)
-{
-    if (chipSet == "6716V31" || chipSet == "6716V32") {
-        return 0x1AF;
-    }
-    return chipSet == "6726" ? 0x1B0 : 0x1FF;
-}
-
-// Where a chip set's table keeps its unit record.
-int unitRecordByte(const std::string& chipSet)
-{
-    return chipSet == "6716" ? 0x3E : chipSet == "6605" ? 0x3C : chipSet == "6726" ? 0x43 : 0x42;
-}
-
 // Where a chip set's code-control record keeps block set 0's sectors a page.
 int setSectorsByte(const std::string& chipSet)
 {
@@ -786,21 +747,6 @@ TEST_P(EngineWholeSystemAreaOneCopy, ABlockModeCopyNamingAPlaceNoRunLaysOutIsRef
           tableByte(code + flagByte, uint8_t(copy.flagPage - blockStart), uint8_t(pastBuild - blockStart)),
           copyName(copy) + " names " + placeOf(pastBuild) +
               " for a piece that does not lie between its table and its build information"}});
-}
-
-// A device of one chip set, flash and layout, with one copy of its system
-// area or two.
-struct Built {
-    const char* chipSet;
-    int copies;
-    int priority;  // 1: one plane; 0: block mode
-    const char* flashName;
-    Keys flash;
-};
-
-void PrintTo(const Built& b, std::ostream* out)
-{
-    *out << b.chipSet << b.flashName << " with " << b.copies << (b.priority == 0 ? " in block mode" : " in one plane");
 }
 
 class EngineWholeSystemAreaTaken : public ::testing::TestWithParam<Built> {};

@@ -32,6 +32,21 @@ const Keys TLC_192_FLASH = {{"Device.FlashId", "98DE9482"},       {"Device.Block
                             {"Device.RealBlocksPerChip", "1300"}, {"Device.PagesPerBlock", "256"},
                             {"Device.RealPagesPerBlock", "192"},  {"Device.SectorsPerPage", "8"}};
 
+// A device of one chip set, flash and layout, built with its copies of the
+// system area.
+struct Built {
+    const char* chipSet;
+    int copies;
+    int priority;  // 1: one plane; 0: block mode
+    const char* flashName;
+    Keys flash;
+};
+
+inline void PrintTo(const Built& b, std::ostream* out)
+{
+    *out << b.chipSet << b.flashName << " with " << b.copies << (b.priority == 0 ? " in block mode" : " in one plane");
+}
+
 // A station of two ports in a working folder with the firmware images.
 class LowFormatStation {
 public:
@@ -254,6 +269,45 @@ inline std::string userRunAsStation(const std::string& folder)
     const std::string state = user.waitRunEnded(0);
     EXPECT_EQ(user.hub().unplug(0), 0);
     return state;
+}
+
+// Where a table of the chip set keeps what the damages below change: the
+// code-control record, its chip and LED bytes (-1: none), the descriptors
+// and the low byte of their language id; and a byte no record uses.
+struct TableSpots {
+    int code;
+    int chip;
+    int led;
+    int descriptors;
+    int language;
+    int unused;
+};
+
+inline TableSpots spotsOf(const std::string& chipSet)
+{
+    if (chipSet == "6716") {
+        return {0x7F, 9, 5, 0x100, 74, 0x1FC};
+    }
+    if (chipSet == "6605") {
+        return {0x7D, 6, -1, 0xE2, 20, 0x1D7};
+    }
+    const bool v6726 = chipSet == "6726";
+    return {v6726 ? 0x88 : 0x87, 9, 5, v6726 ? 0x11D : 0x11C, 20, v6726 ? 0x1AD : 0x1AC};
+}
+
+// Where a table of the chip set keeps its build information's page offset.
+inline int pageOffsetByte(const std::string& chipSet)
+{
+    if (chipSet == "6716V31" || chipSet == "6716V32") {
+        return 0x1AF;
+    }
+    return chipSet == "6726" ? 0x1B0 : 0x1FF;
+}
+
+// Where a chip set's table keeps its unit record.
+inline int unitRecordByte(const std::string& chipSet)
+{
+    return chipSet == "6716" ? 0x3E : chipSet == "6605" ? 0x3C : chipSet == "6726" ? 0x43 : 0x42;
 }
 
 // A table sector with its checksum made right again.

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/FlashContent.h"
 #include "support/LogCapture.h"
+#include "support/PulledAndLetGo.h"
 #include "schema/base/UsbConfiguration.h"
 #include "schema/data/BaseAddress.h"
 #include "schema/device/ScanConfig.h"
@@ -467,7 +469,67 @@ TEST_P(FactoryRun, EveryCopyIsWrittenOnceAndBootsTheDevice)
     EXPECT_NE(std::find(tables.begin(), tables.end(), hub->device(0)->bootSector()), tables.end());
 }
 
+class ClosingRead : public FactoryRun {};
+
+// A system area whole in itself but not the one the run wrote, every
+// copy's table (sealed again) or build information changed alike, is not
+// whole to the run's closing read, which names the byte; put back, it is.
+TEST_P(ClosingRead, HoldsEveryCopyToWhatTheRunWrote)
+{
+    ASSERT_EQ(run(writer), 0);
+    TaskLfValidateFlashData verifier(TASK_VALIDATE_DATA, "LF::ValidateData");
+    ASSERT_EQ(run(verifier), 0);
+    const auto closingRead = [&] { return usb::SystemArea::read(device, *device->getCfgTable(), true)->fault(); };
+    ASSERT_EQ(closingRead(), "");
+    const int descriptors = variant == "6716" ? 0x100 : variant == "6605" ? 0xE2 : 0x11C;
+    const int languageType = (variant == "6716" ? 72 : 18) + 1;
+    const struct Change {
+        const char* piece;
+        bool table;  // else the build information
+        int at;
+        std::string named;
+    } changes[] = {
+        {"the language descriptor's type", true, descriptors + languageType,
+         "byte " + std::to_string(languageType) + " of its descriptors"},
+        {"the build information's total capacity", false, 29, "byte 29 of its build information"},
+    };
+    // Flipped and flipped back alike, with the device pulled.
+    const auto flipInEveryCopy = [&](const Change& change) {
+        test_support::pullAndLetGo(init, 0);
+        {
+            test_support::FlashContent flash(folder.string());
+            ASSERT_TRUE(flash.ok()) << flash.error();
+            for (int i = 0; i < device->getAllocatAddress()->getCount(); ++i) {
+                const Sptr<usb::AllocatAddress> copy = device->getAllocatAddress()->getData(i);
+                const Sptr<BaseAddress> page = change.table ? copy->getCfgTableAddress() : copy->getBuildInfoAddress();
+                ASSERT_TRUE(flash.change(page->getPhyAddress(), [&](uint8_t* sector) {
+                    sector[change.at] ^= 0x01;
+                    if (change.table) {
+                        CfgTable::seal(sector);
+                    }
+                }));
+            }
+        }
+        plugged() = nullptr;
+        std::string error;
+        ASSERT_EQ(hub->plug(0, folder.string(), &error), 0) << error;
+        hub->waitEventsDelivered();
+        device->setDev(plugged().load());
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.piece);
+        flipInEveryCopy(change);
+        EXPECT_NE(closingRead().find("holds another system area than the run wrote there: it differs in " +
+                                     change.named),
+                  std::string::npos)
+            << closingRead();
+        flipInEveryCopy(change);
+        EXPECT_EQ(closingRead(), "");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ChipSets, FactoryRun, ::testing::Values("6716", "6716V31", "6605", "TLC 6716"));
+INSTANTIATE_TEST_SUITE_P(ChipSets, ClosingRead, ::testing::Values("6716", "6716V31", "6605"));
 
 // One page of a factory run's first copy that the flash refuses to program
 // or reads back changed, and the code the writer or the verifier gives.

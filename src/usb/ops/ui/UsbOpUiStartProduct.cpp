@@ -10,6 +10,7 @@
 #include "schema/device/UsbDevice.h"
 #include "schema/device/VolumeLabel.h"
 #include "schema/state/DeviceStateType.h"
+#include "usb/cfg/CfgTable.h"
 #include "usb/cfg/CmdExternalCode.h"
 #include "usb/cfg/CodeFactory.h"
 #include "usb/profile/FlashInfo.h"
@@ -93,6 +94,13 @@ Sptr<BaseState> UsbOpUiStartProduct::process(Sptr<BaseEvent> event)
     }
     if (flash) {
         device->setFlashInfo(flash);
+    }
+    // A factory run builds its table from the station's own sources, as on
+    // a fresh flash: the table the device booted with (read as this
+    // station's controller reads it, whatever wrote it) or an earlier run
+    // left is no base of it.
+    if (function == FUNCTION_FACTORY) {
+        device->setCfgTable(CfgTable::ownOf(device));
     }
     // A user run rebuilds the LUNs from the settings; ones the table cannot
     // hold fail the device before anything is written.

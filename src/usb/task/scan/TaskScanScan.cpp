@@ -87,6 +87,13 @@ DeviceResult TaskScanScan::scanFlash(UsbDevice* device)
     TESSOR_HAND_ON(usb::SectorBitmap::canMap(usb::BitmapGeometry::ofDevice(device), device->getName()));
     usb::CMD_COMMON_T firmware = usb::CMD_SCAN_CODE;
     Sptr<usb::ScanObject> engine = makeEngine(device, &firmware);
+    // A read-back stands in for the full scan, whose own table lays the
+    // planes out first: the table passes that stage too, so a device formatted
+    // again from its bitmaps is written as the full scan's run writes it,
+    // from the identified flash and not from what its last table held.
+    if (device->getScanConfig()->getScanLevel() == 3) {
+        engine->getTable().update4Scan(true);
+    }
     // A scan with a table or firmware the device did not take finds nothing
     // the bitmaps could trust.
     TESSOR_HAND_ON(engine->updateCfgAndCode(firmware));
