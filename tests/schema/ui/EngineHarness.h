@@ -45,7 +45,9 @@ namespace engine_test {
 using namespace Tessor::schema;
 using Keys = test_support::DeviceKeys;
 
-constexpr auto WAIT_LIMIT = std::chrono::seconds(20);
+// Long enough for a plug on a machine whose every core is busy: a wait
+// only ends at its limit when something is wrong.
+constexpr auto WAIT_LIMIT = std::chrono::seconds(90);
 
 // Flash parts of the test devices' geometries, added to the sample
 // flash-chip table.

@@ -104,6 +104,8 @@ void expectNoBuildWhenPulledAtTheEnd(_FUNCTION_T function, const std::string& fo
     for (int at = first; at < whole; ++at) {
         SCOPED_TRACE("pulled after operation " + std::to_string(at) + " of " + std::to_string(whole) + " (" +
                      Tessor::taval::opKindName(ended[size_t(at - 1)].kind) + ")");
+        // The last run's reports may still be on their way to the window.
+        ASSERT_TRUE(engine.waitUiIdle());
         const size_t before = engine.ui().reports(0).size();
         operations = 0;
         pullAt = at;
