@@ -715,8 +715,9 @@ bool PageSetting::sizesChanged() const
 
 bool PageSetting::confirmPartitions()
 {
-    // Settings without partitions have none to keep: the page lays them out.
-    if (m_partitionsRead && !sizesChanged()) {
+    // Settings without partitions have none to keep: the page lays them out
+    // within the disk's size, when it knows one.
+    if ((m_partitionsRead || editSectors(m_ids.capacity) <= 0) && !sizesChanged()) {
         // The sizes as read, however the edits show them.
         m_totalSectors = static_cast<int>(m_values.valueOr(edit(m_ids.capacity), 0));
         for (size_t i = 0; i < PARTITIONS; ++i) {

@@ -732,6 +732,36 @@ TEST_F(UdiskPage, SaveWithNoDeviceKeepsTheSavedPartitions)
     }
 }
 
+// A profile that sets no partition, the disk's size unknown: the page opens
+// without a word on the sizes and a change elsewhere is saved, its line alone;
+// the partitions keep what the profile holds until a size is typed.
+TEST_F(UdiskPage, NoPartitionSetAndNoDeviceOpensAndSavesWithoutARefusal)
+{
+    const std::string profile = engine_test::EngineEnvironment::instance().folder() + "/UserSetting.ini";
+    for (const char* key : {"PtnCapacity0", "realCapacity"}) {
+        ASSERT_NE(0, WritePrivateProfileStringA("SettingInformation", key, "0", profile.c_str()));
+    }
+    const std::string kept = test_support::readFile(profile);
+    m_boxes->clear();
+    ASSERT_NO_FATAL_FAILURE(openStation());
+    EXPECT_TRUE(m_boxes->texts().isEmpty()) << m_boxes->texts().join(" | ").toStdString();
+
+    typeInto(PageUdisk::IDC_VENDOR_TEXT, "NEWNAME");
+    QTest::mouseClick(&button(PageUdisk::IDC_SAVE), Qt::LeftButton);
+    EXPECT_TRUE(m_boxes->texts().isEmpty()) << m_boxes->texts().join(" | ").toStdString();
+    std::string expected = kept;
+    const std::string vendor = "VendorString=VDemo";
+    ASSERT_NE(std::string::npos, expected.find(vendor));
+    expected.replace(expected.find(vendor), vendor.size(), "VendorString=NEWNAME");
+    EXPECT_EQ(expected, test_support::readFile(profile));
+    typeInto(1176, "64");
+    QTest::mouseClick(&button(PageUdisk::IDC_SAVE), Qt::LeftButton);
+    EXPECT_TRUE(m_boxes->texts().isEmpty()) << m_boxes->texts().join(" | ").toStdString();
+    char text[300] = {};
+    GetPrivateProfileStringA("SettingInformation", "PtnCapacity0", "", text, sizeof text, profile.c_str());
+    EXPECT_STREQ("131072", text);
+}
+
 // Partitions that change places take every value with them, the unset
 // ones too, which go whole to the places left free: the profile read again
 // holds every value it held, the page showing them in the run's order. A
